@@ -1,0 +1,98 @@
+# Project-wide compile settings, library/test/benchmark helpers.
+
+set(VANTREL_QT_DEFINITIONS
+    QT_NO_CAST_FROM_ASCII
+    QT_NO_CAST_TO_ASCII
+    QT_NO_CAST_FROM_BYTEARRAY
+    QT_NO_URL_CAST_FROM_STRING
+    QT_NO_KEYWORDS
+    QT_NO_FOREACH
+    QT_USE_QSTRINGBUILDER)
+
+set(VANTREL_WARNINGS -Wall -Wextra -Werror)
+
+set(VANTREL_SANITIZER_FLAGS)
+if(VANTREL_SANITIZE)
+    set(VANTREL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+endif()
+
+# Settings shared by every target written in this project.
+function(vantrel_target_settings target)
+    target_compile_options(${target} PRIVATE ${VANTREL_WARNINGS} ${VANTREL_SANITIZER_FLAGS})
+    target_link_options(${target} PRIVATE ${VANTREL_SANITIZER_FLAGS})
+    target_compile_definitions(${target} PRIVATE ${VANTREL_QT_DEFINITIONS})
+endfunction()
+
+# vantrel_add_library(<Name> [FOLDER <dir>])
+# A shared library with an alias Vantrel::<Name>, a generated export header <name_lower>_export.h
+# (macros <NAME>_EXPORT / <NAME>_NO_EXPORT) and precompiled Qt headers.
+# Sources are added with target_sources() by the topic folders.
+function(vantrel_add_library name)
+    add_library(${name} SHARED)
+    add_library(Vantrel::${name} ALIAS ${name})
+    string(TOLOWER ${name} lower)
+    generate_export_header(${name} BASE_NAME ${name} EXPORT_FILE_NAME ${CMAKE_CURRENT_BINARY_DIR}/include/${name}/${lower}_export.h)
+    target_include_directories(${name} PUBLIC
+        $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+        $<BUILD_INTERFACE:${CMAKE_CURRENT_BINARY_DIR}/include>)
+    vantrel_target_settings(${name})
+    target_precompile_headers(${name} PRIVATE
+        <QtCore/QString>
+        <QtCore/QByteArray>
+        <QtCore/QVariant>
+        <QtCore/QList>
+        <QtCore/QHash>
+        <QtCore/QObject>
+        <memory>
+        <optional>
+        <string>
+        <vector>
+        <functional>)
+endfunction()
+
+# vantrel_add_test(<Name> SOURCES ... LIBS ... [GUI])
+# A GoogleTest executable registered with CTest. GUI tests run on Qt's offscreen platform.
+function(vantrel_add_test name)
+    if(NOT VANTREL_BUILD_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    vantrel_target_settings(${name})
+    target_compile_definitions(${name} PRIVATE QT_FORCE_ASSERTS
+        VANTREL_FIXTURES_DIR="${VANTREL_FIXTURES_DIR}"
+        VANTREL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+    if(ARG_GUI)
+        target_link_libraries(${name} PRIVATE VantrelTestMainGui)
+    else()
+        target_link_libraries(${name} PRIVATE VantrelTestMain)
+    endif()
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+    target_precompile_headers(${name} REUSE_FROM VantrelTestPch)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1;ASAN_OPTIONS=detect_stack_use_after_return=1"
+        TIMEOUT 300)
+endfunction()
+
+# vantrel_add_benchmark(<Name> SOURCES ... LIBS ...)
+function(vantrel_add_benchmark name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    vantrel_target_settings(${name})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+    target_compile_definitions(${name} PRIVATE VANTREL_FIXTURES_DIR="${VANTREL_FIXTURES_DIR}")
+endfunction()
+
+# vantrel_add_fuzzer(<Name> SOURCES ... LIBS ...): only with clang and VANTREL_BUILD_FUZZERS.
+function(vantrel_add_fuzzer name)
+    if(NOT VANTREL_BUILD_FUZZERS OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    vantrel_target_settings(${name})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+endfunction()
