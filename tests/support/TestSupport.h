@@ -23,5 +23,5 @@ QByteArray readFileBytes(const std::filesystem::path &path);
 #define VANTREL_REQUIRE_FIXTURES(dir)                                                                                                                          \
     const auto dir##_opt = ::vantrel::test::fixturesDir();                                                                                                     \
     if (!dir##_opt)                                                                                                                                            \
-        GTEST_SKIP() << "outside puzzle fixtures not found (expected ../shared/fixtures beside the project)";                                                   \
+        GTEST_SKIP() << "outside puzzle fixtures not found (expected ../shared/fixtures beside the project)";                                                  \
     const std::filesystem::path dir = *dir##_opt

@@ -1,0 +1,44 @@
+#include <Platform/Core/Dates/Clock.h>
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+TEST(Date, ConvertsBetweenEpochs)
+{
+    const Date reference = Date::fromSecondsSince1970(978307200.0);
+    EXPECT_EQ(reference.secondsSinceReferenceDate, 0.0);
+    EXPECT_EQ(reference.toQDateTime(), QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC));
+    const Date later = Date::fromQDateTime(QDateTime(QDate(2024, 2, 29), QTime(12, 30, 15, 250), Qt::UTC));
+    EXPECT_DOUBLE_EQ(later.secondsSinceReferenceDate, 730902615.25);
+    EXPECT_LT(reference, later);
+}
+
+TEST(ManualClock, MovesOnlyWhenToldAndNotifiesListeners)
+{
+    auto clock = std::make_shared<ManualClock>(Date::fromSecondsSinceReferenceDate(100));
+    ScopedClock scope(clock);
+    int notified = 0;
+    const int token = clock->addListener([&] { ++notified; });
+
+    EXPECT_EQ(Date::now(), Date::fromSecondsSinceReferenceDate(100));
+    clock->advance(2.5);
+    EXPECT_EQ(Date::now(), Date::fromSecondsSinceReferenceDate(102.5));
+    EXPECT_DOUBLE_EQ(clock->monotonicSeconds(), 2.5);
+    clock->advance(-10); // time never goes backwards through advance
+    EXPECT_EQ(notified, 1);
+
+    clock->removeListener(token);
+    clock->advance(1);
+    EXPECT_EQ(notified, 1);
+}
+
+TEST(ManualClock, ScopedClockRestoresTheSystemClock)
+{
+    {
+        ScopedClock scope(std::make_shared<ManualClock>());
+        EXPECT_TRUE(Clock::current().isManual());
+    }
+    EXPECT_FALSE(Clock::current().isManual());
+    EXPECT_GT(Date::now().secondsSinceReferenceDate, 700000000.0);
+}
