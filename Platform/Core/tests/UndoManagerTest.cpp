@@ -183,3 +183,26 @@ TEST(UndoManagerLifetime, EventGroupOutlivedByItsQueuedClose)
     }
     MainQueue::drain(); // the queued close must find the manager gone, not touch freed memory
 }
+
+TEST_F(UndoManagerTest, UndoRunsActionsInReverseAndRedoInTheOriginalOrder)
+{
+    QStringList log;
+    // Each action logs itself and registers its opposite, as a real change does.
+    std::function<void(QString)> change = [&](const QString &step) {
+        manager.registerUndo(this, [&, step] {
+            log << step;
+            change(step);
+        });
+    };
+    change(u"first"_s);
+    change(u"second"_s);
+    MainQueue::drain();
+    manager.undo();
+    EXPECT_EQ(log, (QStringList {u"second"_s, u"first"_s}));
+    log.clear();
+    manager.redo();
+    EXPECT_EQ(log, (QStringList {u"first"_s, u"second"_s}));
+    log.clear();
+    manager.undo();
+    EXPECT_EQ(log, (QStringList {u"second"_s, u"first"_s}));
+}
