@@ -172,7 +172,10 @@ ReadResult readDomain(const QString &path, QVariantMap &domain)
         qCWarning(lcPlatformCore) << "Cannot read the preferences file" << path;
         return ReadResult::Damaged;
     }
-    const QByteArray bytes = file.read(MaximumFileSize + 1);
+    // The size was checked above; QFile::read(n) would reserve n bytes up front.
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() > MaximumFileSize)
+        return ReadResult::Damaged;
     if (bytes.isEmpty())
         return ReadResult::Missing;
     QString error;

@@ -179,6 +179,13 @@ TEST(PropertyList, DeeplyNestedInputIsRefusedNotOverflowed)
     QString error;
     EXPECT_FALSE(PropertyList::toData(value, PropertyList::Format::Binary, &error));
     EXPECT_FALSE(error.isEmpty());
+
+    const int levels = 100000;
+    const QByteArray xml
+        = "<?xml version=\"1.0\"?><plist version=\"1.0\">" + QByteArray("<array>").repeated(levels) + QByteArray("</array>").repeated(levels) + "</plist>";
+    error.clear();
+    EXPECT_FALSE(PropertyList::fromData(xml, nullptr, &error));
+    EXPECT_FALSE(error.isEmpty());
 }
 
 } // namespace

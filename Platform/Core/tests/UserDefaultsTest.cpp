@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QPoint>
 
+#include <thread>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 using platform::Date;
 using platform::UserDefaults;
@@ -161,6 +164,37 @@ TEST(UserDefaults, ObserversFireOnSetRemoveAndReplaceWithTheEffectiveValue)
     UserDefaults::Observation late = survivor->observe(u"Key"_s, [](const QVariant &) {});
     survivor.reset();
     late.reset();
+}
+
+TEST(UserDefaults, ObserversMayUseTheDefaultsTheyObserve)
+{
+    UserDefaults defaults(identifier("app"));
+    QVariant seenInside;
+    auto observation = defaults.observe(u"Source"_s, [&defaults, &seenInside](const QVariant &value) {
+        seenInside = defaults.objectForKey(u"Source"_s);
+        ASSERT_TRUE(defaults.setValue(u"Mirror"_s, value));
+    });
+    ASSERT_TRUE(defaults.setValue(u"Source"_s, u"copied"_s));
+    EXPECT_EQ(seenInside, QVariant(u"copied"_s));
+    EXPECT_EQ(defaults.stringForKey(u"Mirror"_s), u"copied"_s);
+}
+
+TEST(UserDefaults, ConcurrentWritersLoseNothing)
+{
+    const QString name = identifier("app");
+    {
+        UserDefaults defaults(name);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&defaults, t] {
+                for (int i = 0; i < 10; ++i)
+                    defaults.setValue(u"Key%1-%2"_s.arg(t).arg(i), i);
+            });
+        }
+        for (auto &thread : threads)
+            thread.join();
+    }
+    EXPECT_EQ(UserDefaults(name).persistentDomain(name).size(), 40);
 }
 
 TEST(UserDefaults, OtherDomainsAreReadReplacedAndRemovedByName)
