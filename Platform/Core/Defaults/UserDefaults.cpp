@@ -96,10 +96,7 @@ QString configFolder()
 // does not depend on whether the value came from memory or from disk.
 std::optional<QVariant> normalized(const QVariant &value)
 {
-    const int type = value.metaType().id();
-    if (type == qMetaTypeId<Date>())
-        return value;
-    switch (type) {
+    switch (value.metaType().id()) {
     case QMetaType::Int:
     case QMetaType::Long:
     case QMetaType::LongLong:

@@ -198,6 +198,11 @@ PlistPtr fromVariant(const QVariant &value, int depth, QString *error)
     case QMetaType::Float:
         return PlistPtr(plist_new_real(value.toDouble()));
     case QMetaType::QString: {
+        // The library keeps strings NUL-terminated, so an embedded NUL would silently cut the text short.
+        if (value.toString().contains(QChar(0))) {
+            setError(error, u"A string with a NUL character cannot be stored in a property list."_s);
+            return nullptr;
+        }
         const QByteArray utf8 = value.toString().toUtf8();
         return PlistPtr(plist_new_string(utf8.constData()));
     }
@@ -224,6 +229,10 @@ PlistPtr fromVariant(const QVariant &value, int depth, QString *error)
         PlistPtr dict(plist_new_dict());
         const QVariantMap map = value.toMap();
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (it.key().contains(QChar(0))) {
+                setError(error, u"A key with a NUL character cannot be stored in a property list."_s);
+                return nullptr;
+            }
             PlistPtr node = fromVariant(it.value(), depth + 1, error);
             if (!node)
                 return nullptr;

@@ -160,6 +160,8 @@ TEST(PropertyList, UnrepresentableValuesAreRefused)
         QVariant::fromValue(Date::distantFuture()),
         QVariant::fromValue(QPoint(1, 2)),
         QVariant(),
+        QVariant(u"cut\0short"_s),
+        QVariantMap {{u"key\0suffix"_s, 1}, {u"key"_s, 2}},
         QVariantMap {{u"deep"_s, QVariantList {QVariant::fromValue(QPoint(1, 2))}}},
     };
     for (const QVariant &value : values) {

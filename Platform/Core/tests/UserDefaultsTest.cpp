@@ -130,7 +130,14 @@ TEST(UserDefaults, UnstorableValuesAreRefusedAndChangeNothing)
     ASSERT_TRUE(defaults.setValue(u"Key"_s, u"kept"_s));
     EXPECT_FALSE(defaults.setValue(u"Key"_s, QVariant::fromValue(QPoint(1, 2))));
     EXPECT_FALSE(defaults.setValue(u"Key"_s, QVariantMap {{u"inner"_s, QVariant::fromValue(QPoint(1, 2))}}));
+    // A date outside what the file can hold is refused up front; otherwise the file could never be
+    // written again and every later change would be lost.
+    EXPECT_FALSE(defaults.setValue(u"When"_s, QVariant::fromValue(Date::distantPast())));
+    EXPECT_FALSE(defaults.setValue(u"Text"_s, u"nul\0inside"_s));
     EXPECT_EQ(defaults.stringForKey(u"Key"_s), u"kept"_s);
+    ASSERT_TRUE(defaults.setValue(u"Later"_s, 5));
+    EXPECT_TRUE(defaults.synchronize());
+    EXPECT_EQ(UserDefaults(defaults.bundleIdentifier()).integerForKey(u"Later"_s), 5);
 }
 
 TEST(UserDefaults, ObserversFireOnSetRemoveAndReplaceWithTheEffectiveValue)
