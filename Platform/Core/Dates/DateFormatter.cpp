@@ -201,7 +201,7 @@ void DateFormatter::setTwoDigitStartDate(Date date)
 QString DateFormatter::stringFromDate(Date date) const
 {
     icu::DateFormat *format = d->formatter();
-    if (!format)
+    if (!format || !isRepresentable(date))
         return {};
     icu::UnicodeString text;
     // ICU counts whole milliseconds; truncating keeps "ss.SSS" from rounding up into the next second.

@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 
+#include <limits>
+
 using namespace platform;
 using namespace Qt::StringLiterals;
 
@@ -182,4 +184,15 @@ TEST(Calendar, CopiesAreIndependent)
     copy.setTimeZone(*TimeZone::fromIdentifier(u"Asia/Tokyo"_s));
     EXPECT_EQ(original.component(CalendarUnit::Hour, utcDate(2024, 1, 1, 0)), 0);
     EXPECT_EQ(copy.component(CalendarUnit::Hour, utcDate(2024, 1, 1, 0)), 9);
+}
+
+TEST(Calendar, MomentsAndFieldsBeyondTheCalendarFailCleanly)
+{
+    const Calendar calendar = calendarIn(u"UTC"_s);
+    const Date invalid = Date::fromSecondsSinceReferenceDate(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(calendar.components(CalendarUnit::Year | CalendarUnit::Day, invalid), DateComponents {});
+    EXPECT_FALSE(calendar.dateByAddingUnit(CalendarUnit::Day, 1, invalid));
+    EXPECT_FALSE(calendar.dateFromComponents(ymd(std::numeric_limits<int>::max(), 1, 1)));
+    EXPECT_FALSE(calendar.dateByAddingUnit(CalendarUnit::Year, std::numeric_limits<int>::max(), utcDate(2024, 1, 1)));
+    EXPECT_FALSE(calendar.rangeOfUnit(CalendarUnit::Day, CalendarUnit::Month, invalid));
 }

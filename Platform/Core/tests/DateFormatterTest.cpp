@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <limits>
+
 using namespace platform;
 using namespace Qt::StringLiterals;
 
@@ -75,6 +77,8 @@ TEST(DateFormatter, FractionalSecondsAreTruncated)
 {
     const DateFormatter formatter = posixFormatter(u"HH:mm:ss.SSS"_s);
     EXPECT_EQ(formatter.stringFromDate(utcDate(2024, 1, 1, 23, 59, 59).addingSeconds(0.9999)), u"23:59:59.999"_s);
+    // Moments ICU cannot hold format as nothing rather than as a clamped, wrong time.
+    EXPECT_EQ(formatter.stringFromDate(Date::fromSecondsSinceReferenceDate(std::numeric_limits<double>::infinity())), QString());
 }
 
 TEST(DateFormatter, LocalesAndStyles)
