@@ -6,6 +6,7 @@
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -216,7 +217,7 @@ QString Calendar::locale() const
 
 void Calendar::setLocale(const QString &localeIdentifier)
 {
-    d->locale = localeIdentifier;
+    d->locale = localeIdentifier.isEmpty() ? QString::fromUtf8(icu::Locale::getDefault().getName()) : localeIdentifier;
     d->calendar = makeCalendar(d->timeZone, d->locale, d->identifier);
 }
 
@@ -276,6 +277,35 @@ DateComponents Calendar::components(Date date, const TimeZone &timeZone) const
             | CalendarUnit::Second | CalendarUnit::Nanosecond | CalendarUnit::Weekday | CalendarUnit::WeekdayOrdinal | CalendarUnit::WeekOfYear
             | CalendarUnit::WeekOfMonth | CalendarUnit::YearForWeekOfYear | CalendarUnit::TimeZone,
         date);
+}
+
+DateComponents Calendar::components(CalendarUnits units, Date from, Date to) const
+{
+    DateComponents result;
+    if (!isRepresentable(from) || !isRepresentable(to))
+        return result;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Calendar &calendar = *d->calendar;
+    const double fromMillis = wholeMilliseconds(from);
+    const double fromFraction = toUDate(from) - fromMillis;
+    calendar.setTime(fromMillis, status);
+    // fieldDifference moves the calendar forward by the difference it returns, so each smaller unit
+    // measures what is left after the larger ones.
+    for (const FieldOfUnit &entry : s_fields) {
+        const bool supported = entry.unit == CalendarUnit::Era || entry.unit == CalendarUnit::Year || entry.unit == CalendarUnit::Month
+            || entry.unit == CalendarUnit::Day || entry.unit == CalendarUnit::Hour || entry.unit == CalendarUnit::Minute || entry.unit == CalendarUnit::Second;
+        if (supported && units.testFlag(entry.unit)) {
+            const int difference = calendar.fieldDifference(toUDate(to) - fromFraction, entry.field, status);
+            if (U_FAILURE(status))
+                return DateComponents {};
+            result.setValue(entry.unit, difference);
+        }
+    }
+    if (units.testFlag(CalendarUnit::Nanosecond)) {
+        const double reached = calendar.getTime(status) + fromFraction;
+        result.nanosecond = int(std::clamp(std::round((toUDate(to) - reached) * 1e6), -2e9, 2e9));
+    }
+    return result;
 }
 
 int Calendar::component(CalendarUnit unit, Date date) const

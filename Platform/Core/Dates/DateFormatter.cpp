@@ -160,7 +160,7 @@ QString DateFormatter::locale() const
 
 void DateFormatter::setLocale(const QString &localeIdentifier)
 {
-    d->locale = localeIdentifier;
+    d->locale = localeIdentifier.isEmpty() ? QString::fromUtf8(icu::Locale::getDefault().getName()) : localeIdentifier;
     d->format.reset();
 }
 
