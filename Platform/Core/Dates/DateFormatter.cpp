@@ -8,6 +8,7 @@
 #include <unicode/smpdtfmt.h>
 
 #include <cmath>
+#include <limits>
 
 namespace platform
 {
@@ -212,7 +213,7 @@ QString DateFormatter::stringFromDate(Date date) const
 std::optional<Date> DateFormatter::dateFromString(const QString &text) const
 {
     icu::DateFormat *format = d->formatter();
-    if (!format || text.isEmpty())
+    if (!format || text.isEmpty() || text.size() > std::numeric_limits<int32_t>::max())
         return std::nullopt;
     const icu::UnicodeString source = toUnicodeString(text);
     icu::ParsePosition position(0);

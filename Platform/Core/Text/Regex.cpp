@@ -3,6 +3,8 @@
 #include <unicode/parseerr.h>
 #include <unicode/regex.h>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace platform
@@ -27,6 +29,9 @@ icu::UnicodeString aliasOf(const QString &text)
 
 std::optional<TextRange> checkedRange(const QString &text, std::optional<TextRange> range)
 {
+    // ICU indexes strings with 32-bit lengths.
+    if (text.size() > std::numeric_limits<int32_t>::max())
+        return std::nullopt;
     if (!range)
         return TextRange {0, text.size()};
     if (range->location < 0 || range->length < 0 || range->location > text.size() || range->length > text.size() - range->location)
@@ -79,6 +84,8 @@ std::optional<Regex> Regex::make(const QString &pattern, Options options, QStrin
     if (options.testFlag(Option::UseUnicodeWordBoundaries))
         flags |= UREGEX_UWORD;
 
+    if (pattern.size() > std::numeric_limits<int32_t>::max())
+        return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError {};
     std::unique_ptr<icu::RegexPattern> compiled(
