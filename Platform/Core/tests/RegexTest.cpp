@@ -98,6 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Regex, RegexOptions,
         OptionCase {"Literal", u"a.b*", Regex::Option::IgnoreMetacharacters, u"axb a.b*", 1}, OptionCase {"DotStopsAtLineEnd", u"a.b", {}, u"a\nb", 0},
         OptionCase {"DotAll", u"a.b", Regex::Option::DotMatchesLineSeparators, u"a\nb", 1}, OptionCase {"AnchorsWholeText", u"^\\w+$", {}, u"one\ntwo", 0},
         OptionCase {"AnchorsLines", u"^\\w+$", Regex::Option::AnchorsMatchLines, u"one\ntwo", 2},
+        OptionCase {"SimpleWordBoundaries", u"\\bt\\b", {}, u"can't", 1},
+        OptionCase {"UnicodeWordBoundaries", u"\\bt\\b", Regex::Option::UseUnicodeWordBoundaries, u"can't", 0},
         OptionCase {"UnixLinesOnlyNewline", u"^x$", Regex::Option::AnchorsMatchLines | Regex::Option::UseUnixLineSeparators, u"x\r\nx", 1}),
     [](const auto &info) { return std::string(info.param.name); });
 
