@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace platform;
@@ -138,4 +139,27 @@ TEST(NotificationCenter, DefaultCentreIsShared)
     auto token = NotificationCenter::defaultCenter().addObserver(Changed, &senderA, [&](const Notification &) { ++count; });
     NotificationCenter::defaultCenter().post(Changed, &senderA);
     EXPECT_EQ(count, 1);
+}
+
+TEST(NotificationCenter, ConcurrentRegistrationRemovalAndPosting)
+{
+    NotificationCenter center;
+    std::atomic<int> delivered = 0;
+    auto steady = center.addObserver(Changed, nullptr, [&](const Notification &) { ++delivered; });
+    std::atomic<bool> stop = false;
+    std::vector<std::thread> churners;
+    for (int t = 0; t < 3; ++t) {
+        churners.emplace_back([&] {
+            while (!stop) {
+                auto token = center.addObserver(Changed, nullptr, [](const Notification &) {});
+                center.post(Closed);
+            }
+        });
+    }
+    for (int i = 0; i < 2000; ++i)
+        center.post(Changed);
+    stop = true;
+    for (auto &thread : churners)
+        thread.join();
+    EXPECT_EQ(delivered, 2000) << "the steady observer gets every post exactly once";
 }

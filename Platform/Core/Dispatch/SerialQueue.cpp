@@ -1,0 +1,73 @@
+#include "SerialQueue.h"
+
+#include <Platform/Core/Dates/Clock.h>
+#include <Platform/Core/Dispatch/Dispatch_p.h>
+
+#include <QObject>
+#include <QThread>
+
+#include <exception>
+#include <stdexcept>
+
+namespace platform
+{
+
+SerialQueue::SerialQueue(const QString &label)
+    : m_label(label)
+    , m_thread(new QThread)
+    , m_context(new QObject)
+{
+    m_thread->setObjectName(label);
+    m_context->moveToThread(m_thread);
+    m_thread->start();
+}
+
+SerialQueue::~SerialQueue()
+{
+    // Queued after every task already posted, so those run before the thread stops.
+    QMetaObject::invokeMethod(
+        m_context, [thread = m_thread] { thread->quit(); }, Qt::QueuedConnection);
+    m_thread->wait();
+    delete m_context;
+    delete m_thread;
+}
+
+bool SerialQueue::isCurrent() const
+{
+    return QThread::currentThread() == m_thread;
+}
+
+void SerialQueue::async(std::function<void()> block)
+{
+    detail::postTo(m_context, std::move(block));
+}
+
+WorkItem SerialQueue::asyncAfter(double seconds, std::function<void()> block)
+{
+    WorkItem item(std::move(block));
+    detail::scheduleAt(m_context, Clock::current().now().addingSeconds(seconds > 0 ? seconds : 0.0), item);
+    return item;
+}
+
+void SerialQueue::sync(const std::function<void()> &block)
+{
+    if (!block)
+        return;
+    if (isCurrent())
+        throw std::logic_error("SerialQueue::sync called from a task of the same queue \"" + m_label.toStdString() + "\": it would wait for itself");
+    std::exception_ptr failure;
+    QMetaObject::invokeMethod(
+        m_context,
+        [&] {
+            try {
+                block();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace platform
