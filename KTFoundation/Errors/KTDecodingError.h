@@ -2,6 +2,8 @@
 
 #include <KTFoundation/ktfoundation_export.h>
 
+#include <Platform/Core/Errors/Error.h>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -32,6 +34,22 @@ public:
     const QStringList &codingPath() const noexcept { return m_codingPath; }
     const QString &debugDescription() const noexcept { return m_debugDescription; }
     const char *what() const noexcept override { return m_what.constData(); }
+
+    /** Code of KTCocoaErrorDomain for damaged or mistyped data (typeMismatch, dataCorrupted). */
+    static constexpr long CoderReadCorruptErrorCode = 4864;
+    /** Code of KTCocoaErrorDomain for missing data (keyNotFound, valueNotFound). */
+    static constexpr long CoderValueNotFoundErrorCode = 4865;
+    /** User-info key of the description for logs. */
+    static const QString DebugDescriptionKey;
+    /** User-info key of the coding path, a QStringList. */
+    static const QString CodingPathKey;
+
+    /**
+     * This error for a boundary that reports platform errors, with the domain and codes the platform's coders
+     * report (KTCocoaErrorDomain, CoderReadCorruptErrorCode or CoderValueNotFoundErrorCode), the debug
+     * description and the coding path in the user info.
+     */
+    platform::Error toPlatformError() const;
 
 private:
     Kind m_kind;

@@ -14,6 +14,16 @@ KTException::KTException(QString name, QString reason, QVariantMap userInfo)
 {
 }
 
+const QString KTException::ErrorDomain = u"KTFoundation.KTException"_s;
+
+platform::Error KTException::toPlatformError() const
+{
+    QVariantMap info = m_userInfo;
+    info.insert(platform::Error::LocalizedDescriptionKey, m_reason);
+    info.insert(platform::Error::LocalizedFailureReasonKey, m_name);
+    return platform::Error(ErrorDomain, 0, info);
+}
+
 const char *KTException::what() const noexcept
 {
     return m_what.constData();

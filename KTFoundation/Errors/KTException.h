@@ -2,6 +2,8 @@
 
 #include <KTFoundation/ktfoundation_export.h>
 
+#include <Platform/Core/Errors/Error.h>
+
 #include <QByteArray>
 #include <QString>
 #include <QVariantMap>
@@ -23,6 +25,14 @@ public:
     const QVariantMap &userInfo() const { return m_userInfo; }
     /** "name: reason" in UTF-8. */
     const char *what() const noexcept override;
+
+    /** The domain of errors made from kit exceptions. */
+    static const QString ErrorDomain;
+    /**
+     * This exception for a boundary that reports platform errors: domain ErrorDomain, code 0, the user info
+     * kept, the reason as the localized description and the name as the failure reason.
+     */
+    platform::Error toPlatformError() const;
 
 private:
     QString m_name;

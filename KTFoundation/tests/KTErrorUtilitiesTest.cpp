@@ -1,4 +1,5 @@
 #include <KTFoundation/Errors/KTDebugLog.h>
+#include <KTFoundation/Errors/KTDecodingError.h>
 #include <KTFoundation/Errors/KTErrorUtilities.h>
 #include <KTFoundation/Errors/KTException.h>
 #include <KTFoundation/Errors/KTUnimplemented.h>
@@ -79,6 +80,45 @@ TEST(KTException, ProgrammerErrorCarriesNameAndReason)
         EXPECT_STREQ(exception.what(), "Application Logic Error: subclass must override");
     }
 }
+
+TEST(KTException, BecomesAPlatformErrorKeepingItsDetails)
+{
+    const Error error = KTException(u"Postwick Data Error"_s, u"expected a date"_s, {{u"row"_s, 4}}).toPlatformError();
+    EXPECT_EQ(error.domain(), KTException::ErrorDomain);
+    EXPECT_EQ(error.localizedDescription(), u"expected a date"_s);
+    EXPECT_EQ(error.localizedFailureReason(), u"Postwick Data Error"_s);
+    EXPECT_EQ(error.userInfo().value(u"row"_s).toInt(), 4);
+    EXPECT_FALSE(ktIsUserCancelledError(error));
+}
+
+struct DecodingConversionCase
+{
+    const char *name;
+    KTDecodingError::Kind kind;
+    long code;
+};
+
+class KTDecodingErrorConversion : public testing::TestWithParam<DecodingConversionCase>
+{
+};
+
+TEST_P(KTDecodingErrorConversion, UsesTheCoderCodes)
+{
+    const KTDecodingError decoding(GetParam().kind, {u"timeZone"_s, u"identifier"_s}, u"Unknown zone"_s);
+    const Error error = decoding.toPlatformError();
+    EXPECT_EQ(error.domain(), KTCocoaErrorDomain);
+    EXPECT_EQ(error.code(), GetParam().code);
+    EXPECT_EQ(error.userInfo().value(KTDecodingError::DebugDescriptionKey).toString(), u"Unknown zone"_s);
+    EXPECT_EQ(error.userInfo().value(KTDecodingError::CodingPathKey).toStringList(), (QStringList {u"timeZone"_s, u"identifier"_s}));
+    EXPECT_STREQ(decoding.what(), "timeZone.identifier: Unknown zone");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, KTDecodingErrorConversion,
+    testing::Values(DecodingConversionCase {"TypeMismatch", KTDecodingError::Kind::typeMismatch, 4864},
+        DecodingConversionCase {"DataCorrupted", KTDecodingError::Kind::dataCorrupted, 4864},
+        DecodingConversionCase {"KeyNotFound", KTDecodingError::Kind::keyNotFound, 4865},
+        DecodingConversionCase {"ValueNotFound", KTDecodingError::Kind::valueNotFound, 4865}),
+    [](const testing::TestParamInfo<DecodingConversionCase> &info) { return std::string(info.param.name); });
 
 TEST(KTException, PerformSynchronouslyHandsKitExceptionsToTheHandler)
 {
