@@ -116,18 +116,25 @@ std::optional<KTGregorianDate> KTGregorianDate::fromString(const QString &text)
 
 platform::Date KTGregorianDate::date() const
 {
+    return firstMoment(gregorianCalendar(m_timeZone));
+}
+
+platform::Date KTGregorianDate::firstMoment(const platform::Calendar &calendar) const
+{
     platform::DateComponents components;
     components.year = clampedToInt(m_year);
     components.month = clampedToInt(m_month);
     components.day = clampedToInt(m_dayOfMonth);
     // The calendar is lenient and rolls any field over, so only numbers too large for it to represent at all
     // fail; those have no day, and the reference date stands in rather than an arbitrary moment.
-    return gregorianCalendar(m_timeZone).dateFromComponents(components).value_or(platform::Date {});
+    return calendar.dateFromComponents(components).value_or(platform::Date {});
 }
 
 qint64 KTGregorianDate::dayOfCommonEra() const
 {
-    return KTDates::dayOfCommonEra(gregorianCalendar(m_timeZone), date());
+    // Reading the numbers back through the calendar normalises out-of-range ones (month 13, day 0).
+    const platform::Calendar calendar = gregorianCalendar(m_timeZone);
+    return KTDates::dayOfCommonEra(calendar, firstMoment(calendar));
 }
 
 Json KTGregorianDate::toJSON() const

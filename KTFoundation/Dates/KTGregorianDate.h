@@ -15,8 +15,9 @@ class KTCalendarDate;
 
 namespace platform
 {
+class Calendar;
 class DateFormatter;
-}
+} // namespace platform
 
 /**
  * A calendar day (year, month, day of month) in the time zone where it is a day: the publication date of
@@ -65,6 +66,8 @@ public:
     bool operator==(const KTGregorianDate &other) const;
 
 private:
+    platform::Date firstMoment(const platform::Calendar &calendar) const;
+
     qint64 m_dayOfMonth = 0;
     qint64 m_month = 0;
     qint64 m_year = 0;

@@ -1,6 +1,7 @@
 #include <KTFoundation/Dates/KTLegacyDateFormatter.h>
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -186,7 +187,11 @@ std::optional<platform::Date> KTLegacyDateFormatter::dateFromString(const QStrin
         instant -= *fields->offsetSeconds;
     } else {
         fields->tm.tm_isdst = -1;
+        errno = 0;
         instant = std::mktime(&fields->tm);
+        // -1 is also one second before 1970; only errno tells a failure apart.
+        if (instant == std::time_t(-1) && errno != 0)
+            return std::nullopt;
     }
     return platform::Date::fromSecondsSince1970(double(instant));
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 #include <optional>
 
 /** Verbosity of the kit's debug log. */
@@ -24,13 +22,13 @@ constexpr std::optional<KTDebugLogLevel> ktDebugLogLevelFromRawValue(int rawValu
 }
 
 /** Debug-log entry point; release builds log nothing, so calls cost only their arguments. */
-template<typename... Args>
-inline void KTDebugLog(const QString &, Args &&...)
+template<typename Format, typename... Args>
+inline void KTDebugLog(Format &&, Args &&...)
 {
 }
 
 /** Debug-log entry point with a verbosity; logs nothing, as KTDebugLog. */
-template<typename... Args>
-inline void KTDebugLogVerbose(KTDebugLogLevel, const QString &, Args &&...)
+template<typename Format, typename... Args>
+inline void KTDebugLogVerbose(KTDebugLogLevel, Format &&, Args &&...)
 {
 }

@@ -72,5 +72,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, KTLegacyDateParsing,
         LegacyParseCase {"MonthOutOfRange", u"%Y-%m-%d", u"2024-13-05", std::nullopt},
         LegacyParseCase {"LeadingSpaceBeforeNumber", u"%Y-%m-%d", u" 2024-01-05", std::nullopt},
         LegacyParseCase {"LiteralMismatch", u"%Y/%m/%d", u"2024-01-05", std::nullopt}, LegacyParseCase {"EmptyText", u"%Y", u"", std::nullopt},
+        LegacyParseCase {"OneSecondBefore1970", u"%Y-%m-%dT%H:%M:%S", u"1969-12-31T18:59:59", utc(1969, 12, 31, 23, 59, 59)},
         LegacyParseCase {"UnsetFieldsStayZero", u"%Y-%m-%d %H", u"2024-01-05 07", utc(2024, 1, 5, 12)}),
     [](const testing::TestParamInfo<LegacyParseCase> &info) { return std::string(info.param.name); });
