@@ -34,7 +34,7 @@ public:
 
     /** True while the observer is registered with its centre. */
     bool isRegistered() const;
-    /** Removes the observer now; later deliveries, queued ones included, do not reach it. */
+    /** Removes the observer now; later deliveries, queued ones included, do not reach it. Main thread only. */
     void remove();
 
 private:
