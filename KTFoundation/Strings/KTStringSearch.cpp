@@ -143,3 +143,52 @@ bool ktIsEqualToStringIgnoringCase(const QString &text, const QString &other)
 {
     return ktIsEqualToString(text, other, KTStringSearchOption::CaseInsensitive);
 }
+
+namespace
+{
+
+std::optional<platform::Regex> compiled(const QString &pattern)
+{
+    return platform::Regex::make(pattern);
+}
+
+} // namespace
+
+QString ktStringByReplacingOccurrencesOfRegularExpression(const QString &text, const QString &pattern, const std::optional<QString> &templ)
+{
+    if (!templ)
+        return text;
+    const std::optional<platform::Regex> regex = compiled(pattern);
+    if (!regex)
+        return text;
+    return regex->stringByReplacingMatches(text, *templ);
+}
+
+KTStringRange ktRangeOfRegularExpression(const QString &text, const QString &pattern, KTStringRange range)
+{
+    const std::optional<platform::Regex> regex = compiled(pattern);
+    if (!regex)
+        return {};
+    return regex->rangeOfFirstMatch(text, clamped(text, range));
+}
+
+KTStringRange ktRangeOfRegularExpression(const QString &text, const QString &pattern)
+{
+    return ktRangeOfRegularExpression(text, pattern, {0, text.size()});
+}
+
+bool ktIsMatchedByRegularExpression(const QString &text, const QString &pattern)
+{
+    return ktRangeOfRegularExpression(text, pattern).isFound();
+}
+
+std::optional<QString> ktStringByMatchingRegularExpression(const QString &text, const QString &pattern, qsizetype captureGroup)
+{
+    const std::optional<platform::Regex> regex = compiled(pattern);
+    if (!regex || captureGroup < 0)
+        return std::nullopt;
+    const std::optional<platform::RegexMatch> match = regex->firstMatch(text);
+    if (!match || captureGroup >= match->numberOfRanges() || !match->rangeAt(captureGroup).isFound())
+        return std::nullopt;
+    return match->captured(text, captureGroup);
+}

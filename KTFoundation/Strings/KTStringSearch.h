@@ -5,6 +5,10 @@
 #include <QFlags>
 #include <QString>
 
+#include <Platform/Core/Text/Regex.h>
+
+#include <optional>
+
 /**
  * Searching and comparing texts with the platform's search options.
  *
@@ -25,15 +29,7 @@ Q_DECLARE_FLAGS(KTStringSearchOptions, KTStringSearchOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(KTStringSearchOptions)
 
 /** A range of UTF-16 units; `location` is KTStringRange::NotFound for no match. */
-struct KTStringRange
-{
-    static constexpr qsizetype NotFound = -1;
-    qsizetype location = NotFound;
-    qsizetype length = 0;
-
-    bool isFound() const { return location != NotFound; }
-    bool operator==(const KTStringRange &) const = default;
-};
+using KTStringRange = platform::TextRange;
 
 /** The first match of the target within the range of the text (clamped to the text); with Anchored only a match at the range's start counts. */
 KTFOUNDATION_EXPORT KTStringRange ktRangeOfString(const QString &text, const QString &target, KTStringSearchOptions options, KTStringRange range);
@@ -61,3 +57,19 @@ KTFOUNDATION_EXPORT bool ktHasPrefixIgnoringCaseAndDiacritics(const QString &tex
 /** Whole-text equality under the options (Anchored is implied). */
 KTFOUNDATION_EXPORT bool ktIsEqualToString(const QString &text, const QString &other, KTStringSearchOptions options);
 KTFOUNDATION_EXPORT bool ktIsEqualToStringIgnoringCase(const QString &text, const QString &other);
+
+/** @name Regular expressions
+ * ICU syntax. A pattern that does not compile matches nothing (and replaces nothing).
+ * @{ */
+/** Every match over the whole text replaced by the template ("$1" for a group); no template gives the text unchanged. */
+KTFOUNDATION_EXPORT QString ktStringByReplacingOccurrencesOfRegularExpression(const QString &text, const QString &pattern, const std::optional<QString> &templ);
+/** The range of the first match within the range (clamped to the text); NotFound when none. */
+KTFOUNDATION_EXPORT KTStringRange ktRangeOfRegularExpression(const QString &text, const QString &pattern, KTStringRange range);
+KTFOUNDATION_EXPORT KTStringRange ktRangeOfRegularExpression(const QString &text, const QString &pattern);
+KTFOUNDATION_EXPORT bool ktIsMatchedByRegularExpression(const QString &text, const QString &pattern);
+/**
+ * The text of a capture group (0: the whole match) of the first match; nothing when the pattern does
+ * not compile, nothing matches, the group does not exist or it took no part in the match.
+ */
+KTFOUNDATION_EXPORT std::optional<QString> ktStringByMatchingRegularExpression(const QString &text, const QString &pattern, qsizetype captureGroup = 0);
+/** @} */

@@ -5,6 +5,8 @@
 #include "KTStringSearch.h"
 #include "KTUnicode_p.h"
 
+#include <Platform/Core/Text/TextConverter.h>
+
 #include <QMutex>
 #include <QUuid>
 
@@ -572,4 +574,27 @@ QString ktLastPathComponent(const QString &path)
         return trimmed;
     const qsizetype slash = trimmed.lastIndexOf(u'/');
     return slash < 0 ? trimmed : trimmed.mid(slash + 1);
+}
+
+quint32 ktFourCharCode(const QString &text)
+{
+    const std::optional<QByteArray> bytes = platform::TextConverter::encode(text, platform::TextEncoding::MacOSRoman);
+    if (!bytes)
+        return 0;
+    // The C-string length: up to the first zero byte.
+    const qsizetype length = bytes->indexOf('\0') < 0 ? bytes->size() : bytes->indexOf('\0');
+    if (length != 4)
+        return 0;
+    quint32 code = 0;
+    for (qsizetype i = 0; i < 4; ++i)
+        code = (code << 8) | static_cast<quint8>(bytes->at(i));
+    return code;
+}
+
+QString ktFourCharCodeDisplayString(quint32 code)
+{
+    QString result;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        result += QChar(char16_t((code >> shift) & 0xFF));
+    return result;
 }

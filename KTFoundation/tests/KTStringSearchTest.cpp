@@ -98,3 +98,21 @@ TEST(KTStringSearchTest, ContainsHelpers)
     EXPECT_FALSE(ktContainsSubstringIgnoringCase(u"Cr\u00F6ssing"_s, u"ROSS"_s));
     EXPECT_TRUE(ktContainsSubstringIgnoringCaseAndDiacritics(u"Cr\u00F6ssing"_s, u"ROSS"_s));
 }
+
+TEST(KTStringSearchTest, RegularExpressions)
+{
+    const QString text = u"\U0001F600 order 66, item 7"_s;
+    EXPECT_EQ(ktRangeOfRegularExpression(text, u"\\d+"_s), (KTStringRange {9, 2}));
+    EXPECT_EQ(ktRangeOfRegularExpression(text, u"\\d+"_s, {11, 100}), (KTStringRange {18, 1}));
+    EXPECT_FALSE(ktRangeOfRegularExpression(text, u"(unclosed"_s).isFound());
+    EXPECT_TRUE(ktIsMatchedByRegularExpression(text, u"^.\\s"_s)); // "." is one code point: the whole astral character
+    EXPECT_FALSE(ktIsMatchedByRegularExpression(text, u"[z"_s));
+    EXPECT_EQ(ktStringByMatchingRegularExpression(text, u"item (\\d)"_s, 1), u"7"_s);
+    EXPECT_EQ(ktStringByMatchingRegularExpression(text, u"item (\\d)"_s), u"item 7"_s);
+    EXPECT_EQ(ktStringByMatchingRegularExpression(text, u"item (\\d)"_s, 2), std::nullopt);
+    EXPECT_EQ(ktStringByMatchingRegularExpression(text, u"order|(item)"_s, 1), std::nullopt);
+    EXPECT_EQ(ktStringByMatchingRegularExpression(text, u"(x"_s), std::nullopt);
+    EXPECT_EQ(ktStringByReplacingOccurrencesOfRegularExpression(u"a1b22"_s, u"(\\d+)"_s, u"<$1>"_s), u"a<1>b<22>"_s);
+    EXPECT_EQ(ktStringByReplacingOccurrencesOfRegularExpression(u"a1"_s, u"\\d"_s, std::nullopt), u"a1"_s);
+    EXPECT_EQ(ktStringByReplacingOccurrencesOfRegularExpression(u"a1"_s, u"("_s, u"x"_s), u"a1"_s);
+}

@@ -271,3 +271,17 @@ TEST(KTStringUtilitiesTest, QuoteStringsAreAssignable)
     EXPECT_EQ(ktLeftDoubleQuoteString(), u"\u00AB"_s);
     ktSetLeftDoubleQuoteString(u"\u201C"_s);
 }
+
+TEST(KTStringUtilitiesTest, FourCharacterCodes)
+{
+    EXPECT_EQ(ktFourCharCode(u"abcd"_s), 0x61626364u);
+    EXPECT_EQ(ktFourCharCodeDisplayString(0x61626364u), u"abcd"_s);
+    EXPECT_EQ(ktFourCharCode(u"abc"_s), 0u);
+    EXPECT_EQ(ktFourCharCode(u"abcde"_s), 0u);
+    // Mac OS Roman has "é" (0x8E) but no CJK characters.
+    EXPECT_EQ(ktFourCharCode(u"ab\u00E9d"_s), 0x61628E64u);
+    EXPECT_EQ(ktFourCharCode(u"ab\u4E2Dd"_s), 0u);
+    // The length counts up to the first zero byte.
+    EXPECT_EQ(ktFourCharCode(u"ab\0cd"_s), 0u);
+    EXPECT_EQ(ktFourCharCodeDisplayString(0x00410042u), u"\0A\0B"_s);
+}
