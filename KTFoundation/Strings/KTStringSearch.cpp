@@ -56,6 +56,20 @@ void forEachMatch(const QString &text, const QString &target, KTStringSearchOpti
 
 } // namespace
 
+QList<ktunicode::OriginRange> ktunicode::rangesOfString(const QString &text, const QString &target, FoldOptions options)
+{
+    KTStringSearchOptions flags;
+    flags.setFlag(KTStringSearchOption::CaseInsensitive, options.caseInsensitive);
+    flags.setFlag(KTStringSearchOption::DiacriticInsensitive, options.diacriticInsensitive);
+    flags.setFlag(KTStringSearchOption::Literal, options.literal);
+    QList<OriginRange> ranges;
+    forEachMatch(text, target, flags, {0, text.size()}, [&](KTStringRange r) {
+        ranges.append({r.location, r.length});
+        return true;
+    });
+    return ranges;
+}
+
 KTStringRange ktRangeOfString(const QString &text, const QString &target, KTStringSearchOptions options, KTStringRange range)
 {
     KTStringRange found;

@@ -340,23 +340,16 @@ QString ktStringByDeletingPrefix(const QString &text, const QString &prefix)
 
 QString ktStringByDeletingSuffix(const QString &text, const QString &suffix)
 {
-    if (suffix.isEmpty())
+    // Fold once and compare the ends, then map the match back to the text's own units.
+    const ktunicode::FoldOptions caseless {.caseInsensitive = true};
+    const ktunicode::FoldedText folded = ktunicode::fold(text, caseless);
+    const QString foldedSuffix = ktunicode::fold(suffix, caseless).text;
+    if (foldedSuffix.isEmpty() || !folded.text.endsWith(foldedSuffix))
         return text;
-    // The last case-insensitive match that ends at the end of the text.
-    KTStringRange last;
-    for (qsizetype from = 0; from < text.size();) {
-        const KTStringRange found = ktRangeOfString(text, suffix, KTStringSearchOption::CaseInsensitive, {from, text.size() - from});
-        if (!found.isFound())
-            break;
-        if (found.location + found.length == text.size()) {
-            last = found;
-            break;
-        }
-        from = found.location + 1;
-    }
-    if (!last.isFound())
+    const auto range = ktunicode::originRange(folded, folded.text.size() - foldedSuffix.size(), folded.text.size());
+    if (!range || ktunicode::composedSequenceStartAtOrBefore(text, range->location) != range->location)
         return text;
-    return text.left(last.location);
+    return text.left(range->location);
 }
 
 QString ktRemovingPrefix(const QString &text, const QString &prefix)
@@ -501,20 +494,19 @@ void ktReplaceOccurrencesOfString(QString &text, const QString &target, const QS
 
 void ktReplaceCaseInsensitiveOccurrencesOfString(QString &text, const QString &target, const std::optional<QString> &replacement)
 {
+    const QList<ktunicode::OriginRange> ranges = ktunicode::rangesOfString(text, target, {.caseInsensitive = true});
+    if (ranges.isEmpty())
+        return;
     const QString with = replacement.value_or(QString());
     QString result;
-    qsizetype from = 0;
-    while (from <= text.size()) {
-        const KTStringRange found = ktRangeOfString(text, target, KTStringSearchOption::CaseInsensitive, {from, text.size() - from});
-        if (!found.isFound() || found.length == 0)
-            break;
-        result += QStringView(text).mid(from, found.location - from);
+    result.reserve(text.size());
+    qsizetype copied = 0;
+    for (const ktunicode::OriginRange &range : ranges) {
+        result += QStringView(text).mid(copied, range.location - copied);
         result += with;
-        from = found.location + found.length;
+        copied = range.location + range.length;
     }
-    if (from == 0)
-        return;
-    result += QStringView(text).mid(from);
+    result += QStringView(text).mid(copied);
     text = result;
 }
 

@@ -45,4 +45,7 @@ struct OriginRange
 };
 std::optional<OriginRange> originRange(const FoldedText &folded, qsizetype begin, qsizetype end);
 
+/** Every non-overlapping match of the target within the text, in order (case-insensitive when asked). */
+QList<OriginRange> rangesOfString(const QString &text, const QString &target, FoldOptions options);
+
 } // namespace ktunicode

@@ -1,4 +1,5 @@
 #include <KTFoundation/Strings/KTCharacterSet.h>
+#include <KTFoundation/Strings/KTQuantifiable.h>
 #include <KTFoundation/Strings/KTStringUtilities.h>
 
 #include <gtest/gtest.h>
@@ -118,6 +119,11 @@ TEST(KTStringUtilitiesTest, PrefixAndSuffixDeletion)
     // Folding that changes length ("STRASSE" against "straße") still cuts at the matched end.
     EXPECT_EQ(ktStringByDeletingPrefix(u"STRASSE 5"_s, u"stra\u00DFe"_s), u" 5"_s);
     EXPECT_EQ(ktStringByDeletingPrefix(u"abc"_s, QString()), u"abc"_s);
+    EXPECT_EQ(ktStringByDeletingSuffix(u"STRASSE"_s, u"\u00DFe"_s), u"STRA"_s);
+    // A match that would split one character's folded form ("ß" folds to "ss") is no match.
+    EXPECT_EQ(ktStringByDeletingSuffix(u"Stra\u00DFe"_s, u"SE"_s), u"Stra\u00DFe"_s);
+    EXPECT_EQ(ktStringByDeletingSuffix(u"caf\u00E9"_s, u"E\u0301"_s), u"caf"_s);
+    EXPECT_EQ(ktStringByDeletingSuffix(u"abc"_s, QString()), u"abc"_s);
 }
 
 TEST(KTStringUtilitiesTest, ReplacingAndDeleting)
@@ -284,4 +290,17 @@ TEST(KTStringUtilitiesTest, FourCharacterCodes)
     // The length counts up to the first zero byte.
     EXPECT_EQ(ktFourCharCode(u"ab\0cd"_s), 0u);
     EXPECT_EQ(ktFourCharCodeDisplayString(0x00410042u), u"\0A\0B"_s);
+}
+
+TEST(KTStringUtilitiesTest, Quantities)
+{
+    EXPECT_EQ(ktQuantity(std::optional<QString>()), 0);
+    EXPECT_TRUE(ktIsEmpty(std::optional<QString>()));
+    EXPECT_TRUE(ktIsEmpty(std::optional<QString>(QString())));
+    EXPECT_EQ(ktQuantity(std::optional<QString>(grin)), 2);
+    EXPECT_TRUE(ktIsNotEmpty(QByteArray("x")));
+    EXPECT_EQ(ktQuantity(QUrl(u"https://a.b/c"_s)), 13);
+    EXPECT_TRUE(ktIsEmpty(QUrl()));
+    EXPECT_EQ(ktQuantity(QVariantMap {{u"a"_s, 1}}), 1);
+    EXPECT_TRUE(ktIsEmpty(QList<int>()));
 }
