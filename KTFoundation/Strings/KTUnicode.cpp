@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <limits>
 #include <memory>
 
 namespace ktunicode
@@ -26,6 +27,12 @@ icu::BreakIterator *characterIterator()
     return iterator.get();
 }
 
+// ICU indexes are 32-bit: longer texts fall back to code point boundaries.
+bool fitsIcu(const QString &text)
+{
+    return text.size() <= std::numeric_limits<int32_t>::max();
+}
+
 qsizetype codePointStartAtOrBefore(const QString &text, qsizetype position)
 {
     if (position > 0 && position < text.size() && text.at(position).isLowSurrogate() && text.at(position - 1).isHighSurrogate())
@@ -43,7 +50,7 @@ qsizetype composedSequenceStartAtOrBefore(const QString &text, qsizetype positio
         return text.size();
     // ICU moves an offset inside a surrogate pair before answering: snap to the code point first.
     position = codePointStartAtOrBefore(text, position);
-    icu::BreakIterator *it = characterIterator();
+    icu::BreakIterator *it = fitsIcu(text) ? characterIterator() : nullptr;
     if (!it)
         return position;
     // Read-only alias: no copy of the text.
@@ -57,7 +64,7 @@ qsizetype composedSequenceStartAtOrBefore(const QString &text, qsizetype positio
 QList<qsizetype> composedSequenceBoundaries(const QString &text)
 {
     QList<qsizetype> boundaries;
-    icu::BreakIterator *it = characterIterator();
+    icu::BreakIterator *it = fitsIcu(text) ? characterIterator() : nullptr;
     if (!it) {
         for (qsizetype i = 0; i < text.size(); ++i) {
             if (codePointStartAtOrBefore(text, i) == i)
