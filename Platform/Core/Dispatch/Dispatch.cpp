@@ -1,0 +1,163 @@
+#include <Platform/Core/Dispatch/Dispatch_p.h>
+
+#include <Platform/Core/Dates/Clock.h>
+#include <Platform/Core/Logging.h>
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <exception>
+#include <mutex>
+
+namespace platform::detail
+{
+
+void runGuarded(const std::function<void()> &block) noexcept
+{
+    if (!block)
+        return;
+    try {
+        block();
+    } catch (const std::exception &error) {
+        qCWarning(lcPlatformCore) << "a queued task threw:" << error.what();
+    } catch (...) {
+        qCWarning(lcPlatformCore) << "a queued task threw an unknown exception";
+    }
+}
+
+void postTo(QObject *context, std::function<void()> block)
+{
+    if (!context) {
+        qCWarning(lcPlatformCore) << "no event loop to queue a task on (is there an application object?)";
+        return;
+    }
+    QMetaObject::invokeMethod(
+        context, [block = std::move(block)] { runGuarded(block); }, Qt::QueuedConnection);
+}
+
+QObject *mainContext()
+{
+    return QCoreApplication::instance();
+}
+
+namespace
+{
+
+// Set while this thread runs due work of a manual clock, so that work already due that it schedules joins the
+// same pass instead of waiting for the next event-loop turn.
+thread_local int t_firingDepth = 0;
+
+// Work waiting for a manual clock. The clock's listener owns this, so it lives exactly as long as the clock.
+struct VirtualQueue
+{
+    struct Entry
+    {
+        Date deadline;
+        quint64 sequence = 0;
+        QPointer<QObject> context;
+        WorkItem item;
+    };
+
+    std::mutex mutex;
+    std::vector<Entry> entries;
+    quint64 nextSequence = 0;
+
+    void add(QObject *context, Date deadline, const WorkItem &item)
+    {
+        std::lock_guard lock(mutex);
+        entries.push_back(Entry {deadline, nextSequence++, context, item});
+    }
+
+    // Runs everything that became due, earliest first; work scheduled by that work runs too when it is due
+    // already, so a repeating timer fires once per interval the clock jumped over.
+    void fireDue(const ManualClock &clock)
+    {
+        for (;;) {
+            Entry entry;
+            {
+                std::lock_guard lock(mutex);
+                std::erase_if(entries, [](const Entry &e) { return e.item.isCancelled() || !e.context; });
+                const Date now = clock.now();
+                auto due = entries.end();
+                for (auto it = entries.begin(); it != entries.end(); ++it) {
+                    if (it->deadline > now)
+                        continue;
+                    if (due == entries.end() || std::tie(it->deadline, it->sequence) < std::tie(due->deadline, due->sequence))
+                        due = it;
+                }
+                if (due == entries.end())
+                    return;
+                entry = std::move(*due);
+                entries.erase(due);
+            }
+            QObject *context = entry.context.data();
+            if (!context)
+                continue;
+            if (context->thread() == QThread::currentThread()) {
+                ++t_firingDepth;
+                entry.item.perform();
+                --t_firingDepth;
+            } else
+                postTo(context, [item = entry.item] { item.perform(); });
+        }
+    }
+};
+
+std::mutex s_registryMutex;
+std::vector<std::pair<const ManualClock *, std::weak_ptr<VirtualQueue>>> s_registry;
+
+std::shared_ptr<VirtualQueue> virtualQueueFor(ManualClock &clock)
+{
+    std::lock_guard lock(s_registryMutex);
+    // A clock that was destroyed took its listener and queue with it; its address may be reused by a new one.
+    std::erase_if(s_registry, [](const auto &entry) { return entry.second.expired(); });
+    for (const auto &[known, weak] : s_registry) {
+        if (known == &clock) {
+            if (auto queue = weak.lock())
+                return queue;
+        }
+    }
+    auto queue = std::make_shared<VirtualQueue>();
+    const ManualClock *clockPointer = &clock;
+    clock.addListener([queue, clockPointer] { queue->fireDue(*clockPointer); });
+    s_registry.emplace_back(&clock, queue);
+    return queue;
+}
+
+} // namespace
+
+void scheduleAt(QObject *context, Date deadline, const WorkItem &item)
+{
+    if (!context) {
+        qCWarning(lcPlatformCore) << "no event loop to schedule a task on (is there an application object?)";
+        return;
+    }
+    Clock &clock = Clock::current();
+    if (auto *manual = dynamic_cast<ManualClock *>(&clock)) {
+        // Work due already runs through the event loop, never inline inside the scheduling call, except while
+        // a pass over due work is running on this thread: that pass picks it up.
+        if (deadline <= manual->now() && t_firingDepth == 0)
+            postTo(context, [item] { item.perform(); });
+        else
+            virtualQueueFor(*manual)->add(context, deadline, item);
+        return;
+    }
+    const double delay = std::max(0.0, deadline.secondsSince(clock.now()));
+    const double milliseconds = std::ceil(delay * 1000.0);
+    const int interval = milliseconds >= double(INT_MAX) ? INT_MAX : int(milliseconds);
+    auto arm = [context = QPointer<QObject>(context), interval, item] {
+        if (context)
+            QTimer::singleShot(interval, Qt::PreciseTimer, context.data(), [item] { item.perform(); });
+    };
+    if (context->thread() == QThread::currentThread())
+        arm();
+    else
+        QMetaObject::invokeMethod(context, arm, Qt::QueuedConnection);
+}
+
+} // namespace platform::detail

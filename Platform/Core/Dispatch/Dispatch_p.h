@@ -1,0 +1,31 @@
+#pragma once
+
+// Scheduling shared by the main queue, serial queues and timers. Internal to PlatformCore.
+
+#include <Platform/Core/Dates/Date.h>
+#include <Platform/Core/Dispatch/WorkItem.h>
+
+#include <functional>
+
+class QObject;
+
+namespace platform::detail
+{
+
+/** Runs `block`, catching and logging anything it throws: no exception leaves a queued task. */
+void runGuarded(const std::function<void()> &block) noexcept;
+
+/** Queues `block` on the event loop of `context`'s thread. */
+void postTo(QObject *context, std::function<void()> block);
+
+/**
+ * Runs `item` on `context`'s thread once the current clock reaches `deadline`. Under a manual clock the item
+ * runs when the clock is advanced past the deadline (inline when the clock is advanced on that thread);
+ * under the system clock a Qt timer on that thread fires it.
+ */
+void scheduleAt(QObject *context, Date deadline, const WorkItem &item);
+
+/** The object whose thread is the main queue (the application object). */
+QObject *mainContext();
+
+} // namespace platform::detail

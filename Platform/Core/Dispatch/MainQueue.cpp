@@ -1,0 +1,97 @@
+#include "MainQueue.h"
+
+#include <Platform/Core/Dates/Clock.h>
+#include <Platform/Core/Dispatch/Dispatch_p.h>
+#include <Platform/Core/Logging.h>
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <atomic>
+#include <exception>
+
+namespace platform
+{
+
+namespace
+{
+// Tasks queued through async() that have not run yet, so drain() knows when the queue is empty.
+std::atomic<long> s_pending {0};
+} // namespace
+
+void MainQueue::async(std::function<void()> block)
+{
+    QObject *context = detail::mainContext();
+    if (!context) {
+        qCWarning(lcPlatformCore) << "MainQueue::async without an application object: the task is dropped";
+        return;
+    }
+    ++s_pending;
+    QMetaObject::invokeMethod(
+        context,
+        [block = std::move(block)] {
+            --s_pending;
+            detail::runGuarded(block);
+        },
+        Qt::QueuedConnection);
+}
+
+WorkItem MainQueue::asyncAfter(double seconds, std::function<void()> block)
+{
+    WorkItem item(std::move(block));
+    asyncAfter(seconds, item);
+    return item;
+}
+
+void MainQueue::asyncAfter(double seconds, const WorkItem &item)
+{
+    const double delay = seconds > 0 ? seconds : 0.0; // NaN and negative delays mean "as soon as possible"
+    detail::scheduleAt(detail::mainContext(), Clock::current().now().addingSeconds(delay), item);
+}
+
+void MainQueue::sync(const std::function<void()> &block)
+{
+    if (!block)
+        return;
+    if (isMainThread()) {
+        block();
+        return;
+    }
+    QObject *context = detail::mainContext();
+    if (!context)
+        throw std::logic_error("MainQueue::sync without an application object");
+    std::exception_ptr failure;
+    QMetaObject::invokeMethod(
+        context,
+        [&] {
+            try {
+                block();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+bool MainQueue::isMainThread()
+{
+    const QObject *context = detail::mainContext();
+    return context && context->thread() == QThread::currentThread();
+}
+
+void MainQueue::drain()
+{
+    if (!isMainThread()) {
+        qCWarning(lcPlatformCore) << "MainQueue::drain called off the main thread";
+        return;
+    }
+    // Each pass delivers what was posted before it began; work queued by that work needs another pass.
+    do {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    } while (s_pending.load() > 0);
+}
+
+} // namespace platform

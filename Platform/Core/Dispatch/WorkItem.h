@@ -1,0 +1,34 @@
+#pragma once
+
+#include <PlatformCore/platformcore_export.h>
+
+#include <functional>
+#include <memory>
+
+namespace platform
+{
+
+/**
+ * A block of work that can be cancelled before it runs. Copies share one state, so the handle returned by
+ * a scheduling call cancels the copy the queue holds. A cancelled item never runs, and cancelling releases
+ * the block (and whatever it captured) at once.
+ */
+class PLATFORMCORE_EXPORT WorkItem
+{
+public:
+    /** An item with nothing to run (it counts as cancelled). */
+    WorkItem();
+    explicit WorkItem(std::function<void()> block);
+
+    /** Runs the block on the calling thread unless cancelled. Exceptions are caught and logged. */
+    void perform() const;
+    /** Prevents every later run and releases the block. Thread-safe; cancelling twice is harmless. */
+    void cancel() const;
+    bool isCancelled() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace platform
