@@ -151,19 +151,21 @@ double SolvingHistory::derivedElapsedSolvingTime() const
             continue;
         const std::vector<qsizetype> order = indicesByTime(steps);
         // The timer starts stopped in every session; nothing carries over.
-        std::optional<double> runningSince;
+        bool running = false;
+        double runningSince = 0.0;
         for (const qsizetype index : order) {
             const TimedSolvingStep &step = steps[index];
             const double time = session.absoluteTime(step);
-            if (step.step.startsTimer() && !runningSince) {
-                runningSince = time; // a stop in the same step is ignored
-            } else if (step.step.stopsTimer() && runningSince) {
-                intervals.push_back({*runningSince, time});
-                runningSince.reset();
+            if (step.step.startsTimer() && !running) {
+                running = true; // a stop in the same step is ignored
+                runningSince = time;
+            } else if (step.step.stopsTimer() && running) {
+                intervals.push_back({runningSince, time});
+                running = false;
             }
         }
-        if (runningSince)
-            intervals.push_back({*runningSince, session.absoluteTime(steps[order.back()])});
+        if (running)
+            intervals.push_back({runningSince, session.absoluteTime(steps[order.back()])});
     }
     const double cutOff = timerResetTime().value_or(std::numeric_limits<double>::lowest());
     std::vector<Interval> kept;
