@@ -1,0 +1,3 @@
+#include <KTFoundation/Scripting/KTContainableObject.h>
+
+KTContainableObject::~KTContainableObject() = default;
