@@ -1,0 +1,119 @@
+#include <Platform/Core/Files/AtomicFile.h>
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace platform
+{
+
+namespace
+{
+
+Error posixError(int code, const std::filesystem::path &path, const QString &what)
+{
+    const QString file = QFile::decodeName(QByteArray::fromStdString(path.string()));
+    return Error::withDescription(
+        POSIXErrorDomain, code, u"The file “%1” could not be saved."_s.arg(file), what % u": "_s % QString::fromLocal8Bit(std::strerror(code)))
+        .withUserInfoValue(Error::FilePathKey, file);
+}
+
+// The umask can only be read by setting it, which would race with other threads creating files; the
+// kernel also reports it here.
+mode_t currentUmask()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (status.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = status.readAll().split('\n');
+        for (const QByteArray &line : lines) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask & 0777);
+            }
+        }
+    }
+    return 022;
+}
+
+bool writeAll(int fd, const QByteArray &contents)
+{
+    const char *data = contents.constData();
+    qsizetype remaining = contents.size();
+    while (remaining > 0) {
+        const ssize_t written = ::write(fd, data, size_t(remaining));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        remaining -= written;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<Error> writeFileAtomically(const std::filesystem::path &path, const QByteArray &contents, std::optional<std::filesystem::perms> permissions)
+{
+    if (path.empty() || !path.has_filename())
+        return posixError(EINVAL, path, u"No file name"_s);
+
+    mode_t mode = 0666 & ~currentUmask();
+    struct stat existing
+    {
+    };
+    if (::stat(path.c_str(), &existing) == 0) {
+        if (S_ISDIR(existing.st_mode))
+            return posixError(EISDIR, path, u"The destination is a folder"_s);
+        mode = existing.st_mode & 07777;
+    }
+    if (permissions)
+        mode = mode_t(static_cast<unsigned>(*permissions) & 07777);
+
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return posixError(errno, path, u"Could not create a temporary file"_s);
+
+    const auto fail = [&](int code, const QString &what) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return posixError(code, path, what);
+    };
+    if (!writeAll(fd, contents))
+        return fail(errno, u"Could not write"_s);
+    if (::fchmod(fd, mode) != 0)
+        return fail(errno, u"Could not set the permissions"_s);
+    if (::fsync(fd) != 0)
+        return fail(errno, u"Could not flush to disk"_s);
+    if (::close(fd) != 0) {
+        const int code = errno;
+        ::unlink(temporary.c_str());
+        return posixError(code, path, u"Could not close"_s);
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int code = errno;
+        ::unlink(temporary.c_str());
+        return posixError(code, path, u"Could not replace the file"_s);
+    }
+    // The rename itself is only durable once the folder is flushed too; failing here does not undo it.
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+    return std::nullopt;
+}
+
+} // namespace platform

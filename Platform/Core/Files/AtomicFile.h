@@ -1,0 +1,32 @@
+#pragma once
+
+#include <PlatformCore/platformcore_export.h>
+
+#include <Platform/Core/Errors/Error.h>
+
+#include <QByteArray>
+
+#include <filesystem>
+#include <optional>
+
+namespace platform
+{
+
+/** The domain of errors that carry an errno value as their code. */
+inline const QString POSIXErrorDomain = QStringLiteral("NSPOSIXErrorDomain");
+
+/**
+ * Replaces the file at \a path with \a contents so that readers see either the old or the new file, never a
+ * mix: the bytes go to a temporary file beside it, are flushed to disk, and the temporary is renamed over
+ * the destination.
+ *
+ * The new file gets \a permissions when given; otherwise an existing file's permissions are kept and a new
+ * file gets the usual permissions for the process's umask. The destination folder must exist.
+ *
+ * Returns nothing on success, else the error (domain POSIXErrorDomain, code the errno value, the path under
+ * Error::FilePathKey). On failure the destination is untouched and the temporary is removed.
+ */
+[[nodiscard]] PLATFORMCORE_EXPORT std::optional<Error> writeFileAtomically(
+    const std::filesystem::path &path, const QByteArray &contents, std::optional<std::filesystem::perms> permissions = std::nullopt);
+
+} // namespace platform

@@ -1,0 +1,293 @@
+#include <Platform/Core/PropertyList/PropertyList.h>
+
+#include <Platform/Core/Dates/Date.h>
+
+#include <plist/plist.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace platform
+{
+
+namespace
+{
+
+struct PlistDeleter
+{
+    void operator()(plist_t node) const { plist_free(node); }
+};
+using PlistPtr = std::unique_ptr<void, PlistDeleter>;
+
+void setError(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+}
+
+// The library hands out dates as the whole seconds truncated towards zero plus the magnitude of the
+// fraction, so a moment before the reference date comes back as (-99, 500000) for -99.5 s. The sign of the
+// seconds tells which way the fraction goes; within the one second before the reference date the sign is
+// lost by the library itself and the moment reads as the same distance after it.
+double readDate(plist_t node)
+{
+    int32_t seconds = 0;
+    int32_t microseconds = 0;
+    plist_get_date_val(node, &seconds, &microseconds);
+    const double fraction = std::abs(microseconds) / 1e6;
+    return seconds < 0 ? double(seconds) - fraction : double(seconds) + fraction;
+}
+
+// Keyed archives written as XML hold references as one-member dictionaries {"CF$UID": n}; they are
+// references wherever they appear, as in the binary form.
+std::optional<PropertyListUID> xmlUID(plist_t dict)
+{
+    if (plist_dict_get_size(dict) != 1)
+        return std::nullopt;
+    plist_t value = plist_dict_get_item(dict, "CF$UID");
+    if (!value || plist_get_node_type(value) != PLIST_UINT)
+        return std::nullopt;
+    uint64_t number = 0;
+    plist_get_uint_val(value, &number);
+    return PropertyListUID {number};
+}
+
+std::optional<QVariant> toVariant(plist_t node, int depth, QString *error)
+{
+    if (depth > PropertyList::MaximumDepth) {
+        setError(error, u"The property list is nested too deeply."_s);
+        return std::nullopt;
+    }
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        uint8_t value = 0;
+        plist_get_bool_val(node, &value);
+        return QVariant(value != 0);
+    }
+    case PLIST_UINT: {
+        // The library keeps every integer in 64 bits; negative numbers arrive in two's complement.
+        uint64_t value = 0;
+        plist_get_uint_val(node, &value);
+        return QVariant(qint64(value));
+    }
+    case PLIST_REAL: {
+        double value = 0;
+        plist_get_real_val(node, &value);
+        return QVariant(value);
+    }
+    case PLIST_STRING:
+    case PLIST_KEY: {
+        uint64_t length = 0;
+        const char *text = plist_get_string_ptr(node, &length);
+        if (!text)
+            return QVariant(QString());
+        if (length > uint64_t(std::numeric_limits<qsizetype>::max()))
+            length = std::strlen(text);
+        return QVariant(QString::fromUtf8(text, qsizetype(length)));
+    }
+    case PLIST_DATA: {
+        uint64_t length = 0;
+        const char *bytes = plist_get_data_ptr(node, &length);
+        if (!bytes || length == 0)
+            return QVariant(QByteArray());
+        return QVariant(QByteArray(bytes, qsizetype(length)));
+    }
+    case PLIST_DATE:
+        return QVariant::fromValue(Date::fromSecondsSinceReferenceDate(readDate(node)));
+    case PLIST_UID: {
+        uint64_t value = 0;
+        plist_get_uid_val(node, &value);
+        return QVariant::fromValue(PropertyListUID {value});
+    }
+    case PLIST_ARRAY: {
+        QVariantList list;
+        const uint32_t count = plist_array_get_size(node);
+        list.reserve(qsizetype(count));
+        for (uint32_t i = 0; i < count; ++i) {
+            auto item = toVariant(plist_array_get_item(node, i), depth + 1, error);
+            if (!item)
+                return std::nullopt;
+            list.append(std::move(*item));
+        }
+        return QVariant(list);
+    }
+    case PLIST_DICT: {
+        if (const auto uid = xmlUID(node))
+            return QVariant::fromValue(*uid);
+        QVariantMap map;
+        plist_dict_iter iter = nullptr;
+        plist_dict_new_iter(node, &iter);
+        if (!iter)
+            return QVariant(map);
+        for (;;) {
+            char *key = nullptr;
+            plist_t value = nullptr;
+            plist_dict_next_item(node, iter, &key, &value);
+            if (!value) {
+                std::free(key);
+                break;
+            }
+            const QString name = QString::fromUtf8(key);
+            std::free(key);
+            auto item = toVariant(value, depth + 1, error);
+            if (!item) {
+                std::free(iter);
+                return std::nullopt;
+            }
+            map.insert(name, std::move(*item));
+        }
+        std::free(iter);
+        return QVariant(map);
+    }
+    default:
+        setError(error, u"The property list holds a value of an unknown kind."_s);
+        return std::nullopt;
+    }
+}
+
+PlistPtr fromVariant(const QVariant &value, int depth, QString *error)
+{
+    if (depth > PropertyList::MaximumDepth) {
+        setError(error, u"The value is nested too deeply for a property list."_s);
+        return nullptr;
+    }
+    const int type = value.metaType().id();
+    if (type == qMetaTypeId<Date>()) {
+        const double seconds = value.value<Date>().secondsSinceReferenceDate;
+        if (!std::isfinite(seconds) || seconds < double(std::numeric_limits<int32_t>::min()) || seconds > double(std::numeric_limits<int32_t>::max())) {
+            setError(error, u"The date is outside the range a property list can store."_s);
+            return nullptr;
+        }
+        const double whole = std::trunc(seconds);
+        auto microseconds = int32_t(std::llround((seconds - whole) * 1e6));
+        auto wholeSeconds = int32_t(whole);
+        if (microseconds >= 1000000 || microseconds <= -1000000) {
+            wholeSeconds += microseconds / 1000000;
+            microseconds %= 1000000;
+        }
+        return PlistPtr(plist_new_date(wholeSeconds, microseconds));
+    }
+    if (type == qMetaTypeId<PropertyListUID>())
+        return PlistPtr(plist_new_uid(value.value<PropertyListUID>().value));
+    switch (type) {
+    case QMetaType::Bool:
+        return PlistPtr(plist_new_bool(value.toBool() ? 1 : 0));
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::SChar:
+        return PlistPtr(plist_new_uint(uint64_t(value.toLongLong())));
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::UChar: {
+        const qulonglong unsignedValue = value.toULongLong();
+        if (unsignedValue > qulonglong(std::numeric_limits<qint64>::max())) {
+            setError(error, u"The integer %1 is too large for a property list."_s.arg(unsignedValue));
+            return nullptr;
+        }
+        return PlistPtr(plist_new_uint(uint64_t(unsignedValue)));
+    }
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return PlistPtr(plist_new_real(value.toDouble()));
+    case QMetaType::QString: {
+        const QByteArray utf8 = value.toString().toUtf8();
+        return PlistPtr(plist_new_string(utf8.constData()));
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return PlistPtr(plist_new_data(bytes.constData(), uint64_t(bytes.size())));
+    }
+    case QMetaType::QDateTime:
+        return fromVariant(QVariant::fromValue(Date::fromQDateTime(value.toDateTime())), depth, error);
+    case QMetaType::QStringList:
+    case QMetaType::QVariantList: {
+        PlistPtr array(plist_new_array());
+        const QVariantList list = value.toList();
+        for (const QVariant &item : list) {
+            PlistPtr node = fromVariant(item, depth + 1, error);
+            if (!node)
+                return nullptr;
+            plist_array_append_item(array.get(), node.release());
+        }
+        return array;
+    }
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash: {
+        PlistPtr dict(plist_new_dict());
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            PlistPtr node = fromVariant(it.value(), depth + 1, error);
+            if (!node)
+                return nullptr;
+            plist_dict_set_item(dict.get(), it.key().toUtf8().constData(), node.release());
+        }
+        return dict;
+    }
+    default:
+        setError(error, u"A value of type %1 cannot be stored in a property list."_s.arg(QString::fromLatin1(value.metaType().name())));
+        return nullptr;
+    }
+}
+
+} // namespace
+
+std::optional<QVariant> PropertyList::fromData(const QByteArray &data, Format *detected, QString *error)
+{
+    if (data.isEmpty()) {
+        setError(error, u"The property list is empty."_s);
+        return std::nullopt;
+    }
+    if (data.size() > qsizetype(std::numeric_limits<uint32_t>::max())) {
+        setError(error, u"The property list is too large."_s);
+        return std::nullopt;
+    }
+    const auto length = uint32_t(data.size());
+    const Format format = plist_is_binary(data.constData(), length) ? Format::Binary : Format::XML;
+    plist_t root = nullptr;
+    if (format == Format::Binary)
+        plist_from_bin(data.constData(), length, &root);
+    else
+        plist_from_xml(data.constData(), length, &root);
+    PlistPtr owner(root);
+    if (!root) {
+        setError(error, format == Format::Binary ? u"The binary property list is damaged."_s : u"The data is not a readable property list."_s);
+        return std::nullopt;
+    }
+    auto result = toVariant(root, 0, error);
+    if (result && detected)
+        *detected = format;
+    return result;
+}
+
+std::optional<QByteArray> PropertyList::toData(const QVariant &value, Format format, QString *error)
+{
+    PlistPtr root = fromVariant(value, 0, error);
+    if (!root)
+        return std::nullopt;
+    char *bytes = nullptr;
+    uint32_t length = 0;
+    if (format == Format::Binary)
+        plist_to_bin(root.get(), &bytes, &length);
+    else
+        plist_to_xml(root.get(), &bytes, &length);
+    if (!bytes) {
+        setError(error, u"The property list could not be written."_s);
+        return std::nullopt;
+    }
+    QByteArray result(bytes, qsizetype(length));
+    if (format == Format::Binary)
+        plist_to_bin_free(bytes);
+    else
+        plist_to_xml_free(bytes);
+    return result;
+}
+
+} // namespace platform

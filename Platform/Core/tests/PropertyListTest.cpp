@@ -1,0 +1,184 @@
+#include <Platform/Core/Dates/Date.h>
+#include <Platform/Core/PropertyList/PropertyList.h>
+
+#include <gtest/gtest.h>
+
+#include <QPoint>
+#include <QVariantMap>
+
+#include <limits>
+
+using namespace Qt::StringLiterals;
+using platform::Date;
+using platform::PropertyList;
+using platform::PropertyListUID;
+
+namespace
+{
+
+struct FormatCase
+{
+    const char *name;
+    PropertyList::Format format;
+};
+
+class PropertyListRoundTrip : public testing::TestWithParam<FormatCase>
+{
+protected:
+    QVariant roundTrip(const QVariant &value)
+    {
+        QString error;
+        const auto data = PropertyList::toData(value, GetParam().format, &error);
+        EXPECT_TRUE(data.has_value()) << error.toStdString();
+        if (!data)
+            return {};
+        PropertyList::Format detected = GetParam().format == PropertyList::Format::XML ? PropertyList::Format::Binary : PropertyList::Format::XML;
+        const auto back = PropertyList::fromData(*data, &detected, &error);
+        EXPECT_TRUE(back.has_value()) << error.toStdString();
+        EXPECT_EQ(detected, GetParam().format);
+        return back.value_or(QVariant());
+    }
+};
+
+TEST_P(PropertyListRoundTrip, NestedContainersAndScalarsSurvive)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes.append(char(i));
+    const QVariantMap inner {
+        {u"Ünïcødé ключ 鍵"_s, u"значение — ✓"_s},
+        {u"bytes"_s, bytes},
+        {u"empty data"_s, QByteArray()},
+        {u"list"_s, QVariantList {qint64(1), u"two"_s, QVariantList {true, false}, QVariantMap {}}},
+    };
+    const QVariantMap value {
+        {u"inner"_s, inner},
+        {u"negative"_s, qint64(-42)},
+        {u"large"_s, std::numeric_limits<qint64>::max()},
+        {u"smallest"_s, std::numeric_limits<qint64>::min()},
+        {u"real"_s, 3.141592653589793},
+        {u"yes"_s, true},
+        {u"empty string"_s, QString()},
+        {u"empty list"_s, QVariantList()},
+        {u"uid"_s, QVariant::fromValue(PropertyListUID {7})},
+    };
+    const QVariant back = roundTrip(value);
+    const QVariantMap map = back.toMap();
+    ASSERT_EQ(map.keys(), value.keys());
+    EXPECT_EQ(map.value(u"inner"_s).toMap().value(u"Ünïcødé ключ 鍵"_s).toString(), u"значение — ✓"_s);
+    EXPECT_EQ(map.value(u"inner"_s).toMap().value(u"bytes"_s).toByteArray(), bytes);
+    EXPECT_EQ(map.value(u"inner"_s).toMap().value(u"empty data"_s).metaType().id(), QMetaType::QByteArray);
+    const QVariantList list = map.value(u"inner"_s).toMap().value(u"list"_s).toList();
+    ASSERT_EQ(list.size(), 4);
+    EXPECT_EQ(list[0].metaType().id(), QMetaType::LongLong);
+    EXPECT_EQ(list[0].toLongLong(), 1);
+    EXPECT_EQ(list[2].toList(), (QVariantList {true, false}));
+    EXPECT_EQ(list[2].toList()[0].metaType().id(), QMetaType::Bool);
+    EXPECT_EQ(list[3].metaType().id(), QMetaType::QVariantMap);
+    EXPECT_EQ(map.value(u"negative"_s).toLongLong(), -42);
+    EXPECT_EQ(map.value(u"large"_s).toLongLong(), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(map.value(u"smallest"_s).toLongLong(), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(map.value(u"real"_s).metaType().id(), QMetaType::Double);
+    EXPECT_EQ(map.value(u"real"_s).toDouble(), 3.141592653589793);
+    EXPECT_EQ(map.value(u"empty string"_s).metaType().id(), QMetaType::QString);
+    EXPECT_EQ(map.value(u"uid"_s).value<PropertyListUID>(), PropertyListUID {7});
+}
+
+TEST_P(PropertyListRoundTrip, WholeSecondDatesAreExactOnBothSidesOfTheReferenceDate)
+{
+    for (double seconds : {0.0, 1.0, -1.0, 788918400.0, -978307200.0, 2147483647.0, -2147483647.0}) {
+        const QVariant back = roundTrip(QVariantList {QVariant::fromValue(Date::fromSecondsSinceReferenceDate(seconds))});
+        ASSERT_EQ(back.toList().size(), 1);
+        EXPECT_EQ(back.toList()[0].value<Date>().secondsSinceReferenceDate, seconds) << seconds;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PropertyListRoundTrip,
+    testing::Values(FormatCase {"XML", PropertyList::Format::XML}, FormatCase {"Binary", PropertyList::Format::Binary}),
+    [](const testing::TestParamInfo<FormatCase> &info) { return std::string(info.param.name); });
+
+TEST(PropertyList, BinaryDatesKeepTheirFractionIncludingBeforeTheReferenceDate)
+{
+    for (double seconds : {0.25, -1.75, -99.5, 788918400.123456, -978307200.5}) {
+        const auto data = PropertyList::toData(QVariantList {QVariant::fromValue(Date::fromSecondsSinceReferenceDate(seconds))}, PropertyList::Format::Binary);
+        ASSERT_TRUE(data);
+        const auto back = PropertyList::fromData(*data);
+        ASSERT_TRUE(back);
+        EXPECT_NEAR(back->toList().value(0).value<Date>().secondsSinceReferenceDate, seconds, 1e-6) << seconds;
+    }
+}
+
+TEST(PropertyList, ReadsAHandWrittenXMLDocument)
+{
+    const QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+	<key>When</key><date>2001-01-02T00:00:00Z</date>
+	<key>Blob</key><data>AAEC/w==</data>
+	<key>Count</key><integer>-3</integer>
+	<key>Ratio</key><real>0.5</real>
+	<key>On</key><true/>
+</dict>
+</plist>
+)";
+    PropertyList::Format format = PropertyList::Format::Binary;
+    const auto value = PropertyList::fromData(xml, &format);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(format, PropertyList::Format::XML);
+    const QVariantMap map = value->toMap();
+    EXPECT_EQ(map.value(u"When"_s).value<Date>(), Date::fromSecondsSinceReferenceDate(86400));
+    EXPECT_EQ(map.value(u"Blob"_s).toByteArray(), QByteArray::fromHex("000102ff"));
+    EXPECT_EQ(map.value(u"Count"_s).toLongLong(), -3);
+    EXPECT_EQ(map.value(u"Ratio"_s).toDouble(), 0.5);
+    EXPECT_EQ(map.value(u"On"_s).toBool(), true);
+}
+
+TEST(PropertyList, MalformedInputFailsWithAnError)
+{
+    const auto binary = PropertyList::toData(QVariantMap {{u"key"_s, u"value"_s}, {u"list"_s, QVariantList {1, 2, 3}}}, PropertyList::Format::Binary);
+    ASSERT_TRUE(binary);
+    const QByteArray inputs[] = {
+        QByteArray(),
+        QByteArray("not a property list at all"),
+        QByteArray("<?xml version=\"1.0\"?><plist><dict><key>a</key>"),
+        QByteArray("bplist00"),
+        binary->left(binary->size() - 10),
+        binary->left(12),
+    };
+    for (const QByteArray &input : inputs) {
+        QString error;
+        EXPECT_FALSE(PropertyList::fromData(input, nullptr, &error)) << input.toHex().toStdString();
+        EXPECT_FALSE(error.isEmpty()) << input.toHex().toStdString();
+    }
+}
+
+TEST(PropertyList, UnrepresentableValuesAreRefused)
+{
+    const QVariant values[] = {
+        QVariant::fromValue(quint64(std::numeric_limits<quint64>::max())),
+        QVariant::fromValue(Date::distantFuture()),
+        QVariant::fromValue(QPoint(1, 2)),
+        QVariant(),
+        QVariantMap {{u"deep"_s, QVariantList {QVariant::fromValue(QPoint(1, 2))}}},
+    };
+    for (const QVariant &value : values) {
+        for (auto format : {PropertyList::Format::XML, PropertyList::Format::Binary}) {
+            QString error;
+            EXPECT_FALSE(PropertyList::toData(value, format, &error)) << value.metaType().name();
+            EXPECT_FALSE(error.isEmpty());
+        }
+    }
+}
+
+TEST(PropertyList, DeeplyNestedInputIsRefusedNotOverflowed)
+{
+    QVariant value = QVariantList {};
+    for (int i = 0; i < PropertyList::MaximumDepth + 5; ++i)
+        value = QVariantList {value};
+    QString error;
+    EXPECT_FALSE(PropertyList::toData(value, PropertyList::Format::Binary, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+} // namespace
