@@ -39,7 +39,7 @@ struct VANTRELFOUNDATION_EXPORT GridPosition
 
 /** JSON form: an object with integer members "column" and "row". */
 VANTRELFOUNDATION_EXPORT void to_json(nlohmann::ordered_json &json, const GridPosition &position);
-/** Throws DecodingError when a member is missing or not an integer. */
+/** Throws KTDecodingError when a member is missing or not an integer. */
 VANTRELFOUNDATION_EXPORT void from_json(const nlohmann::ordered_json &json, GridPosition &position);
 
 template<>

@@ -38,7 +38,7 @@ struct VANTRELFOUNDATION_EXPORT GridSize
 
 /** JSON form: an object with integer members "width" and "height". */
 VANTRELFOUNDATION_EXPORT void to_json(nlohmann::ordered_json &json, const GridSize &size);
-/** Throws DecodingError when a member is missing or not an integer. */
+/** Throws KTDecodingError when a member is missing or not an integer. */
 VANTRELFOUNDATION_EXPORT void from_json(const nlohmann::ordered_json &json, GridSize &size);
 
 template<>

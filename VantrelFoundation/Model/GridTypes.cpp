@@ -95,7 +95,7 @@ void from_json(const Json &json, PuzzleFocusDirection &direction)
     const QString text = decodeString(json);
     const auto decoded = puzzleFocusDirectionFromRawValue(text);
     if (!decoded)
-        throw DecodingError(
-            DecodingError::Kind::dataCorrupted, {}, QStringLiteral("Cannot initialize PuzzleFocusDirection from invalid String value %1").arg(text));
+        throw KTDecodingError(
+            KTDecodingError::Kind::dataCorrupted, {}, QStringLiteral("Cannot initialize PuzzleFocusDirection from invalid String value %1").arg(text));
     direction = *decoded;
 }

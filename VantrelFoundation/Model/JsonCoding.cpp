@@ -17,12 +17,20 @@ const char *typeName(const Json &value)
 [[noreturn]] void throwTypeMismatch(const Json &value, const char *expected)
 {
     if (value.is_null())
-        throw DecodingError(DecodingError::Kind::valueNotFound, {}, QStringLiteral("Expected %1 value but found null instead.").arg(QLatin1String(expected)));
-    throw DecodingError(DecodingError::Kind::typeMismatch, {},
+        throw KTDecodingError(
+            KTDecodingError::Kind::valueNotFound, {}, QStringLiteral("Expected %1 value but found null instead.").arg(QLatin1String(expected)));
+    throw KTDecodingError(KTDecodingError::Kind::typeMismatch, {},
         QStringLiteral("Expected to decode %1 but found %2 instead.").arg(QLatin1String(expected), QLatin1String(typeName(value))));
 }
 
 } // namespace
+
+KTDecodingError nestedIn(const KTDecodingError &error, const QString &component)
+{
+    QStringList path = error.codingPath();
+    path.prepend(component);
+    return KTDecodingError(error.kind(), std::move(path), error.debugDescription());
+}
 
 Json fromQString(const QString &text)
 {
@@ -35,7 +43,7 @@ const Json &requiredMember(const Json &object, const char *key)
         throwTypeMismatch(object, "an object");
     const auto it = object.find(key);
     if (it == object.end())
-        throw DecodingError(DecodingError::Kind::keyNotFound, {}, QStringLiteral("No value associated with key \"%1\".").arg(QLatin1String(key)));
+        throw KTDecodingError(KTDecodingError::Kind::keyNotFound, {}, QStringLiteral("No value associated with key \"%1\".").arg(QLatin1String(key)));
     return *it;
 }
 
@@ -61,7 +69,7 @@ qint64 decodeInt64(const Json &value)
 {
     if (value.is_number_integer()) {
         if (value.is_number_unsigned() && value.get<quint64>() > static_cast<quint64>(std::numeric_limits<qint64>::max()))
-            throw DecodingError(DecodingError::Kind::dataCorrupted, {}, QStringLiteral("Number does not fit in a signed 64-bit integer."));
+            throw KTDecodingError(KTDecodingError::Kind::dataCorrupted, {}, QStringLiteral("Number does not fit in a signed 64-bit integer."));
         return value.get<qint64>();
     }
     if (value.is_number_float()) {
@@ -69,7 +77,7 @@ qint64 decodeInt64(const Json &value)
         const double number = value.get<double>();
         if (number >= -9.2e18 && number <= 9.2e18 && number == std::trunc(number))
             return static_cast<qint64>(number);
-        throw DecodingError(DecodingError::Kind::dataCorrupted, {}, QStringLiteral("Number is not a whole signed 64-bit integer."));
+        throw KTDecodingError(KTDecodingError::Kind::dataCorrupted, {}, QStringLiteral("Number is not a whole signed 64-bit integer."));
     }
     throwTypeMismatch(value, "an integer");
 }
@@ -79,12 +87,12 @@ quint64 decodeUInt64(const Json &value)
     if (value.is_number_unsigned())
         return value.get<quint64>();
     if (value.is_number_integer())
-        throw DecodingError(DecodingError::Kind::dataCorrupted, {}, QStringLiteral("Number does not fit in an unsigned 64-bit integer."));
+        throw KTDecodingError(KTDecodingError::Kind::dataCorrupted, {}, QStringLiteral("Number does not fit in an unsigned 64-bit integer."));
     if (value.is_number_float()) {
         const double number = value.get<double>();
         if (number >= 0 && number <= 1.8e19 && number == std::trunc(number))
             return static_cast<quint64>(number);
-        throw DecodingError(DecodingError::Kind::dataCorrupted, {}, QStringLiteral("Number is not a whole unsigned 64-bit integer."));
+        throw KTDecodingError(KTDecodingError::Kind::dataCorrupted, {}, QStringLiteral("Number is not a whole unsigned 64-bit integer."));
     }
     throwTypeMismatch(value, "an unsigned integer");
 }
@@ -93,7 +101,7 @@ quint8 decodeUInt8(const Json &value)
 {
     const quint64 number = decodeUInt64(value);
     if (number > std::numeric_limits<quint8>::max())
-        throw DecodingError(DecodingError::Kind::dataCorrupted, {}, QStringLiteral("Number %1 does not fit in an unsigned byte.").arg(number));
+        throw KTDecodingError(KTDecodingError::Kind::dataCorrupted, {}, QStringLiteral("Number %1 does not fit in an unsigned byte.").arg(number));
     return static_cast<quint8>(number);
 }
 

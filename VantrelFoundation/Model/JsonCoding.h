@@ -1,6 +1,6 @@
 #pragma once
 
-#include <VantrelFoundation/Model/DecodingError.h>
+#include <KTFoundation/Errors/KTDecodingError.h>
 #include <VantrelFoundation/vantrelfoundation_export.h>
 
 #include <nlohmann/json.hpp>
@@ -10,7 +10,7 @@
 #include <optional>
 
 /**
- * Small helpers the model's JSON forms share: typed reads of members that throw DecodingError with the
+ * Small helpers the model's JSON forms share: typed reads of members that throw KTDecodingError with the
  * member's key in the coding path, and the UTF-8 bridge between QString and JSON strings.
  *
  * The model writes ordered_json so members keep the order they are written in.
@@ -35,14 +35,17 @@ VANTRELFOUNDATION_EXPORT double decodeDouble(const Json &value);
 /** The value as an array; throws typeMismatch otherwise. */
 VANTRELFOUNDATION_EXPORT const Json &decodeArray(const Json &value);
 
-/** Runs `decode` and adds `component` in front of the coding path of any DecodingError it throws. */
+/** The same error one level further in: `component` goes in front of its coding path. */
+VANTRELFOUNDATION_EXPORT KTDecodingError nestedIn(const KTDecodingError &error, const QString &component);
+
+/** Runs `decode` and adds `component` in front of the coding path of any KTDecodingError it throws. */
 template<typename Decode>
 auto nested(const QString &component, Decode &&decode) -> decltype(decode())
 {
     try {
         return decode();
-    } catch (const DecodingError &error) {
-        throw error.nestedIn(component);
+    } catch (const KTDecodingError &error) {
+        throw nestedIn(error, component);
     }
 }
 

@@ -29,5 +29,5 @@ inline constexpr PuzzleCellState PuzzleCellState::markedCorrected {quint8(0x04)}
 
 /** JSON form: a single unsigned number, the raw byte. */
 VANTRELFOUNDATION_EXPORT void to_json(nlohmann::ordered_json &json, const PuzzleCellState &state);
-/** Throws DecodingError for anything but a number from 0 to 255. */
+/** Throws KTDecodingError for anything but a number from 0 to 255. */
 VANTRELFOUNDATION_EXPORT void from_json(const nlohmann::ordered_json &json, PuzzleCellState &state);

@@ -23,7 +23,7 @@ VANTRELFOUNDATION_EXPORT std::optional<PuzzleFocusDirection> puzzleFocusDirectio
 
 /** JSON form: the raw text as a single string. */
 VANTRELFOUNDATION_EXPORT void to_json(nlohmann::ordered_json &json, const PuzzleFocusDirection &direction);
-/** Throws DecodingError for anything but the string "across" or "down". */
+/** Throws KTDecodingError for anything but the string "across" or "down". */
 VANTRELFOUNDATION_EXPORT void from_json(const nlohmann::ordered_json &json, PuzzleFocusDirection &direction);
 
 inline size_t qHash(PuzzleFocusDirection direction, size_t seed = 0) noexcept

@@ -1,6 +1,6 @@
 #include "SolvingStep.h"
 
-#include <VantrelFoundation/Model/DecodingError.h>
+#include <KTFoundation/Errors/KTDecodingError.h>
 #include <VantrelFoundation/Model/JsonCoding.h>
 
 #include <QTextBoundaryFinder>
@@ -145,7 +145,7 @@ std::optional<qint64> parseInteger(QStringView text)
 
 [[noreturn]] void throwCorrupted(const QString &description)
 {
-    throw DecodingError(DecodingError::Kind::dataCorrupted, {}, description);
+    throw KTDecodingError(KTDecodingError::Kind::dataCorrupted, {}, description);
 }
 
 GridPosition parsePosition(QStringView text)
@@ -398,7 +398,7 @@ std::optional<SolvingStep> SolvingStep::fromShorthand(QStringView text)
             continue;
         try {
             actions.append(Action::fromShorthandDescription(piece.toString()));
-        } catch (const DecodingError &) {
+        } catch (const KTDecodingError &) {
             // An unreadable piece is skipped; the caller only learns when no piece is readable.
         }
     }

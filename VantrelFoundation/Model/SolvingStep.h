@@ -89,7 +89,7 @@ public:
         static Action reset() { return Action(Kind::reset); }
 
         /**
-         * Reads one action text; throws DecodingError (data corrupted) with the description "Empty shorthand
+         * Reads one action text; throws KTDecodingError (data corrupted) with the description "Empty shorthand
          * string", "Malformed position argument string" or "Malformed position: " plus the position text.
          * Texts that do not start with an action code are never errors: they become unknown actions.
          */
@@ -162,11 +162,11 @@ template<>
 struct VANTRELFOUNDATION_EXPORT nlohmann::adl_serializer<SolvingStep::Action>
 {
     static void to_json(nlohmann::ordered_json &json, const SolvingStep::Action &action);
-    /** Throws DecodingError when the value is no string or the text is rejected. */
+    /** Throws KTDecodingError when the value is no string or the text is rejected. */
     static SolvingStep::Action from_json(const nlohmann::ordered_json &json);
 };
 
 /** A step's JSON form: {"a": [action strings], "s": serial number (only when present)}. */
 VANTRELFOUNDATION_EXPORT void to_json(nlohmann::ordered_json &json, const SolvingStep &step);
-/** Throws DecodingError when "a" is missing or any member or action cannot be read. */
+/** Throws KTDecodingError when "a" is missing or any member or action cannot be read. */
 VANTRELFOUNDATION_EXPORT void from_json(const nlohmann::ordered_json &json, SolvingStep &step);

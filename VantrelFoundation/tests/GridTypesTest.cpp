@@ -1,5 +1,5 @@
+#include <KTFoundation/Errors/KTDecodingError.h>
 #include <VantrelFoundation/Model/CrosswordPuzzleError.h>
-#include <VantrelFoundation/Model/DecodingError.h>
 #include <VantrelFoundation/Model/GridPosition.h>
 #include <VantrelFoundation/Model/GridSize.h>
 #include <VantrelFoundation/Model/PuzzleCellAttributes.h>
@@ -68,12 +68,12 @@ TEST(GridPositionTest, JsonForm)
     try {
         (void)Json::parse(R"({"column":3})").get<GridPosition>();
         FAIL() << "decoding without a row must fail";
-    } catch (const DecodingError &error) {
-        EXPECT_EQ(error.kind(), DecodingError::Kind::keyNotFound);
+    } catch (const KTDecodingError &error) {
+        EXPECT_EQ(error.kind(), KTDecodingError::Kind::keyNotFound);
     }
-    EXPECT_THROW((void)Json::parse(R"({"column":"3","row":1})").get<GridPosition>(), DecodingError);
-    EXPECT_THROW((void)Json::parse(R"({"column":1.5,"row":1})").get<GridPosition>(), DecodingError);
-    EXPECT_THROW((void)Json::parse(R"([3,7])").get<GridPosition>(), DecodingError);
+    EXPECT_THROW((void)Json::parse(R"({"column":"3","row":1})").get<GridPosition>(), KTDecodingError);
+    EXPECT_THROW((void)Json::parse(R"({"column":1.5,"row":1})").get<GridPosition>(), KTDecodingError);
+    EXPECT_THROW((void)Json::parse(R"([3,7])").get<GridPosition>(), KTDecodingError);
 }
 
 TEST(GridSizeTest, JsonForm)
@@ -81,7 +81,7 @@ TEST(GridSizeTest, JsonForm)
     const Json json = GridSize {15, 21};
     EXPECT_EQ(json.dump(), R"({"width":15,"height":21})");
     EXPECT_EQ(Json::parse(json.dump()).get<GridSize>(), (GridSize {15, 21}));
-    EXPECT_THROW((void)Json::parse(R"({"width":15})").get<GridSize>(), DecodingError);
+    EXPECT_THROW((void)Json::parse(R"({"width":15})").get<GridSize>(), KTDecodingError);
 }
 
 struct SizeCase
@@ -165,7 +165,7 @@ TEST(CellOptionSetTest, JsonFormIsTheRawByte)
     EXPECT_EQ(Json(PuzzleCellState::markedIncorrect).dump(), "2");
     EXPECT_EQ(Json::parse("4").get<PuzzleCellState>(), PuzzleCellState::markedCorrected);
     for (const char *bad : {"256", "-1", "\"3\"", "null", "1.5"})
-        EXPECT_THROW((void)Json::parse(bad).get<PuzzleCellState>(), DecodingError) << bad;
+        EXPECT_THROW((void)Json::parse(bad).get<PuzzleCellState>(), KTDecodingError) << bad;
 }
 
 TEST(PuzzleFocusDirectionTest, RawValuesAreExact)
@@ -177,8 +177,8 @@ TEST(PuzzleFocusDirectionTest, RawValuesAreExact)
 
     EXPECT_EQ(Json(PuzzleFocusDirection::across).dump(), R"("across")");
     EXPECT_EQ(Json::parse(R"("down")").get<PuzzleFocusDirection>(), PuzzleFocusDirection::down);
-    EXPECT_THROW((void)Json::parse(R"("DOWN")").get<PuzzleFocusDirection>(), DecodingError);
-    EXPECT_THROW((void)Json::parse("1").get<PuzzleFocusDirection>(), DecodingError);
+    EXPECT_THROW((void)Json::parse(R"("DOWN")").get<PuzzleFocusDirection>(), KTDecodingError);
+    EXPECT_THROW((void)Json::parse("1").get<PuzzleFocusDirection>(), KTDecodingError);
 
     const std::unordered_set<PuzzleFocusDirection> directions {PuzzleFocusDirection::across, PuzzleFocusDirection::down, PuzzleFocusDirection::across};
     EXPECT_EQ(directions.size(), 2u);

@@ -1,4 +1,4 @@
-#include <VantrelFoundation/Model/DecodingError.h>
+#include <KTFoundation/Errors/KTDecodingError.h>
 #include <VantrelFoundation/Model/SolvingStep.h>
 
 #include <gtest/gtest.h>
@@ -147,8 +147,8 @@ TEST_P(StepShorthandReadTest, ReadsOrRejectsAsStoredTextsAlwaysHave)
         try {
             (void)Action::fromShorthandDescription(q(c.text));
             FAIL() << "expected a rejection";
-        } catch (const DecodingError &error) {
-            EXPECT_EQ(error.kind(), DecodingError::Kind::dataCorrupted);
+        } catch (const KTDecodingError &error) {
+            EXPECT_EQ(error.kind(), KTDecodingError::Kind::dataCorrupted);
             EXPECT_EQ(s(error.debugDescription()), s(q(c.rejection)));
         }
     }
@@ -233,23 +233,23 @@ TEST(SolvingStepJsonTest, DecodingFailuresNameThePlace)
     struct Case
     {
         const char *json;
-        DecodingError::Kind kind;
+        KTDecodingError::Kind kind;
         QStringList path;
         const char16_t *description; // empty: not compared
     };
     const Case cases[] = {
-        {R"({"s":1})", DecodingError::Kind::keyNotFound, {}, u""},
-        {R"j({"a":"e@(1/1)"})j", DecodingError::Kind::typeMismatch, {QStringLiteral("a")}, u""},
-        {R"({"a":["/",""]})", DecodingError::Kind::dataCorrupted, {QStringLiteral("a"), QStringLiteral("Index 1")}, u"Empty shorthand string"},
-        {R"j({"a":["e@(1-1)"]})j", DecodingError::Kind::dataCorrupted, {QStringLiteral("a"), QStringLiteral("Index 0")}, u"Malformed position: 1-1"},
-        {R"({"a":[3]})", DecodingError::Kind::typeMismatch, {QStringLiteral("a"), QStringLiteral("Index 0")}, u""},
-        {R"({"a":[],"s":-1})", DecodingError::Kind::dataCorrupted, {QStringLiteral("s")}, u""},
+        {R"({"s":1})", KTDecodingError::Kind::keyNotFound, {}, u""},
+        {R"j({"a":"e@(1/1)"})j", KTDecodingError::Kind::typeMismatch, {QStringLiteral("a")}, u""},
+        {R"({"a":["/",""]})", KTDecodingError::Kind::dataCorrupted, {QStringLiteral("a"), QStringLiteral("Index 1")}, u"Empty shorthand string"},
+        {R"j({"a":["e@(1-1)"]})j", KTDecodingError::Kind::dataCorrupted, {QStringLiteral("a"), QStringLiteral("Index 0")}, u"Malformed position: 1-1"},
+        {R"({"a":[3]})", KTDecodingError::Kind::typeMismatch, {QStringLiteral("a"), QStringLiteral("Index 0")}, u""},
+        {R"({"a":[],"s":-1})", KTDecodingError::Kind::dataCorrupted, {QStringLiteral("s")}, u""},
     };
     for (const Case &c : cases) {
         try {
             (void)Json::parse(c.json).get<SolvingStep>();
             ADD_FAILURE() << c.json << " decoded";
-        } catch (const DecodingError &error) {
+        } catch (const KTDecodingError &error) {
             EXPECT_EQ(error.kind(), c.kind) << c.json;
             EXPECT_EQ(error.codingPath(), c.path) << c.json;
             if (*c.description) {
