@@ -6,6 +6,7 @@
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -51,6 +52,22 @@ std::unique_ptr<icu::Calendar> makeCalendar(const TimeZone &zone, const QString 
         calendar->setMinimalDaysInFirstWeek(4);
     }
     return calendar;
+}
+
+/**
+ * Largest field magnitudes passed to ICU: beyond them its day arithmetic overflows 32-bit integers
+ * instead of failing. They still allow a million years either side, and a hundred million days, hours,
+ * minutes or seconds.
+ */
+bool fieldsInRange(const DateComponents &parts)
+{
+    auto within = [](std::optional<int> value, int limit) { return !value || (*value >= -limit && *value <= limit); };
+    constexpr int yearLimit = 1'000'000;
+    constexpr int otherLimit = 100'000'000;
+    return within(parts.era, yearLimit) && within(parts.year, yearLimit) && within(parts.yearForWeekOfYear, yearLimit) && within(parts.month, 12 * yearLimit)
+        && within(parts.day, otherLimit) && within(parts.weekday, otherLimit) && within(parts.weekdayOrdinal, otherLimit)
+        && within(parts.weekOfYear, otherLimit) && within(parts.weekOfMonth, otherLimit) && within(parts.hour, otherLimit) && within(parts.minute, otherLimit)
+        && within(parts.second, otherLimit);
 }
 
 /** ICU keeps milliseconds; the fraction below them is carried separately so no precision is lost. */
@@ -200,7 +217,7 @@ QString Calendar::locale() const
 
 void Calendar::setLocale(const QString &localeIdentifier)
 {
-    d->locale = localeIdentifier;
+    d->locale = localeIdentifier.isEmpty() ? QString::fromUtf8(icu::Locale::getDefault().getName()) : localeIdentifier;
     d->calendar = makeCalendar(d->timeZone, d->locale, d->identifier);
 }
 
@@ -230,6 +247,8 @@ void Calendar::setMinimumDaysInFirstWeek(int days)
 DateComponents Calendar::components(CalendarUnits units, Date date) const
 {
     DateComponents result;
+    if (!isRepresentable(date))
+        return result;
     UErrorCode status = U_ZERO_ERROR;
     const double millis = wholeMilliseconds(date);
     d->calendar->setTime(millis, status);
@@ -260,6 +279,35 @@ DateComponents Calendar::components(Date date, const TimeZone &timeZone) const
         date);
 }
 
+DateComponents Calendar::components(CalendarUnits units, Date from, Date to) const
+{
+    DateComponents result;
+    if (!isRepresentable(from) || !isRepresentable(to))
+        return result;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Calendar &calendar = *d->calendar;
+    const double fromMillis = wholeMilliseconds(from);
+    const double fromFraction = toUDate(from) - fromMillis;
+    calendar.setTime(fromMillis, status);
+    // fieldDifference moves the calendar forward by the difference it returns, so each smaller unit
+    // measures what is left after the larger ones.
+    for (const FieldOfUnit &entry : s_fields) {
+        const bool supported = entry.unit == CalendarUnit::Era || entry.unit == CalendarUnit::Year || entry.unit == CalendarUnit::Month
+            || entry.unit == CalendarUnit::Day || entry.unit == CalendarUnit::Hour || entry.unit == CalendarUnit::Minute || entry.unit == CalendarUnit::Second;
+        if (supported && units.testFlag(entry.unit)) {
+            const int difference = calendar.fieldDifference(toUDate(to) - fromFraction, entry.field, status);
+            if (U_FAILURE(status))
+                return DateComponents {};
+            result.setValue(entry.unit, difference);
+        }
+    }
+    if (units.testFlag(CalendarUnit::Nanosecond)) {
+        const double reached = calendar.getTime(status) + fromFraction;
+        result.nanosecond = int(std::clamp(std::round((toUDate(to) - reached) * 1e6), -2e9, 2e9));
+    }
+    return result;
+}
+
 int Calendar::component(CalendarUnit unit, Date date) const
 {
     return components(unit, date).value(unit).value_or(0);
@@ -267,6 +315,8 @@ int Calendar::component(CalendarUnit unit, Date date) const
 
 std::optional<Date> Calendar::dateFromComponents(const DateComponents &parts) const
 {
+    if (!fieldsInRange(parts))
+        return std::nullopt;
     icu::Calendar &calendar = *d->calendar;
     calendar.clear();
     if (parts.timeZone)
@@ -298,13 +348,16 @@ std::optional<Date> Calendar::dateFromComponents(const DateComponents &parts) co
     const double millis = calendar.getTime(status);
     if (parts.timeZone)
         calendar.setTimeZone(TimeZonePrivate::icuZone(d->timeZone));
-    if (U_FAILURE(status))
+    const Date result = fromUDate(millis).addingSeconds(parts.nanosecond.value_or(0) / 1e9);
+    if (U_FAILURE(status) || !isRepresentable(result))
         return std::nullopt;
-    return fromUDate(millis).addingSeconds(parts.nanosecond.value_or(0) / 1e9);
+    return result;
 }
 
 Date Calendar::startOfDay(Date date) const
 {
+    if (!isRepresentable(date))
+        return date;
     UErrorCode status = U_ZERO_ERROR;
     icu::Calendar &calendar = *d->calendar;
     calendar.setTime(wholeMilliseconds(date), status);
@@ -318,6 +371,8 @@ Date Calendar::startOfDay(Date date) const
 
 std::optional<Date> Calendar::dateByAddingComponents(const DateComponents &parts, Date date) const
 {
+    if (!isRepresentable(date) || !fieldsInRange(parts))
+        return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     icu::Calendar &calendar = *d->calendar;
     const double millis = wholeMilliseconds(date);
@@ -332,10 +387,10 @@ std::optional<Date> Calendar::dateByAddingComponents(const DateComponents &parts
             calendar.add(field, *amount, status);
         }
     }
-    const double result = calendar.getTime(status);
-    if (U_FAILURE(status))
+    const Date result = fromUDate(calendar.getTime(status) + fraction).addingSeconds(parts.nanosecond.value_or(0) / 1e9);
+    if (U_FAILURE(status) || !isRepresentable(result))
         return std::nullopt;
-    return fromUDate(result + fraction).addingSeconds(parts.nanosecond.value_or(0) / 1e9);
+    return result;
 }
 
 std::optional<Date> Calendar::dateByAddingUnit(CalendarUnit unit, int value, Date date) const
@@ -347,6 +402,8 @@ std::optional<Date> Calendar::dateByAddingUnit(CalendarUnit unit, int value, Dat
 
 std::optional<CalendarRange> Calendar::rangeOfUnit(CalendarUnit smaller, CalendarUnit larger, Date date) const
 {
+    if (!isRepresentable(date))
+        return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     icu::Calendar &calendar = *d->calendar;
     calendar.setTime(wholeMilliseconds(date), status);
@@ -381,6 +438,8 @@ std::optional<CalendarRange> Calendar::rangeOfUnit(CalendarUnit smaller, Calenda
 
 std::optional<int> Calendar::ordinality(CalendarUnit smaller, CalendarUnit larger, Date date) const
 {
+    if (!isRepresentable(date))
+        return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     icu::Calendar &calendar = *d->calendar;
     calendar.setTime(wholeMilliseconds(date), status);
@@ -414,6 +473,8 @@ std::optional<int> Calendar::ordinality(CalendarUnit smaller, CalendarUnit large
 
 bool Calendar::isDate(Date date, Date inSameDayAs) const
 {
+    if (!isRepresentable(date) || !isRepresentable(inSameDayAs))
+        return false;
     const CalendarUnits units = CalendarUnit::Era | CalendarUnit::Year | CalendarUnit::Month | CalendarUnit::Day;
     return components(units, date) == components(units, inSameDayAs);
 }

@@ -99,7 +99,10 @@ public:
     Identifier identifier() const;
     TimeZone timeZone() const;
     void setTimeZone(const TimeZone &timeZone);
-    /** The locale identifier ("en_US"); setting it also sets the locale's first weekday and first-week rule. */
+    /**
+     * The locale identifier ("en_US"); setting it also sets the locale's first weekday and first-week rule.
+     * An empty identifier means the user's locale.
+     */
     QString locale() const;
     void setLocale(const QString &localeIdentifier);
     /** 1 is Sunday. */
@@ -113,6 +116,12 @@ public:
     /** All fields at a moment in a zone; the result carries the zone. */
     DateComponents components(Date date, const TimeZone &timeZone) const;
     int component(CalendarUnit unit, Date date) const;
+    /**
+     * The difference from one moment to another in the units asked for, largest unit first (1 year, 2 months,
+     * 3 days...); negative when to is before from. Units other than Era, Year, Month, Day, Hour, Minute,
+     * Second and Nanosecond are left absent.
+     */
+    DateComponents components(CalendarUnits units, Date from, Date to) const;
 
     /**
      * The moment the fields name, in the fields' own time zone if they carry one, else this calendar's.

@@ -8,6 +8,7 @@
 #include <unicode/smpdtfmt.h>
 
 #include <cmath>
+#include <limits>
 
 namespace platform
 {
@@ -160,7 +161,7 @@ QString DateFormatter::locale() const
 
 void DateFormatter::setLocale(const QString &localeIdentifier)
 {
-    d->locale = localeIdentifier;
+    d->locale = localeIdentifier.isEmpty() ? QString::fromUtf8(icu::Locale::getDefault().getName()) : localeIdentifier;
     d->format.reset();
 }
 
@@ -201,7 +202,7 @@ void DateFormatter::setTwoDigitStartDate(Date date)
 QString DateFormatter::stringFromDate(Date date) const
 {
     icu::DateFormat *format = d->formatter();
-    if (!format)
+    if (!format || !isRepresentable(date))
         return {};
     icu::UnicodeString text;
     // ICU counts whole milliseconds; truncating keeps "ss.SSS" from rounding up into the next second.
@@ -212,7 +213,7 @@ QString DateFormatter::stringFromDate(Date date) const
 std::optional<Date> DateFormatter::dateFromString(const QString &text) const
 {
     icu::DateFormat *format = d->formatter();
-    if (!format || text.isEmpty())
+    if (!format || text.isEmpty() || text.size() > std::numeric_limits<int32_t>::max())
         return std::nullopt;
     const icu::UnicodeString source = toUnicodeString(text);
     icu::ParsePosition position(0);

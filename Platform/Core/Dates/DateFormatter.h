@@ -51,7 +51,7 @@ public:
     Style timeStyle() const;
     void setTimeStyle(Style style);
 
-    /** A locale identifier such as "en_US_POSIX" or "de_DE". */
+    /** A locale identifier such as "en_US_POSIX" or "de_DE"; an empty one means the user's locale. */
     QString locale() const;
     void setLocale(const QString &localeIdentifier);
     TimeZone timeZone() const;

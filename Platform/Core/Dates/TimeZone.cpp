@@ -99,6 +99,8 @@ QString TimeZone::identifier() const
 
 int TimeZone::secondsFromGMT(Date date) const
 {
+    if (!isRepresentable(date))
+        return 0;
     int32_t raw = 0, dst = 0;
     UErrorCode status = U_ZERO_ERROR;
     d->zone->getOffset(toUDate(date), false, raw, dst, status);
@@ -112,6 +114,8 @@ bool TimeZone::isDaylightSavingTime(Date date) const
 
 double TimeZone::daylightSavingTimeOffset(Date date) const
 {
+    if (!isRepresentable(date))
+        return 0;
     int32_t raw = 0, dst = 0;
     UErrorCode status = U_ZERO_ERROR;
     d->zone->getOffset(toUDate(date), false, raw, dst, status);
@@ -141,6 +145,8 @@ QString TimeZone::abbreviation(Date date) const
 
 std::optional<Date> TimeZone::nextDaylightSavingTimeTransition(Date after) const
 {
+    if (!isRepresentable(after))
+        return std::nullopt;
     const auto *basic = dynamic_cast<const icu::BasicTimeZone *>(d->zone.get());
     if (!basic)
         return std::nullopt;

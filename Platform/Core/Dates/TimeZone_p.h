@@ -3,6 +3,8 @@
 #include <Platform/Core/Dates/TimeZone.h>
 
 #include <unicode/timezone.h>
+
+#include <cmath>
 #include <unicode/unistr.h>
 
 namespace platform
@@ -23,6 +25,17 @@ inline QString fromUnicodeString(const icu::UnicodeString &text)
 inline double toUDate(Date date)
 {
     return date.secondsSince1970() * 1000.0;
+}
+
+/**
+ * Whether ICU can represent a moment: it clamps larger ones silently and misreads NaN, so callers check
+ * first. The limit is ICU's own (about 5.8 million years either side of 1970).
+ */
+inline bool isRepresentable(Date date)
+{
+    constexpr double limit = 183882168921600000.0;
+    const double millis = toUDate(date);
+    return std::isfinite(millis) && millis >= -limit && millis <= limit;
 }
 
 inline Date fromUDate(double udate)

@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 
+#include <limits>
+
 using namespace platform;
 using namespace Qt::StringLiterals;
 
@@ -145,6 +147,23 @@ TEST(Calendar, RangesAndOrdinality)
     EXPECT_EQ(calendar.ordinality(CalendarUnit::Day, CalendarUnit::Era, utcDate(2000, 3, 1)), 730180 + 2);
 }
 
+TEST(Calendar, DifferencesCountWholeUnitsLargestFirst)
+{
+    const Calendar calendar = calendarIn(u"Europe/Berlin"_s);
+    const Date from = utcDate(2020, 2, 29, 10);
+    const DateComponents difference
+        = calendar.components(CalendarUnit::Year | CalendarUnit::Month | CalendarUnit::Day | CalendarUnit::Hour, from, utcDate(2024, 4, 2, 12));
+    EXPECT_EQ(difference.year, 4);
+    EXPECT_EQ(difference.month, 1);
+    // 11:00 CET on 29 March 2024 to 14:00 CEST on 2 April: whole days count wall-clock time across the change.
+    EXPECT_EQ(difference.day, 4);
+    EXPECT_EQ(difference.hour, 3);
+    // One day short of a whole year is no year.
+    EXPECT_EQ(calendar.components(CalendarUnit::Year, from, utcDate(2021, 2, 27, 10)).year, 0);
+    EXPECT_EQ(calendar.components(CalendarUnit::Year, from, utcDate(2010, 2, 28, 10)).year, -10);
+    EXPECT_EQ(calendar.components(CalendarUnit::Second | CalendarUnit::Nanosecond, from, from.addingSeconds(2.25)).nanosecond, 250000000);
+}
+
 TEST(Calendar, WeekRulesFollowLocaleAndIdentifier)
 {
     Calendar us = calendarIn(u"UTC"_s);
@@ -182,4 +201,15 @@ TEST(Calendar, CopiesAreIndependent)
     copy.setTimeZone(*TimeZone::fromIdentifier(u"Asia/Tokyo"_s));
     EXPECT_EQ(original.component(CalendarUnit::Hour, utcDate(2024, 1, 1, 0)), 0);
     EXPECT_EQ(copy.component(CalendarUnit::Hour, utcDate(2024, 1, 1, 0)), 9);
+}
+
+TEST(Calendar, MomentsAndFieldsBeyondTheCalendarFailCleanly)
+{
+    const Calendar calendar = calendarIn(u"UTC"_s);
+    const Date invalid = Date::fromSecondsSinceReferenceDate(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(calendar.components(CalendarUnit::Year | CalendarUnit::Day, invalid), DateComponents {});
+    EXPECT_FALSE(calendar.dateByAddingUnit(CalendarUnit::Day, 1, invalid));
+    EXPECT_FALSE(calendar.dateFromComponents(ymd(std::numeric_limits<int>::max(), 1, 1)));
+    EXPECT_FALSE(calendar.dateByAddingUnit(CalendarUnit::Year, std::numeric_limits<int>::max(), utcDate(2024, 1, 1)));
+    EXPECT_FALSE(calendar.rangeOfUnit(CalendarUnit::Day, CalendarUnit::Month, invalid));
 }

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <limits>
+
 using namespace platform;
 using namespace Qt::StringLiterals;
 
@@ -75,6 +77,8 @@ TEST(DateFormatter, FractionalSecondsAreTruncated)
 {
     const DateFormatter formatter = posixFormatter(u"HH:mm:ss.SSS"_s);
     EXPECT_EQ(formatter.stringFromDate(utcDate(2024, 1, 1, 23, 59, 59).addingSeconds(0.9999)), u"23:59:59.999"_s);
+    // Moments ICU cannot hold format as nothing rather than as a clamped, wrong time.
+    EXPECT_EQ(formatter.stringFromDate(Date::fromSecondsSinceReferenceDate(std::numeric_limits<double>::infinity())), QString());
 }
 
 TEST(DateFormatter, LocalesAndStyles)
@@ -124,3 +128,32 @@ TEST(DateFormatter, CalendarRulesApplyButTheFormatterKeepsItsZone)
     EXPECT_EQ(copy.stringFromDate(utcDate(2021, 1, 3, 0, 30)), u"2020-W53-6"_s);
     EXPECT_EQ(formatter.timeZone(), TimeZone::utc());
 }
+
+struct PatternParseCase
+{
+    const char *name;
+    const char16_t *pattern;
+    const char16_t *text;
+    std::optional<Date> expected;
+};
+
+class DateFormatterW3CForms : public testing::TestWithParam<PatternParseCase>
+{
+};
+
+// Dates without a zone are read in the formatter's zone (here UTC-5 in winter).
+TEST_P(DateFormatterW3CForms, ParseWholeText)
+{
+    const PatternParseCase &c = GetParam();
+    EXPECT_EQ(posixFormatter(QString::fromUtf16(c.pattern), u"America/New_York"_s).dateFromString(QString::fromUtf16(c.text)), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(DateFormatter, DateFormatterW3CForms,
+    testing::Values(PatternParseCase {"Year", u"yyyy", u"2024", utcDate(2024, 1, 1, 5)},
+        PatternParseCase {"YearMonth", u"yyyy'-'MM", u"2024-02", utcDate(2024, 2, 1, 5)},
+        PatternParseCase {"Day", u"yyyy'-'MM'-'dd", u"2024-02-29", utcDate(2024, 2, 29, 5)},
+        PatternParseCase {"MinutesWithOffset", u"yyyy'-'MM'-'dd'T'HH:mmZ", u"2024-02-29T10:30+0500", utcDate(2024, 2, 29, 5, 30)},
+        PatternParseCase {"Fraction", u"yyyy'-'MM'-'dd'T'HH:mm:ss'.'SSSZ", u"2024-02-29T10:30:00.500+0000", utcDate(2024, 2, 29, 10, 30).addingSeconds(0.5)},
+        PatternParseCase {"TimeWithoutZone", u"yyyy'-'MM'-'dd'T'HH:mm:ssZ", u"2024-02-29T10:30:00", std::nullopt},
+        PatternParseCase {"NotALeapYear", u"yyyy'-'MM'-'dd", u"2023-02-29", std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <limits>
+
 using namespace platform;
 using namespace Qt::StringLiterals;
 
@@ -44,6 +46,10 @@ TEST(TimeZone, OffsetsFollowDaylightSavingTime)
     // 2024-03-10 02:00 EST is 07:00 UTC.
     EXPECT_EQ(newYork.nextDaylightSavingTimeTransition(winter), utcDate(2024, 3, 10, 7));
     EXPECT_FALSE(TimeZone::utc().nextDaylightSavingTimeTransition(winter));
+
+    const Date invalid = Date::fromSecondsSinceReferenceDate(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(newYork.secondsFromGMT(invalid), 0);
+    EXPECT_FALSE(newYork.nextDaylightSavingTimeTransition(invalid));
 }
 
 TEST(TimeZone, FixedOffsets)
