@@ -22,8 +22,10 @@ TimedSolvingSession::TimedSolvingSession(platform::Date startDate, QString sessi
 void to_json(Json &json, const TimedSolvingStep &step)
 {
     json = Json::object();
-    // Stored to the hundredth, rounded down (so -0.001 is written -0.01).
-    json["t"] = std::floor(step.timeSinceSessionStart * 100.0) / 100.0;
+    // Stored to the hundredth, rounded down (so -0.001 is written -0.01). The tiny allowance keeps a time
+    // read back from a file (0.29, whose product with 100 is 28.999999999999996) from losing a hundredth on
+    // every save.
+    json["t"] = std::floor(step.timeSinceSessionStart * 100.0 + 1e-7) / 100.0;
     json["s"] = step.step;
 }
 

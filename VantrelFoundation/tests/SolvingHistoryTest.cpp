@@ -136,6 +136,16 @@ TEST_F(SolvingHistoryTest, JsonFormAndDecodedHistoryHasNoLocalSession)
     EXPECT_EQ(decoded.currentSession().timedSolvingSteps().size(), 1);
 }
 
+TEST_F(SolvingHistoryTest, StoredStepTimesSurviveRepeatedSaves)
+{
+    for (const double time : {0.29, 0.57, 1.13, 4.35, 8.2, 12.34, 1234.56, -0.29, -2.01}) {
+        Json json = TimedSolvingStep {time, stopTimer};
+        for (int save = 0; save < 3; ++save)
+            json = Json(json.get<TimedSolvingStep>());
+        EXPECT_EQ(json["t"].get<double>(), time) << time;
+    }
+}
+
 TEST_F(SolvingHistoryTest, DecodingFillsOptionalMembersAndFailsOnRequiredOnes)
 {
     const SolvingHistory decoded = Json::parse(R"j({"t":0,"s":[{"t":5},{"id":null,"t":6,"s":[]}]})j").get<SolvingHistory>();
