@@ -81,7 +81,11 @@ std::optional<Error> writeFileAtomically(const std::filesystem::path &path, cons
         mode = mode_t(static_cast<unsigned>(*permissions) & 07777);
 
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    // Built by appending rather than with operator+, which GCC 12 at -O3 mistakes for an overflowing copy.
+    std::string temporaryName(1, '.');
+    temporaryName.append(path.filename().string());
+    temporaryName.append(".XXXXXX");
+    std::string temporary = (folder / temporaryName).string();
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return posixError(errno, path, u"Could not create a temporary file"_s);
