@@ -47,6 +47,10 @@ class SolvingStepDelegate;
  * notificationsEnabled() is true; builders (readers, the native document) switch it off while they fill a
  * puzzle and restore it afterwards. "SolvingStepDidApplyNotification" is posted whatever the switch says.
  *
+ * Every factory makes the puzzle with std::make_shared, so code handed a puzzle it did not make (a reader
+ * filling one, for instance) may call shared_from_this(), for example to set the puzzle as the scripting
+ * container of its clues under "allClues".
+ *
  * Per-square tables are keyed by GridPosition. A square without an attribute entry is black; without a mark
  * it is unmarked; without accepted answers it accepts only the blank entry; without an entry it is blank.
  * Entries may exist for positions outside the grid or for black squares; the reading operations decide what
@@ -286,7 +290,7 @@ public:
     void clearCellStatus(PuzzleCellState state, GridPosition position);
     /** The mark is exactly `markedIncorrect`. */
     bool isMarkedIncorrect(GridPosition position) const;
-    /** Marks the square revealed (true) or unmarks a revealed square (false). */
+    /** Marks the square revealed (true); false takes the mark off a square marked exactly revealed and leaves other marks. */
     void setMarkedRevealed(bool revealed, GridPosition position);
     /** The mark is exactly `markedRevealed`. */
     bool isMarkedRevealed(GridPosition position) const;
