@@ -139,6 +139,8 @@ protected:
                 throw CrosswordPuzzleError(CrosswordPuzzleError::Code::missingCodingContextError);
             auto puzzle = CrosswordPuzzle::make(GridSize {2, 2});
             puzzle->setTitle(u"native"_s);
+            if (data == "{dated}")
+                puzzle->setPublicationDate(KTGregorianDate(1, 2, 2003, platform::TimeZone::utc()));
             return puzzle;
         };
         PuzzleReaderRegistry::registerFormat(Format::vantrel, native);
@@ -267,6 +269,14 @@ TEST_F(CrosswordPuzzleReaderTest, LocalFileByExtensionRemembersTheURL)
     // Empty bytes are refused even with a known extension; an unknown extension is refused first.
     expectInvalidData([&] { (void)CrosswordPuzzle::fromLocalURL(QUrl::fromLocalFile(path), QByteArray()); });
     expectInvalidData([&] { (void)CrosswordPuzzle::fromLocalURL(QUrl::fromLocalFile(dir.filePath(u"a.txt"_s)), QByteArray("AL-data")); });
+}
+
+TEST_F(CrosswordPuzzleReaderTest, DocumentThatHasADateKeepsIt)
+{
+    const auto puzzle = CrosswordPuzzle::fromLocalURL(QUrl::fromLocalFile(u"/tmp/Daily (2024-03-05).vantrel"_s), QByteArray("{dated}"));
+    ASSERT_TRUE(puzzle->publicationDate().has_value());
+    EXPECT_EQ(*puzzle->publicationDate(), KTGregorianDate(1, 2, 2003, platform::TimeZone::utc()));
+    EXPECT_EQ(puzzle->title(), u"native");
 }
 
 TEST(CrosswordPuzzleFileNameDateTest, LastParenthesisedRunOfDigitsAndHyphens)
