@@ -395,8 +395,10 @@ public:
     /** The given text would be accepted at the square. */
     bool isAcceptedAnswer(const QString &answer, GridPosition position) const;
     /**
-     * Every white square holds an accepted answer; never true while scrambled. Cached until a change of
-     * attributes, answers, entries or the scrambled flag.
+     * Every white square holds an accepted answer; never true while scrambled, nor for a grid whose white
+     * squares carry no real answer (none, or only the placeholder "X"), which cannot be judged. A grid
+     * without white squares is complete and correct. Cached until a change of attributes, answers, entries or
+     * the scrambled flag.
      */
     bool isCompleteAndCorrect() const;
     /** @} */
