@@ -25,8 +25,10 @@ const QString DeviceKey = u"device"_s;
 const QString InodeKey = u"inode"_s;
 const QString CreationOptionsKey = u"creationOptions"_s;
 constexpr qint64 FormatVersion = 1;
-// How many folder entries one resolution may look at while searching for a moved file.
-constexpr int SearchBudget = 50000;
+// How far a resolution searches for a moved file: the entries it may look at, and how many folders above
+// the old location it searches (so a file that is gone costs a bounded, small walk).
+constexpr int SearchBudget = 5000;
+constexpr int SearchLevels = 3;
 
 struct Reference
 {
@@ -66,11 +68,13 @@ std::optional<QString> relocate(const Reference &reference)
     QString folder = QDir::cleanPath(reference.path);
     QString searched;
     int budget = SearchBudget;
-    while (budget > 0 && folder != u"/"_s && !folder.isEmpty()) {
+    int levels = 0;
+    while (budget > 0 && levels < SearchLevels && folder != u"/"_s && !folder.isEmpty()) {
         folder = folder.left(std::max<qsizetype>(1, folder.lastIndexOf(u'/')));
         const auto folderStat = statOf(folder);
         if (!folderStat || !S_ISDIR(folderStat->st_mode) || folderStat->st_dev != reference.device)
             continue;
+        ++levels;
         std::deque<QString> queue {folder};
         while (!queue.empty() && budget > 0) {
             const QString current = queue.front();
