@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -54,6 +55,21 @@ std::optional<PropertyListUID> xmlUID(plist_t dict)
     uint64_t number = 0;
     plist_get_uint_val(value, &number);
     return PropertyListUID {number};
+}
+
+// libplist aborts the whole process when asked for a dictionary key that holds a NUL character, which only a
+// binary property list can carry (its XML reader refuses them). Its XML writer copes, so a text whose written
+// form stops at an embedded NUL shows such a key (or string) before anything reads the keys.
+bool hasTextWithNul(plist_t root)
+{
+    char *xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(root, &xml, &length);
+    if (!xml)
+        return true;
+    const bool truncated = std::strlen(xml) != length;
+    plist_to_xml_free(xml);
+    return truncated;
 }
 
 std::optional<QVariant> toVariant(plist_t node, int depth, QString *error)
@@ -268,6 +284,10 @@ std::optional<QVariant> PropertyList::fromData(const QByteArray &data, Format *d
     PlistPtr owner(root);
     if (!root) {
         setError(error, format == Format::Binary ? u"The binary property list is damaged."_s : u"The data is not a readable property list."_s);
+        return std::nullopt;
+    }
+    if (format == Format::Binary && hasTextWithNul(root)) {
+        setError(error, u"The binary property list is damaged: a key or text holds a NUL character."_s);
         return std::nullopt;
     }
     auto result = toVariant(root, 0, error);

@@ -145,6 +145,12 @@ TEST(PropertyList, MalformedInputFailsWithAnError)
         QByteArray("bplist00"),
         binary->left(binary->size() - 10),
         binary->left(12),
+        // A damaged archive whose dictionary key holds a NUL character (only the binary form can carry
+        // one); asking libplist for such a key aborts the process.
+        QByteArray::fromBase64("YnBsaXN0MDDTAQIDBAUNWSRhcmNoaXZlclUkcm9vdFgkdmVyc2lvbl8QD0tUS2V5ZWRBcmNoaXZlctIGBwgJViRjbGFzc1ckdmFs"
+                               "dWVzXE5TRGljdGlvbmFyedMKCwwNDg5RYVFiUWMQAaQPEAAADQEAAAAAABQAAAAAAAAAAAPQCA8ZHyg6V1dXV1dXV1dXV1dX"
+                               "V1dXV1dXV1dXV1dXV1dXV1dXV1dXV1dXV1dXV1dXV1dXV1dXV1dXV1dXP0ZOW2JkZmhBb3h5e4AAAAAAAAABAQAAAAAAAAAU"
+                               "AAAAAAAAAAAAAAAAAAAAgQ=="),
     };
     for (const QByteArray &input : inputs) {
         QString error;
