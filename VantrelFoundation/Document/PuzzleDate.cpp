@@ -1,12 +1,21 @@
 #include "PuzzleDate.h"
 
+#include <VantrelFoundation/Document/CrosswordPuzzleDocument.h>
 #include <VantrelFoundation/Document/PuzzleDateInference.h>
+
+#include <KTFoundation/Dates/KTGregorianDate.h>
+
+#include <Platform/Core/Dates/Calendar.h>
+#include <Platform/Core/Files/AtomicFile.h>
 
 #include <Platform/Core/Text/Regex.h>
 
 #include <nlohmann/json.hpp>
 
+#include <QFile>
 #include <QStringDecoder>
+
+#include <limits>
 
 using namespace Qt::StringLiterals;
 using namespace PuzzleDateInference;
@@ -242,4 +251,47 @@ std::optional<DateCorrectionResult> PuzzleDate::correction(const QString &fileNa
     if (corrected == fileName && !needsUpdate && !nameDateDiffers)
         return std::nullopt;
     return DateCorrectionResult {fileName, corrected, fileDate, *inferred, corrected != fileName, needsUpdate};
+}
+
+bool PuzzleDate::writeCorrection(const PuzzleDate &date, const std::filesystem::path &path)
+{
+    // A lenient calendar would roll a day that does not exist into another one.
+    if (!isCalendarDay(date.month, date.day, date.year) || date.year < std::numeric_limits<int>::min() || date.year > std::numeric_limits<int>::max())
+        return false;
+    QFile file(QString::fromStdU16String(path.u16string()));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    file.close();
+
+    std::shared_ptr<CrosswordPuzzle> puzzle;
+    try {
+        puzzle = CrosswordPuzzleDocument::fromVantrelJSONData(data);
+    } catch (...) {
+        return false;
+    }
+    const platform::TimeZone zone = puzzle->publicationDate() ? puzzle->publicationDate()->timeZone() : platform::TimeZone::systemDefault();
+    platform::Calendar calendar(platform::Calendar::Identifier::Gregorian);
+    calendar.setTimeZone(zone);
+    platform::DateComponents components;
+    components.year = int(date.year);
+    components.month = int(date.month);
+    components.day = int(date.day);
+    const auto moment = calendar.dateFromComponents(components);
+    if (!moment)
+        return false;
+    const KTGregorianDate newDate(*moment, zone);
+    if (puzzle->publicationDate() == newDate)
+        return false;
+    puzzle->setPublicationDate(newDate);
+    QByteArray bytes;
+    try {
+        bytes = CrosswordPuzzleDocument::vantrelDataRepresentation(*puzzle);
+    } catch (...) {
+        return false;
+    }
+    // The archive repairs whole libraries with this: a file is either the old one or the new one, never half.
+    return !platform::writeFileAtomically(path, bytes);
 }

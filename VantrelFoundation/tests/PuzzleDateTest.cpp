@@ -1,7 +1,12 @@
+#include <VantrelFoundation/Document/CrosswordPuzzleDocument.h>
 #include <VantrelFoundation/Document/PuzzleDate.h>
 #include <VantrelFoundation/Document/PuzzleDateInference.h>
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 using namespace PuzzleDateInference;
@@ -176,3 +181,61 @@ INSTANTIATE_TEST_SUITE_P(Files, DateCorrectionTest,
         CorrectionCase {"StoredDateNoDayNoName", u"Daily.vantrel", R"({"title":"x","publicationDate":{"dayOfMonth":45,"month":13,"year":2020}})", std::nullopt},
         CorrectionCase {"TitleDayThatDoesNotExist", u"Daily (2-1-24).vantrel", R"({"title":"February 30 - Themeless"})", std::nullopt}),
     caseName<CorrectionCase>);
+
+namespace
+{
+
+class WriteCorrectionTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CrosswordPuzzleDocument::registerNativeFormat();
+        QFile golden(QStringLiteral(VANTREL_TEST_DATA_DIR "/native-full.vantrel"));
+        ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+        m_original = golden.readAll();
+        m_path = m_folder.filePath(u"Full (1-5-24).vantrel"_s);
+        QFile file(m_path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(m_original);
+    }
+
+    QByteArray contents() const
+    {
+        QFile file(m_path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    std::filesystem::path path() const { return std::filesystem::path(m_path.toStdU16String()); }
+
+    QTemporaryDir m_folder;
+    QString m_path;
+    QByteArray m_original;
+};
+
+} // namespace
+
+TEST_F(WriteCorrectionTest, RewritesTheStoredDateInItsZone)
+{
+    ASSERT_TRUE(PuzzleDate::writeCorrection({1, 6, 2024}, path()));
+    const auto puzzle = CrosswordPuzzleDocument::fromVantrelJSONData(contents());
+    EXPECT_EQ(puzzle->publicationDate(), KTGregorianDate(6, 1, 2024, *platform::TimeZone::fromIdentifier(u"America/New_York"_s)));
+    EXPECT_EQ(puzzle->title(), u"Full Document"_s);
+    EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files).size(), 1); // replaced in place, no temporary left
+}
+
+TEST_F(WriteCorrectionTest, LeavesTheFileAloneWhenNothingIsToBeWritten)
+{
+    EXPECT_FALSE(PuzzleDate::writeCorrection({1, 5, 2024}, path())); // already stored
+    EXPECT_FALSE(PuzzleDate::writeCorrection({2, 30, 2024}, path())); // no such day
+    EXPECT_FALSE(PuzzleDate::writeCorrection({13, 1, 2024}, path()));
+    EXPECT_FALSE(PuzzleDate::writeCorrection({1, 6, 99999999999LL}, path()));
+    EXPECT_EQ(contents(), m_original);
+    EXPECT_FALSE(PuzzleDate::writeCorrection({1, 6, 2024}, std::filesystem::path(m_folder.filePath(u"absent.vantrel"_s).toStdU16String())));
+    QFile broken(m_path);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("{\"title\":\"no grid\"}");
+    broken.close();
+    EXPECT_FALSE(PuzzleDate::writeCorrection({1, 6, 2024}, path()));
+    EXPECT_EQ(contents(), QByteArray("{\"title\":\"no grid\"}"));
+}
