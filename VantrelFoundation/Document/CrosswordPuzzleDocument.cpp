@@ -428,3 +428,15 @@ void CrosswordPuzzleDocument::registerNativeFormat()
     entry.makePuzzle = fromVantrelJSONData;
     PuzzleReaderRegistry::registerFormat(PuzzleReaderRegistry::Format::vantrel, std::move(entry));
 }
+
+namespace
+{
+
+// The model reads native documents through the registry; the native reader lives in this library, so it is
+// there as soon as the library is loaded, without every program having to remember it.
+const bool s_nativeFormatRegistered = [] {
+    CrosswordPuzzleDocument::registerNativeFormat();
+    return true;
+}();
+
+} // namespace

@@ -76,7 +76,10 @@ public:
      */
     [[nodiscard]] static std::optional<platform::Error> writeBackToLocalFile(const CrosswordPuzzle &puzzle);
 
-    /** Registers the native reader with PuzzleReaderRegistry (identifier, extension "vantrel", quick test, reader). */
+    /**
+     * Registers the native reader with PuzzleReaderRegistry (identifier, extension "vantrel", quick test, reader).
+     * Done when the library loads; call it again to restore the reader after replacing it (in tests).
+     */
     static void registerNativeFormat();
 
     /** "onStart" or "onSolve". */
