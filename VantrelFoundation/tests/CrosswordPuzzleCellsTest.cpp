@@ -70,6 +70,8 @@ TEST_F(CrosswordPuzzleCellsTest, MarksPostStatusAndCompareWholeValues)
     EXPECT_FALSE(m_puzzle->isMarkedIncorrect({0, 0}));
     m_puzzle->setMarkedRevealed(true, {1, 0});
     EXPECT_TRUE(m_puzzle->isMarkedRevealed({1, 0}));
+    m_puzzle->setMarkedRevealed(false, {0, 0});
+    EXPECT_EQ(m_puzzle->cellStatus({0, 0}), PuzzleCellState::markedIncorrect | PuzzleCellState::markedCorrected);
     m_puzzle->clearCellStatus(PuzzleCellState::markedCorrected, {1, 0});
     EXPECT_EQ(m_puzzle->cellStatus({1, 0}), PuzzleCellState::none);
     EXPECT_EQ(recorder.names().size(), 4);

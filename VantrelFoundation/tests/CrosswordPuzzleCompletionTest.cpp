@@ -91,6 +91,12 @@ TEST_F(CrosswordPuzzleCompletionTest, PuzzleWithoutAnswersIsNotSolvedByLeavingIt
     EXPECT_FALSE(recorder.names().contains(u"CompleteAndCorrectPuzzleNotification"_s));
     EXPECT_FALSE(puzzle->isCompleteAndCorrect());
 
+    // Answers stored only on black squares do not help the white ones.
+    const auto blackAnswers = makePuzzle(2, 1, {u"#"_s, QString()});
+    blackAnswers->setPuzzleSpecifiedAnswers({u"Q"_s}, {0, 0});
+    ASSERT_TRUE(blackAnswers->hasPuzzleSpecifiedAnswers());
+    EXPECT_FALSE(blackAnswers->isCompleteAndCorrect());
+
     // Placeholder answers are no answers either.
     const auto placeholders = makePuzzle(1, 1, {u"X"_s});
     placeholders->programmaticSetUserAnswer(u"X"_s, {0, 0});

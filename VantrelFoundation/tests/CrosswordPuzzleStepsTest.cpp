@@ -224,3 +224,39 @@ TEST(RemoteSolvingStepTest, ReadsTheRowTextAndTimestamp)
     record.stepData = u";;"_s;
     EXPECT_FALSE(RemoteSolvingStep::fromRecord(record).has_value());
 }
+
+// A step taken from the puzzle's own history stays valid while its reset replaces that history.
+TEST_F(CrosswordPuzzleStepsTest, StepHeldInTheOwnHistoryCanBeReplayedAndApplied)
+{
+    const SolvingStep resetAndChange {Action::reset(), Action::change({0, 0}, u"B"_s)};
+    m_puzzle->replaySolvingStep(resetAndChange, std::nullopt, std::nullopt, platform::Date::now());
+    m_puzzle->replaySolvingStep(
+        m_puzzle->solvingHistory().sessions().constFirst().timedSolvingSteps().constFirst().step, std::nullopt, std::nullopt, platform::Date::now());
+    EXPECT_EQ(m_puzzle->userEnteredAnswer({0, 0}), u"B");
+    EXPECT_EQ(m_puzzle->solvingHistory().currentSession().timedSolvingSteps().size(), 1);
+
+    m_puzzle->applySolvingStep(m_puzzle->solvingHistory().sessions().constFirst().timedSolvingSteps().constFirst().step);
+    EXPECT_EQ(m_puzzle->userEnteredAnswer({0, 0}), u"B");
+    EXPECT_TRUE(m_puzzle->solvingHistory().currentSession().timedSolvingSteps().isEmpty());
+
+    m_puzzle->applySolvingStep(SolvingStep(Action::change({1, 0}, u"C"_s)));
+    m_puzzle->applySolvingStep(m_puzzle->solvingHistory().sessions().constFirst().timedSolvingSteps().constFirst().step);
+    EXPECT_EQ(m_puzzle->solvingHistory().currentSession().timedSolvingSteps().size(), 2);
+}
+
+// The delegate may let go of the puzzle while it is told of a step.
+TEST_F(CrosswordPuzzleStepsTest, DelegateReleasingThePuzzleDuringTheCallIsSafe)
+{
+    class ReleasingDelegate : public SolvingStepDelegate
+    {
+    public:
+        void crosswordPuzzleDidApply(CrosswordPuzzle &, const SolvingStep &) override { owner.reset(); }
+        std::shared_ptr<CrosswordPuzzle> owner;
+    };
+    const auto delegate = std::make_shared<ReleasingDelegate>();
+    delegate->owner = std::move(m_puzzle);
+    delegate->owner->setSolvingStepDelegate(delegate);
+    CrosswordPuzzle *puzzle = delegate->owner.get();
+    puzzle->applySolvingStep(SolvingStep(Action::change({0, 0}, u"A"_s)));
+    EXPECT_EQ(delegate->owner, nullptr);
+}

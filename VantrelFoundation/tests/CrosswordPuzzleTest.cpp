@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/locid.h>
+
 using namespace puzzletest;
 using Format = PuzzleReaderRegistry::Format;
 
@@ -137,6 +139,8 @@ protected:
                 throw CrosswordPuzzleError(CrosswordPuzzleError::Code::missingCodingContextError);
             auto puzzle = CrosswordPuzzle::make(GridSize {2, 2});
             puzzle->setTitle(u"native"_s);
+            if (data == "{dated}")
+                puzzle->setPublicationDate(KTGregorianDate(1, 2, 2003, platform::TimeZone::utc()));
             return puzzle;
         };
         PuzzleReaderRegistry::registerFormat(Format::vantrel, native);
@@ -267,6 +271,14 @@ TEST_F(CrosswordPuzzleReaderTest, LocalFileByExtensionRemembersTheURL)
     expectInvalidData([&] { (void)CrosswordPuzzle::fromLocalURL(QUrl::fromLocalFile(dir.filePath(u"a.txt"_s)), QByteArray("AL-data")); });
 }
 
+TEST_F(CrosswordPuzzleReaderTest, DocumentThatHasADateKeepsIt)
+{
+    const auto puzzle = CrosswordPuzzle::fromLocalURL(QUrl::fromLocalFile(u"/tmp/Daily (2024-03-05).vantrel"_s), QByteArray("{dated}"));
+    ASSERT_TRUE(puzzle->publicationDate().has_value());
+    EXPECT_EQ(*puzzle->publicationDate(), KTGregorianDate(1, 2, 2003, platform::TimeZone::utc()));
+    EXPECT_EQ(puzzle->title(), u"native");
+}
+
 TEST(CrosswordPuzzleFileNameDateTest, LastParenthesisedRunOfDigitsAndHyphens)
 {
     const auto zone = platform::TimeZone::fromIdentifier(u"America/New_York"_s);
@@ -282,4 +294,26 @@ TEST(CrosswordPuzzleFileNameDateTest, LastParenthesisedRunOfDigitsAndHyphens)
         EXPECT_EQ(date->year(), 2024);
         EXPECT_EQ(date->timeZone(), *zone);
     }
+}
+
+// A locale whose short date style reads year/month/day accepts the text the file name gives.
+TEST(CrosswordPuzzleFileNameDateTest, DayOfTheNameInTheGivenOrDefaultZone)
+{
+    const icu::Locale previous = icu::Locale::getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("ja_JP"), status);
+    ASSERT_TRUE(U_SUCCESS(status));
+
+    const auto newYork = CrosswordPuzzle::publicationDateFromFileName(u"Daily (1) (2024-03-05).vantrel"_s);
+    const auto tokyo = CrosswordPuzzle::publicationDateFromFileName(u"Daily (2024-03-05).puz"_s, platform::TimeZone::fromIdentifier(u"Asia/Tokyo"_s));
+    icu::Locale::setDefault(previous, status);
+
+    ASSERT_TRUE(newYork.has_value());
+    EXPECT_EQ(newYork->year(), 2024);
+    EXPECT_EQ(newYork->month(), 3);
+    EXPECT_EQ(newYork->dayOfMonth(), 5);
+    EXPECT_EQ(newYork->timeZone().identifier(), u"America/New_York");
+    ASSERT_TRUE(tokyo.has_value());
+    EXPECT_EQ(tokyo->dayOfMonth(), 5);
+    EXPECT_EQ(tokyo->timeZone().identifier(), u"Asia/Tokyo");
 }
