@@ -12,7 +12,9 @@
 
 #include <deque>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace Qt::StringLiterals;
 
@@ -24,16 +26,52 @@ const QString PathKey = u"path"_s;
 const QString DeviceKey = u"device"_s;
 const QString InodeKey = u"inode"_s;
 const QString CreationOptionsKey = u"creationOptions"_s;
+const QString TypeKey = u"type"_s;
+const QString BirthKey = u"birth"_s;
 constexpr qint64 FormatVersion = 1;
-// How many folder entries one resolution may look at while searching for a moved file.
-constexpr int SearchBudget = 50000;
+// How far a resolution searches for a moved file: the entries it may look at, and how many folders above
+// the old location it searches (so a file that is gone costs a bounded, small walk).
+constexpr int SearchBudget = 5000;
+constexpr int SearchLevels = 3;
 
 struct Reference
 {
     QString path;
     quint64 device = 0;
     quint64 inode = 0;
+    quint32 type = 0;
+    // Nanoseconds since 1970 of the item's birth, where the file system records it; inode numbers are
+    // reused as soon as a file is deleted, so the birth time tells a new file from the one recorded.
+    std::optional<qint64> birth;
 };
+
+struct Identity
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    quint32 type = 0;
+    std::optional<qint64> birth;
+};
+
+std::optional<Identity> identityOf(const QString &path)
+{
+    struct statx sx;
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_BTIME, &sx) != 0)
+        return std::nullopt;
+    Identity identity {quint64(makedev(sx.stx_dev_major, sx.stx_dev_minor)), quint64(sx.stx_ino), quint32(sx.stx_mode & S_IFMT), std::nullopt};
+    if (sx.stx_mask & STATX_BTIME)
+        identity.birth = qint64(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec;
+    return identity;
+}
+
+bool isRecordedItem(const Identity &identity, const Reference &reference)
+{
+    if (identity.device != reference.device || identity.inode != reference.inode)
+        return false;
+    if (reference.type && identity.type != reference.type)
+        return false;
+    return !reference.birth || !identity.birth || *reference.birth == *identity.birth;
+}
 
 std::optional<Reference> parse(const std::optional<QByteArray> &data)
 {
@@ -45,7 +83,10 @@ std::optional<Reference> parse(const std::optional<QByteArray> &data)
     const QVariantMap map = value->toMap();
     if (map.value(FormatKey).toLongLong() != FormatVersion)
         return std::nullopt;
-    Reference reference {map.value(PathKey).toString(), quint64(map.value(DeviceKey).toLongLong()), quint64(map.value(InodeKey).toLongLong())};
+    Reference reference {map.value(PathKey).toString(), quint64(map.value(DeviceKey).toLongLong()), quint64(map.value(InodeKey).toLongLong()),
+        quint32(map.value(TypeKey).toLongLong()), std::nullopt};
+    if (map.contains(BirthKey))
+        reference.birth = map.value(BirthKey).toLongLong();
     if (!reference.path.startsWith(u'/'))
         return std::nullopt;
     return reference;
@@ -66,11 +107,13 @@ std::optional<QString> relocate(const Reference &reference)
     QString folder = QDir::cleanPath(reference.path);
     QString searched;
     int budget = SearchBudget;
-    while (budget > 0 && folder != u"/"_s && !folder.isEmpty()) {
+    int levels = 0;
+    while (budget > 0 && levels < SearchLevels && folder != u"/"_s && !folder.isEmpty()) {
         folder = folder.left(std::max<qsizetype>(1, folder.lastIndexOf(u'/')));
         const auto folderStat = statOf(folder);
         if (!folderStat || !S_ISDIR(folderStat->st_mode) || folderStat->st_dev != reference.device)
             continue;
+        ++levels;
         std::deque<QString> queue {folder};
         while (!queue.empty() && budget > 0) {
             const QString current = queue.front();
@@ -82,12 +125,12 @@ std::optional<QString> relocate(const Reference &reference)
                 if (--budget <= 0)
                     break;
                 const QString child = current == u"/"_s ? QString(u'/' + name) : QString(current % u'/' % name);
-                const auto st = statOf(child);
-                if (!st || st->st_dev != reference.device)
+                const auto identity = identityOf(child);
+                if (!identity || identity->device != reference.device)
                     continue;
-                if (st->st_ino == reference.inode)
+                if (isRecordedItem(*identity, reference))
                     return child;
-                if (S_ISDIR(st->st_mode) && child != searched)
+                if (identity->type == S_IFDIR && child != searched)
                     queue.push_back(child);
             }
         }
@@ -108,11 +151,13 @@ std::optional<QByteArray> KTBookmark::bookmarkDataForURL(const QUrl &url, quint6
     if (!url.isLocalFile())
         return std::nullopt;
     const QString path = QDir::cleanPath(QDir::isAbsolutePath(url.toLocalFile()) ? url.toLocalFile() : QDir::current().absoluteFilePath(url.toLocalFile()));
-    const auto st = statOf(path);
-    if (!st)
+    const auto identity = identityOf(path);
+    if (!identity)
         return std::nullopt;
-    const QVariantMap map {{FormatKey, FormatVersion}, {PathKey, path}, {DeviceKey, qint64(st->st_dev)}, {InodeKey, qint64(st->st_ino)},
-        {CreationOptionsKey, qint64(creationOptions & CreationWithSecurityScope)}};
+    QVariantMap map {{FormatKey, FormatVersion}, {PathKey, path}, {DeviceKey, qint64(identity->device)}, {InodeKey, qint64(identity->inode)},
+        {TypeKey, qint64(identity->type)}, {CreationOptionsKey, qint64(creationOptions & CreationWithSecurityScope)}};
+    if (identity->birth)
+        map.insert(BirthKey, *identity->birth);
     return platform::PropertyList::toData(map, platform::PropertyList::Format::Binary);
 }
 
@@ -144,9 +189,9 @@ std::optional<QUrl> KTBookmark::URLWithResolutionOptions(quint64 options)
     std::optional<QString> path;
     bool stale = false;
     if (reference) {
-        if (const auto st = statOf(reference->path)) {
+        if (const auto identity = identityOf(reference->path)) {
             path = reference->path;
-            stale = st->st_dev != reference->device || st->st_ino != reference->inode;
+            stale = !isRecordedItem(*identity, *reference);
         } else if ((path = relocate(*reference))) {
             stale = true;
         }

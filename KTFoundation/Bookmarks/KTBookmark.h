@@ -16,10 +16,12 @@
 /**
  * A durable reference to a file: it finds the file again after it was moved or renamed.
  *
- * The bookmark data records the file's absolute path and its identity on disk (device and inode number).
+ * The bookmark data records the file's absolute path and its identity on disk: device, inode number, kind
+ * and, where the file system records it, birth time (inode numbers are reused once a file is deleted; the
+ * birth time keeps a new file from passing for the recorded one).
  * Resolving it returns the recorded path while something exists there; when the path has gone, it looks
  * for the same device and inode in the folders around the old location (the nearest existing folder and
- * then its parents, a bounded number of entries in all) and returns where the file now is. Either way,
+ * then its two parents, at most a few thousand entries in all) and returns where the file now is. Either way,
  * when what it found differs from what the data records, the data is "stale" and is replaced with data for
  * the new location: the bookmark changes itself while being read.
  *

@@ -1,8 +1,7 @@
 #include <KTFoundation/Files/KTTaskLaunching.h>
 
 #include <KTFoundation/Files/KTFilePath_p.h>
-
-#include <Platform/Core/Resources/Bundle.h>
+#include <KTFoundation/System/KTFoundationBundle.h>
 
 #include <QFileInfo>
 #include <QProcess>
@@ -34,7 +33,7 @@ bool ktLaunch(QProcess &task, platform::Error *error)
         if (error) {
             const QString english
                 = u"The task could not be run because of a problem with the file’s path, or permissions on the file itself. Try running chmod +x on the file to make it executable, and make sure it has read permissions for your user account."_s;
-            *error = launchError(KTFoundationTaskLaunchingInvalidArgumentError, platform::Bundle::forLibrary(u"KTFoundation"_s).localizedString(english));
+            *error = launchError(KTFoundationTaskLaunchingInvalidArgumentError, KTFoundationLocalizedString(english));
         }
         return false;
     }

@@ -1,10 +1,14 @@
 #include <KTFoundation/Bookmarks/KTBookmark.h>
 
+#include <Platform/Core/PropertyList/PropertyList.h>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -73,6 +77,23 @@ TEST_F(KTBookmarkTest, UnresolvableBookmarksEqualNothing)
     auto gone = KTBookmark::bookmarkWithFileSystemPath(path(u"gone.txt"_s));
     ASSERT_TRUE(QFile::remove(path(u"gone.txt"_s)));
     EXPECT_FALSE(gone->URL());
+}
+
+// Inode numbers are reused as soon as a file is deleted: a later file with the recorded inode is not the
+// recorded file, and resolving to it would hand out an unrelated file.
+TEST_F(KTBookmarkTest, AReusedInodeIsNotTheRecordedFile)
+{
+    touch(u"new.txt"_s);
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(path(u"new.txt"_s)).constData(), &st), 0);
+    QVariantMap data {{u"KTBookmarkFormat"_s, qint64(1)}, {u"path"_s, path(u"deleted.txt"_s)}, {u"device"_s, qint64(st.st_dev)},
+        {u"inode"_s, qint64(st.st_ino)}, {u"type"_s, qint64(S_IFREG)}, {u"birth"_s, qint64(1)}};
+    auto reused = KTBookmark::bookmarkWithBookmarkData(platform::PropertyList::toData(data, platform::PropertyList::Format::Binary));
+    EXPECT_FALSE(reused->URL());
+
+    data.remove(u"birth"_s); // recorded where no birth time was known: the inode alone decides
+    auto withoutBirth = KTBookmark::bookmarkWithBookmarkData(platform::PropertyList::toData(data, platform::PropertyList::Format::Binary));
+    EXPECT_EQ(withoutBirth->fileSystemPath(), path(u"new.txt"_s));
 }
 
 TEST_F(KTBookmarkTest, EqualWhenBothResolveToOneFile)

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 using namespace Qt::StringLiterals;
 
@@ -111,6 +112,8 @@ TEST_F(KTFileCopyTest, MoveRefusesAnExistingDestinationAndDeleteOfNothingSucceed
 TEST_F(KTFileCopyTest, AttributesKeepASetCreationDate)
 {
     write(u"a.txt"_s, "abc");
+    if (::setxattr(QFile::encodeName(path(u"a.txt"_s)).constData(), "user.probe", "1", 1, 0) != 0)
+        GTEST_SKIP() << "this file system keeps no extended attributes";
     const platform::Date created = platform::Date::fromSecondsSinceReferenceDate(123456789.5);
     const platform::Date modified = platform::Date::fromSecondsSinceReferenceDate(223456789.25);
     ASSERT_TRUE(ktSimpleChangeAttributes({{KTFileCreationDateAttribute, QVariant::fromValue(created)},
