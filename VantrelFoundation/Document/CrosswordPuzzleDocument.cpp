@@ -196,19 +196,18 @@ Json CrosswordPuzzleDocument::encode(const CrosswordPuzzle &puzzle, CrosswordCod
         json["isDiagramless"] = true;
 
     Json status = Json::array(), attributes = Json::array(), entries = Json::array(), answerLists = Json::array(), answers = Json::array();
-    for (qint64 row = 0; row < puzzle.gridHeight(); ++row) {
-        for (qint64 column = 0; column < puzzle.gridWidth(); ++column) {
-            const GridPosition position {column, row};
-            status.push_back(puzzle.cellStatus(position).rawValue);
-            attributes.push_back(puzzle.cellAttributes(position).rawValue);
-            entries.push_back(fromQString(puzzle.userEnteredAnswer(position)));
-            const QStringList accepted = puzzle.puzzleSpecifiedAnswers(position);
-            Json list = Json::array();
-            for (const QString &answer : accepted)
-                list.push_back(fromQString(answer));
-            answers.push_back(accepted.isEmpty() ? Json("") : list.front());
-            answerLists.push_back(std::move(list));
-        }
+    const qint64 count = puzzle.gridWidth() * puzzle.gridHeight();
+    for (qint64 index = 0; index < count; ++index) {
+        const GridPosition position = GridPosition::fromCellOffset(index, puzzle.gridWidth());
+        status.push_back(puzzle.cellStatus(position).rawValue);
+        attributes.push_back(puzzle.cellAttributes(position).rawValue);
+        entries.push_back(fromQString(puzzle.userEnteredAnswer(position)));
+        const QStringList accepted = puzzle.puzzleSpecifiedAnswers(position);
+        Json list = Json::array();
+        for (const QString &answer : accepted)
+            list.push_back(fromQString(answer));
+        answers.push_back(accepted.isEmpty() ? Json("") : list.front());
+        answerLists.push_back(std::move(list));
     }
     json["status"] = std::move(status);
     json["attributes"] = std::move(attributes);
@@ -349,15 +348,13 @@ void CrosswordPuzzleDocument::decode(const Json &json, CrosswordPuzzle &puzzle, 
     puzzle.m_cellAttributes.reserve(count);
     puzzle.m_userEnteredAnswers.reserve(count);
     puzzle.m_puzzleSpecifiedAnswers.reserve(count);
-    qsizetype index = 0;
-    for (qint64 row = 0; row < height; ++row) {
-        for (qint64 column = 0; column < width; ++column, ++index) {
-            const GridPosition position {column, row};
-            puzzle.m_cellStatus.insert(position, PuzzleCellState(status[index]));
-            puzzle.m_cellAttributes.insert(position, PuzzleCellAttributes(attributes[index]));
-            puzzle.m_userEnteredAnswers.insert(position, crosswordpuzzle::trimmed(entries[index]));
-            puzzle.m_puzzleSpecifiedAnswers.insert(position, answerLists[index]);
-        }
+    // By cell offset, not by rows: a grid 0 squares wide may still claim a huge number of rows.
+    for (qsizetype index = 0; index < count; ++index) {
+        const GridPosition position = GridPosition::fromCellOffset(index, width);
+        puzzle.m_cellStatus.insert(position, PuzzleCellState(status[index]));
+        puzzle.m_cellAttributes.insert(position, PuzzleCellAttributes(attributes[index]));
+        puzzle.m_userEnteredAnswers.insert(position, crosswordpuzzle::trimmed(entries[index]));
+        puzzle.m_puzzleSpecifiedAnswers.insert(position, answerLists[index]);
     }
     puzzle.updateHasPuzzleSpecifiedAnswers();
     puzzle.forgetCompleteness();

@@ -312,6 +312,13 @@ INSTANTIATE_TEST_SUITE_P(Documents, MalformedDocumentTest,
                 d["height"] = 4;
             },
             Expected::invalidData},
+        // No squares, however many rows it claims: read at once, nothing to walk.
+        MalformedCase {"ZeroWidthHugeHeight",
+            [](Json &d) {
+                d["width"] = 0;
+                d["height"] = 4611686018427387904LL;
+            },
+            Expected::reads},
         MalformedCase {"StatusLonger",
             [](Json &d) {
                 d["status"] = {0, 0, 7};
