@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
+
 #include <cmath>
 
 TEST(KTDrawingExtensions, AngleConversions)
@@ -31,4 +35,56 @@ TEST(KTDrawingExtensions, AffineTransformCoefficientsMapAsWritten)
     sheared.moveTo(1, 1);
     ktApply(sheared, KTAffineTransform {1, 1, 0, 1, 0, 0}); // b adds x into y
     EXPECT_EQ(sheared.elementAt(0), QPointF(1, 2));
+}
+
+TEST(KTDrawingExtensions, RoundedRectLinesAndClockwiseArcs)
+{
+    const QPainterPath rounded = ktBezierPathWithRoundedRect(QRectF(0, 0, 20, 10), 4);
+    EXPECT_EQ(rounded.boundingRect(), QRectF(0, 0, 20, 10));
+    EXPECT_FALSE(rounded.contains(QPointF(0.5, 0.5))); // the corner is cut
+    EXPECT_TRUE(rounded.contains(QPointF(10, 5)));
+
+    QPainterPath path;
+    path.moveTo(0, 0);
+    ktAddLine(path, {3, 4});
+    EXPECT_EQ(path.currentPosition(), QPointF(3, 4));
+
+    // Clockwise from 0° to 270° is the short quarter through 315°, ending at (cx, cy − r).
+    QPainterPath arc;
+    ktAppendArc(arc, {0, 0}, 10, 0, 270, platform::ArcDirection::Clockwise);
+    EXPECT_NEAR(arc.currentPosition().x(), 0, 1e-9);
+    EXPECT_NEAR(arc.currentPosition().y(), -10, 1e-9);
+    EXPECT_NEAR(arc.boundingRect().width(), 10, 1e-6);
+}
+
+TEST(KTDrawingExtensions, TintAndStatePreservationThroughTheKit)
+{
+    QImage source(2, 1, QImage::Format_ARGB32);
+    source.setPixelColor(0, 0, QColor(0, 0, 0, 255));
+    source.setPixelColor(1, 0, QColor(0, 0, 0, 0));
+    const QImage tinted = ktTintedImageWithColor(source, Qt::blue);
+    EXPECT_EQ(tinted.pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_EQ(tinted.pixelColor(1, 0).alpha(), 0);
+
+    QImage canvas(4, 4, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&canvas);
+    ktPerformWithStatePreservation(painter, [&] {
+        painter.rotate(30);
+        painter.setClipRect(0, 0, 1, 1);
+    });
+    EXPECT_TRUE(painter.transform().isIdentity());
+    EXPECT_FALSE(painter.hasClipping());
+}
+
+TEST(KTDrawingExtensions, ApplicationIconIsTheWindowIcon)
+{
+    QGuiApplication::setWindowIcon(QIcon());
+    EXPECT_EQ(ktApplicationIcon(), std::nullopt);
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::red);
+    QGuiApplication::setWindowIcon(QIcon(pixmap));
+    const auto icon = ktApplicationIcon();
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->pixelColor(0, 0), QColor(Qt::red));
+    QGuiApplication::setWindowIcon(QIcon());
 }

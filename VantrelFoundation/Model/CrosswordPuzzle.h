@@ -455,6 +455,9 @@ public:
     /** @} */
 
 private:
+    // The native document reads and writes every stored property directly.
+    friend class CrosswordPuzzleDocument;
+
     void forgetCompleteness() { m_cachedCompleteAndCorrectValue.reset(); }
     void post(const QString &name) const;
     void postIfEnabled(const QString &name) const;

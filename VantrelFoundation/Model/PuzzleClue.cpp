@@ -1,13 +1,13 @@
 #include "PuzzleClue.h"
 
 #include <VantrelFoundation/Model/ClueMarkupSanitizer.h>
-#include <VantrelFoundation/Model/FontCSSProperties.h>
 #include <VantrelFoundation/Model/JsonCoding.h>
 #include <VantrelFoundation/Model/PuzzleWord.h>
 
 #include <KTFoundation/Markup/KTMarkupUtilities.h>
 #include <KTFoundation/Strings/KTSmartPunctuation.h>
 #include <KTFoundation/Strings/KTStringUtilities.h>
+#include <KTUIKit/Extensions/KTFontExtensions.h>
 #include <Platform/Core/Resources/Bundle.h>
 
 #include <QGuiApplication>
@@ -171,12 +171,33 @@ QString PuzzleClue::addingPlainTextToImageDescriptions(const QString &html) cons
 QString PuzzleClue::displayHTML(const QFont &font, bool includeDirectionalSymbol, const QString &numberClueSeparator, const QString &additionalCSSProperties,
     bool /*forPrinting*/, bool /*isHighlighted*/, bool forMainClueArea) const
 {
+    return clueHTML(font, includeDirectionalSymbol, numberClueSeparator, additionalCSSProperties, forMainClueArea, StyleTarget::webContent);
+}
+
+QString PuzzleClue::clueHTML(const QFont &font, bool includeDirectionalSymbol, const QString &numberClueSeparator, const QString &additionalCSSProperties,
+    bool forMainClueArea, StyleTarget target) const
+{
     const QString symbol = directionalSymbol(includeDirectionalSymbol);
-    const double pointSize = font.pointSizeF() > 0 ? font.pointSizeF() : double(font.pixelSize());
-    const FontCSSProperties css = fontCSSProperties(font.family(), pointSize);
-    QString style = additionalCSSProperties + QStringLiteral(" font-family: ") + css.fontFamily + u';';
-    if (!forMainClueArea)
-        style += QStringLiteral(" font-size: ") + css.fontSize + u';';
+    QString style = additionalCSSProperties + QStringLiteral(" font-family: ");
+    if (target == StyleTarget::webContent) {
+        // Web content knows the system font as "-apple-system" and other faces by their PostScript names.
+        const auto css = ktCssProperties(font);
+        style += css.value(QStringLiteral("font-family"), QStringLiteral("-apple-system")) + u';';
+        if (!forMainClueArea)
+            style += QStringLiteral(" font-size: ") + css.value(QStringLiteral("font-size")) + u';';
+    } else {
+        // Qt's rich text knows neither name: it takes the family the font resolves to, and sizes in points
+        // where web content's pixel is a point.
+        // Written unquoted: Qt's style parser reads entity-escaped quotes literally. Family names are words,
+        // spaces and hyphens; anything else could end the declaration.
+        QString family = platform::FontManager::familyName(font).value_or(font.family());
+        family.removeIf([](QChar c) { return !(c.isLetterOrNumber() || c == u' ' || c == u'-' || c == u'_' || c == u'.'); });
+        style += family + u';';
+        if (!forMainClueArea && font.pointSizeF() > 0)
+            style += QStringLiteral(" font-size: ") + ktShortestDecimalWithFraction(font.pointSizeF()) + QStringLiteral("pt;");
+        else if (!forMainClueArea)
+            style += QStringLiteral(" font-size: ") + QString::number(font.pixelSize()) + QStringLiteral("px;");
+    }
 
     // Plain text is text, never markup.
     const QString source = m_htmlText.value_or(m_text);
@@ -210,11 +231,11 @@ QString PuzzleClue::displayHTML(const QFont &font, bool includeDirectionalSymbol
 }
 
 PuzzleClue::DisplayText PuzzleClue::displayText(const QFont &font, bool includeDirectionalSymbol, const QString &numberClueSeparator,
-    const QString &additionalCSSProperties, bool forPrinting, bool isHighlighted, bool forMainClueArea) const
+    const QString &additionalCSSProperties, bool /*forPrinting*/, bool /*isHighlighted*/, bool forMainClueArea) const
 {
     DisplayText result;
     if (m_htmlText) {
-        QString html = displayHTML(font, includeDirectionalSymbol, SeparatorToken, additionalCSSProperties, forPrinting, isHighlighted, forMainClueArea);
+        QString html = clueHTML(font, includeDirectionalSymbol, SeparatorToken, additionalCSSProperties, forMainClueArea, StyleTarget::qtRichText);
         html.replace(u'\n', QStringLiteral("<br>"));
         html.remove(QStringLiteral("display: flex;"));
 

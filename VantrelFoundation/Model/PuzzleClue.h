@@ -120,6 +120,11 @@ private:
 
     QString directionalSymbol(bool include) const;
 
+    /** Who reads the style: web content, or Qt's rich text, which knows neither "-apple-system" nor PostScript names. */
+    enum class StyleTarget { webContent, qtRichText };
+    QString clueHTML(const QFont &font, bool includeDirectionalSymbol, const QString &numberClueSeparator, const QString &additionalCSSProperties,
+        bool forMainClueArea, StyleTarget target) const;
+
     QString m_text;
     std::optional<QString> m_htmlText;
     qint64 m_number = 0;

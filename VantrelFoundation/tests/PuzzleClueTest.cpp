@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -229,4 +230,31 @@ TEST(PuzzleClueTest, DisplayTextOfHTMLClueKeepsFormattingAndNoScript)
             boldFound = range.format.fontWeight() >= QFont::Bold;
     }
     EXPECT_TRUE(boldFound);
+}
+
+// Qt draws the rich text, so the web's name for the system font must become the desktop's UI family.
+TEST(PuzzleClueTest, DisplayTextDrawsInTheDesktopsFamily)
+{
+    const PuzzleClue clue(q(u"Slanted"), q(u"<i>Slanted</i>"), 0, word(0, 0, 5, PuzzleFocusDirection::across));
+    const QFont font = systemFont(15);
+    ASSERT_TRUE(clue.displayHTML(font, false, q(u" "), QString(), false, false, false).contains(q(u"font-family: -apple-system;")));
+    for (const bool mainArea : {true, false}) {
+        const PuzzleClue::DisplayText display = clue.displayText(font, false, q(u" "), QString(), false, false, mainArea);
+        ASSERT_FALSE(display.formats.isEmpty());
+        for (const QTextLayout::FormatRange &range : display.formats) {
+            EXPECT_EQ(range.format.fontFamilies().toStringList().value(0), QFontInfo(font).family()) << display.text.toStdString();
+            if (!mainArea) {
+                EXPECT_DOUBLE_EQ(range.format.fontPointSize(), 15);
+            }
+        }
+    }
+
+    QFont serif(q(u"DejaVu Serif"), 14);
+    if (QFontInfo(serif).family() != q(u"DejaVu Serif"))
+        GTEST_SKIP() << "DejaVu Serif is not installed";
+    serif.setBold(true);
+    EXPECT_TRUE(clue.displayHTML(serif, false, q(u" "), QString(), false, false, true).contains(q(u"font-family: DejaVuSerif-Bold;")));
+    const PuzzleClue::DisplayText display = clue.displayText(serif, false, q(u" "), QString(), false, false, true);
+    for (const QTextLayout::FormatRange &range : display.formats)
+        EXPECT_EQ(range.format.fontFamilies().toStringList().value(0), q(u"DejaVu Serif"));
 }
