@@ -7,6 +7,8 @@
 #include "PuzzleReaderRegistry.h"
 #include "SolvingStepDelegate.h"
 
+#include <VantrelFoundation/Document/PuzzleDateInference.h>
+
 #include <KTFoundation/Errors/KTDecodingError.h>
 #include <KTFoundation/Strings/KTStringSearch.h>
 #include <KTFoundation/Strings/KTStringUtilities.h>
@@ -235,21 +237,17 @@ std::optional<KTGregorianDate> CrosswordPuzzle::publicationDateFromFileName(
     const auto captured = ktStringByMatchingRegularExpression(fileName, u".*\\(([0-9-]+)\\)"_s, 1);
     if (!captured)
         return std::nullopt;
-    QString text = *captured;
-    text.replace(u'-', u'/');
+    // The library writes these names month-day-year (or year-month-day) whatever the user's locale, so
+    // they are read with that fixed order rather than the locale's short date style, which would take
+    // "(1-5-24)" for the first of May in much of the world.
+    const auto day = PuzzleDateInference::dateInFileName(u"(" + *captured + u")");
+    if (!day)
+        return std::nullopt;
 
-    platform::TimeZone zone = publicationTimeZone
+    const platform::TimeZone zone = publicationTimeZone
         ? *publicationTimeZone
         : platform::TimeZone::fromIdentifier(u"America/New_York"_s).value_or(platform::TimeZone::fromSecondsFromGMT(-18000));
-    platform::DateFormatter formatter;
-    formatter.setTimeZone(zone);
-    formatter.setDateStyle(platform::DateFormatter::Style::Short);
-    formatter.setTimeStyle(platform::DateFormatter::Style::None);
-    const auto moment = formatter.dateFromString(text);
-    if (!moment)
-        return std::nullopt;
-    // The parsed day lands at noon, as far as possible from either end of the day in any zone.
-    return KTGregorianDate(moment->addingSeconds(12 * 3600), zone);
+    return KTGregorianDate(day->day, day->month, day->year, zone);
 }
 
 std::shared_ptr<CrosswordPuzzle> CrosswordPuzzle::reimportedPuzzle() const

@@ -258,12 +258,10 @@ TEST_F(CrosswordPuzzleReaderTest, LocalFileByExtensionRemembersTheURL)
     const auto puzzle = CrosswordPuzzle::fromLocalURL(QUrl::fromLocalFile(path));
     EXPECT_EQ(puzzle->title(), u"across lite");
     EXPECT_EQ(puzzle->localPuzzleURL(), QUrl::fromLocalFile(path));
-    // Whether the locale's short style reads 2024/03/05 depends on the locale; when it does, the day is right.
-    if (puzzle->publicationDate()) {
-        EXPECT_EQ(puzzle->publicationDate()->year(), 2024);
-        EXPECT_EQ(puzzle->publicationDate()->month(), 3);
-        EXPECT_EQ(puzzle->publicationDate()->dayOfMonth(), 5);
-    }
+    ASSERT_TRUE(puzzle->publicationDate().has_value());
+    EXPECT_EQ(puzzle->publicationDate()->year(), 2024);
+    EXPECT_EQ(puzzle->publicationDate()->month(), 3);
+    EXPECT_EQ(puzzle->publicationDate()->dayOfMonth(), 5);
 
     expectInvalidData([&] { (void)CrosswordPuzzle::fromLocalURL(QUrl::fromLocalFile(dir.filePath(u"missing.puz"_s))); });
     // Empty bytes are refused even with a known extension; an unknown extension is refused first.
@@ -287,33 +285,40 @@ TEST(CrosswordPuzzleFileNameDateTest, LastParenthesisedRunOfDigitsAndHyphens)
     EXPECT_FALSE(CrosswordPuzzle::publicationDateFromFileName(u"Daily (March).puz"_s).has_value());
     EXPECT_FALSE(CrosswordPuzzle::publicationDateFromFileName(u"Daily (2024-99-99).puz"_s).has_value());
 
-    // The short numeric style of the locale decides which texts parse; whatever it reads must be the day
-    // the name gives, in the zone.
     const auto date = CrosswordPuzzle::publicationDateFromFileName(u"Daily (1) (2024-03-05) (x).puz"_s, zone);
-    if (date) {
-        EXPECT_EQ(date->year(), 2024);
-        EXPECT_EQ(date->timeZone(), *zone);
-    }
+    ASSERT_TRUE(date.has_value());
+    EXPECT_EQ(date->year(), 2024);
+    EXPECT_EQ(date->month(), 3);
+    EXPECT_EQ(date->dayOfMonth(), 5);
+    EXPECT_EQ(date->timeZone(), *zone);
 }
 
-// A locale whose short date style reads year/month/day accepts the text the file name gives.
-TEST(CrosswordPuzzleFileNameDateTest, DayOfTheNameInTheGivenOrDefaultZone)
+// The library names its files month-day-year: a locale whose short style puts the day first, or the year
+// first, must not change the day a name gives.
+TEST(CrosswordPuzzleFileNameDateTest, DayOfTheNameWhateverTheLocaleInTheGivenOrDefaultZone)
 {
     const icu::Locale previous = icu::Locale::getDefault();
+    for (const char *locale : {"en_GB", "ja_JP", "en_US"}) {
+        SCOPED_TRACE(locale);
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(icu::Locale(locale), status);
+        ASSERT_TRUE(U_SUCCESS(status));
+
+        const auto newYork = CrosswordPuzzle::publicationDateFromFileName(u"Daily (1-5-24).vantrel"_s);
+        const auto tokyo = CrosswordPuzzle::publicationDateFromFileName(u"Daily (2024-03-05).puz"_s, platform::TimeZone::fromIdentifier(u"Asia/Tokyo"_s));
+        const auto noSuchDay = CrosswordPuzzle::publicationDateFromFileName(u"Daily (2-30-24).puz"_s);
+
+        ASSERT_TRUE(newYork.has_value());
+        EXPECT_EQ(newYork->year(), 2024);
+        EXPECT_EQ(newYork->month(), 1);
+        EXPECT_EQ(newYork->dayOfMonth(), 5);
+        EXPECT_EQ(newYork->timeZone().identifier(), u"America/New_York");
+        ASSERT_TRUE(tokyo.has_value());
+        EXPECT_EQ(tokyo->month(), 3);
+        EXPECT_EQ(tokyo->dayOfMonth(), 5);
+        EXPECT_EQ(tokyo->timeZone().identifier(), u"Asia/Tokyo");
+        EXPECT_FALSE(noSuchDay.has_value());
+    }
     UErrorCode status = U_ZERO_ERROR;
-    icu::Locale::setDefault(icu::Locale("ja_JP"), status);
-    ASSERT_TRUE(U_SUCCESS(status));
-
-    const auto newYork = CrosswordPuzzle::publicationDateFromFileName(u"Daily (1) (2024-03-05).vantrel"_s);
-    const auto tokyo = CrosswordPuzzle::publicationDateFromFileName(u"Daily (2024-03-05).puz"_s, platform::TimeZone::fromIdentifier(u"Asia/Tokyo"_s));
     icu::Locale::setDefault(previous, status);
-
-    ASSERT_TRUE(newYork.has_value());
-    EXPECT_EQ(newYork->year(), 2024);
-    EXPECT_EQ(newYork->month(), 3);
-    EXPECT_EQ(newYork->dayOfMonth(), 5);
-    EXPECT_EQ(newYork->timeZone().identifier(), u"America/New_York");
-    ASSERT_TRUE(tokyo.has_value());
-    EXPECT_EQ(tokyo->dayOfMonth(), 5);
-    EXPECT_EQ(tokyo->timeZone().identifier(), u"Asia/Tokyo");
 }
