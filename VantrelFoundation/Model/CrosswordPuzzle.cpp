@@ -1,0 +1,307 @@
+#include "CrosswordPuzzle.h"
+
+#include "CrosswordPuzzleError.h"
+#include "CrosswordPuzzle_p.h"
+#include "PuzzleClue.h"
+#include "PuzzleNotifications.h"
+#include "PuzzleReaderRegistry.h"
+#include "SolvingStepDelegate.h"
+
+#include <KTFoundation/Errors/KTDecodingError.h>
+#include <KTFoundation/Strings/KTStringSearch.h>
+#include <KTFoundation/Strings/KTStringUtilities.h>
+
+#include <Platform/Core/Dates/DateFormatter.h>
+#include <Platform/Core/Notifications/NotificationCenter.h>
+#include <Platform/Core/Resources/Bundle.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace crosswordpuzzle
+{
+
+QString trimmed(const QString &text)
+{
+    // Most entries are short and already trimmed; only call the kit when an end needs trimming.
+    // QChar::isSpace covers the same characters (the separators, tab, the line ends and U+0085).
+    if (text.isEmpty() || (!text.front().isSpace() && !text.back().isSpace()))
+        return text;
+    return ktStringByTrimmingWhitespaceAndNewlines(text);
+}
+
+namespace
+{
+bool isAscii(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool equalIgnoringCaseAndDiacritics(const QString &entry, const QString &answer)
+{
+    if (entry == answer)
+        return true;
+    // ASCII letters carry no diacritics and fold one to one, so a plain case-insensitive comparison is exact.
+    if (isAscii(entry) && isAscii(answer))
+        return entry.compare(answer, Qt::CaseInsensitive) == 0;
+    return ktIsEqualToString(entry, answer, KTStringSearchOption::CaseInsensitive | KTStringSearchOption::DiacriticInsensitive);
+}
+
+} // namespace crosswordpuzzle
+
+namespace
+{
+
+QString localized(const QString &key)
+{
+    return platform::Bundle::forLibrary(u"VantrelFoundation"_s).localizedString(key);
+}
+
+[[noreturn]] void throwInvalidData()
+{
+    throw CrosswordPuzzleError(CrosswordPuzzleError::Code::invalidPuzzleDataError);
+}
+
+// Sizes can come from files: refuse what the model cannot hold before anything is allocated for it. A width
+// or height of 0 is a legal empty grid.
+void checkSize(GridSize size)
+{
+    if (size.width < 0 || size.height < 0)
+        throwInvalidData();
+    if (size.width > 0 && size.height > 0 && !GridSize::isAcceptable(size.width, size.height))
+        throwInvalidData();
+}
+
+std::shared_ptr<CrosswordPuzzle> makeWithRegisteredReader(PuzzleReaderRegistry::Format format, const QByteArray &data)
+{
+    const auto entry = PuzzleReaderRegistry::entry(format);
+    if (!entry || !entry->makePuzzle)
+        throwInvalidData();
+    auto puzzle = entry->makePuzzle(data);
+    if (!puzzle)
+        throwInvalidData();
+    return puzzle;
+}
+
+platform::Error platformErrorOf(std::exception_ptr exception)
+{
+    try {
+        std::rethrow_exception(exception);
+    } catch (const CrosswordPuzzleError &error) {
+        return error.toPlatformError();
+    } catch (const platform::ErrorException &error) {
+        return error.error();
+    } catch (const KTDecodingError &error) {
+        return error.toPlatformError();
+    } catch (...) {
+        return CrosswordPuzzleError(CrosswordPuzzleError::Code::invalidPuzzleDataError).toPlatformError();
+    }
+}
+
+} // namespace
+
+SolvingStepDelegate::~SolvingStepDelegate() = default;
+
+CrosswordPuzzle::CrosswordPuzzle(GridSize size)
+    : m_gridSize((checkSize(size), size))
+    , m_author(localized(u"Me"_s))
+    , m_title(localized(u"Untitled Puzzle"_s))
+    , m_copyright(localized(u"All Rights Reserved"_s))
+{
+    m_notificationsEnabled = false;
+    const qint64 count = m_gridSize.width * m_gridSize.height;
+    m_cellAttributes.reserve(count);
+    m_userEnteredAnswers.reserve(count);
+    m_puzzleSpecifiedAnswers.reserve(count);
+    setAllSquaresToWhite();
+    m_notificationsEnabled = true;
+}
+
+CrosswordPuzzle::CrosswordPuzzle()
+    : CrosswordPuzzle(GridSize {15, 15})
+{
+}
+
+CrosswordPuzzle::~CrosswordPuzzle() = default;
+
+std::shared_ptr<CrosswordPuzzle> CrosswordPuzzle::make(GridSize size)
+{
+    return std::make_shared<CrosswordPuzzle>(size);
+}
+
+std::shared_ptr<CrosswordPuzzle> CrosswordPuzzle::fromData(const QByteArray &data, const QString &utiType)
+{
+    using Format = PuzzleReaderRegistry::Format;
+    if (utiType == PuzzleReaderRegistry::nativeTypeIdentifier())
+        return makeWithRegisteredReader(Format::vantrel, data);
+    if (utiType == PuzzleReaderRegistry::nytJSONTypeIdentifier())
+        return makeWithRegisteredReader(Format::nytJSON, data);
+
+    const auto acrossLite = PuzzleReaderRegistry::entry(Format::acrossLite);
+    const bool isAcrossLiteIdentifier = utiType == PuzzleReaderRegistry::alternateAcrossLiteTypeIdentifier()
+        || (acrossLite && !acrossLite->typeIdentifiers.isEmpty() && acrossLite->typeIdentifiers.constFirst() == utiType);
+    if (isAcrossLiteIdentifier) {
+        // Native documents have been saved under the Across Lite identifiers; their bytes tell them apart.
+        const auto native = PuzzleReaderRegistry::entry(Format::vantrel);
+        if (native && native->looksLikeFormat && native->looksLikeFormat(data))
+            return makeWithRegisteredReader(Format::vantrel, data);
+        return fromAcrossLiteData(data);
+    }
+
+    if (utiType == PuzzleReaderRegistry::uclickXMLTypeIdentifier())
+        return makeWithRegisteredReader(Format::uclickXML, data);
+    throwInvalidData();
+}
+
+std::shared_ptr<CrosswordPuzzle> CrosswordPuzzle::fromData(const QByteArray &data, const QString &utiType, platform::Error *error) noexcept
+{
+    try {
+        return fromData(data, utiType);
+    } catch (...) {
+        if (error)
+            *error = platformErrorOf(std::current_exception());
+    }
+    return nullptr;
+}
+
+std::shared_ptr<CrosswordPuzzle> CrosswordPuzzle::fromAcrossLiteData(const QByteArray &data)
+{
+    const auto entry = PuzzleReaderRegistry::entry(PuzzleReaderRegistry::Format::acrossLite);
+    if (!entry || !entry->fillPuzzle || (entry->looksLikeFormat && !entry->looksLikeFormat(data)))
+        throwInvalidData();
+    auto puzzle = make(GridSize {1, 1});
+    const bool wasEnabled = puzzle->notificationsEnabled();
+    puzzle->setNotificationsEnabled(false);
+    if (!entry->fillPuzzle(data, *puzzle))
+        throwInvalidData();
+    puzzle->setNotificationsEnabled(wasEnabled);
+    return puzzle;
+}
+
+std::shared_ptr<CrosswordPuzzle> CrosswordPuzzle::fromAcrossLiteData(const QByteArray &data, platform::Error *error) noexcept
+{
+    try {
+        return fromAcrossLiteData(data);
+    } catch (...) {
+        if (error)
+            *error = platformErrorOf(std::current_exception());
+    }
+    return nullptr;
+}
+
+std::shared_ptr<CrosswordPuzzle> CrosswordPuzzle::fromLocalURL(const QUrl &url, const std::optional<platform::TimeZone> &publicationTimeZone)
+{
+    QFile file(url.toLocalFile());
+    if (!url.isLocalFile() || !file.open(QIODevice::ReadOnly))
+        throwInvalidData();
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throwInvalidData();
+    return fromLocalURL(url, data, publicationTimeZone);
+}
+
+std::shared_ptr<CrosswordPuzzle> CrosswordPuzzle::fromLocalURL(
+    const QUrl &url, const QByteArray &data, const std::optional<platform::TimeZone> &publicationTimeZone)
+{
+    // Files carry no type identifiers here, so the extension alone names the format.
+    const QString fileName = url.fileName();
+    const auto format = PuzzleReaderRegistry::formatForPathExtension(QFileInfo(fileName).suffix());
+    if (!format)
+        throwInvalidData();
+    if (data.isEmpty())
+        throwInvalidData();
+    const auto uti = PuzzleReaderRegistry::preferredTypeIdentifier(*format);
+    if (!uti)
+        throwInvalidData();
+
+    auto puzzle = fromData(data, *uti);
+    puzzle->setLocalPuzzleURL(url);
+    if (!puzzle->publicationDate())
+        puzzle->setPublicationDate(publicationDateFromFileName(fileName, publicationTimeZone));
+    return puzzle;
+}
+
+std::optional<KTGregorianDate> CrosswordPuzzle::publicationDateFromFileName(
+    const QString &fileName, const std::optional<platform::TimeZone> &publicationTimeZone)
+{
+    // The greedy start makes this the last parenthesised run of digits and hyphens.
+    const auto captured = ktStringByMatchingRegularExpression(fileName, u".*\\(([0-9-]+)\\)"_s, 1);
+    if (!captured)
+        return std::nullopt;
+    QString text = *captured;
+    text.replace(u'-', u'/');
+
+    platform::TimeZone zone = publicationTimeZone
+        ? *publicationTimeZone
+        : platform::TimeZone::fromIdentifier(u"America/New_York"_s).value_or(platform::TimeZone::fromSecondsFromGMT(-18000));
+    platform::DateFormatter formatter;
+    formatter.setTimeZone(zone);
+    formatter.setDateStyle(platform::DateFormatter::Style::Short);
+    formatter.setTimeStyle(platform::DateFormatter::Style::None);
+    const auto moment = formatter.dateFromString(text);
+    if (!moment)
+        return std::nullopt;
+    // The parsed day lands at noon, as far as possible from either end of the day in any zone.
+    return KTGregorianDate(moment->addingSeconds(12 * 3600), zone);
+}
+
+std::shared_ptr<CrosswordPuzzle> CrosswordPuzzle::reimportedPuzzle() const
+{
+    if (!m_reimportedPuzzle) {
+        std::shared_ptr<CrosswordPuzzle> rebuilt;
+        if (m_importedPuzzleData && m_importedPuzzleUTI) {
+            try {
+                rebuilt = fromData(*m_importedPuzzleData, *m_importedPuzzleUTI);
+            } catch (...) {
+                rebuilt = nullptr;
+            }
+        }
+        m_reimportedPuzzle = rebuilt;
+    }
+    return *m_reimportedPuzzle;
+}
+
+void CrosswordPuzzle::setGridSize(GridSize size)
+{
+    checkSize(size);
+    m_gridSize = size;
+}
+
+void CrosswordPuzzle::setPublicationDate(std::optional<KTGregorianDate> date)
+{
+    m_publicationDate = std::move(date);
+}
+
+void CrosswordPuzzle::setIsScrambled(bool scrambled)
+{
+    m_isScrambled = scrambled;
+    forgetCompleteness();
+}
+
+void CrosswordPuzzle::post(const QString &name) const
+{
+    platform::NotificationCenter::defaultCenter().post(name, static_cast<const void *>(this));
+}
+
+void CrosswordPuzzle::postIfEnabled(const QString &name) const
+{
+    if (m_notificationsEnabled)
+        post(name);
+}
+
+void CrosswordPuzzle::sendNotificationForPuzzleStatusChanged() const
+{
+    postIfEnabled(PuzzleNotification::puzzleStatusChanged());
+}
+
+void CrosswordPuzzle::sendNotificationForPuzzleContentChanged() const
+{
+    postIfEnabled(PuzzleNotification::puzzleContentChanged());
+}

@@ -1,0 +1,76 @@
+// The content hash: the identity under which the database and the cloud keep a puzzle.
+//
+// The bytes digested here are a storage format (records are keyed by the result); they must not change.
+
+#include "CrosswordPuzzle.h"
+
+#include "PuzzleClue.h"
+
+#include <QCryptographicHash>
+#include <QtEndian>
+
+#include <algorithm>
+
+namespace
+{
+
+void appendInt32(QByteArray &bytes, qint64 value)
+{
+    // Grids and clue numbers of real puzzles are far below the 32-bit range; wider values wrap as a
+    // fixed-width integer conversion would.
+    char buffer[4];
+    qToLittleEndian<qint32>(static_cast<qint32>(value), buffer);
+    bytes.append(buffer, 4);
+}
+
+void appendClues(QByteArray &bytes, const CrosswordPuzzle::ClueList &clues)
+{
+    QList<const PuzzleClue *> sorted;
+    sorted.reserve(clues.size());
+    for (const auto &clue : clues) {
+        if (clue)
+            sorted.append(clue.get());
+    }
+    std::stable_sort(sorted.begin(), sorted.end(), [](const PuzzleClue *a, const PuzzleClue *b) { return a->number() < b->number(); });
+    for (const PuzzleClue *clue : std::as_const(sorted)) {
+        appendInt32(bytes, clue->number());
+        bytes.append(clue->text().toUtf8());
+    }
+}
+
+} // namespace
+
+QByteArray CrosswordPuzzle::contentHashInput() const
+{
+    const qint64 width = std::max<qint64>(m_gridSize.width, 0);
+    const qint64 height = std::max<qint64>(m_gridSize.height, 0);
+    QByteArray bytes;
+    bytes.reserve(8 + 4 * width * height + 2);
+    appendInt32(bytes, m_gridSize.width);
+    appendInt32(bytes, m_gridSize.height);
+
+    for (qint64 row = 0; row < height; ++row) {
+        for (qint64 column = 0; column < width; ++column) {
+            const QStringList answers = puzzleSpecifiedAnswers(GridPosition {column, row});
+            if (!answers.isEmpty())
+                bytes.append(answers.join(QLatin1Char('|')).toUtf8());
+            bytes.append('\0');
+        }
+    }
+    for (qint64 row = 0; row < height; ++row) {
+        for (qint64 column = 0; column < width; ++column)
+            bytes.append(static_cast<char>(cellAttributes(GridPosition {column, row}).rawValue));
+    }
+
+    bytes.append('\0');
+    appendClues(bytes, m_acrossClues);
+    bytes.append('\1');
+    appendClues(bytes, m_downClues);
+    return bytes;
+}
+
+QString CrosswordPuzzle::contentHash() const
+{
+    const QByteArray digest = QCryptographicHash::hash(contentHashInput(), QCryptographicHash::Sha256);
+    return QString::fromLatin1(digest.toHex());
+}
