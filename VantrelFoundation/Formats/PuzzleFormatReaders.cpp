@@ -1,6 +1,7 @@
 #include "PuzzleFormatReaders.h"
 
 #include <VantrelFoundation/Formats/AcrossLite/AcrossLiteDecoder.h>
+#include <VantrelFoundation/Formats/NYTJSON/NYTJSONReader.h>
 #include <VantrelFoundation/Formats/Registry/CrosswordFormat.h>
 #include <VantrelFoundation/Model/PuzzleReaderRegistry.h>
 
@@ -21,6 +22,13 @@ void PuzzleFormatReaders::registerAll()
         return true;
     };
     PuzzleReaderRegistry::registerFormat(Format::acrossLite, std::move(acrossLiteEntry));
+
+    const CrosswordFormat nytJSON = CrosswordFormat::nytJSON;
+    PuzzleReaderRegistry::Entry nytJSONEntry;
+    nytJSONEntry.typeIdentifiers = nytJSON.utis();
+    nytJSONEntry.fileExtensions = nytJSON.fileExtensions();
+    nytJSONEntry.makePuzzle = [](const QByteArray &data) { return NYTJSONReader::makePuzzle(data); };
+    PuzzleReaderRegistry::registerFormat(Format::nytJSON, std::move(nytJSONEntry));
 }
 
 namespace
