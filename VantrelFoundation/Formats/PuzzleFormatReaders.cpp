@@ -3,6 +3,7 @@
 #include <VantrelFoundation/Formats/AcrossLite/AcrossLiteDecoder.h>
 #include <VantrelFoundation/Formats/NYTJSON/NYTJSONReader.h>
 #include <VantrelFoundation/Formats/Registry/CrosswordFormat.h>
+#include <VantrelFoundation/Formats/UclickXML/UclickXMLReader.h>
 #include <VantrelFoundation/Model/PuzzleReaderRegistry.h>
 
 void PuzzleFormatReaders::registerAll()
@@ -29,6 +30,13 @@ void PuzzleFormatReaders::registerAll()
     nytJSONEntry.fileExtensions = nytJSON.fileExtensions();
     nytJSONEntry.makePuzzle = [](const QByteArray &data) { return NYTJSONReader::makePuzzle(data); };
     PuzzleReaderRegistry::registerFormat(Format::nytJSON, std::move(nytJSONEntry));
+
+    const CrosswordFormat uclickXML = CrosswordFormat::uclickXML;
+    PuzzleReaderRegistry::Entry uclickXMLEntry;
+    uclickXMLEntry.typeIdentifiers = uclickXML.utis();
+    uclickXMLEntry.fileExtensions = uclickXML.fileExtensions();
+    uclickXMLEntry.makePuzzle = [](const QByteArray &data) { return UclickXMLReader::makePuzzle(data); };
+    PuzzleReaderRegistry::registerFormat(Format::uclickXML, std::move(uclickXMLEntry));
 }
 
 namespace

@@ -112,14 +112,14 @@ TEST(NYTJSONReaderTest, SpoilerNotesAreNotShownAndOnlyKnownOverlaysAreKept)
     EXPECT_EQ(puzzle->overlayImageURLStrings()->at(CrosswordPuzzle::OverlayImageType::onStart), u"https://example.com/a.png"_s);
 }
 
-struct AnswerCase
+struct NYTAnswerCase
 {
     const char *name;
     Json value;
     QStringList expected;
 };
 
-class NYTJSONAnswerTest : public testing::TestWithParam<AnswerCase>
+class NYTJSONAnswerTest : public testing::TestWithParam<NYTAnswerCase>
 {
 };
 
@@ -131,19 +131,19 @@ TEST_P(NYTJSONAnswerTest, DecodesOneCell)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, NYTJSONAnswerTest,
-    testing::Values(AnswerCase {"Null", nullptr, {u"."_s}}, AnswerCase {"EmptyArray", Json::array(), {u"."_s}},
-        AnswerCase {"NumberFirst", Json::array({1, "A"}), {u"."_s}}, AnswerCase {"StandInFirst", Json::array({"A", "ABC"}), {u"ABC"_s, u"A"_s}},
-        AnswerCase {"RebusFirst", Json::array({"AB", "C"}), {u"AB"_s, u"C"_s}}, AnswerCase {"Letters", Json::array({"A", "B"}), {u"A"_s, u"B"_s}}),
-    [](const testing::TestParamInfo<AnswerCase> &info) { return std::string(info.param.name); });
+    testing::Values(NYTAnswerCase {"Null", nullptr, {u"."_s}}, NYTAnswerCase {"EmptyArray", Json::array(), {u"."_s}},
+        NYTAnswerCase {"NumberFirst", Json::array({1, "A"}), {u"."_s}}, NYTAnswerCase {"StandInFirst", Json::array({"A", "ABC"}), {u"ABC"_s, u"A"_s}},
+        NYTAnswerCase {"RebusFirst", Json::array({"AB", "C"}), {u"AB"_s, u"C"_s}}, NYTAnswerCase {"Letters", Json::array({"A", "B"}), {u"A"_s, u"B"_s}}),
+    [](const testing::TestParamInfo<NYTAnswerCase> &info) { return std::string(info.param.name); });
 
-struct DateCase
+struct NYTDateCase
 {
     const char *name;
     const char *text;
     bool hasDate;
 };
 
-class NYTJSONDateTest : public testing::TestWithParam<DateCase>
+class NYTJSONDateTest : public testing::TestWithParam<NYTDateCase>
 {
 };
 
@@ -155,18 +155,18 @@ TEST_P(NYTJSONDateTest, ReadsOnlyWholeValidDates)
 }
 
 INSTANTIATE_TEST_SUITE_P(Dates, NYTJSONDateTest,
-    testing::Values(DateCase {"Short", "2024-1-5", true}, DateCase {"YearMonth", "2024-01", false}, DateCase {"February30", "2024-02-30", false},
-        DateCase {"WithTime", "2024-01-05T00:00", false}, DateCase {"Digits", "20240105", false}),
-    [](const testing::TestParamInfo<DateCase> &info) { return std::string(info.param.name); });
+    testing::Values(NYTDateCase {"Short", "2024-1-5", true}, NYTDateCase {"YearMonth", "2024-01", false}, NYTDateCase {"February30", "2024-02-30", false},
+        NYTDateCase {"WithTime", "2024-01-05T00:00", false}, NYTDateCase {"Digits", "20240105", false}),
+    [](const testing::TestParamInfo<NYTDateCase> &info) { return std::string(info.param.name); });
 
 // Downloaded data is untrusted: whatever does not fit the board is refused, never read out of range.
-struct RefusedCase
+struct NYTRefusedCase
 {
     const char *name;
     std::function<void(Json &)> damage;
 };
 
-class NYTJSONRefusedTest : public testing::TestWithParam<RefusedCase>
+class NYTJSONRefusedTest : public testing::TestWithParam<NYTRefusedCase>
 {
 };
 
@@ -183,22 +183,22 @@ TEST_P(NYTJSONRefusedTest, FailsWithInvalidData)
 }
 
 INSTANTIATE_TEST_SUITE_P(Damage, NYTJSONRefusedTest,
-    testing::Values(RefusedCase {"NotJSON", [](Json &json) { json = "not an object"; }},
-        RefusedCase {"MissingKey", [](Json &json) { json["puzzle_meta"].erase("editor"); }},
-        RefusedCase {"WrongType", [](Json &json) { json["puzzle_meta"]["width"] = "3"; }},
-        RefusedCase {"LayoutOutOfRange", [](Json &json) { json["puzzle_data"]["layout"][0] = 256; }},
-        RefusedCase {"BareNumberAnswer", [](Json &json) { json["puzzle_data"]["answers"][0] = 7; }},
-        RefusedCase {"ZeroWidth", [](Json &json) { json["puzzle_meta"]["width"] = 0; }},
-        RefusedCase {"NegativeHeight", [](Json &json) { json["puzzle_meta"]["height"] = -2; }},
-        RefusedCase {"AbsurdSize", [](Json &json) { json["puzzle_meta"]["width"] = 1 << 30; }},
-        RefusedCase {"ShortLayout", [](Json &json) { json["puzzle_data"]["layout"].erase(5); }},
-        RefusedCase {"ShortAnswers", [](Json &json) { json["puzzle_data"]["answers"].erase(5); }},
-        RefusedCase {"ClueOffBoard", [](Json &json) { json["puzzle_data"]["clues"]["A"][0]["clueEnd"] = 6; }},
-        RefusedCase {"NegativeStart", [](Json &json) { json["puzzle_data"]["clues"]["D"][0]["clueStart"] = -2; }},
-        RefusedCase {"AcrossOverTwoRows", [](Json &json) { json["puzzle_data"]["clues"]["A"][0]["clueEnd"] = 4; }},
-        RefusedCase {"BackwardsClue", [](Json &json) { json["puzzle_data"]["clues"]["D"][0]["clueEnd"] = 0; }},
-        RefusedCase {"LongAnswer", [](Json &json) { json["puzzle_data"]["answers"][0] = std::string(300, 'A'); }}),
-    [](const testing::TestParamInfo<RefusedCase> &info) { return std::string(info.param.name); });
+    testing::Values(NYTRefusedCase {"NotJSON", [](Json &json) { json = "not an object"; }},
+        NYTRefusedCase {"MissingKey", [](Json &json) { json["puzzle_meta"].erase("editor"); }},
+        NYTRefusedCase {"WrongType", [](Json &json) { json["puzzle_meta"]["width"] = "3"; }},
+        NYTRefusedCase {"LayoutOutOfRange", [](Json &json) { json["puzzle_data"]["layout"][0] = 256; }},
+        NYTRefusedCase {"BareNumberAnswer", [](Json &json) { json["puzzle_data"]["answers"][0] = 7; }},
+        NYTRefusedCase {"ZeroWidth", [](Json &json) { json["puzzle_meta"]["width"] = 0; }},
+        NYTRefusedCase {"NegativeHeight", [](Json &json) { json["puzzle_meta"]["height"] = -2; }},
+        NYTRefusedCase {"AbsurdSize", [](Json &json) { json["puzzle_meta"]["width"] = 1 << 30; }},
+        NYTRefusedCase {"ShortLayout", [](Json &json) { json["puzzle_data"]["layout"].erase(5); }},
+        NYTRefusedCase {"ShortAnswers", [](Json &json) { json["puzzle_data"]["answers"].erase(5); }},
+        NYTRefusedCase {"ClueOffBoard", [](Json &json) { json["puzzle_data"]["clues"]["A"][0]["clueEnd"] = 6; }},
+        NYTRefusedCase {"NegativeStart", [](Json &json) { json["puzzle_data"]["clues"]["D"][0]["clueStart"] = -2; }},
+        NYTRefusedCase {"AcrossOverTwoRows", [](Json &json) { json["puzzle_data"]["clues"]["A"][0]["clueEnd"] = 4; }},
+        NYTRefusedCase {"BackwardsClue", [](Json &json) { json["puzzle_data"]["clues"]["D"][0]["clueEnd"] = 0; }},
+        NYTRefusedCase {"LongAnswer", [](Json &json) { json["puzzle_data"]["answers"][0] = std::string(300, 'A'); }}),
+    [](const testing::TestParamInfo<NYTRefusedCase> &info) { return std::string(info.param.name); });
 
 TEST(NYTJSONReaderTest, LargeClueStartInAWideGrid)
 {

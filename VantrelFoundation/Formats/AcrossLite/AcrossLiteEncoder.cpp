@@ -4,12 +4,12 @@
 #include <VantrelFoundation/Formats/AcrossLite/AcrossLiteDecoder.h>
 #include <VantrelFoundation/Formats/AcrossLite/AcrossLiteHeaderField.h>
 #include <VantrelFoundation/Formats/AcrossLite/AcrossLiteOptionalSection.h>
+#include <VantrelFoundation/Formats/FormatText.h>
 #include <VantrelFoundation/Model/CrosswordPuzzle.h>
 #include <VantrelFoundation/Model/PuzzleClue.h>
 #include <VantrelFoundation/Model/PuzzleWord.h>
 
 #include <QHash>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -26,15 +26,6 @@ constexpr qint64 s_maximumDimension = 255;
 constexpr qsizetype s_maximumClueCount = 0xFFFF;
 /** A GRBS byte holds key + 1 and keys count from 1. */
 constexpr int s_maximumRebusKey = 254;
-
-qsizetype characterCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() >= 0)
-        ++count;
-    return count;
-}
 
 /** A NUL inside a string would end it early and shift everything after it. */
 QString withoutNuls(QString text)
@@ -126,7 +117,7 @@ Plan makePlan(const CrosswordPuzzle &puzzle)
                 const QStringList answers = puzzle.puzzleSpecifiedAnswers().value(position);
                 std::optional<QString> longAnswer;
                 for (const QString &answer : answers) {
-                    if (characterCount(answer) > 1) {
+                    if (FormatText::characterCount(answer) > 1) {
                         longAnswer = answer;
                         break;
                     }
@@ -137,7 +128,7 @@ Plan makePlan(const CrosswordPuzzle &puzzle)
                     plan.solutionRebus.append({index, withoutNuls(*solution.rebus)});
 
                 const QString entry = puzzle.userEnteredAnswers().value(position);
-                const SquareText fill = squareText(entry, characterCount(entry) > 1 ? std::optional<QString>(entry) : std::nullopt);
+                const SquareText fill = squareText(entry, FormatText::characterCount(entry) > 1 ? std::optional<QString>(entry) : std::nullopt);
                 plan.fill.append(fill.gridByte);
                 if (fill.rebus)
                     plan.userRebus.append({index, withoutNuls(*fill.rebus)});
