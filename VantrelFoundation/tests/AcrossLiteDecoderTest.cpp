@@ -229,6 +229,11 @@ TEST(AcrossLiteDecoderTest, RebusSectionsReadInTheFileEncoding)
     EXPECT_EQ(puzzle->userEnteredAnswer({0, 0}), u"€URO"_s);
     EXPECT_EQ(puzzle->userEnteredAnswer({1, 0}), u"-"_s);
 
+    // Other writers leave the character itself in the fill grid.
+    file.fill = "Z.";
+    file.sections.last().second = QByteArray("\0PERIOD\0", 8);
+    EXPECT_EQ(read(file.bytes())->userEnteredAnswer({1, 0}), u"."_s);
+
     // A real rebus answer PERIOD keeps its letters.
     file.solution = "ZP";
     EXPECT_EQ(read(file.bytes())->puzzleSpecifiedAnswers({1, 0}), (QStringList {u"PERIOD"_s}));

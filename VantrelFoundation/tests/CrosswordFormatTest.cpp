@@ -1,6 +1,8 @@
+#include <VantrelFoundation/Formats/PuzzleFormatReaders.h>
 #include <VantrelFoundation/Formats/Registry/CrosswordFormat.h>
 #include <VantrelFoundation/Formats/Registry/CrosswordFormatUtilities.h>
 #include <VantrelFoundation/Formats/Registry/PuzzleContentType.h>
+#include <VantrelFoundation/Model/PuzzleReaderRegistry.h>
 
 #include <gtest/gtest.h>
 
@@ -114,4 +116,21 @@ TEST(PuzzleContentTypeTest, EveryPuzzleTypeHasAMimeType)
     }
     EXPECT_EQ(PuzzleContentType::fromMimeType(u"application/x-vantrel-nytjson"_s), PuzzleContentType::nytJSON());
     EXPECT_FALSE(PuzzleContentType::fromMimeType(u"application/json"_s));
+}
+
+TEST(PuzzleFormatReadersTest, TheModelFindsEveryForeignReader)
+{
+    using Format = PuzzleReaderRegistry::Format;
+    EXPECT_EQ(PuzzleReaderRegistry::formatForPathExtension(u"PUZ"_s), Format::acrossLite);
+    EXPECT_EQ(PuzzleReaderRegistry::preferredTypeIdentifier(Format::acrossLite), CrosswordFormat::defaultUTI());
+    EXPECT_EQ(PuzzleReaderRegistry::formatForTypeIdentifier(u"com.fenwary.vantrel.acrosslite"_s), Format::acrossLite);
+    EXPECT_EQ(PuzzleReaderRegistry::formatForTypeIdentifier(u"com.fenwary.vantrel.nytjson"_s), Format::nytJSON);
+    EXPECT_EQ(PuzzleReaderRegistry::formatForPathExtension(u"uclickxml"_s), Format::uclickXML);
+
+    // A test double replaced the entry: registering again restores the real reader.
+    PuzzleReaderRegistry::unregisterFormat(Format::nytJSON);
+    EXPECT_FALSE(PuzzleReaderRegistry::entry(Format::nytJSON));
+    PuzzleFormatReaders::registerAll();
+    ASSERT_TRUE(PuzzleReaderRegistry::entry(Format::nytJSON));
+    EXPECT_TRUE(PuzzleReaderRegistry::entry(Format::nytJSON)->makePuzzle);
 }

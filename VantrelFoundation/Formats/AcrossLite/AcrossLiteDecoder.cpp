@@ -83,13 +83,16 @@ QString gridText(std::optional<char> byte)
     return QString(QChar(char16_t(uchar(*byte))));
 }
 
-/** A rebus text as stored, unless the grid holds the unknown-square mark and the text is a substitution word. */
+/**
+ * A rebus text as stored, except a substitution word where the grid shows the unknown-square mark or the
+ * character itself: then the character it stands for. A real rebus answer such as PERIOD has its first
+ * letter in the grid.
+ */
 QString rebusText(const QString &text, std::optional<char> gridByte)
 {
-    if (gridByte == s_unknownSquare) {
-        if (const std::optional<QString> character = AcrossLiteDecoder::substitutedCharacter(text))
-            return *character;
-    }
+    const std::optional<QString> character = AcrossLiteDecoder::substitutedCharacter(text);
+    if (character && gridByte && (*gridByte == s_unknownSquare || QChar(char16_t(uchar(*gridByte))) == character->front()))
+        return *character;
     return text;
 }
 
