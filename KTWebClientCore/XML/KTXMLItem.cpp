@@ -156,20 +156,29 @@ xmlNodePtr KTXMLItem::xpathContextNode() const
     return libXMLNode();
 }
 
-namespace
+KTXPathContextPtr KTXMLItem::allocateXPathContextForSelf() const
 {
-
-ktlibxml::XPathObjectPtr evaluateXPath(xmlDocPtr doc, xmlNodePtr contextNode, const QString &expression)
-{
+    xmlDocPtr doc = libXMLDocument();
+    xmlNodePtr contextNode = xpathContextNode();
     if (!doc || !contextNode) {
         return nullptr;
     }
-    ktlibxml::QuietErrors quiet;
-    ktlibxml::XPathContextPtr context(xmlXPathNewContext(doc));
+    KTXPathContextPtr context(xmlXPathNewContext(doc));
+    if (context) {
+        context->node = contextNode;
+    }
+    return context;
+}
+
+namespace
+{
+
+ktlibxml::XPathObjectPtr evaluateXPath(const KTXPathContextPtr &context, const QString &expression)
+{
     if (!context) {
         return nullptr;
     }
-    context->node = contextNode;
+    ktlibxml::QuietErrors quiet;
     const QByteArray utf8 = expression.toUtf8();
     return ktlibxml::XPathObjectPtr(xmlXPathEvalExpression(ktlibxml::xmlChars(utf8), context.get()));
 }
@@ -178,7 +187,8 @@ ktlibxml::XPathObjectPtr evaluateXPath(xmlDocPtr doc, xmlNodePtr contextNode, co
 
 std::optional<QString> KTXMLItem::stringValueForXPathExpression(const QString &expression) const
 {
-    const ktlibxml::XPathObjectPtr result = evaluateXPath(libXMLDocument(), xpathContextNode(), expression);
+    const KTXPathContextPtr context = allocateXPathContextForSelf();
+    const ktlibxml::XPathObjectPtr result = evaluateXPath(context, expression);
     if (!result) {
         return std::nullopt;
     }
@@ -192,7 +202,8 @@ std::optional<QString> KTXMLItem::stringValueForXPathExpression(const QString &e
 KTXMLItemList KTXMLItem::xmlItemsForXPath(const QString &expression, XPathNodes nodes) const
 {
     KTXMLItemList items;
-    const ktlibxml::XPathObjectPtr result = evaluateXPath(libXMLDocument(), xpathContextNode(), expression);
+    const KTXPathContextPtr context = allocateXPathContextForSelf();
+    const ktlibxml::XPathObjectPtr result = evaluateXPath(context, expression);
     if (!result || result->type != XPATH_NODESET || !result->nodesetval) {
         return items;
     }
