@@ -142,7 +142,8 @@ KTXMLItemList KTXMLItem::childrenWithNodeName(const QString &name) const
     const QString wanted = nodeNameByStrippingNamespace(name);
     KTXMLItemList items;
     for (const auto &child : children()) {
-        if (child->nameWithoutNamespace() == wanted) {
+        // HTML trees keep prefixes inside names ("o:p"), so both sides drop them.
+        if (nodeNameByStrippingNamespace(child->nameWithoutNamespace()) == wanted) {
             items.append(child);
         }
     }

@@ -82,7 +82,7 @@ public:
     std::shared_ptr<KTXMLItem> nextSibling() const;
     /** The first child that is an element. */
     std::shared_ptr<KTXMLItem> singletonChild() const;
-    /** The children whose local name is `name` once any prefix up to the first ":" is dropped from it. */
+    /** The children whose local name equals `name`, both once any prefix up to the first ":" is dropped. */
     KTXMLItemList childrenWithNodeName(const QString &name) const;
 
     /** True for the element, text and comment nodes that navigation considers. */

@@ -159,6 +159,10 @@ TEST(KTHTMLDocumentTest, FragmentsAndBodies)
     EXPECT_EQ(fragment->bodyInnerHTMLString(), u"<p>Lone paragraph</p>"_s);
     EXPECT_EQ(fragment->name(), u"html"_s);
 
+    const auto office = KTHTMLDocument::makeWithHTMLString(u"<body><div><o:p>1</o:p><p>2</p><b>3</b></div></body>"_s);
+    ASSERT_TRUE(office);
+    EXPECT_EQ(office->xmlItemForXPath(u"//div"_s)->childrenWithNodeName(u"p"_s).size(), 2);
+
     const auto withAttributes = KTHTMLDocument::makeWithHTMLString(u"<html><body class='main'><p>Text</p></body></html>"_s);
     ASSERT_TRUE(withAttributes && withAttributes->bodyNode());
     EXPECT_TRUE(withAttributes->bodyInnerHTMLString()->contains(u"<p>Text</p>"_s));
