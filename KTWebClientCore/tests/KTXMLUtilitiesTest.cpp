@@ -115,6 +115,13 @@ TEST(KTXMLUtilitiesTest, TidyRepairKeepsPredefinedEntities)
     EXPECT_EQ(document->xmlItemForXPath(u"/a"_s)->innerText().simplified(), u"x & y <z> \"q\" ' open"_s);
 }
 
+TEST(KTXMLUtilitiesTest, TidyRepairOfMisplacedDeclarationsFreesEverything)
+{
+    // Tidy loses a node on this text (found by fuzzing); the leak checker of the test build notices.
+    const QString text = u"s-1252\"?><a>\u2019<b>ujunk<?xml version\u001D\"1.0<?xml version='1.0' encoding='windows-1252'?>closed</a>"_s;
+    EXPECT_TRUE(KTXMLUtilities::tidyXMLStringFromString(text).has_value());
+}
+
 TEST(KTXMLUtilitiesTest, TidyRefusesDeepNesting)
 {
     // Tidy recurses over its tree; such input used to overflow the stack.
