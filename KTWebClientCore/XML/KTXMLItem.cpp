@@ -433,9 +433,18 @@ QString stringWithUnicodeHost(const QUrl &url)
         return text;
     }
     const qsizetype authority = text.indexOf(u"//"_s);
-    const qsizetype at = authority < 0 ? -1 : text.indexOf(aceHost, authority + 2);
-    if (at >= 0) {
-        text.replace(at, aceHost.size(), unicodeHost);
+    if (authority < 0) {
+        return text;
+    }
+    qsizetype authorityEnd = authority + 2;
+    while (authorityEnd < text.size() && text.at(authorityEnd) != u'/' && text.at(authorityEnd) != u'?' && text.at(authorityEnd) != u'#') {
+        ++authorityEnd;
+    }
+    // The host follows the user info, which may itself look like a host name.
+    const qsizetype userInfoEnd = text.lastIndexOf(u'@', authorityEnd - 1);
+    const qsizetype hostStart = userInfoEnd > authority ? userInfoEnd + 1 : authority + 2;
+    if (QStringView(text).sliced(hostStart).startsWith(aceHost)) {
+        text.replace(hostStart, aceHost.size(), unicodeHost);
     }
     return text;
 }

@@ -267,6 +267,8 @@ TEST(KTXMLDocumentTest, BaseURLs)
 
     const auto f = document->xmlItemForXPath(u"//f"_s);
     EXPECT_EQ(f->urlResolvedWithXMLBaseURL(u"p"_s), u"http://b\u00FCcher.example/x/p"_s);
+    const auto withUser = KTXMLDocument::makeWithXMLString(u"<r xml:base='http://xn--bcher-kva.example@xn--bcher-kva.example:8080/'/>"_s);
+    EXPECT_EQ(withUser->urlResolvedWithXMLBaseURL(u"p?q=1"_s), u"http://xn--bcher-kva.example@b\u00FCcher.example:8080/p?q=1"_s);
 
     // The answer is remembered, even when later attributes change.
     const auto e = document->xmlItemForXPath(u"//e"_s);
