@@ -25,6 +25,10 @@ function(vantrel_target_settings target)
     target_compile_options(${target} PRIVATE ${VANTREL_WARNINGS} ${VANTREL_SANITIZER_FLAGS})
     target_link_options(${target} PRIVATE ${VANTREL_SANITIZER_FLAGS})
     target_compile_definitions(${target} PRIVATE ${VANTREL_QT_DEFINITIONS})
+    # Fuzz builds trace coverage in our libraries too, not only in the fuzz target's own file.
+    if(VANTREL_BUILD_FUZZERS AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
 endfunction()
 
 # vantrel_add_library(<Name> [FOLDER <dir>])

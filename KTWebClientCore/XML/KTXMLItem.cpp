@@ -142,7 +142,8 @@ KTXMLItemList KTXMLItem::childrenWithNodeName(const QString &name) const
     const QString wanted = nodeNameByStrippingNamespace(name);
     KTXMLItemList items;
     for (const auto &child : children()) {
-        if (child->nameWithoutNamespace() == wanted) {
+        // HTML trees keep prefixes inside names ("o:p"), so both sides drop them.
+        if (nodeNameByStrippingNamespace(child->nameWithoutNamespace()) == wanted) {
             items.append(child);
         }
     }
@@ -156,20 +157,29 @@ xmlNodePtr KTXMLItem::xpathContextNode() const
     return libXMLNode();
 }
 
-namespace
+KTXPathContextPtr KTXMLItem::allocateXPathContextForSelf() const
 {
-
-ktlibxml::XPathObjectPtr evaluateXPath(xmlDocPtr doc, xmlNodePtr contextNode, const QString &expression)
-{
+    xmlDocPtr doc = libXMLDocument();
+    xmlNodePtr contextNode = xpathContextNode();
     if (!doc || !contextNode) {
         return nullptr;
     }
-    ktlibxml::QuietErrors quiet;
-    ktlibxml::XPathContextPtr context(xmlXPathNewContext(doc));
+    KTXPathContextPtr context(xmlXPathNewContext(doc));
+    if (context) {
+        context->node = contextNode;
+    }
+    return context;
+}
+
+namespace
+{
+
+ktlibxml::XPathObjectPtr evaluateXPath(const KTXPathContextPtr &context, const QString &expression)
+{
     if (!context) {
         return nullptr;
     }
-    context->node = contextNode;
+    ktlibxml::QuietErrors quiet;
     const QByteArray utf8 = expression.toUtf8();
     return ktlibxml::XPathObjectPtr(xmlXPathEvalExpression(ktlibxml::xmlChars(utf8), context.get()));
 }
@@ -178,7 +188,8 @@ ktlibxml::XPathObjectPtr evaluateXPath(xmlDocPtr doc, xmlNodePtr contextNode, co
 
 std::optional<QString> KTXMLItem::stringValueForXPathExpression(const QString &expression) const
 {
-    const ktlibxml::XPathObjectPtr result = evaluateXPath(libXMLDocument(), xpathContextNode(), expression);
+    const KTXPathContextPtr context = allocateXPathContextForSelf();
+    const ktlibxml::XPathObjectPtr result = evaluateXPath(context, expression);
     if (!result) {
         return std::nullopt;
     }
@@ -192,7 +203,8 @@ std::optional<QString> KTXMLItem::stringValueForXPathExpression(const QString &e
 KTXMLItemList KTXMLItem::xmlItemsForXPath(const QString &expression, XPathNodes nodes) const
 {
     KTXMLItemList items;
-    const ktlibxml::XPathObjectPtr result = evaluateXPath(libXMLDocument(), xpathContextNode(), expression);
+    const KTXPathContextPtr context = allocateXPathContextForSelf();
+    const ktlibxml::XPathObjectPtr result = evaluateXPath(context, expression);
     if (!result || result->type != XPATH_NODESET || !result->nodesetval) {
         return items;
     }
@@ -421,9 +433,18 @@ QString stringWithUnicodeHost(const QUrl &url)
         return text;
     }
     const qsizetype authority = text.indexOf(u"//"_s);
-    const qsizetype at = authority < 0 ? -1 : text.indexOf(aceHost, authority + 2);
-    if (at >= 0) {
-        text.replace(at, aceHost.size(), unicodeHost);
+    if (authority < 0) {
+        return text;
+    }
+    qsizetype authorityEnd = authority + 2;
+    while (authorityEnd < text.size() && text.at(authorityEnd) != u'/' && text.at(authorityEnd) != u'?' && text.at(authorityEnd) != u'#') {
+        ++authorityEnd;
+    }
+    // The host follows the user info, which may itself look like a host name.
+    const qsizetype userInfoEnd = text.lastIndexOf(u'@', authorityEnd - 1);
+    const qsizetype hostStart = userInfoEnd > authority ? userInfoEnd + 1 : authority + 2;
+    if (QStringView(text).sliced(hostStart).startsWith(aceHost)) {
+        text.replace(hostStart, aceHost.size(), unicodeHost);
     }
     return text;
 }

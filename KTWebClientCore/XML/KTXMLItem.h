@@ -3,6 +3,7 @@
 #include <KTWebClientCore/ktwebclientcore_export.h>
 
 #include <libxml/tree.h>
+#include <libxml/xpath.h>
 
 #include <QList>
 #include <QMap>
@@ -16,6 +17,13 @@ class KTXMLItem;
 
 /** Items are objects with identity, held by shared pointer. */
 using KTXMLItemList = QList<std::shared_ptr<KTXMLItem>>;
+
+/** Frees an XPath context made by KTXMLItem::allocateXPathContextForSelf(). */
+struct KTXPathContextDeleter
+{
+    void operator()(xmlXPathContextPtr context) const { xmlXPathFreeContext(context); }
+};
+using KTXPathContextPtr = std::unique_ptr<xmlXPathContext, KTXPathContextDeleter>;
 
 /**
  * One node of a parsed XML or HTML tree (see KTXMLDocument): navigation among children and siblings,
@@ -74,7 +82,7 @@ public:
     std::shared_ptr<KTXMLItem> nextSibling() const;
     /** The first child that is an element. */
     std::shared_ptr<KTXMLItem> singletonChild() const;
-    /** The children whose local name is `name` once any prefix up to the first ":" is dropped from it. */
+    /** The children whose local name equals `name`, both once any prefix up to the first ":" is dropped. */
     KTXMLItemList childrenWithNodeName(const QString &name) const;
 
     /** True for the element, text and comment nodes that navigation considers. */
@@ -94,6 +102,11 @@ public:
      * absolute and relative paths both start at the top. An expression that does not evaluate
      * finds nothing.
      * @{ */
+    /**
+     * A new XPath context on the tree whose context node is where this item's queries start; null
+     * without a tree. No namespace prefixes are registered in it.
+     */
+    KTXPathContextPtr allocateXPathContextForSelf() const;
     /** The XPath string value of the result (for a node set the first node's); nothing when it does not evaluate. */
     std::optional<QString> stringValueForXPathExpression(const QString &expression) const;
     /** The nodes of the result in the evaluator's order. */

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <unordered_set>
 
 using namespace Qt::StringLiterals;
 
@@ -115,20 +117,88 @@ const std::array<QString, 5> &protectedEntities()
     return entities;
 }
 
+/**
+ * Tidy's memory for one repair. Tidy loses some of its nodes on certain malformed input (a second
+ * XML declaration inside the text, for one); everything it still holds when the repair ends is freed
+ * here.
+ */
+class TidyArena
+{
+public:
+    TidyArena() = default;
+    TidyArena(const TidyArena &) = delete;
+    TidyArena &operator=(const TidyArena &) = delete;
+    ~TidyArena()
+    {
+        for (void *block : m_blocks) {
+            std::free(block);
+        }
+    }
+
+    TidyAllocator *allocator() { return &m_allocator.base; }
+
+private:
+    struct Allocator
+    {
+        TidyAllocator base; // first, so Tidy's pointer is this one
+        TidyArena *arena;
+    };
+
+    static TidyArena *arena(TidyAllocator *allocator) { return reinterpret_cast<Allocator *>(allocator)->arena; }
+    static void *TIDY_CALL allocate(TidyAllocator *self, size_t size)
+    {
+        void *block = std::malloc(size);
+        if (block) {
+            arena(self)->m_blocks.insert(block);
+        }
+        return block;
+    }
+    static void *TIDY_CALL reallocate(TidyAllocator *self, void *block, size_t size)
+    {
+        void *moved = std::realloc(block, size);
+        if (moved) {
+            arena(self)->m_blocks.erase(block);
+            arena(self)->m_blocks.insert(moved);
+        }
+        return moved;
+    }
+    static void TIDY_CALL release(TidyAllocator *self, void *block)
+    {
+        if (block) {
+            arena(self)->m_blocks.erase(block);
+            std::free(block);
+        }
+    }
+    static void TIDY_CALL panic(TidyAllocator *, ctmbstr message)
+    {
+        // Tidy cannot go on without memory; its own allocator ends the process here too.
+        qCCritical(lcKTWebClientCore, "Tidy: %s", message);
+        std::abort();
+    }
+
+    static constexpr TidyAllocatorVtbl s_functions {&allocate, &reallocate, &release, &panic};
+    Allocator m_allocator {{&s_functions}, this};
+    std::unordered_set<void *> m_blocks;
+};
+
 struct TidyDocument
 {
-    TidyDoc doc = tidyCreate();
+    explicit TidyDocument(TidyAllocator *allocator)
+        : doc(tidyCreateWithAllocator(allocator))
+    {
+    }
     ~TidyDocument() { tidyRelease(doc); }
+    TidyDoc doc;
 };
 
 struct TidyBuffers
 {
     TidyBuffer output {};
     TidyBuffer errors {};
-    TidyBuffers()
+    explicit TidyBuffers(TidyAllocator *allocator)
     {
-        tidyBufInit(&output);
-        tidyBufInit(&errors);
+        tidyBufInitWithAllocator(&output, allocator);
+        tidyBufInitWithAllocator(&errors, allocator);
     }
     ~TidyBuffers()
     {
@@ -193,8 +263,10 @@ std::optional<QString> KTXMLUtilities::tidyXMLStringFromString(const QString &te
         qCDebug(lcKTWebClientCore, "Markup nested too deeply to repair.");
         return std::nullopt;
     }
-    TidyDocument tidy;
-    TidyBuffers buffers;
+    // Declared first, so it outlives the document and the buffers that allocate from it.
+    TidyArena arena;
+    TidyDocument tidy(arena.allocator());
+    TidyBuffers buffers(arena.allocator());
     if (!tidy.doc) {
         return std::nullopt;
     }

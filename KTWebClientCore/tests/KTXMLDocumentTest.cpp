@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 
 using namespace Qt::StringLiterals;
 
@@ -265,6 +267,8 @@ TEST(KTXMLDocumentTest, BaseURLs)
 
     const auto f = document->xmlItemForXPath(u"//f"_s);
     EXPECT_EQ(f->urlResolvedWithXMLBaseURL(u"p"_s), u"http://b\u00FCcher.example/x/p"_s);
+    const auto withUser = KTXMLDocument::makeWithXMLString(u"<r xml:base='http://xn--bcher-kva.example@xn--bcher-kva.example:8080/'/>"_s);
+    EXPECT_EQ(withUser->urlResolvedWithXMLBaseURL(u"p?q=1"_s), u"http://xn--bcher-kva.example@b\u00FCcher.example:8080/p?q=1"_s);
 
     // The answer is remembered, even when later attributes change.
     const auto e = document->xmlItemForXPath(u"//e"_s);
@@ -394,4 +398,32 @@ TEST(KTXMLDocumentTest, AdoptsALibXMLTree)
     EXPECT_EQ(document->defaultBaseURLString(), u"http://x.example/"_s);
     EXPECT_EQ(KTXMLDocument::makeWithLibXMLDocument(nullptr), nullptr);
     EXPECT_EQ(KTXMLDocument::makeWithLibXMLDocument(xmlNewDoc(BAD_CAST "1.0")), nullptr);
+}
+
+TEST(KTXMLDocumentTest, PublishedUclickFeedsParse)
+{
+    const QDir folder(QStringLiteral(VANTREL_FIXTURES_DIR "/uclick-xml"));
+    const QStringList files = folder.entryList({u"*.xml"_s}, QDir::Files, QDir::Name);
+    if (files.isEmpty()) {
+        GTEST_SKIP() << "no Uclick XML fixtures in " << VANTREL_FIXTURES_DIR;
+    }
+    for (const QString &name : files) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        const auto document = KTXMLDocument::makeWithData(file.readAll());
+        ASSERT_TRUE(document && document->rootItem()) << name.toStdString();
+        EXPECT_TRUE(document->xmlItemForXPath(u"//crossword/Title"_s)) << name.toStdString();
+        EXPECT_TRUE(document->xmlItemForXPath(u"//crossword/Title"_s)->attributeValueForKey(u"v"_s).has_value()) << name.toStdString();
+    }
+}
+
+TEST(KTXMLDocumentTest, XPathContextForSelf)
+{
+    const auto document = parse(puzzle);
+    const KTXPathContextPtr documentContext = document->allocateXPathContextForSelf();
+    ASSERT_TRUE(documentContext);
+    EXPECT_EQ(documentContext->node, reinterpret_cast<xmlNodePtr>(document->libXMLDocument()));
+    const auto across = document->xmlItemForXPath(u"//across"_s);
+    EXPECT_EQ(across->allocateXPathContextForSelf()->node, across->libXMLNode());
+    EXPECT_EQ(parse(u"\u0001"_s)->allocateXPathContextForSelf(), nullptr);
 }
