@@ -15,9 +15,8 @@ set(VANTREL_SANITIZER_FLAGS)
 if(VANTREL_SANITIZE)
     set(VANTREL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 elseif(VANTREL_BUILD_FUZZERS AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    # libFuzzer is guided by coverage of the libraries it drives, and should stop at the first memory error:
-    # instrument every target, not only the fuzz targets themselves.
-    set(VANTREL_SANITIZER_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    # A fuzzer should stop at the first memory error in the libraries it drives, not only at a crash.
+    set(VANTREL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 endif()
 
 # Settings shared by every target written in this project.

@@ -47,6 +47,10 @@ class SolvingStepDelegate;
  * notificationsEnabled() is true; builders (readers, the native document) switch it off while they fill a
  * puzzle and restore it afterwards. "SolvingStepDidApplyNotification" is posted whatever the switch says.
  *
+ * Every factory makes the puzzle with std::make_shared, so code handed a puzzle it did not make (a reader
+ * filling one, for instance) may call shared_from_this(), for example to set the puzzle as the scripting
+ * container of its clues under "allClues".
+ *
  * Per-square tables are keyed by GridPosition. A square without an attribute entry is black; without a mark
  * it is unmarked; without accepted answers it accepts only the blank entry; without an entry it is blank.
  * Entries may exist for positions outside the grid or for black squares; the reading operations decide what
@@ -286,7 +290,7 @@ public:
     void clearCellStatus(PuzzleCellState state, GridPosition position);
     /** The mark is exactly `markedIncorrect`. */
     bool isMarkedIncorrect(GridPosition position) const;
-    /** Marks the square revealed (true) or unmarks a revealed square (false). */
+    /** Marks the square revealed (true); false takes the mark off a square marked exactly revealed and leaves other marks. */
     void setMarkedRevealed(bool revealed, GridPosition position);
     /** The mark is exactly `markedRevealed`. */
     bool isMarkedRevealed(GridPosition position) const;
@@ -391,8 +395,10 @@ public:
     /** The given text would be accepted at the square. */
     bool isAcceptedAnswer(const QString &answer, GridPosition position) const;
     /**
-     * Every white square holds an accepted answer; never true while scrambled. Cached until a change of
-     * attributes, answers, entries or the scrambled flag.
+     * Every white square holds an accepted answer; never true while scrambled, nor for a grid whose white
+     * squares carry no real answer (none, or only the placeholder "X"), which cannot be judged. A grid
+     * without white squares is complete and correct. Cached until a change of attributes, answers, entries or
+     * the scrambled flag.
      */
     bool isCompleteAndCorrect() const;
     /** @} */

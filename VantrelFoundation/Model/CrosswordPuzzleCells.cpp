@@ -216,6 +216,8 @@ void CrosswordPuzzle::programmaticSetUserAnswer(const QString &answer, GridPosit
 
 void CrosswordPuzzle::setUserAnswers(const QStringList &answers, const QList<GridPosition> &positions)
 {
+    // Observers of the notifications below may drop the last outside reference to the puzzle.
+    const auto keepAlive = weak_from_this().lock();
     const bool wasCompleteAndCorrect = isCompleteAndCorrect();
     const qsizetype count = std::min(answers.size(), positions.size());
     for (qsizetype i = 0; i < count; ++i) {

@@ -101,7 +101,9 @@ bool CrosswordPuzzle::isCompleteAndCorrect() const
     if (m_cachedCompleteAndCorrectValue)
         return *m_cachedCompleteAndCorrectValue;
 
+    static const QString placeholder = QStringLiteral("X");
     bool hasWhiteSquare = false;
+    bool hasRealAnswer = false;
     bool result = true;
     for (qint64 row = 0; row < m_gridSize.height && result; ++row) {
         for (qint64 column = 0; column < m_gridSize.width; ++column) {
@@ -113,11 +115,15 @@ bool CrosswordPuzzle::isCompleteAndCorrect() const
                 result = false;
                 break;
             }
+            const QStringList answers = m_puzzleSpecifiedAnswers.value(position);
+            hasRealAnswer
+                = hasRealAnswer || answers.size() >= 2 || (answers.size() == 1 && !answers.constFirst().isEmpty() && answers.constFirst() != placeholder);
         }
     }
-    // A grid that carries no real answers cannot be judged: left blank it would otherwise count as solved, so
-    // that typing a letter and deleting it announced a solved puzzle.
-    if (result && hasWhiteSquare && !m_hasPuzzleSpecifiedAnswers)
+    // A grid whose white squares carry no real answers cannot be judged: left blank (or filled with the
+    // placeholder) it would otherwise count as solved, so that typing a letter and deleting it announced a
+    // solved puzzle.
+    if (result && hasWhiteSquare && !hasRealAnswer)
         result = false;
     m_cachedCompleteAndCorrectValue = result;
     return result;

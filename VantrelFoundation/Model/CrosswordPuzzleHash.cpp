@@ -23,6 +23,22 @@ void appendInt32(QByteArray &bytes, qint64 value)
     bytes.append(buffer, 4);
 }
 
+// Appends the text as UTF-8 without a temporary buffer for the usual all-ASCII answers and clues.
+void appendUtf8(QByteArray &bytes, const QString &text)
+{
+    const qsizetype start = bytes.size();
+    bytes.resize(start + text.size());
+    char *out = bytes.data() + start;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            bytes.resize(start);
+            bytes.append(text.toUtf8());
+            return;
+        }
+        *out++ = static_cast<char>(c.unicode());
+    }
+}
+
 void appendClues(QByteArray &bytes, const CrosswordPuzzle::ClueList &clues)
 {
     QList<const PuzzleClue *> sorted;
@@ -34,7 +50,7 @@ void appendClues(QByteArray &bytes, const CrosswordPuzzle::ClueList &clues)
     std::stable_sort(sorted.begin(), sorted.end(), [](const PuzzleClue *a, const PuzzleClue *b) { return a->number() < b->number(); });
     for (const PuzzleClue *clue : std::as_const(sorted)) {
         appendInt32(bytes, clue->number());
-        bytes.append(clue->text().toUtf8());
+        appendUtf8(bytes, clue->text());
     }
 }
 
@@ -49,18 +65,29 @@ QByteArray CrosswordPuzzle::contentHashInput() const
     appendInt32(bytes, m_gridSize.width);
     appendInt32(bytes, m_gridSize.height);
 
+    // One pass fills both runs: the answers in place and the attribute bytes at the end, appended afterwards.
+    QByteArray attributes;
+    attributes.reserve(width * height);
     for (qint64 row = 0; row < height; ++row) {
         for (qint64 column = 0; column < width; ++column) {
-            const QStringList answers = puzzleSpecifiedAnswers(GridPosition {column, row});
-            if (!answers.isEmpty())
-                bytes.append(answers.join(QLatin1Char('|')).toUtf8());
+            const GridPosition position {column, row};
+            const PuzzleCellAttributes cell = cellAttributes(position);
+            attributes.append(static_cast<char>(cell.rawValue));
+            // Only white squares contribute their answers, joined by "|".
+            if (cell.contains(PuzzleCellAttributes::white)) {
+                const auto answers = m_puzzleSpecifiedAnswers.constFind(position);
+                if (answers != m_puzzleSpecifiedAnswers.cend()) {
+                    for (qsizetype i = 0; i < answers->size(); ++i) {
+                        if (i > 0)
+                            bytes.append('|');
+                        appendUtf8(bytes, answers->at(i));
+                    }
+                }
+            }
             bytes.append('\0');
         }
     }
-    for (qint64 row = 0; row < height; ++row) {
-        for (qint64 column = 0; column < width; ++column)
-            bytes.append(static_cast<char>(cellAttributes(GridPosition {column, row}).rawValue));
-    }
+    bytes.append(attributes);
 
     bytes.append('\0');
     appendClues(bytes, m_acrossClues);

@@ -125,8 +125,12 @@ void CrosswordPuzzle::performActions(const SolvingStep &step, StepMode mode)
     }
 }
 
-void CrosswordPuzzle::applySolvingStep(const SolvingStep &step)
+void CrosswordPuzzle::applySolvingStep(const SolvingStep &appliedStep)
 {
+    // The step may be one held in this puzzle's own history, which filing and a reset replace; and an observer
+    // or the delegate may drop the last outside reference to the puzzle while it still has to announce the step.
+    const SolvingStep step = appliedStep;
+    const auto keepAlive = weak_from_this().lock();
     m_solvingHistory.append(step, platform::Date::now());
 
     auto index = m_solvingHistory.sessionIndex(m_solvingHistory.localSessionID());
@@ -157,8 +161,10 @@ void CrosswordPuzzle::applySolvingStep(const SolvingStep &step)
 }
 
 void CrosswordPuzzle::replaySolvingStep(
-    const SolvingStep &step, const std::optional<QString> &sessionID, std::optional<platform::Date> sessionStartDate, platform::Date stepDate)
+    const SolvingStep &replayedStep, const std::optional<QString> &sessionID, std::optional<platform::Date> sessionStartDate, platform::Date stepDate)
 {
+    // The step may be one held in this puzzle's own history, which a replayed reset replaces.
+    const SolvingStep step = replayedStep;
     forgetCompleteness();
     performActions(step, StepMode::replay);
     if (sessionID)
