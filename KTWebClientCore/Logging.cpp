@@ -1,3 +1,4 @@
 #include "Logging.h"
 
-Q_LOGGING_CATEGORY(lcKTWebClientCore, "vantrel.ktwebclientcore")
+// libxml2 and Tidy report every flaw of downloaded pages; those details are debug output.
+Q_LOGGING_CATEGORY(lcKTWebClientCore, "vantrel.ktwebclientcore", QtInfoMsg)

@@ -14,6 +14,9 @@ set(VANTREL_WARNINGS -Wall -Wextra -Werror)
 set(VANTREL_SANITIZER_FLAGS)
 if(VANTREL_SANITIZE)
     set(VANTREL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+elseif(VANTREL_BUILD_FUZZERS AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # A fuzzer should stop at the first memory error in the libraries it drives, not only at a crash.
+    set(VANTREL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 endif()
 
 # Settings shared by every target written in this project.
@@ -21,6 +24,10 @@ function(vantrel_target_settings target)
     target_compile_options(${target} PRIVATE ${VANTREL_WARNINGS} ${VANTREL_SANITIZER_FLAGS})
     target_link_options(${target} PRIVATE ${VANTREL_SANITIZER_FLAGS})
     target_compile_definitions(${target} PRIVATE ${VANTREL_QT_DEFINITIONS})
+    # Fuzz builds trace coverage in our libraries too, not only in the fuzz target's own file.
+    if(VANTREL_BUILD_FUZZERS AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
 endfunction()
 
 # vantrel_add_library(<Name> [FOLDER <dir>])

@@ -1,0 +1,49 @@
+#include "AcrossLiteChecksum.h"
+
+quint16 AcrossLiteChecksum::checksum(QByteArrayView region, quint16 start)
+{
+    quint16 value = start;
+    for (const char byte : region) {
+        value = quint16((value >> 1) | ((value & 1) << 15));
+        value = quint16(value + quint8(byte));
+    }
+    return value;
+}
+
+quint16 AcrossLiteChecksum::textChecksum(const Strings &strings, quint16 start)
+{
+    // A NUL is counted only after a non-empty string; clue texts never count theirs.
+    const auto withTerminator = [](const QByteArray &bytes, quint16 value) {
+        if (bytes.isEmpty())
+            return value;
+        value = checksum(bytes, value);
+        return checksum(QByteArrayView("\0", 1), value);
+    };
+    quint16 value = start;
+    value = withTerminator(strings.title, value);
+    value = withTerminator(strings.author, value);
+    value = withTerminator(strings.copyright, value);
+    for (const QByteArray &clue : strings.clues)
+        value = checksum(clue, value);
+    return withTerminator(strings.notes, value);
+}
+
+quint16 AcrossLiteChecksum::fileChecksum(QByteArrayView cib, QByteArrayView solution, QByteArrayView fill, const Strings &strings)
+{
+    quint16 value = checksum(cib);
+    value = checksum(solution, value);
+    value = checksum(fill, value);
+    return textChecksum(strings, value);
+}
+
+std::array<quint8, 8> AcrossLiteChecksum::maskedChecksums(quint16 cibChecksum, quint16 solutionChecksum, quint16 fillChecksum, quint16 textChecksum)
+{
+    static constexpr char mask[] = "ICHEATED";
+    const quint16 sums[4] = {cibChecksum, solutionChecksum, fillChecksum, textChecksum};
+    std::array<quint8, 8> bytes {};
+    for (int i = 0; i < 4; ++i) {
+        bytes[size_t(i)] = quint8((sums[i] & 0xFF) ^ quint8(mask[i]));
+        bytes[size_t(i + 4)] = quint8((sums[i] >> 8) ^ quint8(mask[i + 4]));
+    }
+    return bytes;
+}

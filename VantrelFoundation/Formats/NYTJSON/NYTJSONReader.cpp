@@ -1,0 +1,215 @@
+#include "NYTJSONReader.h"
+
+#include <VantrelFoundation/Formats/AcrossLite/AcrossLiteEncoder.h>
+#include <VantrelFoundation/Formats/NYTJSON/NYTJSONPuzzle.h>
+#include <VantrelFoundation/Formats/Registry/CrosswordFormat.h>
+#include <VantrelFoundation/Logging.h>
+#include <VantrelFoundation/Model/CrosswordPuzzle.h>
+#include <VantrelFoundation/Model/CrosswordPuzzleError.h>
+#include <VantrelFoundation/Model/PuzzleClue.h>
+#include <VantrelFoundation/Model/PuzzleWord.h>
+
+#include <KTFoundation/Dates/KTCalendarDate.h>
+#include <KTFoundation/Dates/KTGregorianDate.h>
+#include <KTFoundation/Strings/KTStringUtilities.h>
+
+#include <Platform/Core/Dates/Calendar.h>
+#include <Platform/Core/Dates/TimeZone.h>
+
+#include <QDate>
+#include <QRegularExpression>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+[[noreturn]] void invalid(const std::string &reason)
+{
+    throw std::runtime_error(reason);
+}
+
+CrosswordPuzzle::ClueList makeClues(const QList<NYTJSONPuzzle::Clue> &clues, PuzzleFocusDirection direction, GridSize size)
+{
+    const qint64 squares = size.squareCount();
+    CrosswordPuzzle::ClueList list;
+    list.reserve(clues.size());
+    for (const NYTJSONPuzzle::Clue &clue : clues) {
+        if (clue.clueStart < 0 || clue.clueStart >= squares || clue.clueEnd < clue.clueStart || clue.clueEnd >= squares)
+            invalid("a clue's cells lie outside the board");
+        if (clue.clueNum < 1)
+            invalid("a clue number is not positive");
+        const GridPosition start = GridPosition::fromCellOffset(clue.clueStart, size.width);
+        const GridPosition end = GridPosition::fromCellOffset(clue.clueEnd, size.width);
+        const bool across = direction == PuzzleFocusDirection::across;
+        if ((across && end.row != start.row) || (!across && end.column != start.column))
+            invalid("a clue's cells do not form a word");
+        const qint64 length = across ? end.column - start.column + 1 : end.row - start.row + 1;
+        auto word = std::make_shared<const PuzzleWord>(start, length, direction, clue.clueNum, list.size());
+        list.append(std::make_shared<PuzzleClue>(ktStringByTrimmingWhitespaceAndNewlines(clue.value), clue.formatted, clue.clueNum - 1, std::move(word)));
+    }
+    return list;
+}
+
+platform::TimeZone newYorkTimeZone()
+{
+    return platform::TimeZone::fromIdentifier(u"America/New_York"_s).value_or(platform::TimeZone::fromSecondsFromGMT(-18000));
+}
+
+/** The print date "2024-1-5" at noon in New York; nothing unless it is exactly three whole numbers forming a real day. */
+std::optional<platform::Date> printDate(const QString &text, const platform::Calendar &calendar)
+{
+    static const QRegularExpression integerPattern(u"\\A[+-]?[0-9]+\\z"_s);
+    QList<int> numbers;
+    const QStringList pieces = text.split(u'-', Qt::SkipEmptyParts);
+    for (const QString &piece : pieces) {
+        if (!integerPattern.match(piece).hasMatch())
+            continue;
+        bool ok = false;
+        const int number = piece.toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+        numbers.append(number);
+    }
+    if (numbers.size() != 3 || !QDate(numbers[0], numbers[1], numbers[2]).isValid())
+        return std::nullopt;
+    platform::DateComponents components;
+    components.year = numbers[0];
+    components.month = numbers[1];
+    components.day = numbers[2];
+    components.hour = 12;
+    return calendar.dateFromComponents(components);
+}
+
+std::shared_ptr<CrosswordPuzzle> buildPuzzle(const NYTJSONPuzzle &document, const QByteArray &data)
+{
+    const NYTJSONPuzzle::PuzzleMetadata &meta = document.puzzleMeta;
+    const NYTJSONPuzzle::PuzzleContent &content = document.puzzleData;
+    if (!GridSize::isAcceptable(meta.width, meta.height))
+        invalid("the grid size is unusable");
+    const GridSize size {meta.width, meta.height};
+    const qint64 squares = size.squareCount();
+    if (content.layout.size() < squares)
+        invalid("the layout list is shorter than the grid");
+    // A document may withhold every answer; one that gives some must give one per cell.
+    if (!content.answers.isEmpty() && content.answers.size() < squares)
+        invalid("the answer list is shorter than the grid");
+    for (qint64 i = 0; i < std::min<qint64>(content.answers.size(), squares); ++i) {
+        for (const QString &answer : content.answers[i]) {
+            if (answer.size() > NYTJSONReader::MaximumAnswerLength)
+                invalid("an answer is too long");
+        }
+    }
+    CrosswordPuzzle::ClueList acrossClues = makeClues(content.acrossClues, PuzzleFocusDirection::across, size);
+    CrosswordPuzzle::ClueList downClues = makeClues(content.downClues, PuzzleFocusDirection::down, size);
+
+    auto puzzle = CrosswordPuzzle::make(size);
+    const bool notificationsWereEnabled = puzzle->notificationsEnabled();
+    puzzle->setNotificationsEnabled(false);
+    puzzle->setImportedPuzzleUTI(CrosswordFormat(CrosswordFormat::nytJSON).uti());
+    puzzle->setImportedPuzzleData(data);
+    puzzle->setLastImportDate(platform::Date::now());
+    puzzle->setLastImportDataVersion(2);
+    puzzle->setAcrossClues(std::move(acrossClues));
+    puzzle->setDownClues(std::move(downClues));
+
+    if (content.overlayImage) {
+        std::optional<std::map<CrosswordPuzzle::OverlayImageType, QString>> images;
+        for (auto it = content.overlayImage->cbegin(); it != content.overlayImage->cend(); ++it) {
+            std::optional<CrosswordPuzzle::OverlayImageType> type;
+            if (it.key() == "onStart"_L1)
+                type = CrosswordPuzzle::OverlayImageType::onStart;
+            else if (it.key() == "onSolve"_L1)
+                type = CrosswordPuzzle::OverlayImageType::onSolve;
+            if (!type)
+                continue;
+            if (!images)
+                images.emplace();
+            (*images)[*type] = it.value();
+        }
+        if (images)
+            puzzle->setOverlayImageURLStrings(std::move(images));
+    }
+    puzzle->updateCachedClueInformation();
+
+    for (qint64 i = 0; i < squares; ++i) {
+        const GridPosition position = GridPosition::fromCellOffset(i, size.width);
+        const quint8 status = content.layout[i];
+        puzzle->setIsWhiteSquare(status & 0x01, position);
+        puzzle->setPuzzleSpecifiedAnswers(content.answers.isEmpty() ? QStringList() : content.answers[i], position);
+        if (status & 0x06)
+            puzzle->setCellAttributes(puzzle->cellAttributes(position) | PuzzleCellAttributes::circled, position);
+        if (status & 0x08)
+            puzzle->setCellAttributes(puzzle->cellAttributes(position) | PuzzleCellAttributes::shaded, position);
+    }
+
+    QString notes;
+    for (const NYTJSONPuzzle::Note &note : meta.notes) {
+        if (!note.spoiler) {
+            notes = note.txt;
+            break;
+        }
+    }
+    puzzle->setPuzzleNotes(notes);
+    puzzle->setPublicationName(u"NYT-"_s + meta.publishType);
+
+    const platform::TimeZone timeZone = newYorkTimeZone();
+    platform::Calendar calendar(platform::Calendar::Identifier::Gregorian);
+    calendar.setTimeZone(timeZone);
+    const std::optional<platform::Date> date = printDate(meta.printDate, calendar);
+    std::optional<KTCalendarDate> calendarDate;
+    if (date) {
+        calendarDate.emplace(*date, calendar);
+        puzzle->setPublicationDate(KTGregorianDate(calendarDate->date(), timeZone));
+    }
+    if (!meta.title.isEmpty()) {
+        puzzle->setTitle(meta.title);
+    } else if (calendarDate) {
+        const QString prefix = meta.publishType == "Daily"_L1 ? u"NY Times"_s : u"NY Times "_s + meta.publishType;
+        puzzle->setTitle(prefix + u", "_s + calendarDate->descriptionWithUnicodeDateFormat(u"EEEE, MMMM d, yyyy"_s));
+    } else {
+        puzzle->setTitle(QString());
+    }
+    puzzle->setCopyright(meta.copyright);
+    puzzle->setAuthor(meta.author);
+    puzzle->setNotificationsEnabled(notificationsWereEnabled);
+    return puzzle;
+}
+
+} // namespace
+
+std::shared_ptr<CrosswordPuzzle> NYTJSONReader::makePuzzle(const QByteArray &data)
+{
+    try {
+        return buildPuzzle(NYTJSONPuzzle::decode(data), data);
+    } catch (const std::runtime_error &error) {
+        qCWarning(lcVantrelFoundation).noquote() << u"Got bad NYT JSON data - failed to convert "_s + QString::fromStdString(error.what());
+    } catch (const CrosswordPuzzleError &) {
+        qCWarning(lcVantrelFoundation).noquote() << u"Got bad NYT JSON data - failed to convert: unusable puzzle"_s;
+    }
+    throw CrosswordPuzzleError(CrosswordPuzzleError::Code::invalidPuzzleDataError);
+}
+
+std::shared_ptr<CrosswordPuzzle> NYTJSONReader::makePuzzle(const QByteArray &data, platform::Error *error) noexcept
+{
+    try {
+        return makePuzzle(data);
+    } catch (const CrosswordPuzzleError &thrown) {
+        if (error)
+            *error = thrown.toPlatformError();
+    } catch (...) {
+        if (error)
+            *error = CrosswordPuzzleError(CrosswordPuzzleError::Code::invalidPuzzleDataError).toPlatformError();
+    }
+    return nullptr;
+}
+
+std::optional<QByteArray> NYTJSONReader::acrossLiteDataFromNYTJSONData(const QByteArray &data)
+{
+    const std::shared_ptr<CrosswordPuzzle> puzzle = makePuzzle(data, nullptr);
+    if (!puzzle)
+        return std::nullopt;
+    return AcrossLiteEncoder::acrossLiteDataRepresentation(*puzzle);
+}

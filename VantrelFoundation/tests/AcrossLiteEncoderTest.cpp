@@ -1,0 +1,267 @@
+#include "PuzzleComparison.h"
+#include "TestSupport.h"
+
+#include <VantrelFoundation/Formats/AcrossLite/AcrossLiteChecksum.h>
+#include <VantrelFoundation/Formats/AcrossLite/AcrossLiteEncoder.h>
+#include <VantrelFoundation/Formats/AcrossLite/AcrossLiteHeaderField.h>
+#include <VantrelFoundation/Formats/AcrossLite/AcrossLiteLayout.h>
+#include <VantrelFoundation/Model/CrosswordPuzzle.h>
+#include <VantrelFoundation/Model/PuzzleClue.h>
+#include <VantrelFoundation/Model/PuzzleWord.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace Qt::StringLiterals;
+using SectionType = AcrossLiteOptionalSection::SectionType;
+
+namespace
+{
+
+/** A 3 × 2 puzzle, top row "CAT", bottom row black, white, black; with its clues. */
+std::shared_ptr<CrosswordPuzzle> smallPuzzle()
+{
+    auto puzzle = CrosswordPuzzle::make(GridSize {3, 2});
+    puzzle->setNotificationsEnabled(false);
+    puzzle->setTitle(u"Title"_s);
+    puzzle->setAuthor(u"Author"_s);
+    puzzle->setCopyright(u"©"_s);
+    puzzle->setPuzzleNotes(QString());
+    puzzle->setIsWhiteSquare(false, {0, 1});
+    puzzle->setIsWhiteSquare(false, {2, 1});
+    const QString letters = u"CAT"_s;
+    for (int column = 0; column < 3; ++column)
+        puzzle->setPuzzleSpecifiedAnswers({letters.mid(column, 1)}, {column, 0});
+    puzzle->setPuzzleSpecifiedAnswers({u"X"_s}, {1, 1});
+    auto across = std::make_shared<PuzzleClue>(
+        u"Pet"_s, std::nullopt, 0, std::make_shared<const PuzzleWord>(GridPosition {0, 0}, 3, PuzzleFocusDirection::across, 1, 0));
+    auto down
+        = std::make_shared<PuzzleClue>(u"Sum"_s, std::nullopt, 1, std::make_shared<const PuzzleWord>(GridPosition {1, 0}, 2, PuzzleFocusDirection::down, 2, 0));
+    puzzle->setAcrossClues({across});
+    puzzle->setDownClues({down});
+    puzzle->setNotificationsEnabled(true);
+    return puzzle;
+}
+
+AcrossLiteLayout write(const CrosswordPuzzle &puzzle)
+{
+    return *AcrossLiteLayout::parse(AcrossLiteEncoder::acrossLiteDataRepresentation(puzzle));
+}
+
+std::shared_ptr<CrosswordPuzzle> roundTrip(const CrosswordPuzzle &puzzle)
+{
+    return CrosswordPuzzle::fromAcrossLiteData(AcrossLiteEncoder::acrossLiteDataRepresentation(puzzle));
+}
+
+/** Every checksum the file carries agrees with its bytes. */
+void expectValidChecksums(const QByteArray &data)
+{
+    const AcrossLiteLayout layout = *AcrossLiteLayout::parse(data);
+    const QByteArrayView cib = QByteArrayView(data).sliced(44, 8);
+    const quint16 cibSum = AcrossLiteChecksum::checksum(cib);
+    EXPECT_EQ(AcrossLiteHeader::read(AcrossLiteHeaderField::cibChecksum, data), cibSum);
+    EXPECT_EQ(
+        AcrossLiteHeader::read(AcrossLiteHeaderField::fileChecksum, data), AcrossLiteChecksum::fileChecksum(cib, layout.solution, layout.fill, layout.strings));
+    const auto masked = AcrossLiteChecksum::maskedChecksums(
+        cibSum, AcrossLiteChecksum::checksum(layout.solution), AcrossLiteChecksum::checksum(layout.fill), AcrossLiteChecksum::textChecksum(layout.strings));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(masked.data()), 8), data.sliced(16, 8));
+    for (const AcrossLiteLayout::Section &section : layout.sections)
+        EXPECT_EQ(section.storedChecksum, AcrossLiteChecksum::checksum(section.content));
+}
+
+} // namespace
+
+TEST(AcrossLiteEncoderTest, WritesTheGridsStringsAndHeader)
+{
+    auto puzzle = smallPuzzle();
+    puzzle->programmaticSetUserAnswer(u"C"_s, {0, 0});
+    const QByteArray data = AcrossLiteEncoder::acrossLiteDataRepresentation(*puzzle);
+    const AcrossLiteLayout layout = *AcrossLiteLayout::parse(data);
+    EXPECT_EQ(layout.width, 3);
+    EXPECT_EQ(layout.height, 2);
+    EXPECT_EQ(layout.clueCount, 2);
+    EXPECT_EQ(data.sliced(24, 4), QByteArray("1.4\0", 4));
+    EXPECT_EQ(quint8(data[48]), 0x01);
+    EXPECT_EQ(layout.solution, "CAT.X."_ba);
+    EXPECT_EQ(layout.fill, "C--.-."_ba);
+    EXPECT_EQ(layout.strings.copyright, "\xA9"_ba);
+    EXPECT_EQ(layout.strings.clues, (QList<QByteArray> {"Pet", "Sum"}));
+    EXPECT_TRUE(layout.sections.isEmpty());
+    expectValidChecksums(data);
+}
+
+TEST(AcrossLiteEncoderTest, TextsOutsideLatin1MakeAVersionTwoFile)
+{
+    auto puzzle = smallPuzzle();
+    puzzle->setTitle(u"Ωmega"_s);
+    const QByteArray data = AcrossLiteEncoder::acrossLiteDataRepresentation(*puzzle);
+    EXPECT_EQ(data.sliced(24, 4), QByteArray("2.0\0", 4));
+    EXPECT_EQ(AcrossLiteLayout::parse(data)->strings.title, "\xCE\xA9mega"_ba);
+    expectValidChecksums(data);
+    expectSamePuzzle(*puzzle, *roundTrip(*puzzle));
+}
+
+TEST(AcrossLiteEncoderTest, NoCluesStillWritesEveryString)
+{
+    auto puzzle = CrosswordPuzzle::make(GridSize {1, 1});
+    puzzle->setTitle(QString());
+    const AcrossLiteLayout layout = write(*puzzle);
+    EXPECT_EQ(layout.clueCount, 0);
+    EXPECT_EQ(layout.file.sliced(AcrossLiteHeader::Size + 2), "\0Me\0All Rights Reserved\0\0"_ba);
+}
+
+TEST(AcrossLiteEncoderTest, RebusAnswersShareKeys)
+{
+    auto puzzle = smallPuzzle();
+    puzzle->setPuzzleSpecifiedAnswers({u"HEART"_s}, {0, 0});
+    puzzle->setPuzzleSpecifiedAnswers({u"HEART"_s}, {2, 0});
+    const AcrossLiteLayout layout = write(*puzzle);
+    EXPECT_EQ(layout.solution, "HAH.X."_ba);
+    ASSERT_TRUE(layout.section(SectionType::puzzleMulti));
+    EXPECT_EQ(layout.section(SectionType::puzzleMulti)->content, " 1:HEART;"_ba);
+    EXPECT_EQ(layout.section(SectionType::puzzleMultiIndex)->content, QByteArray("\x02\x00\x02\x00\x00\x00", 6));
+    expectSamePuzzle(*puzzle, *roundTrip(*puzzle));
+}
+
+TEST(AcrossLiteEncoderTest, UserRebusHoldsMultiLetterEntriesOnly)
+{
+    auto puzzle = smallPuzzle();
+    puzzle->programmaticSetUserAnswer(u"ACE"_s, {1, 0});
+    const AcrossLiteLayout layout = write(*puzzle);
+    EXPECT_EQ(layout.fill, "-A-.-."_ba);
+    EXPECT_EQ(layout.section(SectionType::userMulti)->content, QByteArray("\0ACE\0\0\0\0\0", 9));
+    expectSamePuzzle(*puzzle, *roundTrip(*puzzle));
+}
+
+TEST(AcrossLiteEncoderTest, CirclesShadingAndMarksGoIntoTheFlags)
+{
+    auto puzzle = smallPuzzle();
+    EXPECT_FALSE(write(*puzzle).section(SectionType::cellState));
+    puzzle->setCircled(true, {0, 0});
+    puzzle->setCellStatus(PuzzleCellState::markedRevealed, {0, 0});
+    puzzle->setShaded(true, {1, 0});
+    puzzle->setCellStatus(PuzzleCellState::markedCorrected, {2, 0});
+    EXPECT_EQ(write(*puzzle).section(SectionType::cellState)->content, QByteArray("\xC0\x80\x10\0\0\0", 6));
+}
+
+TEST(AcrossLiteEncoderTest, ElapsedTimeIsWrittenInWholeSeconds)
+{
+    auto puzzle = smallPuzzle();
+    EXPECT_FALSE(write(*puzzle).section(SectionType::timer));
+    puzzle->setElapsedSolvingTime(125.7);
+    EXPECT_EQ(write(*puzzle).section(SectionType::timer)->content, "125,0"_ba);
+}
+
+TEST(AcrossLiteEncoderTest, DiagramlessBlackSquaresStayBlack)
+{
+    auto puzzle = smallPuzzle();
+    puzzle->setIsDiagramless(true);
+    EXPECT_EQ(write(*puzzle).solution, "CAT:X:"_ba);
+    expectSamePuzzle(*puzzle, *roundTrip(*puzzle));
+}
+
+// Answers and entries the one-byte grids cannot show keep their square white and their text.
+struct AwkwardTextCase
+{
+    const char *name;
+    QString answer;
+    QString entry;
+};
+
+class AcrossLiteAwkwardTextTest : public testing::TestWithParam<AwkwardTextCase>
+{
+};
+
+TEST_P(AcrossLiteAwkwardTextTest, SurvivesARoundTrip)
+{
+    auto puzzle = smallPuzzle();
+    puzzle->setPuzzleSpecifiedAnswers({GetParam().answer}, {1, 0});
+    puzzle->programmaticSetUserAnswer(GetParam().entry, {1, 0});
+    const QByteArray data = AcrossLiteEncoder::acrossLiteDataRepresentation(*puzzle);
+    expectValidChecksums(data);
+    const AcrossLiteLayout layout = *AcrossLiteLayout::parse(data);
+    // Only this square changes in the grid: the other letters are still there.
+    EXPECT_EQ(layout.solution.at(0), 'C');
+    EXPECT_EQ(layout.solution.at(2), 'T');
+    const auto read = CrosswordPuzzle::fromAcrossLiteData(data);
+    EXPECT_TRUE(read->isWhiteSquare({1, 0}));
+    expectSamePuzzle(*puzzle, *read);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, AcrossLiteAwkwardTextTest,
+    testing::Values(AwkwardTextCase {"Period", u"."_s, u"."_s}, AwkwardTextCase {"Colon", u":"_s, u":"_s}, AwkwardTextCase {"Hyphen", u"-"_s, u"-"_s},
+        AwkwardTextCase {"LeadingPeriod", u".COM"_s, u".NET"_s}, AwkwardTextCase {"Greek", u"Ω"_s, u"Ω"_s}, AwkwardTextCase {"GreekRebus", u"ΩMEGA"_s, u"ΩM"_s},
+        AwkwardTextCase {"Euro", u"€"_s, u"€URO"_s}, AwkwardTextCase {"Emoji", u"😀"_s, u"😀"_s}, AwkwardTextCase {"RealPeriodRebus", u"PERIOD"_s, u"PERIOD"_s},
+        AwkwardTextCase {"Latin1Rebus", u"ÆON"_s, u"ÉTÉ"_s}),
+    [](const testing::TestParamInfo<AwkwardTextCase> &info) { return std::string(info.param.name); });
+
+TEST(AcrossLiteEncoderTest, AnswersTheRebusTableCannotHoldStillLeaveTheSquareWhite)
+{
+    // The rebus table separates keys and answers with ":" and entries with ";".
+    auto puzzle = smallPuzzle();
+    puzzle->setPuzzleSpecifiedAnswers({u":)"_s}, {1, 0});
+    const auto read = roundTrip(*puzzle);
+    EXPECT_TRUE(read->isWhiteSquare({1, 0}));
+    EXPECT_EQ(read->puzzleSpecifiedAnswers({1, 0}), (QStringList {QString()}));
+}
+
+TEST(AcrossLiteEncoderTest, OneUnencodableSquareLeavesTheRestOfTheGrid)
+{
+    auto puzzle = smallPuzzle();
+    puzzle->setPuzzleSpecifiedAnswers({u"Ω"_s}, {1, 0});
+    EXPECT_EQ(write(*puzzle).solution, "C-T.X."_ba);
+}
+
+TEST(AcrossLiteEncoderTest, NulsInTextsDoNotShiftTheStrings)
+{
+    auto puzzle = smallPuzzle();
+    puzzle->setTitle(u"Ti"_s + QChar(0) + u"tle"_s);
+    const auto read = roundTrip(*puzzle);
+    EXPECT_EQ(read->title(), u"Title"_s);
+    EXPECT_EQ(read->author(), u"Author"_s);
+}
+
+// Every publisher's file read, written and read again gives the same puzzle, and writing is then stable.
+class AcrossLiteFixtureRoundTripTest : public testing::TestWithParam<std::filesystem::path>
+{
+};
+
+TEST_P(AcrossLiteFixtureRoundTripTest, ReadWriteReadKeepsThePuzzle)
+{
+    const QByteArray data = vantrel::test::readFileBytes(GetParam());
+    const std::shared_ptr<CrosswordPuzzle> first = CrosswordPuzzle::fromAcrossLiteData(data, nullptr);
+    if (!first)
+        GTEST_SKIP() << "not a readable Across Lite file";
+    const QByteArray written = AcrossLiteEncoder::acrossLiteDataRepresentation(*first);
+    expectValidChecksums(written);
+    const auto second = CrosswordPuzzle::fromAcrossLiteData(written);
+    expectSamePuzzle(*first, *second);
+    EXPECT_EQ(AcrossLiteEncoder::acrossLiteDataRepresentation(*second), written);
+}
+
+namespace
+{
+
+std::vector<std::filesystem::path> puzFixtures()
+{
+    std::vector<std::filesystem::path> files;
+    if (const auto dir = vantrel::test::fixturesDir()) {
+        for (const auto &entry : std::filesystem::directory_iterator(*dir / "puz"))
+            files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, AcrossLiteFixtureRoundTripTest, testing::ValuesIn(puzFixtures()), [](const testing::TestParamInfo<std::filesystem::path> &info) {
+        std::string name = info.param.stem().string();
+        for (char &c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name.substr(0, 60);
+    });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(AcrossLiteFixtureRoundTripTest);

@@ -1,0 +1,298 @@
+#include "TestSupport.h"
+
+#include <VantrelFoundation/Formats/AcrossLite/AcrossLiteDecoder.h>
+#include <VantrelFoundation/Formats/NYTJSON/NYTJSONReader.h>
+#include <VantrelFoundation/Model/CrosswordPuzzle.h>
+#include <VantrelFoundation/Model/CrosswordPuzzleError.h>
+#include <VantrelFoundation/Model/PuzzleClue.h>
+#include <VantrelFoundation/Model/PuzzleWord.h>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::json;
+
+namespace
+{
+
+/** A valid 3 × 2 document: top row white, bottom row black, white, black. */
+Json document()
+{
+    return Json::parse(R"({
+        "puzzle_meta": {"formatType": "Normal", "publishType": "Daily", "title": "", "printDate": "2024-1-5", "printDotw": 5,
+            "editor": "E", "copyright": "2024", "height": 2, "width": 3, "notes": [{"txt": "secret", "spoiler": true}, {"txt": "Hello", "spoiler": false}],
+            "links": [], "layoutExtra": [], "author": "Someone"},
+        "puzzle_data": {"layout": [1, 3, 1, 0, 9, 0], "answers": ["C", "A", "T", null, "X", null],
+            "clues": {"A": [{"clueNum": 1, "clueStart": 0, "clueEnd": 2, "value": " Pet ", "formatted": "<i>Pet</i>"}],
+                      "D": [{"clueNum": 2, "clueStart": 1, "clueEnd": 4, "value": "Sum"}]}}
+    })");
+}
+
+std::shared_ptr<CrosswordPuzzle> read(const Json &json)
+{
+    const std::string text = json.dump();
+    return NYTJSONReader::makePuzzle(QByteArray::fromStdString(text));
+}
+
+} // namespace
+
+TEST(NYTJSONReaderTest, BuildsThePuzzle)
+{
+    const auto puzzle = read(document());
+    EXPECT_EQ(puzzle->gridSize(), (GridSize {3, 2}));
+    EXPECT_TRUE(puzzle->isWhiteSquare({0, 0}));
+    EXPECT_FALSE(puzzle->isWhiteSquare({0, 1}));
+    EXPECT_TRUE(puzzle->isCircled({1, 0}));
+    EXPECT_TRUE(puzzle->isShaded({1, 1}));
+    EXPECT_EQ(puzzle->puzzleSpecifiedAnswers({2, 0}), (QStringList {u"T"_s}));
+    ASSERT_EQ(puzzle->acrossClues().size(), 1);
+    const auto &clue = puzzle->acrossClues()[0];
+    EXPECT_EQ(clue->text(), u"Pet"_s);
+    EXPECT_EQ(clue->htmlText(), u"<i>Pet</i>"_s);
+    EXPECT_EQ(clue->number(), 0);
+    EXPECT_EQ(clue->gridWord()->length(), 3);
+    EXPECT_EQ(puzzle->downClues()[0]->gridWord()->startingSquare(), (GridPosition {1, 0}));
+    EXPECT_EQ(puzzle->downClues()[0]->gridWord()->length(), 2);
+    EXPECT_EQ(puzzle->puzzleNotes(), u"Hello"_s);
+    EXPECT_EQ(puzzle->publicationName(), u"NYT-Daily"_s);
+    ASSERT_TRUE(puzzle->publicationDate());
+    EXPECT_EQ(puzzle->publicationDate()->year(), 2024);
+    EXPECT_EQ(puzzle->publicationDate()->month(), 1);
+    EXPECT_EQ(puzzle->publicationDate()->dayOfMonth(), 5);
+    EXPECT_TRUE(puzzle->title().startsWith(u"NY Times, "_s)) << puzzle->title().toStdString();
+    EXPECT_EQ(puzzle->author(), u"Someone"_s);
+    EXPECT_EQ(puzzle->copyright(), u"2024"_s);
+    EXPECT_EQ(puzzle->importedPuzzleUTI(), u"com.fenwary.vantrel.nytjson"_s);
+    EXPECT_EQ(puzzle->lastImportDataVersion(), 2);
+    EXPECT_TRUE(puzzle->notificationsEnabled());
+}
+
+TEST(NYTJSONReaderTest, CamelCaseKeysAndSearchResultsAreAccepted)
+{
+    Json camel = document();
+    camel["puzzleMeta"] = camel["puzzle_meta"];
+    camel["puzzleData"] = camel["puzzle_data"];
+    camel.erase("puzzle_meta");
+    camel.erase("puzzle_data");
+    camel["puzzleMeta"]["print_date"] = "2024-02-03";
+    camel["puzzleMeta"].erase("printDate");
+    EXPECT_EQ(read(camel)->publicationDate()->month(), 2);
+
+    EXPECT_EQ(read(Json {{"status", "OK"}, {"results", Json::array({document()})}})->gridSize(), (GridSize {3, 2}));
+    EXPECT_THROW(read(Json {{"status", "OK"}, {"results", Json::array()}}), CrosswordPuzzleError);
+}
+
+TEST(NYTJSONReaderTest, PublishTypeAndTitle)
+{
+    Json json = document();
+    json["puzzle_meta"]["publishType"] = "Mini";
+    auto puzzle = read(json);
+    EXPECT_TRUE(puzzle->title().startsWith(u"NY Times Mini, "_s));
+    EXPECT_EQ(puzzle->publicationName(), u"NYT-Mini"_s);
+    json["puzzle_meta"]["title"] = "Given";
+    EXPECT_EQ(read(json)->title(), u"Given"_s);
+    json["puzzle_meta"]["title"] = "";
+    json["puzzle_meta"]["printDate"] = "soon";
+    EXPECT_TRUE(read(json)->title().isEmpty());
+}
+
+TEST(NYTJSONReaderTest, SpoilerNotesAreNotShownAndOnlyKnownOverlaysAreKept)
+{
+    Json json = document();
+    json["puzzle_meta"]["notes"] = Json::array({{{"txt", "spoiler"}, {"spoiler", true}}});
+    json["puzzle_data"]["overlayImage"] = {{"onStart", "https://example.com/a.png"}, {"other", "x"}};
+    const auto puzzle = read(json);
+    EXPECT_TRUE(puzzle->puzzleNotes().isEmpty());
+    ASSERT_TRUE(puzzle->overlayImageURLStrings());
+    EXPECT_EQ(puzzle->overlayImageURLStrings()->size(), 1u);
+    EXPECT_EQ(puzzle->overlayImageURLStrings()->at(CrosswordPuzzle::OverlayImageType::onStart), u"https://example.com/a.png"_s);
+}
+
+struct NYTAnswerCase
+{
+    const char *name;
+    Json value;
+    QStringList expected;
+};
+
+class NYTJSONAnswerTest : public testing::TestWithParam<NYTAnswerCase>
+{
+};
+
+TEST_P(NYTJSONAnswerTest, DecodesOneCell)
+{
+    Json json = document();
+    json["puzzle_data"]["answers"][0] = GetParam().value;
+    EXPECT_EQ(read(json)->puzzleSpecifiedAnswers({0, 0}), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, NYTJSONAnswerTest,
+    testing::Values(NYTAnswerCase {"Null", nullptr, {u"."_s}}, NYTAnswerCase {"EmptyArray", Json::array(), {u"."_s}},
+        NYTAnswerCase {"NumberFirst", Json::array({1, "A"}), {u"."_s}}, NYTAnswerCase {"StandInFirst", Json::array({"A", "ABC"}), {u"ABC"_s, u"A"_s}},
+        NYTAnswerCase {"RebusFirst", Json::array({"AB", "C"}), {u"AB"_s, u"C"_s}}, NYTAnswerCase {"Letters", Json::array({"A", "B"}), {u"A"_s, u"B"_s}}),
+    [](const testing::TestParamInfo<NYTAnswerCase> &info) { return std::string(info.param.name); });
+
+struct NYTDateCase
+{
+    const char *name;
+    const char *text;
+    bool hasDate;
+};
+
+class NYTJSONDateTest : public testing::TestWithParam<NYTDateCase>
+{
+};
+
+TEST_P(NYTJSONDateTest, ReadsOnlyWholeValidDates)
+{
+    Json json = document();
+    json["puzzle_meta"]["printDate"] = GetParam().text;
+    EXPECT_EQ(read(json)->publicationDate().has_value(), GetParam().hasDate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dates, NYTJSONDateTest,
+    testing::Values(NYTDateCase {"Short", "2024-1-5", true}, NYTDateCase {"YearMonth", "2024-01", false}, NYTDateCase {"February30", "2024-02-30", false},
+        NYTDateCase {"WithTime", "2024-01-05T00:00", false}, NYTDateCase {"Digits", "20240105", false}),
+    [](const testing::TestParamInfo<NYTDateCase> &info) { return std::string(info.param.name); });
+
+// Downloaded data is untrusted: whatever does not fit the board is refused, never read out of range.
+struct NYTRefusedCase
+{
+    const char *name;
+    std::function<void(Json &)> damage;
+};
+
+class NYTJSONRefusedTest : public testing::TestWithParam<NYTRefusedCase>
+{
+};
+
+TEST_P(NYTJSONRefusedTest, FailsWithInvalidData)
+{
+    Json json = document();
+    GetParam().damage(json);
+    try {
+        read(json);
+        FAIL() << "accepted";
+    } catch (const CrosswordPuzzleError &error) {
+        EXPECT_EQ(error.code(), CrosswordPuzzleError::Code::invalidPuzzleDataError);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, NYTJSONRefusedTest,
+    testing::Values(NYTRefusedCase {"NotJSON", [](Json &json) { json = "not an object"; }},
+        NYTRefusedCase {"MissingKey", [](Json &json) { json["puzzle_meta"].erase("editor"); }},
+        NYTRefusedCase {"WrongType", [](Json &json) { json["puzzle_meta"]["width"] = "3"; }},
+        NYTRefusedCase {"LayoutOutOfRange", [](Json &json) { json["puzzle_data"]["layout"][0] = 256; }},
+        NYTRefusedCase {"BareNumberAnswer", [](Json &json) { json["puzzle_data"]["answers"][0] = 7; }},
+        NYTRefusedCase {"ZeroWidth", [](Json &json) { json["puzzle_meta"]["width"] = 0; }},
+        NYTRefusedCase {"NegativeHeight", [](Json &json) { json["puzzle_meta"]["height"] = -2; }},
+        NYTRefusedCase {"AbsurdSize", [](Json &json) { json["puzzle_meta"]["width"] = 1 << 30; }},
+        NYTRefusedCase {"ShortLayout", [](Json &json) { json["puzzle_data"]["layout"].erase(5); }},
+        NYTRefusedCase {"ShortAnswers", [](Json &json) { json["puzzle_data"]["answers"].erase(5); }},
+        NYTRefusedCase {"ClueOffBoard", [](Json &json) { json["puzzle_data"]["clues"]["A"][0]["clueEnd"] = 6; }},
+        NYTRefusedCase {"NegativeStart", [](Json &json) { json["puzzle_data"]["clues"]["D"][0]["clueStart"] = -2; }},
+        NYTRefusedCase {"AcrossOverTwoRows", [](Json &json) { json["puzzle_data"]["clues"]["A"][0]["clueEnd"] = 4; }},
+        NYTRefusedCase {"BackwardsClue", [](Json &json) { json["puzzle_data"]["clues"]["D"][0]["clueEnd"] = 0; }},
+        NYTRefusedCase {"LongAnswer", [](Json &json) { json["puzzle_data"]["answers"][0] = std::string(300, 'A'); }}),
+    [](const testing::TestParamInfo<NYTRefusedCase> &info) { return std::string(info.param.name); });
+
+TEST(NYTJSONReaderTest, LargeClueStartInAWideGrid)
+{
+    Json json = document();
+    json["puzzle_meta"]["width"] = 15;
+    json["puzzle_meta"]["height"] = 2;
+    json["puzzle_data"]["layout"] = Json(std::vector<int>(30, 1));
+    json["puzzle_data"]["answers"] = Json(std::vector<std::string>(30, "A"));
+    json["puzzle_data"]["clues"]["A"] = Json::array({{{"clueNum", 7}, {"clueStart", 16}, {"clueEnd", 20}, {"value", "x"}}});
+    json["puzzle_data"]["clues"]["D"] = Json::array();
+    const auto clue = read(json)->acrossClues()[0];
+    EXPECT_EQ(clue->gridWord()->startingSquare(), (GridPosition {1, 1}));
+    EXPECT_EQ(clue->gridWord()->length(), 5);
+    EXPECT_EQ(clue->number(), 6);
+    EXPECT_EQ(clue->displayNumber(), 7);
+}
+
+TEST(NYTJSONReaderTest, ADocumentWithoutAnswersReadsWithoutAcceptedAnswers)
+{
+    Json json = document();
+    json["puzzle_data"]["answers"] = Json::array();
+    const auto puzzle = read(json);
+    EXPECT_FALSE(puzzle->hasPuzzleSpecifiedAnswers());
+    EXPECT_TRUE(puzzle->isWhiteSquare({0, 0}));
+}
+
+TEST(NYTJSONReaderTest, ReachedThroughThePuzzleModelAndConvertedToAcrossLite)
+{
+    const QByteArray data = QByteArray::fromStdString(document().dump());
+    const auto puzzle = CrosswordPuzzle::fromData(data, u"com.fenwary.vantrel.nytjson"_s);
+    EXPECT_EQ(puzzle->acrossClues()[0]->text(), u"Pet"_s);
+    const std::optional<QByteArray> acrossLite = NYTJSONReader::acrossLiteDataFromNYTJSONData(data);
+    ASSERT_TRUE(acrossLite);
+    EXPECT_TRUE(AcrossLiteDecoder::dataLooksLikeAcrossLitePuzzle(*acrossLite));
+    EXPECT_FALSE(NYTJSONReader::acrossLiteDataFromNYTJSONData("[]"));
+    platform::Error error;
+    EXPECT_FALSE(NYTJSONReader::makePuzzle("{", &error));
+    EXPECT_EQ(error.domain(), CrosswordPuzzleError::Domain);
+}
+
+class NYTJSONFixtureTest : public testing::TestWithParam<std::filesystem::path>
+{
+};
+
+TEST_P(NYTJSONFixtureTest, ReadsPublisherDocumentsAndRefusesOtherShapes)
+{
+    const QByteArray data = vantrel::test::readFileBytes(GetParam());
+    if (GetParam().filename().string().find("converted") != std::string::npos) {
+        EXPECT_THROW(NYTJSONReader::makePuzzle(data), CrosswordPuzzleError);
+        return;
+    }
+    const auto puzzle = NYTJSONReader::makePuzzle(data);
+    EXPECT_GT(puzzle->gridCellCount(), 0);
+    EXPECT_FALSE(puzzle->acrossClues().isEmpty());
+    EXPECT_FALSE(puzzle->downClues().isEmpty());
+    EXPECT_TRUE(puzzle->publicationDate().has_value());
+}
+
+namespace
+{
+
+std::vector<std::filesystem::path> nytFixtures()
+{
+    std::vector<std::filesystem::path> files;
+    if (const auto dir = vantrel::test::fixturesDir()) {
+        for (const auto &entry : std::filesystem::directory_iterator(*dir / "nyt-json"))
+            files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, NYTJSONFixtureTest, testing::ValuesIn(nytFixtures()), [](const testing::TestParamInfo<std::filesystem::path> &info) {
+    std::string name = info.param.stem().string();
+    for (char &c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+});
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(NYTJSONFixtureTest);
+
+TEST(NYTJSONFixtureDetailTest, RebusCirclesAndShadingFromARealDocument)
+{
+    VANTREL_REQUIRE_FIXTURES(fixtures);
+    const auto puzzle = NYTJSONReader::makePuzzle(vantrel::test::readFileBytes(fixtures / "nyt-json" / "lin313__crosswords_2023_02_12.json"));
+    qsizetype rebus = 0, circled = 0, shaded = 0;
+    for (const GridPosition &position : puzzle->gridPositions()) {
+        rebus += puzzle->puzzleSpecifiedAnswers(position).value(0).size() > 1;
+        circled += puzzle->isCircled(position);
+        shaded += puzzle->isShaded(position);
+    }
+    EXPECT_GT(rebus, 0);
+    EXPECT_GT(circled, 0);
+    EXPECT_GT(shaded, 0);
+}

@@ -1,0 +1,82 @@
+// Reading and writing the puzzle file formats with real publishers' files: every download, import,
+// archive rebuild and Across Lite export goes through these.
+
+#include <VantrelFoundation/Formats/AcrossLite/AcrossLiteDecoder.h>
+#include <VantrelFoundation/Formats/AcrossLite/AcrossLiteEncoder.h>
+#include <VantrelFoundation/Formats/NYTJSON/NYTJSONReader.h>
+#include <VantrelFoundation/Formats/UclickXML/UclickXMLReader.h>
+#include <VantrelFoundation/Model/CrosswordPuzzle.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+namespace
+{
+
+QByteArray fixture(const char *relativePath)
+{
+    QFile file(QStringLiteral(VANTREL_FIXTURES_DIR "/") + QString::fromUtf8(relativePath));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The largest .puz fixture: a 20 × 21 Sunday in version 2.0 with long notes and a timer.
+const char *const s_largestAcrossLite = "puz/crossyourheart__wp210620.puz";
+
+void BM_AcrossLiteRead(benchmark::State &state)
+{
+    const QByteArray data = fixture(s_largestAcrossLite);
+    if (data.isEmpty()) {
+        state.SkipWithError("fixtures not found");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AcrossLiteDecoder::make(data)->puzzle());
+    state.SetBytesProcessed(state.iterations() * data.size());
+}
+BENCHMARK(BM_AcrossLiteRead);
+
+void BM_AcrossLiteWrite(benchmark::State &state)
+{
+    const QByteArray data = fixture(s_largestAcrossLite);
+    if (data.isEmpty()) {
+        state.SkipWithError("fixtures not found");
+        return;
+    }
+    const auto puzzle = AcrossLiteDecoder::make(data)->puzzle();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AcrossLiteEncoder::acrossLiteDataRepresentation(*puzzle));
+}
+BENCHMARK(BM_AcrossLiteWrite);
+
+void BM_NYTJSONRead(benchmark::State &state)
+{
+    const QByteArray data = fixture("nyt-json/lin313__crosswords_2023_02_12.json");
+    if (data.isEmpty()) {
+        state.SkipWithError("fixtures not found");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(NYTJSONReader::makePuzzle(data));
+    state.SetBytesProcessed(state.iterations() * data.size());
+}
+BENCHMARK(BM_NYTJSONRead);
+
+void BM_UclickXMLRead(benchmark::State &state)
+{
+    const QByteArray data = fixture("uclick-xml/shortyz__usatodaytest.xml");
+    if (data.isEmpty()) {
+        state.SkipWithError("fixtures not found");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(UclickXMLReader::makePuzzle(data));
+    state.SetBytesProcessed(state.iterations() * data.size());
+}
+BENCHMARK(BM_UclickXMLRead);
+
+} // namespace
+
+BENCHMARK_MAIN();
