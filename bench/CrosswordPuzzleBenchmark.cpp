@@ -101,4 +101,23 @@ BENCHMARK(BM_Replay10000ChangeSteps21x21)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
+// What a reader does with the largest board a file may claim: every square made white or black and given
+// its answers one at a time, with no real answer anywhere (the case that once rescanned the whole grid).
+void BM_FillLargestGridSquareBySquare(benchmark::State &state)
+{
+    constexpr qint64 LargestSide = 255;
+    for (auto _ : state) {
+        const auto puzzle = CrosswordPuzzle::make(GridSize {LargestSide, LargestSide});
+        puzzle->setNotificationsEnabled(false);
+        for (qint64 row = 0; row < LargestSide; ++row) {
+            for (qint64 column = 0; column < LargestSide; ++column) {
+                puzzle->setIsWhiteSquare((row + column) % 7 != 0, GridPosition {column, row});
+                puzzle->setPuzzleSpecifiedAnswers({}, GridPosition {column, row});
+            }
+        }
+        benchmark::DoNotOptimize(puzzle->hasPuzzleSpecifiedAnswers());
+    }
+}
+BENCHMARK(BM_FillLargestGridSquareBySquare)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_MAIN();

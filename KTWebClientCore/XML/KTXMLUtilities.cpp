@@ -155,11 +155,13 @@ private:
     }
     static void *TIDY_CALL reallocate(TidyAllocator *self, void *block, size_t size)
     {
-        void *moved = std::realloc(block, size);
-        if (moved) {
+        // The old address is forgotten before realloc may free it. Should realloc fail, Tidy panics (and the
+        // process ends) before the block is used again, so it needs no tracking then.
+        if (block)
             arena(self)->m_blocks.erase(block);
+        void *moved = std::realloc(block, size ? size : 1);
+        if (moved)
             arena(self)->m_blocks.insert(moved);
-        }
         return moved;
     }
     static void TIDY_CALL release(TidyAllocator *self, void *block)

@@ -311,6 +311,10 @@ public:
     void updateHasPuzzleSpecifiedAnswers();
     /** @} */
 
+private:
+    void storePuzzleSpecifiedAnswers(GridPosition position, QStringList answers);
+
+public:
     /** @name Entries
      * Stored entries are always trimmed of white space and line ends.
      * @{ */
@@ -497,6 +501,9 @@ private:
     CellStatusMap m_cellStatus;
     bool m_hasPuzzleSpecifiedAnswers = false;
     AnswerListMap m_puzzleSpecifiedAnswers;
+    // How many stored lists are real answers, kept up to date square by square so that filling a grid one
+    // square at a time stays linear instead of rescanning every list on each change.
+    qint64 m_realAnswerListCount = 0;
     AnswerMap m_userEnteredAnswers;
     mutable std::optional<bool> m_cachedCompleteAndCorrectValue;
     ClueList m_acrossClues;

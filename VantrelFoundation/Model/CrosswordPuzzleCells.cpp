@@ -65,8 +65,7 @@ void CrosswordPuzzle::setIsWhiteSquare(bool white, GridPosition position)
         attributes.remove(PuzzleCellAttributes::white);
     m_cellAttributes.insert(position, attributes);
     m_userEnteredAnswers.insert(position, QString());
-    m_puzzleSpecifiedAnswers.insert(position, QStringList());
-    updateHasPuzzleSpecifiedAnswers();
+    storePuzzleSpecifiedAnswers(position, QStringList());
     m_notificationsEnabled = wasEnabled;
 }
 
@@ -184,8 +183,29 @@ void CrosswordPuzzle::setHasPuzzleSpecifiedAnswers(bool hasAnswers)
 
 void CrosswordPuzzle::setPuzzleSpecifiedAnswers(QStringList answers, GridPosition position)
 {
+    storePuzzleSpecifiedAnswers(position, std::move(answers));
+}
+
+namespace
+{
+// A lone "X" is a placeholder some sources put in every square: such a grid carries no real answers.
+bool isRealAnswerList(const QStringList &answers)
+{
+    static const QString placeholder = QStringLiteral("X");
+    return answers.size() >= 2 || (answers.size() == 1 && !answers.constFirst().isEmpty() && answers.constFirst() != placeholder);
+}
+} // namespace
+
+void CrosswordPuzzle::storePuzzleSpecifiedAnswers(GridPosition position, QStringList answers)
+{
+    const auto existing = m_puzzleSpecifiedAnswers.constFind(position);
+    if (existing != m_puzzleSpecifiedAnswers.cend() && isRealAnswerList(existing.value()))
+        --m_realAnswerListCount;
+    if (isRealAnswerList(answers))
+        ++m_realAnswerListCount;
     m_puzzleSpecifiedAnswers.insert(position, std::move(answers));
-    updateHasPuzzleSpecifiedAnswers();
+    m_hasPuzzleSpecifiedAnswers = m_realAnswerListCount > 0;
+    forgetCompleteness();
 }
 
 QStringList CrosswordPuzzle::puzzleSpecifiedAnswers(GridPosition position) const
@@ -197,14 +217,12 @@ QStringList CrosswordPuzzle::puzzleSpecifiedAnswers(GridPosition position) const
 
 void CrosswordPuzzle::updateHasPuzzleSpecifiedAnswers()
 {
-    // A lone "X" is a placeholder some sources put in every square: such a grid carries no real answers.
-    static const QString placeholder = QStringLiteral("X");
-    bool found = false;
-    for (auto it = m_puzzleSpecifiedAnswers.cbegin(); it != m_puzzleSpecifiedAnswers.cend() && !found; ++it) {
-        const QStringList &answers = it.value();
-        found = answers.size() >= 2 || (answers.size() == 1 && !answers.constFirst().isEmpty() && answers.constFirst() != placeholder);
+    m_realAnswerListCount = 0;
+    for (auto it = m_puzzleSpecifiedAnswers.cbegin(); it != m_puzzleSpecifiedAnswers.cend(); ++it) {
+        if (isRealAnswerList(it.value()))
+            ++m_realAnswerListCount;
     }
-    m_hasPuzzleSpecifiedAnswers = found;
+    m_hasPuzzleSpecifiedAnswers = m_realAnswerListCount > 0;
     forgetCompleteness();
 }
 

@@ -12,9 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     quietLogs();
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     const std::optional<AcrossLiteDecoder> decoder = AcrossLiteDecoder::make(bytes);
-    // Filling a puzzle costs time quadratic in its squares (the model recomputes whether it has answers on
-    // every square it is given); large boards would leave the fuzzer a few runs a minute.
-    if (!decoder || decoder->gridWidth() * decoder->gridHeight() > 50 * 50)
+    if (!decoder)
         return 0;
     const auto puzzle = decoder->puzzle();
     exercise(*puzzle);

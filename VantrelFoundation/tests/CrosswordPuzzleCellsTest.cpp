@@ -106,6 +106,33 @@ INSTANTIATE_TEST_SUITE_P(Lists, HasPuzzleSpecifiedAnswersTest,
         SpecifiedAnswersCase {"TwoPlaceholders", {{u"X"_s, u"X"_s}}, true}),
     [](const testing::TestParamInfo<SpecifiedAnswersCase> &info) { return std::string(info.param.name); });
 
+// The flag follows every change square by square: replacing or clearing the last real answer, or making
+// its square black, takes it away again; a whole-grid recount agrees.
+TEST(HasPuzzleSpecifiedAnswersTracking, FollowsReplacementsAndBlackSquares)
+{
+    const auto puzzle = CrosswordPuzzle::make(GridSize {3, 1});
+    puzzle->setPuzzleSpecifiedAnswers({u"A"_s}, {0, 0});
+    puzzle->setPuzzleSpecifiedAnswers({u"B"_s}, {1, 0});
+    EXPECT_TRUE(puzzle->hasPuzzleSpecifiedAnswers());
+    puzzle->setPuzzleSpecifiedAnswers({u"X"_s}, {0, 0});
+    EXPECT_TRUE(puzzle->hasPuzzleSpecifiedAnswers());
+    puzzle->setIsWhiteSquare(false, {1, 0});
+    EXPECT_FALSE(puzzle->hasPuzzleSpecifiedAnswers());
+    puzzle->setPuzzleSpecifiedAnswers({u"C"_s}, {2, 0});
+    puzzle->setPuzzleSpecifiedAnswers({u"C"_s}, {2, 0});
+    EXPECT_TRUE(puzzle->hasPuzzleSpecifiedAnswers());
+    puzzle->setPuzzleSpecifiedAnswers({}, {2, 0});
+    EXPECT_FALSE(puzzle->hasPuzzleSpecifiedAnswers());
+
+    // A flag set by hand holds until the next change of answers, which counts again from the lists.
+    puzzle->setHasPuzzleSpecifiedAnswers(true);
+    puzzle->updateHasPuzzleSpecifiedAnswers();
+    EXPECT_FALSE(puzzle->hasPuzzleSpecifiedAnswers());
+    puzzle->setPuzzleSpecifiedAnswers({u"D"_s}, {0, 0});
+    puzzle->setAllSquaresToWhite();
+    EXPECT_FALSE(puzzle->hasPuzzleSpecifiedAnswers());
+}
+
 TEST_F(CrosswordPuzzleCellsTest, EntriesAreStoredTrimmedAndPostStatusThenContent)
 {
     NotificationRecorder recorder(*m_puzzle);
