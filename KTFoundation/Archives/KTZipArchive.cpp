@@ -106,6 +106,20 @@ void put32(QByteArray &out, quint32 value)
     put16(out, value >> 16);
 }
 
+// The fields a local header and its central-directory record share, from the flags to the name's length:
+// stored (uncompressed) data, so both sizes are the data's size.
+void putSharedHeaderFields(QByteArray &out, const KTZipEntry &entry, const QByteArray &name)
+{
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, entry.dosTime);
+    put16(out, entry.dosDate);
+    put32(out, entry.crc32Value);
+    put32(out, quint32(entry.data.size()));
+    put32(out, quint32(entry.data.size()));
+    put16(out, quint32(name.size()));
+}
+
 QByteArray buildArchive(const std::vector<KTZipEntry> &entries)
 {
     constexpr quint64 Limit = std::numeric_limits<quint32>::max();
@@ -129,14 +143,7 @@ QByteArray buildArchive(const std::vector<KTZipEntry> &entries)
         offsets.push_back(quint32(out.size()));
         put32(out, 0x04034B50);
         put16(out, 20);
-        put16(out, 0);
-        put16(out, 0);
-        put16(out, entry.dosTime);
-        put16(out, entry.dosDate);
-        put32(out, entry.crc32Value);
-        put32(out, quint32(entry.data.size()));
-        put32(out, quint32(entry.data.size()));
-        put16(out, quint32(name.size()));
+        putSharedHeaderFields(out, entry, name);
         put16(out, 0);
         out.append(name);
         out.append(entry.data);
@@ -148,14 +155,7 @@ QByteArray buildArchive(const std::vector<KTZipEntry> &entries)
         put32(out, 0x02014B50);
         put16(out, 20);
         put16(out, 20);
-        put16(out, 0);
-        put16(out, 0);
-        put16(out, entry.dosTime);
-        put16(out, entry.dosDate);
-        put32(out, entry.crc32Value);
-        put32(out, quint32(entry.data.size()));
-        put32(out, quint32(entry.data.size()));
-        put16(out, quint32(name.size()));
+        putSharedHeaderFields(out, entry, name);
         put16(out, 0);
         put16(out, 0);
         put16(out, 0);

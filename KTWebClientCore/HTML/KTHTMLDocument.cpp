@@ -37,18 +37,8 @@ std::shared_ptr<KTHTMLDocument> KTHTMLDocument::makeWithHTMLString(const QString
         doc.reset(htmlCtxtReadMemory(
             context.get(), utf8.constData(), int(utf8.size()), nullptr, "UTF-8", HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET));
     }
-    std::optional<QString> parseError;
-    if (doc && ktlibxml::hasExcessiveEntityExpansion(doc.get(), utf8.size())) {
-        doc.reset();
-        parseError = ktXMLEntityExpansionErrorDescription();
-    }
+    const std::optional<QString> parseError = ktSettleParsedDocument(doc, context.get(), utf8.size());
     if (!doc) {
-        if (!parseError) {
-            const xmlError *error = xmlCtxtGetLastError(context.get());
-            if (error && error->code != XML_ERR_OK) {
-                parseError = ktXMLParseErrorDescription(KTXMLUtilities::errorWithLibXMLError(error));
-            }
-        }
         qCWarning(lcKTWebClientCore, "Document not parsed successfully.");
         auto document = makeEmpty<KTHTMLDocument>();
         document->setParseErrorString(parseError);

@@ -46,6 +46,20 @@ const QString &ktXMLEntityExpansionErrorDescription()
     return text;
 }
 
+std::optional<QString> ktSettleParsedDocument(ktlibxml::DocPtr &doc, xmlParserCtxtPtr context, qsizetype inputSize)
+{
+    if (doc && ktlibxml::hasExcessiveEntityExpansion(doc.get(), inputSize)) {
+        doc.reset();
+        return ktXMLEntityExpansionErrorDescription();
+    }
+    if (doc)
+        return std::nullopt;
+    const xmlError *error = xmlCtxtGetLastError(context);
+    if (error && error->code != XML_ERR_OK)
+        return ktXMLParseErrorDescription(KTXMLUtilities::errorWithLibXMLError(error));
+    return std::nullopt;
+}
+
 KTXMLDocument::KTXMLDocument() = default;
 
 KTXMLDocument::~KTXMLDocument()
@@ -94,18 +108,8 @@ std::shared_ptr<KTXMLDocument> KTXMLDocument::makeWithXMLString(const QString &t
         }
     }
 
-    std::optional<QString> parseError;
-    if (doc && ktlibxml::hasExcessiveEntityExpansion(doc.get(), utf8.size())) {
-        doc.reset();
-        parseError = ktXMLEntityExpansionErrorDescription();
-    }
+    const std::optional<QString> parseError = ktSettleParsedDocument(doc, context.get(), utf8.size());
     if (!doc) {
-        if (!parseError) {
-            const xmlError *error = xmlCtxtGetLastError(context.get());
-            if (error && error->code != XML_ERR_OK) {
-                parseError = ktXMLParseErrorDescription(KTXMLUtilities::errorWithLibXMLError(error));
-            }
-        }
         qCWarning(lcKTWebClientCore, "Document not parsed successfully.");
         auto document = makeEmpty<KTXMLDocument>();
         document->setParseErrorString(parseError);

@@ -92,21 +92,6 @@ std::shared_ptr<CrosswordPuzzle> makeWithRegisteredReader(PuzzleReaderRegistry::
     return puzzle;
 }
 
-platform::Error platformErrorOf(std::exception_ptr exception)
-{
-    try {
-        std::rethrow_exception(exception);
-    } catch (const CrosswordPuzzleError &error) {
-        return error.toPlatformError();
-    } catch (const platform::ErrorException &error) {
-        return error.error();
-    } catch (const KTDecodingError &error) {
-        return error.toPlatformError();
-    } catch (...) {
-        return CrosswordPuzzleError(CrosswordPuzzleError::Code::invalidPuzzleDataError).toPlatformError();
-    }
-}
-
 } // namespace
 
 SolvingStepDelegate::~SolvingStepDelegate() = default;
@@ -164,13 +149,7 @@ std::shared_ptr<CrosswordPuzzle> CrosswordPuzzle::fromData(const QByteArray &dat
 
 std::shared_ptr<CrosswordPuzzle> CrosswordPuzzle::fromData(const QByteArray &data, const QString &utiType, platform::Error *error) noexcept
 {
-    try {
-        return fromData(data, utiType);
-    } catch (...) {
-        if (error)
-            *error = platformErrorOf(std::current_exception());
-    }
-    return nullptr;
+    return CrosswordPuzzleError::nullOnError([&] { return fromData(data, utiType); }, error);
 }
 
 std::shared_ptr<CrosswordPuzzle> CrosswordPuzzle::fromAcrossLiteData(const QByteArray &data)
@@ -189,13 +168,7 @@ std::shared_ptr<CrosswordPuzzle> CrosswordPuzzle::fromAcrossLiteData(const QByte
 
 std::shared_ptr<CrosswordPuzzle> CrosswordPuzzle::fromAcrossLiteData(const QByteArray &data, platform::Error *error) noexcept
 {
-    try {
-        return fromAcrossLiteData(data);
-    } catch (...) {
-        if (error)
-            *error = platformErrorOf(std::current_exception());
-    }
-    return nullptr;
+    return CrosswordPuzzleError::nullOnError([&] { return fromAcrossLiteData(data); }, error);
 }
 
 std::shared_ptr<CrosswordPuzzle> CrosswordPuzzle::fromLocalURL(const QUrl &url, const std::optional<platform::TimeZone> &publicationTimeZone)

@@ -1,5 +1,7 @@
 #include "CrosswordPuzzleError.h"
 
+#include <KTFoundation/Errors/KTDecodingError.h>
+
 const char *CrosswordPuzzleError::what() const noexcept
 {
     switch (m_code) {
@@ -14,4 +16,19 @@ const char *CrosswordPuzzleError::what() const noexcept
 platform::Error CrosswordPuzzleError::toPlatformError() const
 {
     return platform::Error(Domain, static_cast<long>(m_code));
+}
+
+platform::Error CrosswordPuzzleError::platformErrorOf(std::exception_ptr exception)
+{
+    try {
+        std::rethrow_exception(exception);
+    } catch (const CrosswordPuzzleError &error) {
+        return error.toPlatformError();
+    } catch (const platform::ErrorException &error) {
+        return error.error();
+    } catch (const KTDecodingError &error) {
+        return error.toPlatformError();
+    } catch (...) {
+        return CrosswordPuzzleError(Code::invalidPuzzleDataError).toPlatformError();
+    }
 }

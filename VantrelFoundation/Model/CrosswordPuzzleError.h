@@ -38,6 +38,28 @@ public:
 
     bool operator==(const CrosswordPuzzleError &other) const noexcept { return m_code == other.m_code; }
 
+    /**
+     * What a reader's exception means toward the platform: the model's, the platform's and the kit's
+     * decoding errors keep their own meaning; anything else is invalid puzzle data.
+     */
+    static platform::Error platformErrorOf(std::exception_ptr exception);
+
+    /**
+     * The form of a throwing puzzle factory that answers null instead and fills `error` (when given) with
+     * what was thrown. `read` is called once.
+     */
+    template<typename Read>
+    static auto nullOnError(Read &&read, platform::Error *error) noexcept -> decltype(read())
+    {
+        try {
+            return read();
+        } catch (...) {
+            if (error)
+                *error = platformErrorOf(std::current_exception());
+        }
+        return nullptr;
+    }
+
 private:
     Code m_code;
 };

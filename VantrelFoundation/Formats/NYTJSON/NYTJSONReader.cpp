@@ -194,16 +194,7 @@ std::shared_ptr<CrosswordPuzzle> NYTJSONReader::makePuzzle(const QByteArray &dat
 
 std::shared_ptr<CrosswordPuzzle> NYTJSONReader::makePuzzle(const QByteArray &data, platform::Error *error) noexcept
 {
-    try {
-        return makePuzzle(data);
-    } catch (const CrosswordPuzzleError &thrown) {
-        if (error)
-            *error = thrown.toPlatformError();
-    } catch (...) {
-        if (error)
-            *error = CrosswordPuzzleError(CrosswordPuzzleError::Code::invalidPuzzleDataError).toPlatformError();
-    }
-    return nullptr;
+    return CrosswordPuzzleError::nullOnError([&] { return makePuzzle(data); }, error);
 }
 
 std::optional<QByteArray> NYTJSONReader::acrossLiteDataFromNYTJSONData(const QByteArray &data)

@@ -134,14 +134,5 @@ std::shared_ptr<CrosswordPuzzle> UclickXMLReader::makePuzzle(const QByteArray &d
 
 std::shared_ptr<CrosswordPuzzle> UclickXMLReader::makePuzzle(const QByteArray &data, platform::Error *error) noexcept
 {
-    try {
-        return makePuzzle(data);
-    } catch (const CrosswordPuzzleError &thrown) {
-        if (error)
-            *error = thrown.toPlatformError();
-    } catch (...) {
-        if (error)
-            *error = CrosswordPuzzleError(CrosswordPuzzleError::Code::invalidPuzzleDataError).toPlatformError();
-    }
-    return nullptr;
+    return CrosswordPuzzleError::nullOnError([&] { return makePuzzle(data); }, error);
 }
