@@ -4,6 +4,8 @@
 #include <VantrelFoundation/Formats/Registry/PuzzleContentType.h>
 #include <VantrelFoundation/Model/PuzzleReaderRegistry.h>
 
+#include <KTFoundation/Types/KTFileType.h>
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -116,6 +118,20 @@ TEST(PuzzleContentTypeTest, EveryPuzzleTypeHasAMimeType)
     }
     EXPECT_EQ(PuzzleContentType::fromMimeType(u"application/x-vantrel-nytjson"_s), PuzzleContentType::nytJSON());
     EXPECT_FALSE(PuzzleContentType::fromMimeType(u"application/json"_s));
+}
+
+// The kit's file-type table (behind the MIME types the application installs for the desktop) and the
+// format registry must name each of our own types with the same MIME type and extension.
+TEST(PuzzleContentTypeTest, AgreesWithTheKitsFileTypeTable)
+{
+    for (const PuzzleContentType &type : PuzzleContentType::declaredTypes()) {
+        if (!type.identifier().startsWith(u"com.fenwary."_s))
+            continue;
+        const auto fileType = KTFileType::typeWithIdentifier(type.identifier());
+        ASSERT_TRUE(fileType.has_value()) << type.identifier().toStdString();
+        EXPECT_EQ(fileType->preferredMIMEType(), type.mimeType()) << type.identifier().toStdString();
+        EXPECT_EQ(fileType->preferredFilenameExtension(), type.fileExtensions().value(0)) << type.identifier().toStdString();
+    }
 }
 
 TEST(PuzzleFormatReadersTest, TheModelFindsEveryForeignReader)
