@@ -24,7 +24,8 @@ const PuzzleContentType &PuzzleContentType::acrossLitePuzzle()
 {
     // The identifier the format's publisher declares for .puz files; the MIME type is the one desktops
     // commonly use for them, shared with our own Across Lite type.
-    static const PuzzleContentType type(u"com.litsoft.puz"_s, u"application/x-across-lite-puzzle"_s, {u"puz"_s}, u"Across Lite Puzzle"_s, Declaration::imported);
+    static const PuzzleContentType type(
+        u"com.litsoft.puz"_s, u"application/x-across-lite-puzzle"_s, {u"puz"_s}, u"Across Lite Puzzle"_s, Declaration::imported);
     return type;
 }
 
