@@ -183,3 +183,15 @@ std::optional<QString> ktBase64EncodedSHA1SignatureForFileAtRepresentedPath(cons
         return std::nullopt;
     return ktBase64EncodedString(hash.result());
 }
+
+int ktHexDigitValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}

@@ -25,6 +25,8 @@ KTFOUNDATION_EXPORT QString ktDescriptionFromOffset(const QByteArray &data, qint
 KTFOUNDATION_EXPORT QString ktDescriptionAsHexDump(const QByteArray &data);
 /** Every byte as two upper-case hexadecimal digits, no separators. */
 KTFOUNDATION_EXPORT QString ktHexString(const QByteArray &data);
+/** The value of one hexadecimal digit (0-9, a-f, A-F), or -1 for any other character. */
+KTFOUNDATION_EXPORT int ktHexDigitValue(QChar c);
 /**
  * The bytes as text: UTF-16 when they begin with a byte-order mark (FF FE or FE FF) and decode,
  * else UTF-8 when valid, else ISO Latin 1 (which reads any bytes).

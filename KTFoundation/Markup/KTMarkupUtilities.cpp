@@ -1,5 +1,7 @@
 #include "KTMarkupUtilities.h"
 
+#include <KTFoundation/Encodings/KTDataUtilities.h>
+
 #include "KTEntityTable_p.h"
 
 #include <KTFoundation/Strings/KTStringUtilities.h>
@@ -19,25 +21,13 @@ QString KTRightSingleQuoteString = QString(QChar(0x2019));
 namespace
 {
 
-int hexDigitValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
-
 // Leading digits of the given base, saturating at 0xFFFFFFFF so a long number never wraps round to a real character.
 std::optional<quint32> leadingNumber(QStringView text, int base)
 {
     quint64 value = 0;
     qsizetype digits = 0;
     for (const QChar c : text) {
-        const int d = base == 16 ? hexDigitValue(c) : ((c >= u'0' && c <= u'9') ? c.unicode() - u'0' : -1);
+        const int d = base == 16 ? ktHexDigitValue(c) : ((c >= u'0' && c <= u'9') ? c.unicode() - u'0' : -1);
         if (d < 0)
             break;
         value = std::min<quint64>(value * quint64(base) + quint64(d), std::numeric_limits<quint32>::max());
@@ -100,7 +90,7 @@ std::optional<quint32> ktIntValueFromHexDigit(const QString &text)
     QStringView view(text);
     while (!view.isEmpty() && view.front().isSpace())
         view = view.mid(1);
-    if (view.size() > 2 && view.at(0) == u'0' && (view.at(1) == u'x' || view.at(1) == u'X') && hexDigitValue(view.at(2)) >= 0)
+    if (view.size() > 2 && view.at(0) == u'0' && (view.at(1) == u'x' || view.at(1) == u'X') && ktHexDigitValue(view.at(2)) >= 0)
         view = view.mid(2);
     return leadingNumber(view, 16);
 }

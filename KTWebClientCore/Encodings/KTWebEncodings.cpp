@@ -1,5 +1,7 @@
 #include "KTWebEncodings.h"
 
+#include <KTFoundation/Encodings/KTDataUtilities.h>
+
 #include <Platform/Core/Text/TextConverter.h>
 
 #include <unicode/uchar.h>
@@ -58,21 +60,6 @@ std::optional<QString> percentEncoded(const QString &text, Keep keep)
     return result;
 }
 
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9') {
-        return u - u'0';
-    }
-    if (u >= u'a' && u <= u'f') {
-        return u - u'a' + 10;
-    }
-    if (u >= u'A' && u <= u'F') {
-        return u - u'A' + 10;
-    }
-    return -1;
-}
-
 /** The text with each "%XX" read as a byte; nothing when a "%" lacks its digits or the bytes are not UTF-8. */
 std::optional<QString> percentDecoded(const QString &text)
 {
@@ -90,8 +77,8 @@ std::optional<QString> percentDecoded(const QString &text)
         if (i + 2 >= length) {
             return std::nullopt;
         }
-        const int high = hexValue(text.at(i + 1));
-        const int low = hexValue(text.at(i + 2));
+        const int high = ktHexDigitValue(text.at(i + 1));
+        const int low = ktHexDigitValue(text.at(i + 2));
         if (high < 0 || low < 0) {
             return std::nullopt;
         }

@@ -1,5 +1,7 @@
 #include "SolvingStep.h"
 
+#include <KTFoundation/Encodings/KTDataUtilities.h>
+
 #include <KTFoundation/Errors/KTDecodingError.h>
 #include <VantrelFoundation/Model/JsonCoding.h>
 
@@ -81,18 +83,6 @@ void appendEscapedValue(QString &out, const QString &value)
     }
 }
 
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    return -1;
-}
-
 // Turns "\XX" (two hexadecimal digits) back into its character; any other backslash is the character itself,
 // which is how values written before the escape existed read.
 QString unescapedValue(QStringView text)
@@ -103,8 +93,8 @@ QString unescapedValue(QStringView text)
     result.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == EscapeCharacter && i + 2 < text.size()) {
-            const int high = hexValue(text[i + 1]);
-            const int low = hexValue(text[i + 2]);
+            const int high = ktHexDigitValue(text[i + 1]);
+            const int low = ktHexDigitValue(text[i + 2]);
             if (high >= 0 && low >= 0) {
                 result.append(QChar(char16_t(high * 16 + low)));
                 i += 2;

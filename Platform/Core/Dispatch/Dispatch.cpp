@@ -40,6 +40,23 @@ void postTo(QObject *context, std::function<void()> block)
         context, [block = std::move(block)] { runGuarded(block); }, Qt::QueuedConnection);
 }
 
+void runBlocking(QObject *context, const std::function<void()> &block)
+{
+    std::exception_ptr failure;
+    QMetaObject::invokeMethod(
+        context,
+        [&] {
+            try {
+                block();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 QObject *mainContext()
 {
     return QCoreApplication::instance();

@@ -25,6 +25,12 @@ void postTo(QObject *context, std::function<void()> block);
  */
 void scheduleAt(QObject *context, Date deadline, const WorkItem &item);
 
+/**
+ * Runs `block` on `context`'s thread and waits for it; whatever it throws is thrown again here. The caller
+ * must not be on that thread (it would wait for itself).
+ */
+void runBlocking(QObject *context, const std::function<void()> &block);
+
 /** The object whose thread is the main queue (the application object). */
 QObject *mainContext();
 

@@ -60,19 +60,7 @@ void MainQueue::sync(const std::function<void()> &block)
     QObject *context = detail::mainContext();
     if (!context)
         throw std::logic_error("MainQueue::sync without an application object");
-    std::exception_ptr failure;
-    QMetaObject::invokeMethod(
-        context,
-        [&] {
-            try {
-                block();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        },
-        Qt::BlockingQueuedConnection);
-    if (failure)
-        std::rethrow_exception(failure);
+    detail::runBlocking(context, block);
 }
 
 bool MainQueue::isMainThread()

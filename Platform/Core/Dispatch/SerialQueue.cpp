@@ -55,19 +55,7 @@ void SerialQueue::sync(const std::function<void()> &block)
         return;
     if (isCurrent())
         throw std::logic_error("SerialQueue::sync called from a task of the same queue \"" + m_label.toStdString() + "\": it would wait for itself");
-    std::exception_ptr failure;
-    QMetaObject::invokeMethod(
-        m_context,
-        [&] {
-            try {
-                block();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        },
-        Qt::BlockingQueuedConnection);
-    if (failure)
-        std::rethrow_exception(failure);
+    detail::runBlocking(m_context, block);
 }
 
 } // namespace platform
