@@ -38,19 +38,10 @@ std::shared_ptr<KTHTMLDocument> KTHTMLDocument::makeWithHTMLString(const QString
             context.get(), utf8.constData(), int(utf8.size()), nullptr, "UTF-8", HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET));
     }
     const std::optional<QString> parseError = ktSettleParsedDocument(doc, context.get(), utf8.size());
-    if (!doc) {
-        qCWarning(lcKTWebClientCore, "Document not parsed successfully.");
-        auto document = makeEmpty<KTHTMLDocument>();
-        document->setParseErrorString(parseError);
-        return document;
-    }
-    if (!xmlDocGetRootElement(doc.get())) {
-        qCWarning(lcKTWebClientCore, "Document has no root element.");
-        return nullptr;
-    }
     context.reset();
     auto document = makeEmpty<KTHTMLDocument>();
-    document->adoptLibXMLDocument(doc.release(), defaultBaseURLString);
+    if (!document->adoptParseResult(doc.release(), parseError, defaultBaseURLString))
+        return nullptr;
     return document;
 }
 

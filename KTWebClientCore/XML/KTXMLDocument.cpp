@@ -109,18 +109,11 @@ std::shared_ptr<KTXMLDocument> KTXMLDocument::makeWithXMLString(const QString &t
     }
 
     const std::optional<QString> parseError = ktSettleParsedDocument(doc, context.get(), utf8.size());
-    if (!doc) {
-        qCWarning(lcKTWebClientCore, "Document not parsed successfully.");
-        auto document = makeEmpty<KTXMLDocument>();
-        document->setParseErrorString(parseError);
-        return document;
-    }
-    if (!xmlDocGetRootElement(doc.get())) {
-        qCWarning(lcKTWebClientCore, "Document has no root element.");
-        return nullptr;
-    }
     context.reset();
-    return makeWithLibXMLDocument(doc.release(), defaultBaseURLString);
+    auto document = makeEmpty<KTXMLDocument>();
+    if (!document->adoptParseResult(doc.release(), parseError, defaultBaseURLString))
+        return nullptr;
+    return document;
 }
 
 std::shared_ptr<KTXMLDocument> KTXMLDocument::makeWithData(const QByteArray &data, const std::optional<QString> &defaultBaseURLString, Parsing parsing)
@@ -143,6 +136,22 @@ std::shared_ptr<KTXMLDocument> KTXMLDocument::makeWithLibXMLDocument(xmlDocPtr d
     auto document = makeEmpty<KTXMLDocument>();
     document->adoptLibXMLDocument(owned.release(), defaultBaseURLString);
     return document;
+}
+
+bool KTXMLDocument::adoptParseResult(xmlDocPtr doc, const std::optional<QString> &parseError, const std::optional<QString> &defaultBaseURLString)
+{
+    if (!doc) {
+        qCWarning(lcKTWebClientCore, "Document not parsed successfully.");
+        setParseErrorString(parseError);
+        return true;
+    }
+    if (!xmlDocGetRootElement(doc)) {
+        qCWarning(lcKTWebClientCore, "Document has no root element.");
+        xmlFreeDoc(doc);
+        return false;
+    }
+    adoptLibXMLDocument(doc, defaultBaseURLString);
+    return true;
 }
 
 void KTXMLDocument::adoptLibXMLDocument(xmlDocPtr doc, const std::optional<QString> &defaultBaseURLString)

@@ -112,6 +112,13 @@ protected:
 
     void setParseErrorString(const std::optional<QString> &text) { m_parseErrorString = text; }
 
+    /**
+     * Takes what a finished parse gave, owning `doc`: no tree leaves this document empty with `parseError`;
+     * a tree is adopted. Answers false (freeing the tree) when the tree has no root element, which callers
+     * report as no document at all.
+     */
+    bool adoptParseResult(xmlDocPtr doc, const std::optional<QString> &parseError, const std::optional<QString> &defaultBaseURLString);
+
     xmlNodePtr xpathContextNode() const override;
 
 private:

@@ -1,5 +1,7 @@
 #include "CrosswordPuzzleDocument.h"
 
+#include <VantrelFoundation/Formats/Registry/CrosswordFormat.h>
+
 #include <VantrelFoundation/Model/CrosswordPuzzleError.h>
 #include <VantrelFoundation/Model/CrosswordPuzzle_p.h>
 #include <VantrelFoundation/Model/JsonCoding.h>
@@ -419,8 +421,9 @@ std::optional<platform::Error> CrosswordPuzzleDocument::writeBackToLocalFile(con
 void CrosswordPuzzleDocument::registerNativeFormat()
 {
     PuzzleReaderRegistry::Entry entry;
-    entry.typeIdentifiers = {PuzzleReaderRegistry::nativeTypeIdentifier()};
-    entry.fileExtensions = {u"vantrel"_s};
+    const CrosswordFormat native = CrosswordFormat::vantrel;
+    entry.typeIdentifiers = native.utis();
+    entry.fileExtensions = native.fileExtensions();
     entry.looksLikeFormat = dataLooksLikeJSON;
     entry.makePuzzle = fromVantrelJSONData;
     PuzzleReaderRegistry::registerFormat(PuzzleReaderRegistry::Format::vantrel, std::move(entry));
