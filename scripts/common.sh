@@ -3,6 +3,12 @@
 
 VANTREL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
+# ccache: paths relative to the checkout (so clones and worktrees share hits), and precompiled headers
+# allowed, which ccache otherwise refuses to cache.
+export CCACHE_BASEDIR="$VANTREL_ROOT"
+export CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+
 vantrel_sudo() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
