@@ -329,10 +329,12 @@ public:
 
     /**
      * The role a widget gets when a constraint refers to it. Its frame comes from constraints when its
-     * superview is (or can become) constraint-based; otherwise, when it is the window or sits in a Qt layout,
-     * it is a root whose own constraints give Qt its size limits. ConstraintLayouts are installed as needed.
+     * superview is (or can become) constraint-based; a widget that already has a ConstraintLayout and sits
+     * in a Qt layout (or is the window) is a root whose constraints give Qt its size limits. Nothing else
+     * takes part: a widget is never given a QLayout of its own here, since it may be a control with its own
+     * insides. Answers nothing for such a widget; `placedByQtLayout` says whether a Qt layout holds it.
      */
-    std::optional<Role> placeWidget(QWidget *widget, std::unordered_map<const QObject *, Role> &roles)
+    std::optional<Role> placeWidget(QWidget *widget, std::unordered_map<const QObject *, Role> &roles, bool *placedByQtLayout = nullptr)
     {
         if (const auto it = roles.find(widget); it != roles.end())
             return it->second;
@@ -344,26 +346,25 @@ public:
             if (!parent->QWidget::layout())
                 new ConstraintLayout(parent);
             role = Role::Managed;
-        } else {
-            if (!widget->QWidget::layout())
-                new ConstraintLayout(widget);
-            if (detail::constraintLayoutOf(widget))
-                role = Role::Root;
+        } else if (detail::constraintLayoutOf(widget)) {
+            role = Role::Root;
+        } else if (placedByQtLayout && parent) {
+            *placedByQtLayout = true;
         }
         if (role)
             roles.emplace(widget, *role);
         return role;
     }
 
-    bool placeItem(QObject *item, std::unordered_map<const QObject *, Role> &roles)
+    bool placeItem(QObject *item, std::unordered_map<const QObject *, Role> &roles, bool *placedByQtLayout)
     {
         if (!item)
             return false;
         if (item->isWidgetType())
-            return placeWidget(static_cast<QWidget *>(item), roles).has_value();
+            return placeWidget(static_cast<QWidget *>(item), roles, placedByQtLayout).has_value();
         auto *guide = qobject_cast<LayoutGuide *>(item);
         QWidget *owner = guide ? guide->owningView() : nullptr;
-        if (!owner || !placeWidget(owner, roles))
+        if (!owner || !placeWidget(owner, roles, placedByQtLayout))
             return false;
         roles.emplace(item, Role::Guide);
         return true;
@@ -382,11 +383,14 @@ public:
             for (const LayoutConstraintPtr &constraint : state->constraints) {
                 if (!constraint->itemsAlive())
                     continue;
-                if (!placeItem(constraint->firstItem(), roles) || (constraint->secondItem() && !placeItem(constraint->secondItem(), roles))) {
-                    if (!warned.contains(constraint.get())) {
+                bool placedByQtLayout = false;
+                if (!placeItem(constraint->firstItem(), roles, &placedByQtLayout)
+                    || (constraint->secondItem() && !placeItem(constraint->secondItem(), roles, &placedByQtLayout))) {
+                    // Items in another window are usually views still being put together; a Qt layout is a mistake.
+                    if (placedByQtLayout && !warned.contains(constraint.get())) {
                         warned.insert(constraint.get());
                         qCWarning(lcPlatformUI).noquote()
-                            << "A constraint refers to a widget in another window or one placed by a Qt layout; it is ignored:" << constraint->description();
+                            << "A constraint refers to a widget that a Qt layout places; it is ignored:" << constraint->description();
                     }
                     continue;
                 }
@@ -754,6 +758,11 @@ public:
     {
         if (!window || inPass)
             return;
+        if (!window->isWindow()) {
+            // The views were put together on their own and have since joined a window with its own engine.
+            q->retire();
+            return;
+        }
         inPass = true;
         updateConstraintsIfNeeded();
         sync();
@@ -803,6 +812,14 @@ LayoutEngine *LayoutEngine::existing(const QWidget *widget)
 LayoutEngine *LayoutEngine::registered(const QWidget *window)
 {
     return engines().value(window);
+}
+
+void LayoutEngine::retire()
+{
+    engines().remove(d->window);
+    if (QWidget *window = d->window)
+        LayoutEngine::of(window)->scheduleLayout();
+    deleteLater();
 }
 
 QWidget *LayoutEngine::window() const

@@ -83,6 +83,8 @@ public:
     /** The widget's intrinsic size, priorities, mask or frame changed (re-read on the next pass). */
     void itemChanged(QWidget *widget);
     void containerInvalidated(QWidget *container);
+    /** Hands over to the engine of the window this engine's widget now belongs to, and goes away. */
+    void retire();
     /** Forgets everything solved and re-reads the window (after a change of layout direction). */
     void rebuild();
     /** True when the last pass placed `widget` by constraints (cheap; does not re-read the window). */

@@ -123,6 +123,8 @@ private:
     static void reparented(QWidget *widget)
     {
         bumpLayoutGeneration();
+        if (LayoutEngine *stale = LayoutEngine::registered(widget); stale && !widget->isWindow())
+            stale->retire();
         if (ViewLayoutState *state = layoutState(widget)) {
             // A view leaving its superview takes the constraints that tie it (or its subviews) to the views
             // it leaves behind with it: they are removed from its old superview and that one's ancestors.
