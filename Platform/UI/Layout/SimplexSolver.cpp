@@ -137,6 +137,7 @@ public:
     std::unique_ptr<Objective> artificial;
     const std::vector<int> artificialRank {0};
     std::vector<Symbol> infeasible;
+    std::vector<Cell> scratch;
 
     // Constraints and edits
     std::vector<Record> records;
@@ -189,7 +190,7 @@ Row SimplexSolver::Private::createRow(Record &rec, Tag &tag)
         if (nearZero(term.coefficient))
             continue;
         if (const Row *basic = rowOf(term.variable))
-            row.insert(*basic, term.coefficient);
+            row.insert(*basic, term.coefficient, scratch);
         else
             row.insert(term.variable, term.coefficient);
     }
@@ -270,7 +271,7 @@ Symbol SimplexSolver::Private::anyPivotableSymbol(const Row &row) const
 void SimplexSolver::Private::substitute(Symbol symbol, const Row &row)
 {
     for (RowSlot &slot : rows) {
-        if (slot.row.substitute(symbol, row) && typeOf(slot.basic) != SymbolType::External && slot.row.constant() < 0.0)
+        if (slot.row.substitute(symbol, row, scratch) && typeOf(slot.basic) != SymbolType::External && slot.row.constant() < 0.0)
             infeasible.push_back(slot.basic);
     }
     objective.substitute(symbol, row);

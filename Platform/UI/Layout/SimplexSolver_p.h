@@ -32,7 +32,11 @@ inline bool cellBefore(const Cell &cell, Symbol symbol)
     return cell.first < symbol;
 }
 
-/** One row of the tableau: basic symbol = constant + Σ coefficient·symbol, cells sorted by symbol. */
+/**
+ * One row of the tableau: basic symbol = constant + Σ coefficient·symbol, cells sorted by symbol. A 128-bit
+ * mask of the symbols present (by symbol number modulo 128) lets the many rows without a symbol be passed over
+ * without a search; a bit may stay set after its symbol left, never the other way round.
+ */
 class Row
 {
 public:
@@ -46,8 +50,12 @@ public:
     void addToConstant(double value) { m_constant += value; }
     const std::vector<Cell> &cells() const { return m_cells; }
 
+    bool mayContain(Symbol symbol) const { return (m_mask[(symbol >> 6) & 1] >> (symbol & 63)) & 1; }
+
     double coefficientFor(Symbol symbol) const
     {
+        if (!mayContain(symbol))
+            return 0.0;
         const auto it = std::lower_bound(m_cells.begin(), m_cells.end(), symbol, cellBefore);
         return (it != m_cells.end() && it->first == symbol) ? it->second : 0.0;
     }
@@ -61,31 +69,39 @@ public:
                 m_cells.erase(it);
         } else if (!nearZero(coefficient)) {
             m_cells.insert(it, {symbol, coefficient});
+            mark(symbol);
         }
     }
 
-    /** Adds `factor` times `other` (its cells and its constant). */
-    void insert(const Row &other, double factor)
+    /**
+     * Adds `factor` times `other` (its cells and its constant), merging through `scratch` so that steady-state
+     * pivots allocate nothing.
+     */
+    void insert(const Row &other, double factor, std::vector<Cell> &scratch)
     {
         m_constant += other.m_constant * factor;
-        // Merge into a scratch vector and swap, so steady-state pivots allocate nothing.
-        static thread_local std::vector<Cell> scratch;
         scratch.clear();
         scratch.reserve(m_cells.size() + other.m_cells.size());
+        m_mask[0] = m_mask[1] = 0;
         auto a = m_cells.cbegin();
         auto b = other.m_cells.cbegin();
         while (a != m_cells.cend() || b != other.m_cells.cend()) {
             if (b == other.m_cells.cend() || (a != m_cells.cend() && a->first < b->first)) {
+                mark(a->first);
                 scratch.push_back(*a++);
             } else if (a == m_cells.cend() || b->first < a->first) {
                 const double value = b->second * factor;
-                if (!nearZero(value))
+                if (!nearZero(value)) {
+                    mark(b->first);
                     scratch.emplace_back(b->first, value);
+                }
                 ++b;
             } else {
                 const double value = a->second + b->second * factor;
-                if (!nearZero(value))
+                if (!nearZero(value)) {
+                    mark(a->first);
                     scratch.emplace_back(a->first, value);
+                }
                 ++a;
                 ++b;
             }
@@ -95,6 +111,8 @@ public:
 
     bool remove(Symbol symbol)
     {
+        if (!mayContain(symbol))
+            return false;
         const auto it = std::lower_bound(m_cells.begin(), m_cells.end(), symbol, cellBefore);
         if (it == m_cells.end() || it->first != symbol)
             return false;
@@ -115,8 +133,11 @@ public:
         const double factor = -1.0 / coefficientFor(symbol);
         remove(symbol);
         m_constant *= factor;
-        for (Cell &cell : m_cells)
+        m_mask[0] = m_mask[1] = 0;
+        for (Cell &cell : m_cells) {
             cell.second *= factor;
+            mark(cell.first);
+        }
     }
 
     /** Rewrites `lhs = …(rhs)…` as `rhs = …(lhs)…`. */
@@ -127,20 +148,25 @@ public:
     }
 
     /** Replaces `symbol` by the expression `row`; answers whether the symbol occurred. */
-    bool substitute(Symbol symbol, const Row &row)
+    bool substitute(Symbol symbol, const Row &row, std::vector<Cell> &scratch)
     {
+        if (!mayContain(symbol))
+            return false;
         const auto it = std::lower_bound(m_cells.begin(), m_cells.end(), symbol, cellBefore);
         if (it == m_cells.end() || it->first != symbol)
             return false;
         const double coefficient = it->second;
         m_cells.erase(it);
-        insert(row, coefficient);
+        insert(row, coefficient, scratch);
         return true;
     }
 
 private:
+    void mark(Symbol symbol) { m_mask[(symbol >> 6) & 1] |= quint64(1) << (symbol & 63); }
+
     std::vector<Cell> m_cells;
     double m_constant = 0.0;
+    quint64 m_mask[2] = {0, 0};
 };
 
 /**
@@ -181,19 +207,27 @@ public:
 
     void insertSymbol(Symbol symbol, int level, double value)
     {
-        std::vector<double> weight(std::size_t(m_levels), 0.0);
-        weight[std::size_t(level)] = value;
-        Row single;
-        single.insert(symbol, 1.0);
-        insertRow(single, weight.data());
+        const auto it = std::lower_bound(m_symbols.begin(), m_symbols.end(), symbol);
+        const std::size_t index = std::size_t(it - m_symbols.begin());
+        const std::size_t stride = std::size_t(m_levels);
+        if (it == m_symbols.end() || *it != symbol) {
+            m_symbols.insert(it, symbol);
+            m_coefficients.insert(m_coefficients.begin() + std::ptrdiff_t(index * stride), stride, 0.0);
+        }
+        double *weight = m_coefficients.data() + index * stride;
+        weight[level] += value;
+        if (std::all_of(weight, weight + stride, [](double component) { return nearZero(component); }))
+            remove(symbol);
     }
 
     /** Adds `weight` ⊗ the cells of `row` (the row's constant is not tracked here). */
     void insertRow(const Row &row, const double *weight)
     {
         const std::size_t stride = std::size_t(m_levels);
-        std::vector<Symbol> symbols;
-        std::vector<double> coefficientsOut;
+        std::vector<Symbol> &symbols = m_scratchSymbols;
+        std::vector<double> &coefficientsOut = m_scratchCoefficients;
+        symbols.clear();
+        coefficientsOut.clear();
         symbols.reserve(m_symbols.size() + row.cells().size());
         coefficientsOut.reserve((m_symbols.size() + row.cells().size()) * stride);
         std::size_t i = 0;
@@ -247,9 +281,9 @@ public:
         const double *weight = coefficientFor(symbol);
         if (!weight)
             return false;
-        const std::vector<double> copy(weight, weight + m_levels);
+        m_weight.assign(weight, weight + m_levels);
         remove(symbol);
-        insertRow(row, copy.data());
+        insertRow(row, m_weight.data());
         return true;
     }
 
@@ -257,6 +291,10 @@ private:
     int m_levels;
     std::vector<Symbol> m_symbols;
     std::vector<double> m_coefficients;
+    // Reused buffers: the objective changes at every pivot.
+    std::vector<Symbol> m_scratchSymbols;
+    std::vector<double> m_scratchCoefficients;
+    std::vector<double> m_weight;
 };
 
 /** Sign of a symbolic weight: the first level (in rank order) that is not zero decides. */
