@@ -829,7 +829,9 @@ QWidget *LayoutEngine::window() const
 
 void LayoutEngine::scheduleLayout()
 {
-    if (d->passScheduled || d->inPass)
+    // Asked during a pass (a view's layout() marking another view), it runs once more afterwards; the
+    // resizes a pass makes itself do not ask.
+    if (d->passScheduled)
         return;
     d->passScheduled = true;
     QCoreApplication::postEvent(this, new QEvent(LayoutPassEvent));
