@@ -8,6 +8,7 @@
 
 #include <QtCore/QLoggingCategory>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QVBoxLayout>
 
 #include <memory>
@@ -348,6 +349,55 @@ TEST(ConstraintLayoutBridge, TranslatedFrameAndMaskBecomeConstraintsSiblingsCanU
     framed->setGeometry(20, 40, 50, 20);
     layoutSubtreeIfNeeded(&window);
     EXPECT_EQ(follower->geometry(), QRect(75, 40, 30, 20));
+}
+
+/** A Qt control that takes part through the hooks: it makes its own width constraint on first update. */
+class HookedLineEdit : public QLineEdit, public LayoutHooks
+{
+public:
+    explicit HookedLineEdit(QWidget *parent)
+        : QLineEdit(parent)
+    {
+    }
+    void updateConstraints() override
+    {
+        ++updates;
+        if (!width) {
+            width = anchor(this, A::Width).constraintGreaterThanOrEqualToConstant(150);
+            addConstraint(this, width);
+        }
+    }
+    int updates = 0;
+    LayoutConstraintPtr width;
+};
+
+TEST(ConstraintLayoutBridge, QtControlsTakePartThroughTheHooks)
+{
+    QWidget window;
+    window.resize(400, 100);
+    auto *field = constrained(new HookedLineEdit(&window));
+    EXPECT_EQ(intrinsicContentSize(field), QSizeF(field->sizeHint()));
+    EXPECT_TRUE(needsUpdateConstraints(field));
+    on(anchor(field, A::Left).constraintEqualTo(anchor(&window, A::Left), 10));
+    on(anchor(field, A::Top).constraintEqualTo(anchor(&window, A::Top), 10));
+    layoutSubtreeIfNeeded(&window);
+    EXPECT_EQ(field->updates, 1);
+    EXPECT_FALSE(needsUpdateConstraints(field));
+    EXPECT_EQ(field->geometry(), QRect(10, 10, std::max(150, field->sizeHint().width()), field->sizeHint().height()));
+    // Its QLayout is untouched: layout never gives a control a layout of its own.
+    EXPECT_EQ(field->QWidget::layout(), nullptr);
+    setNeedsUpdateConstraints(field);
+    layoutSubtreeIfNeeded(&window);
+    EXPECT_EQ(field->updates, 2);
+}
+
+TEST(ConstraintLayoutBridge, ViewSizeHintIsItsIntrinsicSizeWithInsets)
+{
+    RecordingView view("hint", nullptr);
+    EXPECT_EQ(view.sizeHint(), QSize(-1, -1));
+    view.setIntrinsic(QSizeF(40.2, 20));
+    view.setInsets(QMarginsF(1, 2, 3, 4));
+    EXPECT_EQ(view.sizeHint(), QSize(45, 26));
 }
 
 struct MaskCase
