@@ -145,8 +145,8 @@ std::shared_ptr<KTImage> KTImage::namedByString(const QString &name)
 
 KTFileType KTImage::nativeFormat() const
 {
-    const QImage &first = firstCGImage();
-    Q_UNUSED(first);
+    // Decoding frame 0 tells whether it came from the container or is the placeholder.
+    firstCGImage();
     if (!m_firstCGImageIsPlaceholder) {
         if (auto type = KTFileType::typeWithIdentifier(m_imageSource->type()))
             return *type;

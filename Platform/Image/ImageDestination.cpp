@@ -51,8 +51,6 @@ QVariantMap merged(QVariantMap base, const QVariantMap &overrides)
 
 std::optional<double> number(const QVariant &value)
 {
-    if (value.metaType().flags() & QMetaType::IsEnumeration)
-        return std::nullopt;
     switch (value.metaType().id()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -172,8 +170,11 @@ std::optional<QByteArray> ImageDestination::encode() const
         std::vector<GIFEncoderFrame> frames;
         for (const Frame &frame : m_frames) {
             const QVariantMap gif = frame.properties.value(ImageProperty::GIFDictionary).toMap();
-            const auto delay = number(gif.value(ImageProperty::GIFUnclampedDelayTime)).has_value() ? number(gif.value(ImageProperty::GIFUnclampedDelayTime))
-                                                                                                   : number(gif.value(ImageProperty::GIFDelayTime));
+            // A GIF read back keeps the delay its file said (a 0 stays 0) unless a new delay was given.
+            std::optional<double> delay = number(gif.value(ImageProperty::GIFDelayTime));
+            const std::optional<double> unclamped = number(gif.value(ImageProperty::GIFUnclampedDelayTime));
+            if (unclamped && (!delay || *delay == (*unclamped <= 0.01 ? 0.1 : *unclamped)))
+                delay = unclamped;
             frames.push_back({frame.image, delay.value_or(0.0)});
         }
         std::optional<int> loopCount;

@@ -109,38 +109,39 @@ QVariant variantFromDatum(const Exiv2::Exifdatum &datum)
 std::optional<std::string> exiv2Text(const QVariant &value, Exiv2::TypeId type)
 {
     const bool rational = type == Exiv2::unsignedRational || type == Exiv2::signedRational;
-    const auto one = [&](const QVariant &element) -> std::optional<std::string> {
-        bool ok = false;
+    const auto one = [&](const QVariant &element) -> std::optional<QString> {
         if (element.metaType() == QMetaType::fromType<QString>())
-            return element.toString().toStdString();
+            return element.toString();
+        bool ok = false;
         const double number = element.toDouble(&ok);
         if (!ok)
             return std::nullopt;
         if (rational) {
             const Exiv2::Rational r = Exiv2::floatToRationalCast(float(number));
-            return std::to_string(r.first) + '/' + std::to_string(r.second);
+            return QString::number(r.first) + QLatin1Char('/') + QString::number(r.second);
         }
         if (type == Exiv2::tiffFloat || type == Exiv2::tiffDouble)
-            return QString::number(number, 'g', 17).toStdString();
-        return std::to_string(qlonglong(number));
+            return QString::number(number, 'g', 17);
+        return QString::number(qlonglong(number));
     };
+    QStringList parts;
     if (value.metaType() == QMetaType::fromType<QByteArray>()) {
-        std::string text;
         for (const char byte : value.toByteArray())
-            text += (text.empty() ? "" : " ") + std::to_string(quint8(byte));
-        return text;
-    }
-    if (value.metaType() == QMetaType::fromType<QVariantList>()) {
-        std::string text;
+            parts.append(QString::number(quint8(byte)));
+    } else if (value.metaType() == QMetaType::fromType<QVariantList>()) {
         for (const QVariant &element : value.toList()) {
             const auto part = one(element);
             if (!part)
                 return std::nullopt;
-            text += (text.empty() ? "" : " ") + *part;
+            parts.append(*part);
         }
-        return text;
+    } else {
+        const auto part = one(value);
+        if (!part)
+            return std::nullopt;
+        parts.append(*part);
     }
-    return one(value);
+    return parts.join(QLatin1Char(' ')).toStdString();
 }
 
 } // namespace

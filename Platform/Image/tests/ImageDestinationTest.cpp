@@ -167,3 +167,16 @@ TEST(ImageDestination, FinalizeFailsAndGivesNothingWhenTheFileCannotBeWritten)
     nullImage->addImage(QImage(), std::nullopt);
     EXPECT_FALSE(nullImage->finalize());
 }
+
+TEST(ImageDestination, GIFFramesFromASourceKeepTheFilesDelayUnlessGivenANewOne)
+{
+    const auto source = ImageSource::create(solidGIF({4, 4}, {0, 20}, 0));
+    auto destination = ImageDestination::create(ImageType::GIF, 2);
+    destination->addImageFromSource(*source, 0, std::nullopt);
+    destination->addImageFromSource(*source, 1, QVariantMap {{ImageProperty::GIFDictionary, QVariantMap {{ImageProperty::GIFDelayTime, 0.5}}}});
+    ASSERT_TRUE(destination->finalize());
+    const auto copy = ImageSource::create(destination->data());
+    const auto gif = [&](int index) { return copy->propertiesAtIndex(index)->value(ImageProperty::GIFDictionary).toMap(); };
+    EXPECT_DOUBLE_EQ(gif(0).value(ImageProperty::GIFUnclampedDelayTime).toDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(gif(1).value(ImageProperty::GIFDelayTime).toDouble(), 0.5);
+}
