@@ -28,7 +28,11 @@ bool AccessibilityCustomAction::perform() const
     return m_handler ? m_handler() : false;
 }
 
-AccessibilityElement::AccessibilityElement() = default;
+AccessibilityElement::AccessibilityElement()
+{
+    // Views showing elements need the factory of container interfaces before anyone asks about them.
+    detail::installAccessibilityFactory();
+}
 
 AccessibilityElement::~AccessibilityElement()
 {

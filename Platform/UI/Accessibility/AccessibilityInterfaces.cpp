@@ -5,6 +5,7 @@
 #include "AccessibilityElement.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QWidget>
 #include <QWindow>
 
@@ -265,11 +266,13 @@ QAccessibleInterface *ContainerViewInterface::focusChild() const
 
 void installAccessibilityFactory()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(&containerFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    // Factories installed later are asked first. QApplication installs its own (which answers every plain
+    // QWidget) while it is being constructed, so ours must wait until construction is over.
+    static bool installed = false;
+    if (installed || !QCoreApplication::instance() || QCoreApplication::startingUp())
+        return;
+    installed = true;
+    QAccessible::installFactory(&containerFactory);
 }
 
 } // namespace platform::detail

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -36,7 +37,11 @@ void install()
         validateToolbarItems();
     });
     QObject::connect(app, &QGuiApplication::applicationStateChanged, s_filter, [](Qt::ApplicationState state) { applicationStateChanged(state); });
-    installAccessibilityFactory();
+    // While the application object is still being built this waits for the first turn of the event loop.
+    if (QCoreApplication::startingUp())
+        QTimer::singleShot(0, s_filter, [] { installAccessibilityFactory(); });
+    else
+        installAccessibilityFactory();
 }
 
 } // namespace
@@ -98,6 +103,8 @@ void ensureApplicationEventFilter()
 {
     if (!s_filter)
         install();
+    else
+        installAccessibilityFactory();
 }
 
 } // namespace platform::detail

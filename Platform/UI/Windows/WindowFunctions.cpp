@@ -360,8 +360,9 @@ void setIgnoresMouseEvents(QWidget *window, bool ignores)
     checkMainThread("setIgnoresMouseEvents");
     if (!window)
         return;
-    detail::setWindowFlag(window, Qt::WindowTransparentForInput, ignores);
+    // The attribute first: Qt puts the flag back while the attribute is set.
     window->setAttribute(Qt::WA_TransparentForMouseEvents, ignores);
+    detail::setWindowFlag(window, Qt::WindowTransparentForInput, ignores);
 }
 
 void addChildWindow(QWidget *parent, QWidget *child)
