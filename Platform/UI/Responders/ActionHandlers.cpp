@@ -1,6 +1,9 @@
 #include "ActionHandlers.h"
 
+#include "WebContentResponder.h"
+
 #include <QAction>
+#include <QWidget>
 
 namespace platform
 {
@@ -8,6 +11,17 @@ namespace platform
 ActionResponder::~ActionResponder() = default;
 UserInterfaceValidations::~UserInterfaceValidations() = default;
 FirstResponderHooks::~FirstResponderHooks() = default;
+WebContentResponder::~WebContentResponder() = default;
+
+WebContentResponder *webContentResponder(QWidget *widget)
+{
+    // The focus goes to a web view's inner widgets; the view that shows the page is an ancestor.
+    for (QWidget *w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        if (auto *responder = dynamic_cast<WebContentResponder *>(w))
+            return responder;
+    }
+    return nullptr;
+}
 
 QAction *UserInterfaceItem::menuItem() const
 {
