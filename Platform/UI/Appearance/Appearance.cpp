@@ -143,8 +143,10 @@ QPalette Appearance::builtInPalette(Name name)
         0xff2a2a2a, 0xff000000, 0xff2a82da, 0xffffffff, 0xff4aa3f0, 0xffb07cf0, 0xff3c3c3c, 0xffffffff, 0xff7f7f7f, 0xff505050, 0xffffffff};
     static const PaletteColors highContrastLight {0xffffffff, 0xff000000, 0xffffffff, 0xffe8e8e8, 0xff000000, 0xffffffff, 0xff000000, 0xffffffff, 0xff000000,
         0xff000000, 0xff000000, 0xff000000, 0xff0000c0, 0xffffffff, 0xff0000c0, 0xff600090, 0xffffffff, 0xff000000, 0xff606060, 0xff606060, 0xffffffff};
-    static const PaletteColors highContrastDark {0xff000000, 0xffffffff, 0xff000000, 0xff1c1c1c, 0xffffffff, 0xff000000, 0xffffffff, 0xffffffff, 0xffffffff,
-        0xffffffff, 0xffffffff, 0xffffffff, 0xffffff00, 0xff000000, 0xffffff00, 0xff00ffff, 0xff000000, 0xffffffff, 0xffa0a0a0, 0xffa0a0a0, 0xff000000};
+    // High-contrast dark keeps the window a little lighter than black: Fusion draws frames darker than the
+    // window, and fields must stand out from it.
+    static const PaletteColors highContrastDark {0xff262626, 0xffffffff, 0xff000000, 0xff303030, 0xffffffff, 0xff000000, 0xffffffff, 0xffffffff, 0xff808080,
+        0xff000000, 0xff606060, 0xff000000, 0xffffff00, 0xff000000, 0xffffff00, 0xff00ffff, 0xff000000, 0xffffffff, 0xffa0a0a0, 0xffa0a0a0, 0xff000000};
     // Built once: colours resolve against these palettes on every draw.
     static const QPalette palettes[] = {makePalette(light), makePalette(dark), makePalette(highContrastLight), makePalette(highContrastDark)};
     const int index = int(name);
