@@ -33,6 +33,8 @@ PuzzleGridController::~PuzzleGridController()
 
 void PuzzleGridController::setPuzzle(std::shared_ptr<CrosswordPuzzle> puzzle)
 {
+    // A multi-letter entry belongs to the puzzle it was typed over: commit it there before the puzzle goes.
+    endSpecialAnswerEntry();
     m_puzzle = std::move(puzzle);
     if (!m_puzzle)
         return;

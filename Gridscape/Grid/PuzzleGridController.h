@@ -299,6 +299,12 @@ public:
 private:
     friend class AutoIncorrectSweep;
 
+    /** What an entry changes: the solver's entry (a change step) or, while composing, the square's accepted answers. */
+    enum class EntryTarget {
+        solverEntry,
+        answerKey,
+    };
+    void setSquareText(const QString &text, GridPosition square, bool selectCell, EntryTarget target);
     void selectSquare(GridPosition square);
     void switchOrientation();
     void setNeedsDisplayInWord(const PuzzleWord &word);

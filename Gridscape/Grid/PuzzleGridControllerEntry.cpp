@@ -36,11 +36,16 @@ bool isCheckMarked(PuzzleCellState state)
 
 void PuzzleGridController::userDrivenSetAnswerString(const QString &text, GridPosition square, bool selectCell)
 {
+    setSquareText(text, square, selectCell, m_editingMode == PuzzleViewEditingMode::composing ? EntryTarget::answerKey : EntryTarget::solverEntry);
+}
+
+void PuzzleGridController::setSquareText(const QString &text, GridPosition square, bool selectCell, EntryTarget target)
+{
     if (!m_puzzle)
         return;
     // The step's observers may replace the grid's puzzle; the rest of this entry concerns the one typed into.
     const std::shared_ptr<CrosswordPuzzle> puzzle = m_puzzle;
-    const bool composing = m_editingMode == PuzzleViewEditingMode::composing;
+    const bool composing = target == EntryTarget::answerKey;
 
     if (composing) {
         registerUndoForSpecifiedAnswers(square, lastSquareEntryActionName());
@@ -101,9 +106,10 @@ void PuzzleGridController::registerUndoForSquareEntry(GridPosition square, const
     platform::UndoManager *undoManager = m_host.undoManager();
     if (!m_puzzle || !undoManager)
         return;
+    // The undo restores the solver's entry whatever the editing mode is by the time it runs.
     const QString previous = m_puzzle->userEnteredAnswer(square);
-    ktRegisterUndoOnMainActor<PuzzleGridController>(
-        *undoManager, this, [previous, square](PuzzleGridController &controller) { controller.userDrivenSetAnswerString(previous, square, true); });
+    ktRegisterUndoOnMainActor<PuzzleGridController>(*undoManager, this,
+        [previous, square](PuzzleGridController &controller) { controller.setSquareText(previous, square, true, EntryTarget::solverEntry); });
     undoManager->setActionName(actionName);
 }
 

@@ -216,6 +216,26 @@ TEST_F(PuzzleGridEntryTest, ComposingWritesTheAnswerKeyWithoutStepsOrAdvance)
     EXPECT_EQ(host.undo.undoActionName(), u"Last Square Entry"_s);
 }
 
+TEST_F(PuzzleGridEntryTest, UndoRestoresWhatTheEntryChangedWhateverTheModeIsNow)
+{
+    puzzle->setPuzzleSpecifiedAnswers(QStringList {u"B"_s, u"BEE"_s}, GridPosition {1, 0});
+    grid.setSelectedSquare(GridPosition {1, 0});
+    type(u"q"_s);
+    grid.setEditingMode(PuzzleViewEditingMode::composing);
+    host.undo.undo();
+    platform::MainQueue::drain();
+    EXPECT_EQ(puzzle->userEnteredAnswer(GridPosition {1, 0}), QString());
+    EXPECT_EQ(puzzle->puzzleSpecifiedAnswers(GridPosition {1, 0}), (QStringList {u"B"_s, u"BEE"_s}));
+
+    grid.setSelectedSquare(GridPosition {2, 0});
+    type(u"z"_s);
+    grid.setEditingMode(PuzzleViewEditingMode::solving);
+    host.undo.undo();
+    platform::MainQueue::drain();
+    EXPECT_EQ(puzzle->puzzleSpecifiedAnswers(GridPosition {2, 0}), QStringList {u"C"_s});
+    EXPECT_EQ(puzzle->userEnteredAnswer(GridPosition {2, 0}), QString());
+}
+
 TEST_F(PuzzleGridEntryTest, AnUndoAfterTheGridIsGoneDoesNothing)
 {
     TestHost lateHost;

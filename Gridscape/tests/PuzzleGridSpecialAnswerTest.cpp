@@ -72,6 +72,17 @@ TEST_F(PuzzleGridSpecialAnswerTest, ASecondBeginClosesTheFieldAndCommits)
     EXPECT_EQ(puzzle->userEnteredAnswer(GridPosition {1, 0}), u"AB"_s);
 }
 
+TEST_F(PuzzleGridSpecialAnswerTest, ShowingAnotherPuzzleCommitsIntoTheFirstOne)
+{
+    const auto first = puzzle;
+    grid.beginSpecialAnswerEntry();
+    host.specialAnswerText = u"RAIN"_s;
+    show(puzzleFromRows(Grid5));
+    EXPECT_EQ(first->userEnteredAnswer(GridPosition {1, 0}), u"RAIN"_s);
+    EXPECT_EQ(puzzle->userEnteredAnswer(GridPosition {1, 0}), QString());
+    EXPECT_TRUE(stepShorthands(*puzzle).isEmpty());
+}
+
 TEST_F(PuzzleGridSpecialAnswerTest, AnEmptyTextClearsTheSquare)
 {
     puzzle->programmaticSetUserAnswer(u"XYZ"_s, GridPosition {1, 0});
