@@ -3,6 +3,10 @@
 
 #include "GridTestSupport.h"
 
+#include <Gridscape/GridscapeBundle.h>
+
+#include <Platform/Core/Resources/Bundle.h>
+
 using namespace gridtest;
 
 namespace
@@ -79,6 +83,14 @@ TEST_F(PuzzleGridStateTest, TheHighlightSwitchRedrawsTheActiveWordOnly)
     grid.setHighlightsFocusedWord(false);
     EXPECT_EQ(host.redisplayedRects, QList<QRectF> {grid.displayRect(*grid.activeWord())});
     EXPECT_EQ(host.wholeViewRedisplays, wholeView);
+}
+
+TEST(GridscapeBundleTest, TheStringTableIsCompiledIn)
+{
+    const auto table = GridscapeBundle().resourceData(u"Localizable.strings"_s, u"plist"_s);
+    ASSERT_TRUE(table);
+    for (const char *key : {"Last Square Entry", "Clear", "Toggle Circle", "Puzzle Answers Unavailable", "Puzzle Answers"})
+        EXPECT_TRUE(table->contains(key)) << key;
 }
 
 } // namespace
