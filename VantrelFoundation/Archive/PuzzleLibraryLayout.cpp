@@ -14,6 +14,28 @@
 
 using namespace Qt::StringLiterals;
 
+QUrl PuzzleLibraryLayout::defaultLibraryFolder()
+{
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome))
+        dataHome = QDir::homePath() + u"/.local/share"_s;
+    return QUrl::fromLocalFile(QDir::cleanPath(dataHome + u"/Vantrel/Puzzles"_s));
+}
+
+QString PuzzleLibraryLayout::userTimeLocale()
+{
+    for (const char *variable : {"LC_ALL", "LC_TIME", "LANG"}) {
+        QString value = qEnvironmentVariable(variable);
+        if (value.isEmpty())
+            continue;
+        value = value.section(u'.', 0, 0).section(u'@', 0, 0);
+        if (value == u"C"_s || value == u"POSIX"_s)
+            return QString();
+        return value;
+    }
+    return QString();
+}
+
 QString PuzzleLibraryLayout::safePathComponent(const QString &name)
 {
     if (name.isEmpty())
@@ -46,6 +68,7 @@ QString PuzzleLibraryLayout::fileExtension(CrosswordFormat format)
 QString PuzzleLibraryLayout::puzzleFileName(const PuzzleSource &source, platform::Date date, CrosswordFormat format, const QString &dateFormat)
 {
     platform::DateFormatter formatter;
+    formatter.setLocale(userTimeLocale());
     formatter.setTimeZone(source.publicationTimeZone());
     const QString extension = fileExtension(format);
     if (source.uniqueIdentifier() != PuzzleSource::unsortedPuzzleSourceUniqueID) {
@@ -73,6 +96,7 @@ void PuzzleLibraryLayout::recordFirstStandardFilenameDate(const PuzzleSource &so
 std::optional<QString> PuzzleLibraryLayout::localShortDateFormat()
 {
     platform::DateFormatter formatter;
+    formatter.setLocale(userTimeLocale());
     formatter.setDateStyle(platform::DateFormatter::Style::Short);
     formatter.setTimeStyle(platform::DateFormatter::Style::None);
     const QString pattern = formatter.dateFormat();

@@ -45,6 +45,14 @@ public:
     /** The start of the file names of the user's own puzzles. */
     static inline const QString userPuzzleFileNamePrefix = QStringLiteral("User Puzzle (Downloaded ");
 
+    /** The library folder preferred when the user chose none: "$XDG_DATA_HOME/Vantrel/Puzzles". */
+    static QUrl defaultLibraryFolder();
+    /**
+     * The locale whose date and time styles name files: the process's time locale (LC_ALL, else LC_TIME,
+     * else LANG, as "de_DE.UTF-8" gives "de_DE"); empty, meaning ICU's default, when none is set or it is
+     * "C" or "POSIX".
+     */
+    static QString userTimeLocale();
     /**
      * A source name as one path component. Every valid name is kept as it is; a name that would leave or
      * collapse the library folder changes, always the same way: "/" becomes "∕" (U+2215), a NUL character

@@ -52,6 +52,17 @@ TEST_F(PuzzleDatabaseRecords, InsertReplacesTheWholeRowAndForgetsItsSyncState)
     EXPECT_TRUE(db().insertPuzzleIfAbsent(puzzle('b')));
 }
 
+TEST_F(PuzzleDatabaseRecords, ReplacingAPuzzleKeepsItsSessionsAndSteps)
+{
+    storePuzzleWithSteps('a', u"s1"_s, 2);
+    PuzzleRecord changed = puzzle('a');
+    changed.percentComplete = 1.0;
+    db().insertPuzzle(changed);
+    EXPECT_EQ(db().getPuzzle(hash('a')), changed);
+    EXPECT_EQ(db().getSessions(hash('a')).size(), 1);
+    EXPECT_EQ(db().stepCount(u"s1"_s), 2);
+}
+
 TEST_F(PuzzleDatabaseRecords, CompletionAndPublishDateUpdatesStampTheRow)
 {
     auto clock = std::make_shared<platform::ManualClock>(platform::Date::fromSecondsSinceReferenceDate(800000000.0));

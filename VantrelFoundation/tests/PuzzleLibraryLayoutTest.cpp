@@ -19,32 +19,42 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <unicode/locid.h>
-
 using namespace PuzzleArchiveTesting;
 using namespace Qt::StringLiterals;
 
 namespace
 {
 
-// The process's locale for formatting, as the user's LC_TIME would set it.
+// The user's time locale, as LC_TIME sets it (LC_ALL and LANG, which would win or stand in, are cleared).
 class ScopedLocale
 {
 public:
     explicit ScopedLocale(const char *name)
-        : m_previous(icu::Locale::getDefault())
     {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(icu::Locale(name), status);
+        for (const char *variable : {"LC_ALL", "LC_TIME", "LANG"})
+            m_previous.append({variable, qgetenv(variable), qEnvironmentVariableIsSet(variable)});
+        qunsetenv("LC_ALL");
+        qunsetenv("LANG");
+        qputenv("LC_TIME", QByteArray(name) + ".UTF-8");
     }
     ~ScopedLocale()
     {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(m_previous, status);
+        for (const auto &[variable, value, wasSet] : m_previous) {
+            if (wasSet)
+                qputenv(variable, value);
+            else
+                qunsetenv(variable);
+        }
     }
 
 private:
-    icu::Locale m_previous;
+    struct Saved
+    {
+        const char *variable;
+        QByteArray value;
+        bool wasSet;
+    };
+    QList<Saved> m_previous;
 };
 
 platform::Date utc(int year, int month, int day, int hour = 12)
@@ -135,6 +145,19 @@ TEST(PuzzleLibraryLayout, UserPuzzlesAreNamedByTheMomentOfFiling)
     EXPECT_FALSE(name.contains(u'/') || name.contains(u':'));
     // Two filed within one second share the name.
     EXPECT_EQ(PuzzleLibraryLayout::puzzleFileName(*user, utc(2026, 1, 6, 2).addingSeconds(0.4), CrosswordFormat::vantrel, u"M/d/yy"_s), name);
+}
+
+TEST(PuzzleLibraryLayout, TimeLocaleComesFromTheEnvironment)
+{
+    {
+        ScopedLocale locale("de_DE");
+        EXPECT_EQ(PuzzleLibraryLayout::userTimeLocale(), u"de_DE"_s);
+        qputenv("LC_ALL", "fr_FR.UTF-8@euro");
+        EXPECT_EQ(PuzzleLibraryLayout::userTimeLocale(), u"fr_FR"_s);
+        qputenv("LC_ALL", "C.UTF-8");
+        EXPECT_EQ(PuzzleLibraryLayout::userTimeLocale(), QString());
+    }
+    EXPECT_EQ(PuzzleLibraryLayout::defaultLibraryFolder(), QUrl::fromLocalFile(qEnvironmentVariable("XDG_DATA_HOME") + u"/Vantrel/Puzzles"_s));
 }
 
 TEST(PuzzleLibraryLayout, LocalShortDatePattern)
