@@ -74,7 +74,7 @@ struct VirtualQueue
 {
     struct Entry
     {
-        Date deadline;
+        double deadline = 0; // on the clock's monotonic reading
         quint64 sequence = 0;
         QPointer<QObject> context;
         WorkItem item;
@@ -84,7 +84,7 @@ struct VirtualQueue
     std::vector<Entry> entries;
     quint64 nextSequence = 0;
 
-    void add(QObject *context, Date deadline, const WorkItem &item)
+    void add(QObject *context, double deadline, const WorkItem &item)
     {
         std::lock_guard lock(mutex);
         entries.push_back(Entry {deadline, nextSequence++, context, item});
@@ -99,7 +99,7 @@ struct VirtualQueue
             {
                 std::lock_guard lock(mutex);
                 std::erase_if(entries, [](const Entry &e) { return e.item.isCancelled() || !e.context; });
-                const Date now = clock.now();
+                const double now = clock.monotonicSeconds();
                 auto due = entries.end();
                 for (auto it = entries.begin(); it != entries.end(); ++it) {
                     if (it->deadline > now)
@@ -148,25 +148,25 @@ std::shared_ptr<VirtualQueue> virtualQueueFor(ManualClock &clock)
 
 } // namespace
 
-void scheduleAt(QObject *context, Date deadline, const WorkItem &item)
+void scheduleAt(QObject *context, const std::shared_ptr<Clock> &clock, double deadline, const WorkItem &item)
 {
     if (!context) {
         qCWarning(lcPlatformCore) << "no event loop to schedule a task on (is there an application object?)";
         return;
     }
-    Clock &clock = Clock::current();
-    if (auto *manual = dynamic_cast<ManualClock *>(&clock)) {
+    if (auto *manual = dynamic_cast<ManualClock *>(clock.get())) {
         // Work due already runs through the event loop, never inline inside the scheduling call, except while
         // a pass over due work is running on this thread: that pass picks it up.
-        if (deadline <= manual->now() && t_firingDepth == 0)
+        if (deadline <= manual->monotonicSeconds() && t_firingDepth == 0)
             postTo(context, [item] { item.perform(); });
         else
             virtualQueueFor(*manual)->add(context, deadline, item);
         return;
     }
-    const double delay = std::max(0.0, deadline.secondsSince(clock.now()));
+    // Qt's timers run on the monotonic clock too, so the delay measured now stays right.
+    const double delay = std::max(0.0, deadline - clock->monotonicSeconds());
     const double milliseconds = std::ceil(delay * 1000.0);
-    const int interval = milliseconds >= double(INT_MAX) ? INT_MAX : int(milliseconds);
+    const int interval = !(milliseconds < double(INT_MAX)) ? INT_MAX : int(milliseconds);
     auto arm = [context = QPointer<QObject>(context), interval, item] {
         if (context)
             QTimer::singleShot(interval, Qt::PreciseTimer, context.data(), [item] { item.perform(); });
@@ -175,6 +175,12 @@ void scheduleAt(QObject *context, Date deadline, const WorkItem &item)
         arm();
     else
         QMetaObject::invokeMethod(context, arm, Qt::QueuedConnection);
+}
+
+void scheduleAfter(QObject *context, double delay, const WorkItem &item)
+{
+    const std::shared_ptr<Clock> clock = Clock::current();
+    scheduleAt(context, clock, clock->monotonicSeconds() + (delay > 0 ? std::min(delay, 1e12) : 0.0), item);
 }
 
 } // namespace platform::detail

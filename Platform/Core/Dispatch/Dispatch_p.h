@@ -2,12 +2,17 @@
 
 // Scheduling shared by the main queue, serial queues and timers. Internal to PlatformCore.
 
-#include <Platform/Core/Dates/Date.h>
 #include <Platform/Core/Dispatch/WorkItem.h>
 
 #include <functional>
+#include <memory>
 
 class QObject;
+
+namespace platform
+{
+class Clock;
+}
 
 namespace platform::detail
 {
@@ -19,11 +24,15 @@ void runGuarded(const std::function<void()> &block) noexcept;
 void postTo(QObject *context, std::function<void()> block);
 
 /**
- * Runs `item` on `context`'s thread once the current clock reaches `deadline`. Under a manual clock the item
- * runs when the clock is advanced past the deadline (inline when the clock is advanced on that thread);
- * under the system clock a Qt timer on that thread fires it.
+ * Runs `item` on `context`'s thread once `clock`'s monotonic reading reaches `deadline`. Deadlines are kept on
+ * the monotonic reading, never on the wall clock, so stepping the system time back or forth neither stalls
+ * nor hurries scheduled work. Under a manual clock the item runs when the clock is advanced past the deadline
+ * (inline when the clock is advanced on that thread); under the system clock a Qt timer on that thread fires it.
  */
-void scheduleAt(QObject *context, Date deadline, const WorkItem &item);
+void scheduleAt(QObject *context, const std::shared_ptr<Clock> &clock, double deadline, const WorkItem &item);
+
+/** Runs `item` on `context`'s thread once `delay` seconds (negative or NaN: none) have passed on the current clock. */
+void scheduleAfter(QObject *context, double delay, const WorkItem &item);
 
 /**
  * Runs `block` on `context`'s thread and waits for it; whatever it throws is thrown again here. The caller

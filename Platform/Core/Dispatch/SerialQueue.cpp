@@ -1,6 +1,5 @@
 #include "SerialQueue.h"
 
-#include <Platform/Core/Dates/Clock.h>
 #include <Platform/Core/Dispatch/Dispatch_p.h>
 
 #include <QObject>
@@ -45,7 +44,7 @@ void SerialQueue::async(std::function<void()> block)
 WorkItem SerialQueue::asyncAfter(double seconds, std::function<void()> block)
 {
     WorkItem item(std::move(block));
-    detail::scheduleAt(m_context, Clock::current().now().addingSeconds(seconds > 0 ? seconds : 0.0), item);
+    detail::scheduleAfter(m_context, seconds, item);
     return item;
 }
 
