@@ -11,11 +11,49 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 
+#if defined(__SANITIZE_THREAD__)
+#define VANTREL_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VANTREL_THREAD_SANITIZER 1
+#endif
+#endif
+
+#ifdef VANTREL_THREAD_SANITIZER
+extern "C" void __tsan_acquire(void *address);
+extern "C" void __tsan_release(void *address);
+#endif
+
 namespace platform::detail
 {
+
+void handOffRelease([[maybe_unused]] const void *token) noexcept
+{
+#ifdef VANTREL_THREAD_SANITIZER
+    __tsan_release(const_cast<void *>(token));
+#endif
+}
+
+void handOffAcquire([[maybe_unused]] const void *token) noexcept
+{
+#ifdef VANTREL_THREAD_SANITIZER
+    __tsan_acquire(const_cast<void *>(token));
+#endif
+}
+
+void acceptHandOffOnThisThread() noexcept
+{
+    handOffAcquire(QThread::currentThread());
+}
+
+const void *handOffTokenFor(const QObject *context) noexcept
+{
+    return context ? context->thread() : nullptr;
+}
 
 void runGuarded(const std::function<void()> &block) noexcept
 {
@@ -37,24 +75,55 @@ void postTo(QObject *context, std::function<void()> block)
         return;
     }
     QMetaObject::invokeMethod(
-        context, [block = std::move(block)] { runGuarded(block); }, Qt::QueuedConnection);
+        context,
+        [block = std::move(block), mark = HandOffMark(handOffTokenFor(context))] {
+            acceptHandOffOnThisThread();
+            runGuarded(block);
+            mark.ran();
+        },
+        Qt::QueuedConnection);
 }
 
 void runBlocking(QObject *context, const std::function<void()> &block)
 {
-    std::exception_ptr failure;
-    QMetaObject::invokeMethod(
-        context,
-        [&] {
-            try {
-                block();
-            } catch (...) {
-                failure = std::current_exception();
+    // Waits on a condition of its own rather than Qt's blocking connection: ThreadSanitizer sees this one,
+    // and nothing on the other thread touches the caller's stack once the caller may go on.
+    struct Completion
+    {
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        bool ran = false;
+        std::exception_ptr failure;
+
+        void finish(bool hasRun)
+        {
+            {
+                std::lock_guard lock(mutex);
+                done = true;
+                ran = ran || hasRun;
             }
-        },
-        Qt::BlockingQueuedConnection);
-    if (failure)
-        std::rethrow_exception(failure);
+            finished.notify_all();
+        }
+    };
+    auto completion = std::make_shared<Completion>();
+    // Wakes the caller also when the task is dropped without running (its receiver destroyed first).
+    std::shared_ptr<void> wakeWhenDropped(nullptr, [completion](void *) { completion->finish(false); });
+    postTo(context, [&block, completion, wakeWhenDropped] {
+        try {
+            block();
+        } catch (...) {
+            completion->failure = std::current_exception();
+        }
+        completion->finish(true);
+    });
+    wakeWhenDropped.reset();
+    std::unique_lock lock(completion->mutex);
+    completion->finished.wait(lock, [&] { return completion->done; });
+    if (!completion->ran)
+        qCWarning(lcPlatformCore) << "a task the caller waited for was dropped without running (its queue went away)";
+    if (completion->failure)
+        std::rethrow_exception(completion->failure);
 }
 
 QObject *mainContext()
@@ -174,7 +243,7 @@ void scheduleAt(QObject *context, const std::shared_ptr<Clock> &clock, double de
     if (context->thread() == QThread::currentThread())
         arm();
     else
-        QMetaObject::invokeMethod(context, arm, Qt::QueuedConnection);
+        postTo(context, std::move(arm));
 }
 
 void scheduleAfter(QObject *context, double delay, const WorkItem &item)

@@ -17,6 +17,57 @@ class Clock;
 namespace platform::detail
 {
 
+/**
+ * Hand-offs of work to another thread through Qt, marked for ThreadSanitizer. Qt queues work under its own
+ * locks, which the sanitizer cannot see (Qt is not built with it): without these marks it takes everything a
+ * task touches for a race with the thread that queued it. The marks model exactly the ordering Qt's queues
+ * give: all that a thread did before queueing work for another thread is seen by the work queued to that
+ * thread that runs afterwards. They do nothing in other builds.
+ *
+ * The token is the receiving thread's QThread (or another object every party knows without reading what was
+ * handed over); the receiving side acquires it before it reads the work it was handed.
+ */
+void handOffRelease(const void *token) noexcept;
+void handOffAcquire(const void *token) noexcept;
+
+/**
+ * A member of a callable queued for another thread, declared last: it releases its token each time the
+ * callable is built, copied or moved, so also after Qt moved the whole callable into its own storage. The
+ * callable calls ran() when done, and the mark's destructor acquires that: Qt may destroy the callable on
+ * the queueing thread (a blocking call) once the receiving thread is finished with it.
+ */
+class HandOffMark
+{
+public:
+    explicit HandOffMark(const void *token) noexcept
+        : m_token(token)
+    {
+        handOffRelease(m_token);
+    }
+    HandOffMark(const HandOffMark &other) noexcept
+        : m_token(other.m_token)
+    {
+        handOffRelease(m_token);
+    }
+    HandOffMark &operator=(const HandOffMark &other) noexcept
+    {
+        m_token = other.m_token;
+        handOffRelease(m_token);
+        return *this;
+    }
+    ~HandOffMark() { handOffAcquire(this); }
+
+    void ran() const noexcept { handOffRelease(this); }
+
+private:
+    const void *m_token;
+};
+
+/** Acquires the hand-off token of the calling thread (see HandOffMark); first thing in queued work. */
+void acceptHandOffOnThisThread() noexcept;
+/** The token with which to mark work queued for `context`'s thread. */
+const void *handOffTokenFor(const QObject *context) noexcept;
+
 /** Runs `block`, catching and logging anything it throws: no exception leaves a queued task. */
 void runGuarded(const std::function<void()> &block) noexcept;
 

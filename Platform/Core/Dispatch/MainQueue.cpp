@@ -28,9 +28,11 @@ void MainQueue::async(std::function<void()> block)
     ++s_pending;
     QMetaObject::invokeMethod(
         context,
-        [block = std::move(block)] {
+        [block = std::move(block), mark = detail::HandOffMark(detail::handOffTokenFor(context))] {
+            detail::acceptHandOffOnThisThread();
             --s_pending;
             detail::runGuarded(block);
+            mark.ran();
         },
         Qt::QueuedConnection);
 }

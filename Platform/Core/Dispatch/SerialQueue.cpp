@@ -24,9 +24,12 @@ SerialQueue::SerialQueue(const QString &label)
 SerialQueue::~SerialQueue()
 {
     // Queued after every task already posted, so those run before the thread stops.
-    QMetaObject::invokeMethod(
-        m_context, [thread = m_thread] { thread->quit(); }, Qt::QueuedConnection);
+    detail::postTo(m_context, [thread = m_thread, context = m_context] {
+        detail::handOffRelease(context); // all the tasks did is seen by the destructor
+        thread->quit();
+    });
     m_thread->wait();
+    detail::handOffAcquire(m_context);
     delete m_context;
     delete m_thread;
 }
