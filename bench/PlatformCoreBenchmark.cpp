@@ -68,8 +68,7 @@ void BM_UserDefaultsTenThousandSets(benchmark::State &state)
 }
 BENCHMARK(BM_UserDefaultsTenThousandSets)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-constexpr int Threads = 4;
-constexpr int ReadsPerThread = 250000; // a million reads in all
+constexpr int Reads = 1000000;
 
 std::vector<double> sampleMoments()
 {
@@ -79,17 +78,18 @@ std::vector<double> sampleMoments()
     return udates;
 }
 
+// A million reads in all, shared among `threadCount` threads.
 template<typename Read>
-void runOnThreads(Read read)
+void runOnThreads(int threadCount, Read read)
 {
     const std::vector<double> moments = sampleMoments();
-    std::latch start(Threads);
+    std::latch start(threadCount);
     std::vector<std::thread> threads;
-    for (int t = 0; t < Threads; ++t) {
+    for (int t = 0; t < threadCount; ++t) {
         threads.emplace_back([&, t] {
             start.arrive_and_wait();
             int sum = 0;
-            for (int i = 0; i < ReadsPerThread; ++i)
+            for (int i = 0; i < Reads / threadCount; ++i)
                 sum += read(moments[std::size_t((i + t * 250) % 1000)]);
             benchmark::DoNotOptimize(sum);
         });
@@ -99,17 +99,18 @@ void runOnThreads(Read read)
 }
 
 // The Calendar as the application uses it: one const object read by every thread.
-void BM_CalendarMillionComponentReadsFourThreads(benchmark::State &state)
+void BM_CalendarMillionComponentReads(benchmark::State &state)
 {
     platform::Calendar calendar;
     calendar.setTimeZone(*platform::TimeZone::fromIdentifier(u"America/New_York"_s));
     const platform::Calendar &shared = calendar;
     for (auto _ : state) {
-        runOnThreads([&](double udate) { return shared.component(platform::CalendarUnit::Day, platform::Date::fromSecondsSince1970(udate / 1000.0)); });
+        runOnThreads(int(state.range(0)),
+            [&](double udate) { return shared.component(platform::CalendarUnit::Day, platform::Date::fromSecondsSince1970(udate / 1000.0)); });
     }
-    state.counters["reads_per_second"] = benchmark::Counter(double(Threads) * ReadsPerThread * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["reads_per_second"] = benchmark::Counter(double(Reads) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_CalendarMillionComponentReadsFourThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CalendarMillionComponentReads)->ArgName("threads")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The ways a shared calendar could be made safe, measured on ICU directly for comparison.
 std::unique_ptr<icu::Calendar> newYorkCalendar()
@@ -131,26 +132,26 @@ void BM_AlternativeCloneOnEveryRead(benchmark::State &state)
 {
     const std::unique_ptr<const icu::Calendar> prototype = newYorkCalendar();
     for (auto _ : state) {
-        runOnThreads([&](double udate) {
+        runOnThreads(int(state.range(0)), [&](double udate) {
             std::unique_ptr<icu::Calendar> copy(prototype->clone());
             return dayOf(*copy, udate);
         });
     }
 }
-BENCHMARK(BM_AlternativeCloneOnEveryRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AlternativeCloneOnEveryRead)->ArgName("threads")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_AlternativeOneCalendarBehindALock(benchmark::State &state)
 {
     const std::unique_ptr<icu::Calendar> calendar = newYorkCalendar();
     std::mutex mutex;
     for (auto _ : state) {
-        runOnThreads([&](double udate) {
+        runOnThreads(int(state.range(0)), [&](double udate) {
             std::lock_guard lock(mutex);
             return dayOf(*calendar, udate);
         });
     }
 }
-BENCHMARK(BM_AlternativeOneCalendarBehindALock)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AlternativeOneCalendarBehindALock)->ArgName("threads")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

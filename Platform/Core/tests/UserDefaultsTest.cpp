@@ -301,6 +301,15 @@ TEST(UserDefaults, DatesOfAnyRangeSurviveTheFile)
     UserDefaults reread(copy);
     for (auto it = dates.cbegin(); it != dates.cend(); ++it)
         EXPECT_EQ(reread.dateForKey(it.key()), it.value().value<Date>()) << it.key().toStdString();
+
+    // Preference files written by other programs may be binary property lists.
+    const QString binary = identifier("binary");
+    const auto data = platform::PropertyList::toData(dates, platform::PropertyList::Format::Binary);
+    ASSERT_TRUE(data);
+    ASSERT_FALSE(platform::writeFileAtomically(QFile::encodeName(UserDefaults::pathForDomain(binary)).toStdString(), *data));
+    UserDefaults fromBinary(binary);
+    for (auto it = dates.cbegin(); it != dates.cend(); ++it)
+        EXPECT_EQ(fromBinary.dateForKey(it.key()), it.value().value<Date>()) << it.key().toStdString();
 }
 
 class UserDefaultsWriting : public testing::Test
