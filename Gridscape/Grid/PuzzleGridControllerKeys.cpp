@@ -199,7 +199,7 @@ bool PuzzleGridController::handleReturnOrTabKeystroke()
     }
     // A Return typed to confirm a number the timer has just committed must not also move to the next word.
     if (m_lastDirectClueDismissalTimerFireDate) {
-        const double elapsed = platform::Clock::current().now().secondsSince(*m_lastDirectClueDismissalTimerFireDate);
+        const double elapsed = platform::Clock::current()->now().secondsSince(*m_lastDirectClueDismissalTimerFireDate);
         if (elapsed >= 0 && elapsed < ReturnSwallowWindow)
             return true;
     }
@@ -221,7 +221,7 @@ void PuzzleGridController::restartDirectClueDismissalTimer()
         return;
     const double delay = m_directClueNumber.size() < decimalDigitCount(m_puzzle->highestClueNumber()) ? LongClueNumberCommitDelay : ShortClueNumberCommitDelay;
     if (m_directClueDismissalTimer) {
-        m_directClueDismissalTimer->setFireDate(platform::Clock::current().now().addingSeconds(delay));
+        m_directClueDismissalTimer->setFireDate(platform::Clock::current()->now().addingSeconds(delay));
         return;
     }
     m_directClueDismissalTimer = ktScheduledMainActorTimer(delay, false, [controller = QPointer<PuzzleGridController>(this)](platform::Timer &timer) {
