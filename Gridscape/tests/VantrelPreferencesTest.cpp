@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QUuid>
+
 #include <ostream>
 
 using namespace Qt::StringLiterals;
@@ -57,8 +59,9 @@ protected:
     qsizetype colorChangeCount() const { return m_colorChanges.size(); }
 
     bool dark = false;
-    // Kept in memory only (the identifier is no file name), fresh for every test.
-    platform::UserDefaults defaults {u"preferences under test"_s};
+    // Kept in memory only (the identifier is no file name). Instances of one domain share their values for the
+    // life of the process, so every test takes a domain of its own.
+    platform::UserDefaults defaults {u"preferences under test "_s + QUuid::createUuid().toString()};
     platform::NotificationCenter center;
     VantrelPreferences preferences {defaults, center};
     QList<const void *> m_colorChanges;

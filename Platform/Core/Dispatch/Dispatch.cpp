@@ -139,6 +139,11 @@ namespace
 thread_local int t_firingDepth = 0;
 
 // Work waiting for a manual clock. The clock's listener owns this, so it lives exactly as long as the clock.
+// Deadlines set from a wall-clock date (Timer::setFireDate) pass through seconds since 2001, whose doubles
+// keep only about a tenth of a microsecond; virtual time counts a deadline within a microsecond as reached,
+// so a timer moved to "now + 0.7" fires when the clock has advanced by 0.7.
+constexpr double VirtualTimeTolerance = 1e-6;
+
 struct VirtualQueue
 {
     struct Entry
@@ -168,7 +173,7 @@ struct VirtualQueue
             {
                 std::lock_guard lock(mutex);
                 std::erase_if(entries, [](const Entry &e) { return e.item.isCancelled() || !e.context; });
-                const double now = clock.monotonicSeconds();
+                const double now = clock.monotonicSeconds() + VirtualTimeTolerance;
                 auto due = entries.end();
                 for (auto it = entries.begin(); it != entries.end(); ++it) {
                     if (it->deadline > now)
@@ -226,7 +231,7 @@ void scheduleAt(QObject *context, const std::shared_ptr<Clock> &clock, double de
     if (auto *manual = dynamic_cast<ManualClock *>(clock.get())) {
         // Work due already runs through the event loop, never inline inside the scheduling call, except while
         // a pass over due work is running on this thread: that pass picks it up.
-        if (deadline <= manual->monotonicSeconds() && t_firingDepth == 0)
+        if (deadline <= manual->monotonicSeconds() + VirtualTimeTolerance && t_firingDepth == 0)
             postTo(context, [item] { item.perform(); });
         else
             virtualQueueFor(*manual)->add(context, deadline, item);
