@@ -62,16 +62,19 @@ function(vantrel_add_library name)
         <functional>)
 endfunction()
 
-# vantrel_add_test(<Name> SOURCES ... LIBS ... [GUI] [OWN_PROCESS <gtest filter>...])
+# vantrel_add_test(<Name> SOURCES ... LIBS ... [GUI] [WEB] [OWN_PROCESS <gtest filter>...])
 # A GoogleTest executable registered with CTest. GUI tests run on Qt's offscreen platform.
 # Each OWN_PROCESS filter (for example "Suite.FirstUseRaces") is run by a CTest test of its own, in a fresh
 # process, and left out of the main run: for tests of what happens on first use in a process, or of leaving
 # the event loop, which an earlier test in the same process would spoil.
+# WEB tests show web content: Qt WebEngine's own code trips two AddressSanitizer checks (a sized delete of
+# another type and a probing allocation it expects to fail), so those two are off in their processes, and the
+# engine's start under the sanitizer is slow, so they get more time.
 function(vantrel_add_test name)
     if(NOT VANTREL_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;OWN_PROCESS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI;WEB" "" "SOURCES;LIBS;OWN_PROCESS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     vantrel_target_settings(${name})
     target_compile_definitions(${name} PRIVATE QT_FORCE_ASSERTS
@@ -101,7 +104,12 @@ function(vantrel_add_test name)
         # Qt and GLib are not built with the sanitizer: their own memory accesses are not checked.
         list(APPEND environment "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan.supp ignore_noninstrumented_modules=1 halt_on_error=1 second_deadlock_stack=1")
     endif()
-    set_tests_properties(${tests} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300)
+    set(timeout 300)
+    if(ARG_WEB)
+        list(TRANSFORM environment REPLACE "^ASAN_OPTIONS=(.*)$" "ASAN_OPTIONS=\\1:new_delete_type_mismatch=0:allocator_may_return_null=1")
+        set(timeout 1500)
+    endif()
+    set_tests_properties(${tests} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT ${timeout})
 endfunction()
 
 # vantrel_add_benchmark(<Name> SOURCES ... LIBS ...)

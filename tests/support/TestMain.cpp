@@ -33,6 +33,10 @@ int main(int argc, char **argv)
 
 #ifdef VANTREL_TEST_GUI
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Web views: the engine shares OpenGL contexts, which must be asked for before the application object;
+    // headless there is no GPU, and Chromium refuses its sandbox when the tests run as root.
+    ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu", 0);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
 #else
     QCoreApplication app(argc, argv);
