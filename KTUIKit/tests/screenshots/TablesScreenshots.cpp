@@ -41,7 +41,11 @@ QImage swatch(const QColor &color)
 class Clues : public TableViewDataSource
 {
 public:
-    int numberOfRows(TableView &) override { return int(m_clues.size()); }
+    explicit Clues(int count = 7)
+        : m_count(count)
+    {
+    }
+    int numberOfRows(TableView &) override { return std::min(m_count, int(m_clues.size())); }
     QVariant objectValue(TableView &, TableColumn *column, int row) override
     {
         const auto &[number, text, source] = m_clues.at(row);
@@ -53,6 +57,7 @@ public:
     }
 
 private:
+    int m_count;
     QList<std::tuple<QString, QString, QString>> m_clues {
         {u"1"_s, u"<i>Hamlet</i> setting"_s, u"Daily"_s},
         {u"5"_s, u"Café order, in <b>Paris</b>"_s, u"Weekend"_s},
@@ -152,10 +157,10 @@ int main(int argc, char **argv)
         QWidget window;
         window.setWindowTitle(u"Hugging"_s);
         auto *layout = new QVBoxLayout(&window);
-        Clues few;
+        Clues few(2);
         Clues many;
         for (auto *source : {static_cast<TableViewDataSource *>(&few), static_cast<TableViewDataSource *>(&many)}) {
-            auto *caption = new QLabel(source == &few ? u"Table hugging its rows (at most 3)"_s : u"Seven rows: three and a half shown"_s);
+            auto *caption = new QLabel(source == &few ? u"Two rows: the table hugs them"_s : u"Seven rows: three and a half shown"_s);
             layout->addWidget(caption);
             auto *hugging = new KTTableViewHuggingScrollView;
             auto *inner = new TableView;
@@ -163,7 +168,6 @@ int main(int argc, char **argv)
             ktAdjustTableViewForFont(*inner, inner->font());
             inner->setDataSource(source);
             hugging->setDocumentView(inner);
-            hugging->updateConstraints();
             const double height = hugging->heightForCurrentRows();
             hugging->setFixedHeight(int(std::ceil(height)));
             layout->addWidget(hugging);
