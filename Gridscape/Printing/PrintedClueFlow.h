@@ -1,6 +1,6 @@
 #pragma once
 
-#include <GridscapePrinting/gridscapeprinting_export.h>
+#include <Gridscape/gridscape_export.h>
 
 #include <QList>
 #include <QRectF>
@@ -21,7 +21,7 @@ class TextLayoutManager;
  * before it may grow, but never past the bottom of the content rectangle; where that is not possible the
  * column starts as it is.
  */
-class GRIDSCAPEPRINTING_EXPORT PrintedClueFlow
+class GRIDSCAPE_EXPORT PrintedClueFlow
 {
 public:
     struct Result

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <GridscapePrinting/gridscapeprinting_export.h>
+#include <Gridscape/gridscape_export.h>
 
 #include <QFont>
 #include <QString>
@@ -37,9 +37,9 @@ struct Style
     QString downHeading;
 };
 
-GRIDSCAPEPRINTING_EXPORT std::shared_ptr<platform::TextStorage> build(const CrosswordPuzzle &puzzle, const Style &style);
+GRIDSCAPE_EXPORT std::shared_ptr<platform::TextStorage> build(const CrosswordPuzzle &puzzle, const Style &style);
 
 /** The sample whose width in the clue font is the target width of a clue column. */
-GRIDSCAPEPRINTING_EXPORT QString columnSample();
+GRIDSCAPE_EXPORT QString columnSample();
 
 } // namespace PrintedClueText

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <GridscapePrinting/gridscapeprinting_export.h>
+#include <Gridscape/gridscape_export.h>
 
 #include <Gridscape/Printing/PuzzlePrintConfig.h>
 
@@ -19,23 +19,23 @@ namespace PrintedPageGeometry
  * The starting cell size: `fraction` of the content rectangle's smaller side, divided by the grid's column
  * count, rounded to whole backing pixels (halves away from zero) at `backingScale` pixels per point.
  */
-GRIDSCAPEPRINTING_EXPORT qreal initialCellSize(const QRectF &content, qint64 gridColumns, qreal fraction, qreal backingScale);
+GRIDSCAPE_EXPORT qreal initialCellSize(const QRectF &content, qint64 gridColumns, qreal fraction, qreal backingScale);
 
 /** The grid's size for a cell size: columns × cell + 1 by rows × cell + 1 (room for the outer line). */
-GRIDSCAPEPRINTING_EXPORT QSizeF gridSize(qint64 columns, qint64 rows, qreal cellSize);
+GRIDSCAPE_EXPORT QSizeF gridSize(qint64 columns, qint64 rows, qreal cellSize);
 
 /**
  * The grid's top-left corner in the content rectangle. With clues the corner follows the position
  * (bottom-right, bottom-left, top-right; any other the top-left); without clues it is always the top-left.
  */
-GRIDSCAPEPRINTING_EXPORT QPointF gridOrigin(GridPagePosition position, bool withClues, const QRectF &content, QSizeF gridSize);
+GRIDSCAPE_EXPORT QPointF gridOrigin(GridPagePosition position, bool withClues, const QRectF &content, QSizeF gridSize);
 
 /**
  * The area clue columns keep clear of: the grid frame widened by 2 points on the left and 10 on the right,
  * from 10 points below its top to 30 points below its bottom. A null frame stands for the empty rectangle at
  * the origin.
  */
-GRIDSCAPEPRINTING_EXPORT QRectF gridArea(const QRectF &gridFrame);
+GRIDSCAPE_EXPORT QRectF gridArea(const QRectF &gridFrame);
 
 /**
  * The clue columns of a content rectangle, left to right. Columns are about `sampleWidth` wide: a run of
@@ -44,7 +44,7 @@ GRIDSCAPEPRINTING_EXPORT QRectF gridArea(const QRectF &gridFrame);
  * (the lower band for the top positions, the upper band otherwise). Columns not taller than 6 × `fontSize`
  * or not wider than 8 × `fontSize` are dropped.
  */
-GRIDSCAPEPRINTING_EXPORT QList<QRectF> columnRects(
+GRIDSCAPE_EXPORT QList<QRectF> columnRects(
     GridPagePosition position, const QRectF &content, const QRectF &gridArea, qreal gridWidth, qreal sampleWidth, qreal fontSize);
 
 } // namespace PrintedPageGeometry

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <GridscapePrinting/gridscapeprinting_export.h>
+#include <Gridscape/gridscape_export.h>
 
 #include <QFont>
 #include <QList>
@@ -45,7 +45,7 @@ enum class GridPagePosition : int {
 };
 
 /** The position of a stored value 0–5; nothing for any other value. */
-GRIDSCAPEPRINTING_EXPORT std::optional<GridPagePosition> gridPagePositionFromRawValue(int rawValue);
+GRIDSCAPE_EXPORT std::optional<GridPagePosition> gridPagePositionFromRawValue(int rawValue);
 
 /** Which letters a printed grid shows. */
 enum class PrintedGridLetters {
@@ -60,7 +60,7 @@ enum class PrintedGridLetters {
  * What to put on a printed puzzle page and how: a plain value, copied on assignment. The print options build
  * one per print (and again on every option change); the preview builds one with fixed values.
  */
-struct GRIDSCAPEPRINTING_EXPORT PuzzlePrintConfig
+struct GRIDSCAPE_EXPORT PuzzlePrintConfig
 {
     /** The font the clue size is derived from (normally Helvetica at 12 points). */
     QFont baseFont;

@@ -1,7 +1,7 @@
 #include "KTViewGeometry.h"
 
 #include <Platform/UI/Layout/ViewLayout.h>
-#include <Platform/UI/Views/MainThreadChecker.h>
+#include <Platform/UI/Threading/MainThreadChecker.h>
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>

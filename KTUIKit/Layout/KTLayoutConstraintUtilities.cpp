@@ -5,7 +5,7 @@
 #include <KTFoundation/Errors/KTException.h>
 
 #include <Platform/UI/Layout/ViewLayout.h>
-#include <Platform/UI/Views/MainThreadChecker.h>
+#include <Platform/UI/Threading/MainThreadChecker.h>
 
 #include <QtWidgets/QWidget>
 

@@ -76,7 +76,7 @@ int AnimationDriver::start(double duration, AnimationCurve curve, QObject *guard
         return 0;
     }
     const int id = m_nextId++;
-    m_tracks.push_back({id, Clock::current().monotonicSeconds(), duration, curve, guard, guard != nullptr, std::move(step), std::move(done)});
+    m_tracks.push_back({id, Clock::current()->monotonicSeconds(), duration, curve, guard, guard != nullptr, std::move(step), std::move(done)});
     if (!m_timer || !m_timer->isValid())
         m_timer = Timer::scheduledTimer(AnimationFrameInterval, true, [this](Timer &) { tick(); });
     return id;
@@ -131,7 +131,7 @@ void AnimationDriver::stop(int id, bool jumpToEnd)
 
 void AnimationDriver::tick()
 {
-    const double now = Clock::current().monotonicSeconds();
+    const double now = Clock::current()->monotonicSeconds();
     std::vector<int> ids;
     ids.reserve(m_tracks.size());
     for (const Track &track : m_tracks)
@@ -161,7 +161,8 @@ void AnimationDriver::waitUntilFinished(int id)
     Track *track = find(id);
     if (!track)
         return;
-    if (auto *manual = dynamic_cast<ManualClock *>(&Clock::current())) {
+    const std::shared_ptr<Clock> clock = Clock::current();
+    if (auto *manual = dynamic_cast<ManualClock *>(clock.get())) {
         // Virtual time: the wait is the clock moving on, frame by frame, which also runs other due work.
         const int frames = int(std::ceil(track->duration / AnimationFrameInterval)) + 2;
         for (int frame = 0; frame < frames && isRunning(id); ++frame)

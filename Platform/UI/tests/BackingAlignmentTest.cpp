@@ -1,7 +1,7 @@
 #include "LayoutTestSupport.h"
 
 #include <Platform/UI/Views/BackingAlignment.h>
-#include <Platform/UI/Views/MainThreadChecker.h>
+#include <Platform/UI/Threading/MainThreadChecker.h>
 
 #include <gtest/gtest.h>
 
