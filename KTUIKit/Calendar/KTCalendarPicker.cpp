@@ -2,13 +2,21 @@
 
 #include "KTCalendarPickerDelegate.h"
 
+#include <KTUIKit/Shell/KTUIKitBundle.h>
+
+#include <Platform/Core/Dispatch/Timer.h>
+
 #include <QEvent>
+#include <QGuiApplication>
 #include <QResizeEvent>
 
 #include <cmath>
 #include <cstdlib>
 
 using platform::CalendarUnit;
+using namespace Qt::StringLiterals;
+
+void installCalendarPickerAccessibility(); // KTCalendarPicker_Events.cpp
 
 KTCalendarPickerDelegate::~KTCalendarPickerDelegate() = default;
 
@@ -22,13 +30,29 @@ KTCalendarPicker::KTCalendarPicker(QWidget *parent)
     , m_timeZone(platform::TimeZone::systemDefault())
     , m_date(KTCalendarDate())
     , m_firstDayOfDisplayedMonth(m_date.firstDayOfMonth())
+    , m_calendarColor(platform::Color::system(platform::Color::SystemColor::TextBackground))
+    , m_gridColor(platform::Color::clear())
+    , m_borderColor(platform::Color::system(platform::Color::SystemColor::TertiaryLabel))
+    , m_previousMonthToolTip(KTUIKitLocalizedString(u"Go to previous month. Option-click to go 1 year. Command-click to go 10 years."_s))
+    , m_nextMonthToolTip(KTUIKitLocalizedString(u"Go to following month. Option click to go 1 year. Command-click to go 10 years."_s))
+    , m_returnToolTip(KTUIKitLocalizedString(u"Go to today. Option click to go to selected day."_s))
+    , m_modifierSource([] { return QGuiApplication::queryKeyboardModifiers(); })
 {
+    installCalendarPickerAccessibility();
     setFocusPolicy(Qt::StrongFocus);
     setEnabled(true);
     updateDisplayDates();
 }
 
-KTCalendarPicker::~KTCalendarPicker() = default;
+KTCalendarPicker::~KTCalendarPicker()
+{
+    stopMonthScan();
+}
+
+void KTCalendarPicker::setModifierSource(ModifierSource source)
+{
+    m_modifierSource = source ? std::move(source) : ModifierSource([] { return QGuiApplication::queryKeyboardModifiers(); });
+}
 
 void KTCalendarPicker::setTimeZone(const platform::TimeZone &timeZone)
 {
@@ -276,6 +300,8 @@ void KTCalendarPicker::resizeEvent(QResizeEvent *event)
 void KTCalendarPicker::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::ParentChange && !parentWidget())
+        resetTracking();
     if (event->type() == QEvent::LocaleChange) {
         // Same moment, calendar rebuilt for the new locale (its first weekday may differ).
         setDate(KTCalendarDate(m_date.date(), KTCalendarDate::defaultCalendar()));

@@ -6,14 +6,24 @@
 
 #include <Platform/Core/Dates/Calendar.h>
 #include <Platform/Core/Dates/TimeZone.h>
+#include <Platform/UI/Colors/Color.h>
 
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class KTCalendarPickerDelegate;
+class QMouseEvent;
+class QPainter;
+
+namespace platform
+{
+class Timer;
+}
 
 /**
  * The kit's month calendar: one month as six weeks of seven days (42 cells, always starting on the calendar's
@@ -74,6 +84,39 @@ public:
     /** One day of a week row; its column counts from the calendar's first weekday. */
     virtual QRectF rectForDay(Day day, int week) const;
 
+    /** Background fill (the system's control background by default). */
+    platform::Color calendarColor() const { return m_calendarColor; }
+    virtual void setCalendarColor(const platform::Color &color) { m_calendarColor = color; }
+    /** Kept for owners that set it; nothing draws with it. */
+    platform::Color gridColor() const { return m_gridColor; }
+    virtual void setGridColor(const platform::Color &color) { m_gridColor = color; }
+    /** The border's stroke when the calendar is bordered. */
+    platform::Color borderColor() const { return m_borderColor; }
+    virtual void setBorderColor(const platform::Color &color) { m_borderColor = color; }
+
+    /** The weekday label of a day: the locale's short weekday symbol cut to two characters. */
+    virtual QString dayHeadingString(Day day) const;
+
+    /**
+     * Where the month scan reads the keys held while it runs (Option: one year a step, Command: ten years);
+     * QGuiApplication::queryKeyboardModifiers unless replaced. Tests install their own.
+     */
+    using ModifierSource = std::function<Qt::KeyboardModifiers()>;
+    void setModifierSource(ModifierSource source);
+
+    /** The hit rectangles of the previous-month, next-month and return controls, as last drawn (empty before). */
+    QRectF previousMonthControlRect() const { return m_previousMonthArrowBounds; }
+    QRectF nextMonthControlRect() const { return m_nextMonthArrowBounds; }
+    QRectF returnControlRect() const { return m_returnToSelectedMonthBounds; }
+    /** The tool tip shown over a point, empty where there is none. */
+    QString toolTipAt(QPointF point) const;
+    /** Whether a month scan step is pending. */
+    bool isScanningMonths() const { return m_monthScanTimer != nullptr; }
+
+    /** The selected date as accessibility text ("2024-09-15"); setting a text of that form selects the day as the user does. */
+    QString accessibilityValue() const;
+    bool setAccessibilityValue(const QString &text);
+
 protected:
     /** One cell of the grid. */
     struct CalendarDay
@@ -111,10 +154,47 @@ protected:
     /** The first selectable day at `step` days, 2 × `step` … from the date, within 366 ÷ |step| + 1 tries. */
     std::optional<KTCalendarDate> nextSelectableDate(const KTCalendarDate &date, int step);
 
+    /**
+     * Called when a selectable day of the displayed month is clicked, after it was selected; `clickCount` is 2
+     * for the second press of a double click. True when the subclass handled the click (no double-click
+     * message then). The base does nothing and answers false.
+     */
+    virtual bool handleMouseDown(const KTCalendarDate &day, const KTCalendarDayProperties &properties, const QRectF &rect, QMouseEvent *event, int clickCount);
+
+    /** Drawing, in this order, each overridable. */
+    virtual void drawMonthHeading(QPainter &painter);
+    virtual void drawMonthControls(QPainter &painter);
+    virtual void drawDaysOfWeekLabels(QPainter &painter);
+    virtual void drawDays(QPainter &painter);
+    /** Draws one day cell. */
+    virtual void drawDay(QPainter &painter, const KTCalendarDayDrawingContext &context);
+
+    QFont monthHeadingFont() const;
+    QFont dayOfWeekLabelFont() const;
+    QFont dayNumeralFont() const;
+
+    /** The first cell, in grid order, whose rectangle holds the point. */
+    std::optional<CalendarDay> calendarDay(QPointF point) const;
+
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
+    void mouseDown(QMouseEvent *event, int clickCount);
+    void drawSeparatorLine(QPainter &painter);
+    void scheduleMonthScanStep(double interval);
+    void stopMonthScan();
+    void monthScanStep();
+    /** Stops the scan and clears every pressed look: the calendar left its window. */
+    void resetTracking();
     void updateDisplayDates();
     /** The date with its calendar given the control's time zone. */
     KTCalendarDate dateInTimeZone(const KTCalendarDate &date) const;
@@ -131,4 +211,25 @@ private:
     KTCalendarPickerDelegate *m_delegate = nullptr;
     KTCalendarDate m_firstDayOfDisplayedMonth;
     QList<CalendarDay> m_displayDates;
+    platform::Color m_calendarColor;
+    platform::Color m_gridColor;
+    platform::Color m_borderColor;
+
+    QString m_previousMonthToolTip;
+    QString m_nextMonthToolTip;
+    QString m_returnToolTip;
+    QRectF m_previousMonthArrowBounds;
+    QRectF m_nextMonthArrowBounds;
+    QRectF m_returnToSelectedMonthBounds;
+    bool m_isTrackingPreviousMonthControl = false;
+    bool m_isTrackingNextMonthControl = false;
+    bool m_isTrackingReturnControl = false;
+    bool m_isTrackingPreviousMonthControlAndInside = false;
+    bool m_isTrackingNextMonthControlAndInside = false;
+    bool m_isTrackingReturnControlAndInside = false;
+
+    std::shared_ptr<platform::Timer> m_monthScanTimer;
+    int m_monthScanDirection = 0;
+    std::optional<double> m_monthScanStartTime;
+    ModifierSource m_modifierSource;
 };
