@@ -5,6 +5,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
+
 PrintedGridRenderer::~PrintedGridRenderer() = default;
 
 namespace
@@ -32,7 +34,8 @@ void SimplePrintedGridRenderer::draw(QPainter &painter, const CrosswordPuzzle &p
     painter.setRenderHint(QPainter::Antialiasing);
     const QFont numberFont = sizedFont(options.font, cell * 0.3, painter);
     const QFont letterFont = sizedFont(options.font, cell * 0.6, painter);
-    const qreal line = std::max<qreal>(cell / 30, 0.5);
+    // At most one point: the frame's extra point holds the outer line, so no line reaches past the frame.
+    const qreal line = std::clamp<qreal>(cell / 30, 0.5, 1.0);
     for (qint64 row = 0; row < rows; ++row) {
         for (qint64 column = 0; column < columns; ++column) {
             const GridPosition position {column, row};
