@@ -89,7 +89,9 @@ std::shared_ptr<KTXMLDocument> KTXMLDocument::makeWithXMLString(const QString &t
     context->replaceEntities = 0;
 
     ktlibxml::DocPtr doc = parseWithContext(context.get(), utf8, XML_PARSE_NONET);
-    if (!doc && parsing == Parsing::Lenient) {
+    // Text without a single "<" holds no element whatever is removed or repaired: the relaxed attempts could
+    // only spend time on it (on megabytes of junk, a great deal).
+    if (!doc && parsing == Parsing::Lenient && text.contains(u'<')) {
         QString cleaned = text;
         const qsizetype declaration = cleaned.indexOf(u"<?xml"_s);
         if (declaration > 0) {

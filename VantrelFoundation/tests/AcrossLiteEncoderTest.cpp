@@ -157,7 +157,8 @@ TEST(AcrossLiteEncoderTest, DiagramlessBlackSquaresStayBlack)
 {
     auto puzzle = smallPuzzle();
     puzzle->setIsDiagramless(true);
-    EXPECT_EQ(write(*puzzle).solution, "CAT:X:"_ba);
+    // "." as the other writers of diagramless files have it; readers take "." and ":" for black alike.
+    EXPECT_EQ(write(*puzzle).solution, "CAT.X."_ba);
     expectSamePuzzle(*puzzle, *roundTrip(*puzzle));
 }
 

@@ -312,13 +312,14 @@ INSTANTIATE_TEST_SUITE_P(Documents, MalformedDocumentTest,
                 d["height"] = 4;
             },
             Expected::invalidData},
-        // No squares, however many rows it claims: read at once, nothing to walk.
+        // No squares, however many rows it claims: refused before anything walks them.
         MalformedCase {"ZeroWidthHugeHeight",
             [](Json &d) {
                 d["width"] = 0;
                 d["height"] = 4611686018427387904LL;
             },
-            Expected::reads},
+            Expected::invalidData},
+        MalformedCase {"ZeroHeight", [](Json &d) { d["height"] = 0; }, Expected::invalidData},
         MalformedCase {"StatusLonger",
             [](Json &d) {
                 d["status"] = {0, 0, 7};

@@ -13,10 +13,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using SectionType = AcrossLiteOptionalSection::SectionType;
-using platform::TextConverter;
 using platform::TextEncoding;
 
 namespace
@@ -26,17 +26,38 @@ constexpr qint64 s_maximumDimension = 255;
 constexpr qsizetype s_maximumClueCount = 0xFFFF;
 /** A GRBS byte holds key + 1 and keys count from 1. */
 constexpr int s_maximumRebusKey = 254;
+constexpr quint16 s_noSolutionTag = 0x0002;
+constexpr quint16 s_scrambledTag = 0x0004;
 
 /** A NUL inside a string would end it early and shift everything after it. */
-QString withoutNuls(QString text)
+QString withoutNuls(const QString &text)
 {
-    text.remove(QChar(0));
-    return text;
+    if (!text.contains(QChar(0)))
+        return text;
+    QString cleaned = text;
+    cleaned.remove(QChar(0));
+    return cleaned;
 }
 
 bool isLatin1(QChar character)
 {
     return character.unicode() <= 0xFF;
+}
+
+bool isLatin1(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return isLatin1(c); });
+}
+
+/** Characters as the format counts them (user-perceived), quickly for the usual one letter or plain words. */
+qsizetype characterCount(const QString &text)
+{
+    if (text.size() <= 1)
+        return text.size();
+    // Below U+0300 nothing combines with its neighbour (CR LF aside, which answers do not hold).
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x300 && c != u'\r'; }))
+        return text.size();
+    return FormatText::characterCount(text);
 }
 
 /** What one square contributes to a grid and to the rebus sections. */
@@ -92,52 +113,63 @@ Plan makePlan(const CrosswordPuzzle &puzzle)
     plan.solution.reserve(squares);
     plan.fill.reserve(squares);
 
-    // The first clue of each direction whose word starts on a square.
-    QHash<GridPosition, QString> acrossStarts;
-    QHash<GridPosition, QString> downStarts;
-    for (const auto &clue : puzzle.acrossClues()) {
-        if (clue && clue->gridWord() && !acrossStarts.contains(clue->gridWord()->startingSquare()))
-            acrossStarts.insert(clue->gridWord()->startingSquare(), clue->text());
-    }
-    for (const auto &clue : puzzle.downClues()) {
-        if (clue && clue->gridWord() && !downStarts.contains(clue->gridWord()->startingSquare()))
-            downStarts.insert(clue->gridWord()->startingSquare(), clue->text());
-    }
+    // The first clue of each direction whose word starts on a square, by the square's index.
+    std::vector<const QString *> acrossStarts(size_t(squares), nullptr);
+    std::vector<const QString *> downStarts(size_t(squares), nullptr);
+    const auto noteStarts = [&plan](const CrosswordPuzzle::ClueList &clues, std::vector<const QString *> &starts) {
+        for (const auto &clue : clues) {
+            if (!clue || !clue->gridWord())
+                continue;
+            const GridPosition start = clue->gridWord()->startingSquare();
+            if (start.column < 0 || start.row < 0 || start.column >= plan.width || start.row >= plan.height)
+                continue;
+            const qint64 index = start.row * plan.width + start.column;
+            if (!starts[size_t(index)])
+                starts[size_t(index)] = &clue->text();
+        }
+    };
+    noteStarts(puzzle.acrossClues(), acrossStarts);
+    noteStarts(puzzle.downClues(), downStarts);
+    plan.clueTexts.reserve(puzzle.acrossClues().size() + puzzle.downClues().size());
 
-    const char blackSolution = puzzle.isDiagramless() ? ':' : '.';
     for (qint64 row = 0; row < plan.height; ++row) {
         for (qint64 column = 0; column < plan.width; ++column) {
             const GridPosition position {column, row};
             const qsizetype index = row * plan.width + column;
             const PuzzleCellAttributes attributes = puzzle.cellAttributes(position);
             if (!attributes.contains(PuzzleCellAttributes::white)) {
-                plan.solution.append(blackSolution);
+                // "." as nearly every writer has it, diagramless puzzles included.
+                plan.solution.append('.');
                 plan.fill.append('.');
             } else {
-                const QStringList answers = puzzle.puzzleSpecifiedAnswers().value(position);
+                const QStringList answers = puzzle.puzzleSpecifiedAnswers(position);
                 std::optional<QString> longAnswer;
                 for (const QString &answer : answers) {
-                    if (FormatText::characterCount(answer) > 1) {
+                    if (characterCount(answer) > 1) {
                         longAnswer = answer;
                         break;
                     }
                 }
-                const SquareText solution = squareText(answers.value(0), longAnswer);
+                SquareText solution = squareText(answers.value(0), longAnswer);
+                // The letter the file read showed for this square, which a scrambled grid or another writer
+                // chose differently from the answer's first letter.
+                if (const std::optional<QChar> letter = puzzle.solutionGridLetter(position); letter && solution.rebus && isLatin1(*letter))
+                    solution.gridByte = char(letter->unicode());
                 plan.solution.append(solution.gridByte);
                 if (solution.rebus)
                     plan.solutionRebus.append({index, withoutNuls(*solution.rebus)});
 
-                const QString entry = puzzle.userEnteredAnswers().value(position);
-                const SquareText fill = squareText(entry, FormatText::characterCount(entry) > 1 ? std::optional<QString>(entry) : std::nullopt);
+                const QString entry = puzzle.userEnteredAnswer(position);
+                const SquareText fill = squareText(entry, characterCount(entry) > 1 ? std::optional<QString>(entry) : std::nullopt);
                 plan.fill.append(fill.gridByte);
                 if (fill.rebus)
                     plan.userRebus.append({index, withoutNuls(*fill.rebus)});
             }
 
-            if (const auto it = acrossStarts.constFind(position); it != acrossStarts.constEnd())
-                plan.clueTexts.append(*it);
-            if (const auto it = downStarts.constFind(position); it != downStarts.constEnd())
-                plan.clueTexts.append(*it);
+            if (const QString *text = acrossStarts[size_t(index)])
+                plan.clueTexts.append(*text);
+            if (const QString *text = downStarts[size_t(index)])
+                plan.clueTexts.append(*text);
 
             quint8 flag = 0;
             if (attributes.contains(PuzzleCellAttributes::circled) || attributes.contains(PuzzleCellAttributes::shaded))
@@ -162,9 +194,31 @@ Plan makePlan(const CrosswordPuzzle &puzzle)
     return plan;
 }
 
-QByteArray encoded(const QString &text, TextEncoding encoding)
+/** Whether the file needs UTF-8 strings (version 2.0): some text does not fit ISO Latin-1. */
+bool needsUTF8(const CrosswordPuzzle &puzzle, const Plan &plan)
 {
-    return TextConverter::encode(withoutNuls(text), encoding).value_or(QByteArray());
+    // Rebus answers and multi-letter entries share the strings' encoding, so they decide it too.
+    const auto fits = [](const QString &text) { return isLatin1(text); };
+    bool latin1 = fits(puzzle.title()) && fits(puzzle.author()) && fits(puzzle.copyright()) && fits(puzzle.puzzleNotes());
+    for (const CrosswordPuzzle::ClueList *clues : {&puzzle.acrossClues(), &puzzle.downClues()}) {
+        for (const auto &clue : *clues)
+            latin1 = latin1 && (!clue || fits(clue->text()));
+    }
+    for (const auto &[index, text] : plan.solutionRebus)
+        latin1 = latin1 && fits(text);
+    for (const auto &[index, text] : plan.userRebus)
+        latin1 = latin1 && fits(text);
+    return !latin1;
+}
+
+/** The text in the file's encoding; no bytes when it does not fit (a lone surrogate in UTF-8, say). */
+QByteArray encoded(const QString &text, bool utf8)
+{
+    const QString clean = withoutNuls(text);
+    // Qt's own conversions are exact for text that fits, and need no converter.
+    if (!utf8)
+        return isLatin1(clean) ? clean.toLatin1() : QByteArray();
+    return QStringView(clean).isValidUtf16() ? clean.toUtf8() : QByteArray();
 }
 
 void appendSection(QByteArray &data, SectionType type, const QByteArray &content)
@@ -189,49 +243,54 @@ QByteArray AcrossLiteEncoder::acrossLiteDataRepresentation(const CrosswordPuzzle
 
 TextEncoding AcrossLiteEncoder::stringEncoding() const
 {
-    if (m_stringEncoding)
-        return *m_stringEncoding;
-    const CrosswordPuzzle &puzzle = *m_puzzle;
-    QStringList texts = {puzzle.title(), puzzle.author(), puzzle.copyright(), puzzle.puzzleNotes()};
-    for (const auto &clue : puzzle.allClues()) {
-        if (clue)
-            texts.append(clue->text());
-    }
-    // Rebus answers and multi-letter entries share the strings' encoding, so they decide it too.
-    const Plan plan = makePlan(puzzle);
-    for (const auto &[index, text] : plan.solutionRebus)
-        texts.append(text);
-    for (const auto &[index, text] : plan.userRebus)
-        texts.append(text);
-    const bool latin1 = std::all_of(texts.cbegin(), texts.cend(), [](const QString &text) { return TextConverter::canEncode(text, TextEncoding::ISOLatin1); });
-    m_stringEncoding = latin1 ? TextEncoding::ISOLatin1 : TextEncoding::UTF8;
-    return *m_stringEncoding;
+    if (!m_usesUTF8)
+        m_usesUTF8 = needsUTF8(*m_puzzle, makePlan(*m_puzzle));
+    return *m_usesUTF8 ? TextEncoding::UTF8 : TextEncoding::ISOLatin1;
 }
 
 QByteArray AcrossLiteEncoder::acrossLiteData() const
 {
     const CrosswordPuzzle &puzzle = *m_puzzle;
-    const TextEncoding encoding = stringEncoding();
     const Plan plan = makePlan(puzzle);
+    if (!m_usesUTF8)
+        m_usesUTF8 = needsUTF8(puzzle, plan);
+    const bool utf8 = *m_usesUTF8;
 
     QByteArray data(AcrossLiteHeader::Size, '\0');
     data.replace(AcrossLiteHeader::offset(AcrossLiteHeaderField::magic), 11, AcrossLiteHeader::Magic);
-    data.replace(AcrossLiteHeader::offset(AcrossLiteHeaderField::version), 3, encoding == TextEncoding::UTF8 ? "2.0" : "1.4");
+    data.replace(AcrossLiteHeader::offset(AcrossLiteHeaderField::version), 3, utf8 ? "2.0" : "1.4");
     AcrossLiteHeader::write(quint16(plan.width), AcrossLiteHeaderField::width, data);
     AcrossLiteHeader::write(quint16(plan.height), AcrossLiteHeaderField::height, data);
     AcrossLiteHeader::write(quint16(plan.clueCount), AcrossLiteHeaderField::clueCount, data);
     AcrossLiteHeader::write(0x01, AcrossLiteHeaderField::puzzleTypeLow, data);
     AcrossLiteHeader::write(puzzle.isDiagramless() ? 0x04 : 0x00, AcrossLiteHeaderField::puzzleTypeHigh, data);
-    AcrossLiteHeader::write(puzzle.isScrambled() ? 4 : 0, AcrossLiteHeaderField::scrambledTag, data);
+    switch (puzzle.solutionState()) {
+    case CrosswordPuzzle::SolutionState::available:
+        break;
+    case CrosswordPuzzle::SolutionState::notProvided:
+        AcrossLiteHeader::write(s_noSolutionTag, AcrossLiteHeaderField::scrambledTag, data);
+        break;
+    case CrosswordPuzzle::SolutionState::scrambled:
+        AcrossLiteHeader::write(s_scrambledTag, AcrossLiteHeaderField::scrambledTag, data);
+        // The checksum of the unscrambled solution, which unlocking with the key is checked against.
+        data[30] = char(puzzle.scrambledSolutionChecksum() & 0xFF);
+        data[31] = char(puzzle.scrambledSolutionChecksum() >> 8);
+        break;
+    }
 
     AcrossLiteChecksum::Strings strings;
-    strings.title = encoded(puzzle.title(), encoding);
-    strings.author = encoded(puzzle.author(), encoding);
-    strings.copyright = encoded(puzzle.copyright(), encoding);
+    strings.title = encoded(puzzle.title(), utf8);
+    strings.author = encoded(puzzle.author(), utf8);
+    strings.copyright = encoded(puzzle.copyright(), utf8);
+    strings.clues.reserve(plan.clueTexts.size());
     for (const QString &text : plan.clueTexts)
-        strings.clues.append(encoded(text, encoding));
-    strings.notes = encoded(puzzle.puzzleNotes(), encoding);
+        strings.clues.append(encoded(text, utf8));
+    strings.notes = encoded(puzzle.puzzleNotes(), utf8);
 
+    qsizetype textSize = strings.title.size() + strings.author.size() + strings.copyright.size() + strings.notes.size() + 4;
+    for (const QByteArray &clue : std::as_const(strings.clues))
+        textSize += clue.size() + 1;
+    data.reserve(data.size() + plan.solution.size() + plan.fill.size() + textSize + 8 * plan.solution.size());
     data.append(plan.solution);
     data.append(plan.fill);
     for (const QByteArray *bytes : {&strings.title, &strings.author, &strings.copyright})
@@ -253,7 +312,7 @@ QByteArray AcrossLiteEncoder::acrossLiteData() const
                 if (keys.size() >= s_maximumRebusKey)
                     continue;
                 const int next = int(keys.size()) + 1;
-                table.append(encoded(QString::asprintf("%2d:", next) + answer + u';', encoding));
+                table.append(encoded(QString::asprintf("%2d:", next) + answer + u';', utf8));
                 key = keys.insert(answer, next);
             }
             index[square] = char(*key + 1);
@@ -267,15 +326,17 @@ QByteArray AcrossLiteEncoder::acrossLiteData() const
             entries[square] = entry;
         QByteArray content;
         for (const QString &entry : std::as_const(entries))
-            content.append(encoded(entry, encoding)).append('\0');
+            content.append(encoded(entry, utf8)).append('\0');
         appendSection(data, SectionType::userMulti, content);
     }
     if (plan.flags)
         appendSection(data, SectionType::cellState, *plan.flags);
     const double elapsed = puzzle.elapsedSolvingTime();
-    if (std::isfinite(elapsed) && elapsed > 0) {
-        const qint64 seconds = qint64(std::min(elapsed, 1e15));
-        appendSection(data, SectionType::timer, QByteArray::number(seconds) + ",0");
+    const bool hasElapsed = std::isfinite(elapsed) && elapsed > 0;
+    // A file that came with a timer keeps it, running or stopped as it was, even at zero seconds.
+    if (hasElapsed || puzzle.storedTimerState()) {
+        const qint64 seconds = hasElapsed ? qint64(std::min(elapsed, 1e15)) : 0;
+        appendSection(data, SectionType::timer, QByteArray::number(seconds) + ',' + QByteArray::number(puzzle.storedTimerState().value_or(0)));
     }
 
     // The checksums cover the strings exactly as written, so validating readers agree with them.

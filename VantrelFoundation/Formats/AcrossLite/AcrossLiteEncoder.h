@@ -22,6 +22,10 @@ class CrosswordPuzzle;
  * ":") is written as "-" in the grid with its real text in the rebus sections, which AcrossLiteDecoder
  * maps back, so white squares stay white and keep their text through a round trip.
  *
+ * What the puzzle kept from a file it was read from goes back unchanged: a withheld solution stays withheld
+ * and a scrambled one scrambled, with the checksum its key unlocks; a rebus square shows the letter the file
+ * showed; a timer keeps its running or stopped state. Black squares are "." in both grids.
+ *
  * Limits of the format: the board is cut to 255 × 255 squares, the clue count to 65535, rebus answers
  * beyond the 254th distinct one keep only their grid letter, and a section longer than 65535 bytes is
  * left out.
@@ -43,5 +47,6 @@ public:
 
 private:
     std::shared_ptr<const CrosswordPuzzle> m_puzzle;
-    mutable std::optional<platform::TextEncoding> m_stringEncoding;
+    // UTF-8 (version 2.0) or ISO Latin-1, decided on first use.
+    mutable std::optional<bool> m_usesUTF8;
 };
