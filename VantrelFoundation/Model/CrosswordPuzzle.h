@@ -499,10 +499,11 @@ public:
     /** @} */
 
 private:
-    // The native document reads and writes every stored property directly, and the Across Lite reader fills
-    // the squares of a new grid in one pass: every file read goes through them.
+    // The native document reads and writes every stored property directly, and the Across Lite reader and
+    // writer walk the squares in place: every file read, saved or uploaded goes through them.
     friend class CrosswordPuzzleDocument;
     friend class AcrossLiteDecoder;
+    friend struct AcrossLiteSquares;
 
     void forgetCompleteness() { m_cachedCompleteAndCorrectValue.reset(); }
     // What the content hash covers changed (size, attributes, accepted answers, clues).

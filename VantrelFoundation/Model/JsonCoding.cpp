@@ -1,6 +1,6 @@
 #include "JsonCoding.h"
 
-#include "PuzzleDataLimits.h"
+#include "OutsideJSON_p.h"
 
 #include <cmath>
 #include <limits>
@@ -25,69 +25,12 @@ const char *typeName(const Json &value)
         QStringLiteral("Expected to decode %1 but found %2 instead.").arg(QLatin1String(expected), QLatin1String(typeName(value))));
 }
 
-// Builds the value as nlohmann's own DOM builder does, but stops at the first container nested deeper than
-// the limit. nlohmann's SAX parser itself keeps its nesting on the heap, so only the limit matters.
-template<typename BasicJson>
-class DepthLimitedBuilder : public nlohmann::detail::json_sax_dom_parser<BasicJson>
-{
-    using Base = nlohmann::detail::json_sax_dom_parser<BasicJson>;
-
-public:
-    explicit DepthLimitedBuilder(BasicJson &result)
-        : Base(result, true)
-    {
-    }
-
-    bool start_object(std::size_t elements) { return enter() && Base::start_object(elements); }
-    bool end_object()
-    {
-        --m_depth;
-        return Base::end_object();
-    }
-    bool start_array(std::size_t elements) { return enter() && Base::start_array(elements); }
-    bool end_array()
-    {
-        --m_depth;
-        return Base::end_array();
-    }
-
-    bool tooDeep() const { return m_tooDeep; }
-
-private:
-    bool enter()
-    {
-        if (++m_depth > PuzzleDataLimits::MaximumJSONDepth) {
-            m_tooDeep = true;
-            return false;
-        }
-        return true;
-    }
-
-    int m_depth = 0;
-    bool m_tooDeep = false;
-};
-
-[[noreturn]] void throwNotJSON(const QString &detail)
-{
-    throw KTDecodingError(KTDecodingError::Kind::dataCorrupted, {}, QStringLiteral("The given data was not valid JSON: ") + detail);
-}
-
 template<typename BasicJson>
 BasicJson parseBounded(QByteArrayView data)
 {
-    PuzzleDataLimits::checkDataSize(data.size());
     BasicJson result;
-    DepthLimitedBuilder<BasicJson> builder(result);
-    bool parsed = false;
-    try {
-        parsed = BasicJson::sax_parse(data.data(), data.data() + data.size(), &builder);
-    } catch (const nlohmann::json::exception &error) {
-        throwNotJSON(QString::fromUtf8(error.what()));
-    }
-    if (builder.tooDeep())
-        throwNotJSON(QStringLiteral("it is nested more than %1 levels deep").arg(PuzzleDataLimits::MaximumJSONDepth));
-    if (!parsed)
-        throwNotJSON(QStringLiteral("it ends early"));
+    nlohmann::detail::json_sax_dom_parser<BasicJson> builder(result, true);
+    outsidejson::parse<BasicJson>(data, builder);
     return result;
 }
 

@@ -19,6 +19,17 @@ using namespace Qt::StringLiterals;
 using SectionType = AcrossLiteOptionalSection::SectionType;
 using platform::TextEncoding;
 
+/** The writer's way to the puzzle's squares in place (the puzzle lets it in). */
+struct AcrossLiteSquares
+{
+    /** The square of a position inside the grid. */
+    static const auto &at(const CrosswordPuzzle &puzzle, qint64 column, qint64 row)
+    {
+        Q_ASSERT(column >= 0 && row >= 0 && column < puzzle.gridWidth() && row < puzzle.gridHeight());
+        return puzzle.m_squares[size_t(row * puzzle.gridWidth() + column)];
+    }
+};
+
 namespace
 {
 
@@ -77,14 +88,16 @@ SquareText squareText(const QString &first, const std::optional<QString> &rebusC
     result.rebus = rebusCandidate;
     if (first.isEmpty())
         return result;
+    const QChar lead = first.front();
+    // Only the single characters ".", "-" and ":" have substitution words.
+    const bool substituted = first.size() == 1 && (lead == u'.' || lead == u'-' || lead == u':');
     if (!result.rebus) {
-        if (const std::optional<QString> word = AcrossLiteDecoder::substitutionWord(first))
-            result.rebus = word;
-        else if (!isLatin1(first.front()))
+        if (substituted)
+            result.rebus = AcrossLiteDecoder::substitutionWord(first);
+        else if (!isLatin1(lead))
             result.rebus = first;
     }
-    const QChar lead = first.front();
-    const bool gridCanShow = isLatin1(lead) && lead != u'.' && lead != u':' && lead != u'-' && !AcrossLiteDecoder::substitutionWord(first);
+    const bool gridCanShow = isLatin1(lead) && lead != u'.' && lead != u':' && lead != u'-';
     // Without a rebus text to restore it, a square that the grid cannot show stays unknown ("-").
     result.gridByte = gridCanShow ? char(lead.unicode()) : '-';
     return result;
@@ -134,15 +147,17 @@ Plan makePlan(const CrosswordPuzzle &puzzle)
 
     for (qint64 row = 0; row < plan.height; ++row) {
         for (qint64 column = 0; column < plan.width; ++column) {
-            const GridPosition position {column, row};
             const qsizetype index = row * plan.width + column;
-            const PuzzleCellAttributes attributes = puzzle.cellAttributes(position);
+            // Read in place: every export and every upload writes each square.
+            const auto &square = AcrossLiteSquares::at(puzzle, column, row);
+            const PuzzleCellAttributes attributes = square.attributes;
             if (!attributes.contains(PuzzleCellAttributes::white)) {
                 // "." as nearly every writer has it, diagramless puzzles included.
                 plan.solution.append('.');
                 plan.fill.append('.');
             } else {
-                const QStringList answers = puzzle.puzzleSpecifiedAnswers(position);
+                static const QString none;
+                const QStringList &answers = square.answers;
                 std::optional<QString> longAnswer;
                 for (const QString &answer : answers) {
                     if (characterCount(answer) > 1) {
@@ -150,16 +165,16 @@ Plan makePlan(const CrosswordPuzzle &puzzle)
                         break;
                     }
                 }
-                SquareText solution = squareText(answers.value(0), longAnswer);
+                SquareText solution = squareText(answers.isEmpty() ? none : answers.constFirst(), longAnswer);
                 // The letter the file read showed for this square, which a scrambled grid or another writer
                 // chose differently from the answer's first letter.
-                if (const std::optional<QChar> letter = puzzle.solutionGridLetter(position); letter && solution.rebus && isLatin1(*letter))
-                    solution.gridByte = char(letter->unicode());
+                if (solution.rebus && square.gridLetter != 0 && square.gridLetter <= 0xFF)
+                    solution.gridByte = char(square.gridLetter);
                 plan.solution.append(solution.gridByte);
                 if (solution.rebus)
                     plan.solutionRebus.append({index, withoutNuls(*solution.rebus)});
 
-                const QString entry = puzzle.userEnteredAnswer(position);
+                const QString &entry = square.entry;
                 const SquareText fill = squareText(entry, characterCount(entry) > 1 ? std::optional<QString>(entry) : std::nullopt);
                 plan.fill.append(fill.gridByte);
                 if (fill.rebus)
@@ -174,7 +189,7 @@ Plan makePlan(const CrosswordPuzzle &puzzle)
             quint8 flag = 0;
             if (attributes.contains(PuzzleCellAttributes::circled) || attributes.contains(PuzzleCellAttributes::shaded))
                 flag |= 0x80;
-            const PuzzleCellState mark = puzzle.cellStatus(position);
+            const PuzzleCellState mark = square.status;
             if (mark == PuzzleCellState::markedRevealed)
                 flag |= 0x40;
             else if (mark == PuzzleCellState::markedIncorrect)
@@ -340,12 +355,16 @@ QByteArray AcrossLiteEncoder::acrossLiteData() const
     }
 
     // The checksums cover the strings exactly as written, so validating readers agree with them.
+    // The file checksum runs on from the board description through both grids and the strings, while each of
+    // those regions also has a checksum of its own: both come from one pass over each region.
     const QByteArrayView cib = QByteArrayView(data).sliced(AcrossLiteHeader::offset(AcrossLiteHeaderField::cib), 8);
     const quint16 cibChecksum = AcrossLiteChecksum::checksum(cib);
     AcrossLiteHeader::write(cibChecksum, AcrossLiteHeaderField::cibChecksum, data);
-    AcrossLiteHeader::write(AcrossLiteChecksum::fileChecksum(cib, plan.solution, plan.fill, strings), AcrossLiteHeaderField::fileChecksum, data);
-    const auto masked = AcrossLiteChecksum::maskedChecksums(
-        cibChecksum, AcrossLiteChecksum::checksum(plan.solution), AcrossLiteChecksum::checksum(plan.fill), AcrossLiteChecksum::textChecksum(strings));
+    const auto [afterSolution, solutionChecksum] = AcrossLiteChecksum::checksums(plan.solution, cibChecksum, 0);
+    const auto [afterFill, fillChecksum] = AcrossLiteChecksum::checksums(plan.fill, afterSolution, 0);
+    const auto [fileChecksum, textChecksum] = AcrossLiteChecksum::textChecksums(strings, afterFill, 0);
+    AcrossLiteHeader::write(fileChecksum, AcrossLiteHeaderField::fileChecksum, data);
+    const auto masked = AcrossLiteChecksum::maskedChecksums(cibChecksum, solutionChecksum, fillChecksum, textChecksum);
     data.replace(AcrossLiteHeader::offset(AcrossLiteHeaderField::maskedChecksums), 8, reinterpret_cast<const char *>(masked.data()), 8);
     return data;
 }
