@@ -1,4 +1,5 @@
 #include "AcrossLiteTestFiles.h"
+#include "FixtureFiles.h"
 #include "PuzzleComparison.h"
 #include "TestSupport.h"
 
@@ -259,6 +260,7 @@ class AcrossLiteFixtureReadTest : public testing::TestWithParam<std::filesystem:
 
 TEST_P(AcrossLiteFixtureReadTest, ReadsOrRefusesCleanly)
 {
+    VANTREL_SKIP_WITHOUT_FIXTURE(GetParam());
     const QByteArray data = vantrel::test::readFileBytes(GetParam());
     const std::string name = GetParam().filename().string();
     const bool malformed = name.find("wrong-file-magic") != std::string::npos || name.find("crash-") != std::string::npos;
@@ -272,33 +274,7 @@ TEST_P(AcrossLiteFixtureReadTest, ReadsOrRefusesCleanly)
     EXPECT_FALSE(puzzle->acrossClues().isEmpty());
 }
 
-namespace
-{
-
-std::vector<std::filesystem::path> fixtureFiles(const char *folder)
-{
-    std::vector<std::filesystem::path> files;
-    if (const auto dir = vantrel::test::fixturesDir()) {
-        for (const auto &entry : std::filesystem::directory_iterator(*dir / folder))
-            files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-std::string fixtureName(const testing::TestParamInfo<std::filesystem::path> &info)
-{
-    std::string name = info.param.stem().string();
-    for (char &c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return name.substr(0, 60);
-}
-
-} // namespace
-
-INSTANTIATE_TEST_SUITE_P(Fixtures, AcrossLiteFixtureReadTest, testing::ValuesIn(fixtureFiles("puz")), fixtureName);
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(AcrossLiteFixtureReadTest);
+INSTANTIATE_TEST_SUITE_P(Fixtures, AcrossLiteFixtureReadTest, testing::ValuesIn(fixtureFilesOrPlaceholder("puz")), fixtureCaseName);
 
 TEST(AcrossLiteDecoderFixtureTest, APublishersPreambleIsSkipped)
 {

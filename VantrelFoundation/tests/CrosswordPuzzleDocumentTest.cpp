@@ -447,6 +447,7 @@ TEST_F(NativeDocumentTest, LargePuzzleWithLongHistoryReadsBackEqual)
 {
     auto puzzle = CrosswordPuzzle::make(GridSize {21, 21});
     puzzle->setNotificationsEnabled(false);
+    CrosswordPuzzle::CellStatusMap marks;
     for (const GridPosition &position : puzzle->gridPositions()) {
         if ((position.row * 21 + position.column) % 7 == 3) {
             puzzle->setIsWhiteSquare(false, position);
@@ -455,8 +456,11 @@ TEST_F(NativeDocumentTest, LargePuzzleWithLongHistoryReadsBackEqual)
         puzzle->setPuzzleSpecifiedAnswers({QString(QChar(char16_t(u'A' + (position.column + position.row) % 26)))}, position);
         puzzle->programmaticSetUserAnswer(QString(QChar(char16_t(u'A' + position.column % 26))), position);
         if (position.column % 5 == 0)
-            puzzle->setCellStatus(CrosswordPuzzle::CellStatusMap {{position, PuzzleCellState::markedIncorrect}});
+            marks.insert(position, PuzzleCellState::markedIncorrect);
     }
+    // The whole table at once: every marked square must come back marked.
+    puzzle->setCellStatus(marks);
+    ASSERT_GT(marks.size(), 50);
     CrosswordPuzzle::ClueList across;
     for (qint64 row = 0; row < 21; ++row)
         across.append(clue(u"Clue \u00E9 %1"_s.arg(row), std::nullopt, row, {0, row}, 3, PuzzleFocusDirection::across, row));
@@ -474,5 +478,7 @@ TEST_F(NativeDocumentTest, LargePuzzleWithLongHistoryReadsBackEqual)
 
     const auto read = CrosswordPuzzleDocument::fromVantrelJSONData(CrosswordPuzzleDocument::vantrelDataRepresentation(*puzzle));
     expectSamePuzzle(*puzzle, *read);
+    for (auto it = marks.cbegin(); it != marks.cend(); ++it)
+        EXPECT_EQ(read->cellStatus(it.key()), PuzzleCellState::markedIncorrect);
     EXPECT_EQ(read->solvingHistory().sessions().first().timedSolvingSteps().size(), 2000);
 }

@@ -3,8 +3,10 @@
 #include <VantrelFoundation/Formats/AcrossLite/AcrossLiteChecksum.h>
 #include <VantrelFoundation/Formats/AcrossLite/AcrossLiteDecoder.h>
 #include <VantrelFoundation/Formats/AcrossLite/AcrossLiteHeaderField.h>
+#include <VantrelFoundation/Formats/AcrossLite/AcrossLiteLayout.h>
 #include <VantrelFoundation/Formats/AcrossLite/AcrossLiteOptionalSection.h>
 #include <VantrelFoundation/Formats/FormatText.h>
+#include <VantrelFoundation/Formats/Registry/CrosswordFormat.h>
 #include <VantrelFoundation/Model/CrosswordPuzzle.h>
 #include <VantrelFoundation/Model/PuzzleClue.h>
 #include <VantrelFoundation/Model/PuzzleWord.h>
@@ -209,9 +211,24 @@ Plan makePlan(const CrosswordPuzzle &puzzle)
     return plan;
 }
 
-/** Whether the file needs UTF-8 strings (version 2.0): some text does not fit ISO Latin-1. */
+/** Whether the puzzle came from an Across Lite file whose strings were UTF-8 (version 2.0 and above). */
+bool wasReadFromUTF8File(const CrosswordPuzzle &puzzle)
+{
+    const std::optional<QByteArray> &data = puzzle.importedPuzzleData();
+    if (!data || !puzzle.importedPuzzleUTI() || !CrosswordFormat(CrosswordFormat::acrossLite).utis().contains(*puzzle.importedPuzzleUTI()))
+        return false;
+    const std::optional<qsizetype> header = AcrossLiteLayout::headerOffset(*data);
+    return header && AcrossLiteHeader::usesUTF8Strings(QByteArrayView(*data).sliced(*header));
+}
+
+/**
+ * Whether the file needs UTF-8 strings (version 2.0): some text does not fit ISO Latin-1, or the file the
+ * puzzle came from had them, so that writing it back gives the strings and checksums it had.
+ */
 bool needsUTF8(const CrosswordPuzzle &puzzle, const Plan &plan)
 {
+    if (wasReadFromUTF8File(puzzle))
+        return true;
     // Rebus answers and multi-letter entries share the strings' encoding, so they decide it too.
     const auto fits = [](const QString &text) { return isLatin1(text); };
     bool latin1 = fits(puzzle.title()) && fits(puzzle.author()) && fits(puzzle.copyright()) && fits(puzzle.puzzleNotes());

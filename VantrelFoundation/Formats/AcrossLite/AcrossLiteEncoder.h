@@ -17,8 +17,8 @@ class CrosswordPuzzle;
  * marks, elapsed time). Writing never fails.
  *
  * The file is version 1.4 with ISO Latin-1 strings when every text fits that encoding, else version 2.0
- * with UTF-8 strings. A grid holds one Latin-1 byte per square; an answer or entry the grid cannot show
- * (one starting with a character outside Latin-1, with "." or ":", or the single characters ".", "-" and
+ * with UTF-8 strings; a puzzle read from a version 2.0 file is written as one again. A grid holds one Latin-1 byte per square; an answer or entry the grid
+ * cannot show (one starting with a character outside Latin-1, with "." or ":", or the single characters ".", "-" and
  * ":") is written as "-" in the grid with its real text in the rebus sections, which AcrossLiteDecoder
  * maps back, so white squares stay white and keep their text through a round trip.
  *
