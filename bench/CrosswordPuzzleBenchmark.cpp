@@ -48,13 +48,28 @@ std::shared_ptr<CrosswordPuzzle> makeSundayPuzzle()
     return puzzle;
 }
 
+// The hash after a change of content (a circle toggled), which is when it is worked out again.
 void BM_ContentHash21x21(benchmark::State &state)
 {
     const auto puzzle = makeSundayPuzzle();
-    for (auto _ : state)
+    puzzle->setNotificationsEnabled(false);
+    for (auto _ : state) {
+        puzzle->toggleCircle(GridPosition {0, 0});
         benchmark::DoNotOptimize(puzzle->contentHash());
+    }
 }
 BENCHMARK(BM_ContentHash21x21)->Unit(benchmark::kMicrosecond);
+
+// The hash a step notification carries when only entries changed: kept from the last time.
+void BM_ContentHash21x21Unchanged(benchmark::State &state)
+{
+    const auto puzzle = makeSundayPuzzle();
+    for (auto _ : state) {
+        puzzle->programmaticSetUserAnswer(QStringLiteral("A"), GridPosition {1, 1});
+        benchmark::DoNotOptimize(puzzle->contentHash());
+    }
+}
+BENCHMARK(BM_ContentHash21x21Unchanged)->Unit(benchmark::kMicrosecond);
 
 // 10,000 typed letters (right and wrong) across the grid, each a recorded and announced step.
 void BM_Apply10000ChangeSteps21x21(benchmark::State &state)

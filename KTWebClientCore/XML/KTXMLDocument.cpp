@@ -11,6 +11,7 @@
 
 #include <Platform/Core/Text/TextConverter.h>
 
+#include <algorithm>
 #include <climits>
 
 using namespace Qt::StringLiterals;
@@ -98,15 +99,20 @@ std::shared_ptr<KTXMLDocument> KTXMLDocument::makeWithXMLString(const QString &t
             cleaned.remove(0, declaration);
         }
         cleaned = stringByStrippingXMLForbiddenCharacters(cleaned);
-        const QByteArray cleanedUtf8 = cleaned.toUtf8();
-        doc = parseWithContext(context.get(), cleanedUtf8, XML_PARSE_NONET);
-        if (!doc) {
-            if (const std::optional<QString> repaired = KTXMLUtilities::tidyXMLStringFromString(cleaned)) {
-                doc = parseWithContext(context.get(), repaired->toUtf8(), XML_PARSE_NONET);
+        // A document begins with its markup: text that begins otherwise, once cleaned, is refused by every
+        // attempt below, the recovering one included, so junk is not parsed three more times at length.
+        const qsizetype start = std::find_if(cleaned.cbegin(), cleaned.cend(), [](QChar c) { return !c.isSpace(); }) - cleaned.cbegin();
+        if (start < cleaned.size() && cleaned[start] == u'<') {
+            const QByteArray cleanedUtf8 = cleaned.toUtf8();
+            doc = parseWithContext(context.get(), cleanedUtf8, XML_PARSE_NONET);
+            if (!doc) {
+                if (const std::optional<QString> repaired = KTXMLUtilities::tidyXMLStringFromString(cleaned)) {
+                    doc = parseWithContext(context.get(), repaired->toUtf8(), XML_PARSE_NONET);
+                }
             }
-        }
-        if (!doc) {
-            doc = parseWithContext(context.get(), cleanedUtf8, XML_PARSE_RECOVER | XML_PARSE_NONET);
+            if (!doc) {
+                doc = parseWithContext(context.get(), cleanedUtf8, XML_PARSE_RECOVER | XML_PARSE_NONET);
+            }
         }
     }
 

@@ -137,7 +137,12 @@ QString replaceForbidden(const QString &text, const QString &replacement)
         const char16_t unit = units[i];
         // Forbidden characters outside the Basic Multilingual Plane stay, as a pair of units is never one.
         if (QChar::isSurrogate(unit) || !isForbidden(unit)) {
-            result.append(QChar(unit));
+            // The whole run up to the next forbidden character at once.
+            qsizetype end = i + 1;
+            while (end < length && (QChar::isSurrogate(units[end]) || !isForbidden(units[end])))
+                ++end;
+            result.append(QStringView(units + i, end - i));
+            i = end - 1;
             continue;
         }
         if (standsAlone(result, unit, codePointAt(units, length, i + 1))) {

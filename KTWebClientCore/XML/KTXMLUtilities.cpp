@@ -21,7 +21,13 @@ using namespace Qt::StringLiterals;
 
 std::optional<QString> KTXMLUtilities::encodingStringFromData(const QByteArray &data)
 {
-    const QString text = ktStringByTrimmingWhitespaceAndNewlines(ktReadableString(data));
+    // The declaration opens the document, so the beginning of 8-bit data is enough to read it; decoding all of
+    // a large file just to look at its first line would cost as much as parsing it. UTF-16 data (which starts
+    // with its byte-order mark) is read whole, so that no character is cut in two.
+    constexpr qsizetype headLength = 4096;
+    const bool utf16 = data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF");
+    const QByteArray head = utf16 || data.size() <= headLength ? data : data.first(headLength);
+    const QString text = ktStringByTrimmingWhitespaceAndNewlines(ktReadableString(head));
     if (!text.startsWith(u"<?xml"_s)) {
         return std::nullopt;
     }

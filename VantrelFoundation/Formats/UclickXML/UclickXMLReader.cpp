@@ -96,6 +96,10 @@ CrosswordPuzzle::ClueList readClues(
 std::shared_ptr<CrosswordPuzzle> UclickXMLReader::makePuzzle(const QByteArray &data)
 {
     PuzzleDataLimits::checkDataSize(data.size());
+    // Bytes without a single "<" hold no element in any encoding the documents are read in (all of them
+    // write "<" as that byte): nothing to decode or parse.
+    if (!data.contains('<'))
+        invalid(u"the data is not XML"_s);
     const auto document = KTXMLDocument::makeWithData(data);
     if (!document || !document->rootItem())
         invalid(u"the data is not XML"_s);
