@@ -330,7 +330,10 @@ public:
 
     /** @name Accepted answers
      * @{ */
-    /** Whether the puzzle carries real answers: some square accepts two or more texts, or one that is neither empty nor "X". */
+    /**
+     * Whether the puzzle carries real answers: some square accepts two or more texts, or one that is neither
+     * blank nor the placeholder "X" (a grid of blank squares carries none).
+     */
     bool hasPuzzleSpecifiedAnswers() const { return m_hasPuzzleSpecifiedAnswers; }
     /** Sets the flag directly (builders that know better); forgets the cached completeness. */
     void setHasPuzzleSpecifiedAnswers(bool hasAnswers);
@@ -437,8 +440,9 @@ public:
     /** The given text would be accepted at the square. */
     bool isAcceptedAnswer(const QString &answer, GridPosition position) const;
     /**
-     * Every white square holds an accepted answer; never true while scrambled, nor for a grid whose white
-     * squares carry no real answer (none, or only the placeholder "X"), which cannot be judged. A grid
+     * Every white square holds an accepted answer; never true while the solution is scrambled or withheld,
+     * nor for a grid whose white squares carry no real answer (none, blanks, or only the placeholder "X"),
+     * which cannot be judged. A grid
      * without white squares is complete and correct. Cached until a change of attributes, answers, entries or
      * the scrambled flag.
      */
@@ -455,7 +459,10 @@ public:
     qint64 applyGridHistoryDiscrepancies(const GridHistoryDiscrepancies &discrepancies);
     /** applyGridHistoryDiscrepancies(gridHistoryDiscrepancies()); a result above 0 means the grid changed. */
     qint64 correctGridFromHistory();
-    /** Clears the incorrect marks of white squares whose entries are now accepted; returns how many. Nothing while scrambled. */
+    /**
+     * Clears the incorrect marks of white squares whose entries are now accepted; returns how many. Nothing
+     * while the solution is scrambled or withheld.
+     */
     qint64 clearStaleIncorrectMarks();
     /** @} */
 

@@ -150,3 +150,16 @@ TEST(PuzzleRefusalTest, UnmatchedEndTagsThroughTheUclickReader)
     EXPECT_EQ(UclickXMLReader::makePuzzle(text, &error), nullptr);
     EXPECT_FALSE(error.localizedFailureReason().isEmpty());
 }
+
+// Files named only .json or .xml are not taken for puzzles: the name does not say which reader would know them.
+TEST(PuzzleRefusalTest, FilesNamedOnlyJSONOrXMLSayWhy)
+{
+    for (const QString &name : {u"Daily.json"_s, u"Daily.xml"_s}) {
+        try {
+            (void)CrosswordPuzzle::fromLocalURL(QUrl::fromLocalFile(u"/nowhere/"_s + name), testData("nyt-wrapped-in-list.json"));
+            ADD_FAILURE() << name.toStdString();
+        } catch (const CrosswordPuzzleError &error) {
+            EXPECT_EQ(error.reason(), u"the file name does not say which kind of puzzle it holds"_s);
+        }
+    }
+}
