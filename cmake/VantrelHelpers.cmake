@@ -12,7 +12,12 @@ set(VANTREL_QT_DEFINITIONS
 set(VANTREL_WARNINGS -Wall -Wextra -Werror)
 
 set(VANTREL_SANITIZER_FLAGS)
-if(VANTREL_SANITIZE)
+if(VANTREL_TSAN)
+    if(VANTREL_SANITIZE)
+        message(FATAL_ERROR "VANTREL_TSAN and VANTREL_SANITIZE cannot be combined: ThreadSanitizer excludes AddressSanitizer")
+    endif()
+    set(VANTREL_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+elseif(VANTREL_SANITIZE)
     set(VANTREL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 elseif(VANTREL_BUILD_FUZZERS AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     # A fuzzer should stop at the first memory error in the libraries it drives, not only at a crash.
@@ -57,13 +62,16 @@ function(vantrel_add_library name)
         <functional>)
 endfunction()
 
-# vantrel_add_test(<Name> SOURCES ... LIBS ... [GUI])
+# vantrel_add_test(<Name> SOURCES ... LIBS ... [GUI] [OWN_PROCESS <gtest filter>...])
 # A GoogleTest executable registered with CTest. GUI tests run on Qt's offscreen platform.
+# Each OWN_PROCESS filter (for example "Suite.FirstUseRaces") is run by a CTest test of its own, in a fresh
+# process, and left out of the main run: for tests of what happens on first use in a process, or of leaving
+# the event loop, which an earlier test in the same process would spoil.
 function(vantrel_add_test name)
     if(NOT VANTREL_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;OWN_PROCESS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     vantrel_target_settings(${name})
     target_compile_definitions(${name} PRIVATE QT_FORCE_ASSERTS
@@ -76,10 +84,24 @@ function(vantrel_add_test name)
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
     target_precompile_headers(${name} REUSE_FROM VantrelTestPch)
-    add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1;ASAN_OPTIONS=detect_stack_use_after_return=1"
-        TIMEOUT 300)
+    set(tests ${name})
+    if(ARG_OWN_PROCESS)
+        list(JOIN ARG_OWN_PROCESS ":" excluded)
+        add_test(NAME ${name} COMMAND ${name} --gtest_filter=-${excluded})
+        foreach(filter IN LISTS ARG_OWN_PROCESS)
+            string(REGEX REPLACE "[^A-Za-z0-9_]+" "_" suffix "${filter}")
+            add_test(NAME ${name}.${suffix} COMMAND ${name} --gtest_filter=${filter})
+            list(APPEND tests ${name}.${suffix})
+        endforeach()
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+    endif()
+    set(environment "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1;ASAN_OPTIONS=detect_stack_use_after_return=1")
+    if(VANTREL_TSAN)
+        # Qt and GLib are not built with the sanitizer: their own memory accesses are not checked.
+        list(APPEND environment "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan.supp ignore_noninstrumented_modules=1 halt_on_error=1 second_deadlock_stack=1")
+    endif()
+    set_tests_properties(${tests} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300)
 endfunction()
 
 # vantrel_add_benchmark(<Name> SOURCES ... LIBS ...)

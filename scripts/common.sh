@@ -14,16 +14,22 @@ vantrel_sudo() {
 }
 
 # Installs whatever scripts/packages.txt lists that is not installed yet; apt-get update only then.
+# One dpkg-query call checks every package (one call per package took seconds on every run).
 vantrel_install_packages() {
-    local missing=()
-    local pkg status
+    local wanted=() missing=() installed pkg
     while read -r pkg; do
         pkg="${pkg%%#*}"
-        pkg="$(echo "$pkg" | tr -d '[:space:]')"
-        [ -n "$pkg" ] || continue
-        status="$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)"
-        [ "$status" = "installed" ] || missing+=("$pkg")
+        pkg="${pkg//[[:space:]]/}"
+        [ -n "$pkg" ] && wanted+=("$pkg")
     done < "$VANTREL_ROOT/scripts/packages.txt"
+    [ "${#wanted[@]}" -gt 0 ] || return 0
+    installed=" $(dpkg-query -W -f='${Package}:${db:Status-Status} ' "${wanted[@]}" 2>/dev/null || true) "
+    for pkg in "${wanted[@]}"; do
+        case "$installed" in
+            *" $pkg:installed "*) ;;
+            *) missing+=("$pkg") ;;
+        esac
+    done
     if [ "${#missing[@]}" -gt 0 ]; then
         echo "==> Installing Debian packages: ${missing[*]}"
         export DEBIAN_FRONTEND=noninteractive

@@ -150,6 +150,7 @@ public:
     void flush()
     {
         flushScheduled = false;
+        forgetUnpairedMoves();
         if (pending.isEmpty())
             return;
         // Packages are looked up at delivery, so a change of considerPackagesAsFiles applies to the next batch.
@@ -213,11 +214,41 @@ public:
         if (event.len == 0)
             return;
         const QString path = folder % u'/' % QFile::decodeName(QByteArray(event.name));
-        if ((event.mask & IN_ISDIR) && (event.mask & IN_MOVED_FROM))
-            forgetTree(path);
+        if ((event.mask & IN_ISDIR) && (event.mask & IN_MOVED_FROM)) {
+            // The matching IN_MOVED_TO (same cookie) follows when the folder stays inside the tree; until it
+            // comes, or the batch is delivered without it, the folder's watches are kept.
+            movedFolders[event.cookie] = path;
+        }
         add(path, event.mask);
-        if ((event.mask & IN_ISDIR) && (event.mask & (IN_CREATE | IN_MOVED_TO)))
+        if ((event.mask & IN_ISDIR) && (event.mask & IN_MOVED_TO)) {
+            if (const auto from = movedFolders.find(event.cookie); from != movedFolders.end()) {
+                // A move within the tree: the watches follow the folder, only their paths change, and its
+                // contents are not new.
+                renameTree(from->second, path);
+                movedFolders.erase(from);
+            } else {
+                watchTree(path, true); // moved in from outside: everything in it is new here
+            }
+        } else if ((event.mask & IN_ISDIR) && (event.mask & IN_CREATE)) {
             watchTree(path, true);
+        }
+    }
+
+    void renameTree(const QString &from, const QString &to)
+    {
+        for (auto &[wd, folder] : folders) {
+            if (folder == from)
+                folder = to;
+            else if (folder.startsWith(from + u'/'))
+                folder = to + folder.mid(from.size());
+        }
+    }
+
+    // Folders moved away whose other half never came: they left the tree, so their watches go.
+    void forgetUnpairedMoves()
+    {
+        for (const auto &[cookie, folder] : std::exchange(movedFolders, {}))
+            forgetTree(folder);
     }
 
     KTFileSystemEventMonitor *q = nullptr;
@@ -228,6 +259,7 @@ public:
     int fd = -1;
     std::unique_ptr<QSocketNotifier> notifier;
     std::map<int, QString> folders;
+    std::map<uint32_t, QString> movedFolders; // IN_MOVED_FROM of folders by cookie, awaiting IN_MOVED_TO
     QList<std::pair<QString, KTFileSystemEventFlags>> pending;
     bool flushScheduled = false;
     bool warnedAboutLimit = false;

@@ -28,7 +28,9 @@ class KTFileSystemEventMonitorPrivate;
  * Watches one folder tree and hands batches of per-item events to a handler on the main thread.
  *
  * Built on inotify with a watch on every folder of the tree (folders created or moved in later are watched
- * as they appear, and the items already inside them are reported as created). Events that arrive within
+ * as they appear, and the items already inside them are reported as created). A folder renamed or moved
+ * within the tree is one rename (an event at its old and one at its new path); its watches follow it and
+ * its contents are not reported. Events that arrive within
  * the latency of the first one are delivered together; events about the same URL within one batch are
  * merged into one event carrying all their flags. Nothing from before the monitor was created is reported.
  *

@@ -42,6 +42,7 @@ std::vector<KTFileType> builtInTypes()
         {u"public.jpeg"_s, {u"image/jpeg"_s, u"image/jpg"_s}, {u"jpeg"_s, u"jpg"_s, u"jpe"_s}, {u"public.image"_s}},
         {u"com.compuserve.gif"_s, {u"image/gif"_s}, {u"gif"_s}, {u"public.image"_s}},
         {u"public.tiff"_s, {u"image/tiff"_s}, {u"tiff"_s, u"tif"_s}, {u"public.image"_s}},
+        {u"com.microsoft.bmp"_s, {u"image/bmp"_s, u"image/x-bmp"_s}, {u"bmp"_s}, {u"public.image"_s}},
         {u"public.jpeg-2000"_s, {u"image/jp2"_s}, {u"jp2"_s}, {u"public.image"_s}},
         {u"public.svg-image"_s, {u"image/svg+xml"_s}, {u"svg"_s}, {u"public.image"_s, u"public.xml"_s}},
         {u"com.microsoft.ico"_s, {u"image/vnd.microsoft.icon"_s, u"image/x-icon"_s}, {u"ico"_s}, {u"public.image"_s}},

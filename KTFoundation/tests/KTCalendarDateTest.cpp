@@ -9,6 +9,8 @@
 
 #include <unicode/locid.h>
 
+#include <array>
+#include <latch>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -148,21 +150,51 @@ TEST(KTCalendarDate, StartAndYearOfCommonEra)
     EXPECT_EQ(date.dateForStartOfCommonEra(), utcDate(1990, 1, 1).dateForStartOfCommonEra());
 }
 
+// Registered to run in a process of its own, so that the first request really is this test's.
 TEST(KTCalendarDate, StartOfCommonEraIsOneValueWhenFirstRequestsRace)
 {
     // Each thread asks with a calendar in another zone: whichever comes first decides, and all agree.
     const std::array<const char16_t *, 4> zones {u"UTC", u"Asia/Tokyo", u"America/Los_Angeles", u"Europe/Paris"};
     std::array<double, 4> starts {};
+    std::latch start(std::ptrdiff_t(zones.size()));
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < zones.size(); ++i) {
-        threads.emplace_back(
-            [&, i] { starts[i] = KTCalendarDate(utc(2024, 1, 1), calendarIn(zones[i])).dateForStartOfCommonEra().timeIntervalSinceReferenceDate(); });
+        threads.emplace_back([&, i] {
+            const KTCalendarDate date(utc(2024, 1, 1), calendarIn(zones[i]));
+            start.arrive_and_wait();
+            starts[i] = date.dateForStartOfCommonEra().timeIntervalSinceReferenceDate();
+        });
     }
     for (std::thread &thread : threads)
         thread.join();
     for (double start : starts)
         EXPECT_EQ(start, starts[0]);
     EXPECT_EQ(utcDate(2024, 1, 1).dateForStartOfCommonEra().timeIntervalSinceReferenceDate(), starts[0]);
+}
+
+TEST(KTCalendarDate, OneDateReadFromManyThreadsGivesOneAnswer)
+{
+    const KTCalendarDate date(utc(2024, 3, 1, 12), calendarIn(u"America/New_York"));
+    const KTCalendarDate other(utc(1999, 12, 31, 23), date.calendar()); // shares the calendar's settings
+    constexpr int threadCount = 4;
+    std::array<int, threadCount> wrong {};
+    std::latch start(threadCount);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            for (int i = 0; i < 20000; ++i) {
+                const bool first = (i + t) % 2 == 0;
+                const qint64 day = first ? date.dayOfCommonEra() : other.dayOfCommonEra();
+                if (day != (first ? 738946 : 730119))
+                    ++wrong[std::size_t(t)];
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int t = 0; t < threadCount; ++t)
+        EXPECT_EQ(wrong[std::size_t(t)], 0) << "thread " << t;
 }
 
 TEST(KTCalendarDate, MonthHelpers)

@@ -107,6 +107,50 @@ TEST_F(KTFileSystemEventMonitorTest, WatchesNewFoldersAndReportsPackagesAsFiles)
     ASSERT_TRUE(waitFor(url(u"new/deeper/later.txt"_s), Flags::itemCreated));
 }
 
+TEST_F(KTFileSystemEventMonitorTest, AFolderRenamedWithinTheTreeIsOneRenameAndStaysWatched)
+{
+    for (int i = 0; i < 5; ++i)
+        write(u"old/file%1.txt"_s.arg(i));
+    write(u"old/sub/deep.txt"_s);
+    auto monitor = watch();
+    ASSERT_TRUE(monitor);
+
+    ASSERT_TRUE(QDir().rename(path(u"old"_s), path(u"new"_s)));
+    ASSERT_TRUE(waitFor(url(u"new"_s), Flags::itemRenamed));
+    // Events arrive in order: once a later change is seen, everything the rename caused has been delivered.
+    write(u"marker.txt"_s);
+    ASSERT_TRUE(waitFor(url(u"marker.txt"_s), Flags::itemCreated));
+    QList<QUrl> renameEvents;
+    for (const KTFileSystemEvent &event : std::as_const(m_events)) {
+        if (event.url != url(u"marker.txt"_s))
+            renameEvents.append(event.url);
+    }
+    EXPECT_EQ(renameEvents, (QList<QUrl> {url(u"old"_s), url(u"new"_s)})) << "the folder's contents are not new";
+    EXPECT_TRUE(flagsFor(url(u"new"_s)).contains(Flags::itemIsDir));
+
+    // The moved folders are watched under their new paths.
+    write(u"new/file0.txt"_s);
+    ASSERT_TRUE(waitFor(url(u"new/file0.txt"_s), Flags::itemModified));
+    write(u"new/sub/deep.txt"_s);
+    ASSERT_TRUE(waitFor(url(u"new/sub/deep.txt"_s), Flags::itemModified));
+    EXPECT_EQ(flagsFor(url(u"old/sub/deep.txt"_s)), Flags());
+
+    // A folder moved out of the tree is no longer watched.
+    QTemporaryDir outside;
+    ASSERT_TRUE(QDir().rename(path(u"new"_s), outside.path() + u"/gone"_s));
+    ASSERT_TRUE(waitFor(url(u"new"_s), Flags::itemRenamed));
+    write(u"marker2.txt"_s);
+    ASSERT_TRUE(waitFor(url(u"marker2.txt"_s), Flags::itemCreated));
+    QFile inside(outside.path() + u"/gone/file1.txt"_s);
+    ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+    inside.write("x");
+    inside.close();
+    write(u"marker3.txt"_s);
+    ASSERT_TRUE(waitFor(url(u"marker3.txt"_s), Flags::itemCreated));
+    for (const KTFileSystemEvent &event : std::as_const(m_events))
+        EXPECT_FALSE(event.url.path().endsWith(u"/file1.txt"_s)) << event.url.toString().toStdString();
+}
+
 TEST_F(KTFileSystemEventMonitorTest, RootChangesAndMissingFolders)
 {
     QDir().mkpath(path(u"root"_s));

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QFutureSynchronizer>
-#include <QtConcurrent/QtConcurrentRun>
+#include <array>
+#include <latch>
+#include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -63,16 +65,25 @@ TEST(KTMarkupUtilitiesTest, TableIsTheFullHtmlSet)
     EXPECT_EQ(table.value(u"apos"_s), u"'"_s);
 }
 
+// Registered to run in a process of its own, so that the threads really are the table's first users.
 TEST(KTMarkupUtilitiesTest, TableIsLoadedOnceWhenFirstUsesRace)
 {
     // Every thread must see one fully built table (and the same one).
-    QList<QFuture<const QHash<QString, QString> *>> futures;
-    for (int i = 0; i < 8; ++i)
-        futures.append(QtConcurrent::run([] { return &KTStringCreateEntitiesDictionaryWithCharactersFromDefaultBundle(); }));
-    const QHash<QString, QString> *first = futures.first().result();
-    for (auto &future : futures) {
-        EXPECT_EQ(future.result(), first);
-        EXPECT_EQ(future.result()->size(), 2125);
+    constexpr int count = 8;
+    std::array<const QHash<QString, QString> *, count> tables {};
+    std::latch start(count);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i) {
+        threads.emplace_back([&, i] {
+            start.arrive_and_wait();
+            tables[std::size_t(i)] = &KTStringCreateEntitiesDictionaryWithCharactersFromDefaultBundle();
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (const auto *table : tables) {
+        EXPECT_EQ(table, tables[0]);
+        EXPECT_EQ(table->size(), 2125);
     }
 }
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QFutureSynchronizer>
-#include <QtConcurrent/QtConcurrentRun>
+#include <array>
+#include <latch>
+#include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -50,13 +52,23 @@ INSTANTIATE_TEST_SUITE_P(Texts, SmartPunctuationTest,
         PunctuationCase {"NothingToDo", u"plain text"_s, u"plain text"_s}, PunctuationCase {"Empty", u""_s, u""_s}),
     [](const testing::TestParamInfo<PunctuationCase> &info) { return std::string(info.param.name); });
 
+// Registered to run in a process of its own, so that the threads really are the rules' first users.
 TEST(SmartPunctuationRulesTest, SameResultWhenFirstUsesRace)
 {
     const QString input = u"\"It's 15 x 15...\" -- '90s"_s;
     const QString expected = u"\u201CIt\u2019s 15 \u00D7 15\u2026\u201D \u2014 \u201990s"_s;
-    QList<QFuture<QString>> futures;
-    for (int i = 0; i < 8; ++i)
-        futures.append(QtConcurrent::run([&] { return ktStringBySmarteningPunctuation(input); }));
-    for (auto &future : futures)
-        EXPECT_EQ(future.result(), expected);
+    constexpr int count = 8;
+    std::array<QString, count> results;
+    std::latch start(count);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i) {
+        threads.emplace_back([&, i] {
+            start.arrive_and_wait();
+            results[std::size_t(i)] = ktStringBySmarteningPunctuation(input);
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (const QString &result : results)
+        EXPECT_EQ(result, expected);
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 
 namespace platform
@@ -76,7 +77,74 @@ double wholeMilliseconds(Date date)
     return std::floor(toUDate(date));
 }
 
+std::atomic<quint64> s_nextConfiguration {1};
+
+// Working copies of the calendars this thread queried last. Four covers the usual mix (a view's calendar, the
+// user's current one, a formatter's) without keeping many ICU calendars per thread.
+struct ThreadCalendars
+{
+    struct Slot
+    {
+        quint64 configuration = 0;
+        quint64 lastUse = 0;
+        bool busy = false;
+        std::unique_ptr<icu::Calendar> calendar;
+    };
+    std::array<Slot, 4> slots;
+    quint64 uses = 0;
+};
+
+thread_local ThreadCalendars t_calendars;
+
 } // namespace
+
+void CalendarPrivate::setPrototype(std::unique_ptr<icu::Calendar> calendar)
+{
+    prototype = std::shared_ptr<const icu::Calendar>(std::move(calendar));
+    configuration = s_nextConfiguration.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::unique_ptr<icu::Calendar> CalendarPrivate::editablePrototype() const
+{
+    return std::unique_ptr<icu::Calendar>(prototype->clone());
+}
+
+CalendarLease::CalendarLease(const CalendarPrivate &calendar)
+{
+    ThreadCalendars &cache = t_calendars;
+    const quint64 use = ++cache.uses;
+    ThreadCalendars::Slot *chosen = nullptr;
+    for (auto &slot : cache.slots) {
+        if (slot.busy)
+            continue;
+        if (slot.configuration == calendar.configuration && slot.calendar) {
+            chosen = &slot;
+            break;
+        }
+        if (!chosen || slot.lastUse < chosen->lastUse)
+            chosen = &slot;
+    }
+    if (!chosen) {
+        // Every slot is taken by queries further up this thread's stack.
+        m_own.reset(calendar.prototype->clone());
+        m_calendar = m_own.get();
+        return;
+    }
+    if (chosen->configuration != calendar.configuration || !chosen->calendar) {
+        chosen->calendar.reset(calendar.prototype->clone());
+        chosen->configuration = calendar.configuration;
+    }
+    chosen->busy = true;
+    chosen->lastUse = use;
+    m_slot = int(chosen - cache.slots.data());
+    m_calendar = chosen->calendar.get();
+}
+
+CalendarLease::~CalendarLease()
+{
+    if (m_slot >= 0)
+        t_calendars.slots[std::size_t(m_slot)].busy = false;
+}
 
 std::optional<int> DateComponents::value(CalendarUnit unit) const
 {
@@ -166,7 +234,7 @@ Calendar::Calendar(Identifier identifier)
     d->identifier = identifier;
     d->timeZone = TimeZone::systemDefault();
     d->locale = QString::fromUtf8(icu::Locale::getDefault().getName());
-    d->calendar = makeCalendar(d->timeZone, d->locale, identifier);
+    d->setPrototype(makeCalendar(d->timeZone, d->locale, identifier));
 }
 
 Calendar Calendar::current()
@@ -174,13 +242,10 @@ Calendar Calendar::current()
     return Calendar(Identifier::Gregorian);
 }
 
+// Copies share the prototype, which nobody changes: copying a calendar is cheap.
 Calendar::Calendar(const Calendar &other)
-    : d(std::make_unique<CalendarPrivate>())
+    : d(std::make_unique<CalendarPrivate>(*other.d))
 {
-    d->identifier = other.d->identifier;
-    d->timeZone = other.d->timeZone;
-    d->locale = other.d->locale;
-    d->calendar.reset(other.d->calendar->clone());
 }
 
 Calendar &Calendar::operator=(const Calendar &other)
@@ -206,8 +271,10 @@ TimeZone Calendar::timeZone() const
 
 void Calendar::setTimeZone(const TimeZone &timeZone)
 {
+    auto calendar = d->editablePrototype();
+    calendar->setTimeZone(TimeZonePrivate::icuZone(timeZone));
+    d->setPrototype(std::move(calendar));
     d->timeZone = timeZone;
-    d->calendar->setTimeZone(TimeZonePrivate::icuZone(timeZone));
 }
 
 QString Calendar::locale() const
@@ -218,30 +285,36 @@ QString Calendar::locale() const
 void Calendar::setLocale(const QString &localeIdentifier)
 {
     d->locale = localeIdentifier.isEmpty() ? QString::fromUtf8(icu::Locale::getDefault().getName()) : localeIdentifier;
-    d->calendar = makeCalendar(d->timeZone, d->locale, d->identifier);
+    d->setPrototype(makeCalendar(d->timeZone, d->locale, d->identifier));
 }
 
 int Calendar::firstWeekday() const
 {
     UErrorCode status = U_ZERO_ERROR;
-    return int(d->calendar->getFirstDayOfWeek(status));
+    return int(d->prototype->getFirstDayOfWeek(status));
 }
 
 void Calendar::setFirstWeekday(int weekday)
 {
-    if (weekday >= 1 && weekday <= 7)
-        d->calendar->setFirstDayOfWeek(UCalendarDaysOfWeek(weekday));
+    if (weekday < 1 || weekday > 7)
+        return;
+    auto calendar = d->editablePrototype();
+    calendar->setFirstDayOfWeek(UCalendarDaysOfWeek(weekday));
+    d->setPrototype(std::move(calendar));
 }
 
 int Calendar::minimumDaysInFirstWeek() const
 {
-    return d->calendar->getMinimalDaysInFirstWeek();
+    return d->prototype->getMinimalDaysInFirstWeek();
 }
 
 void Calendar::setMinimumDaysInFirstWeek(int days)
 {
-    if (days >= 1 && days <= 7)
-        d->calendar->setMinimalDaysInFirstWeek(uint8_t(days));
+    if (days < 1 || days > 7)
+        return;
+    auto calendar = d->editablePrototype();
+    calendar->setMinimalDaysInFirstWeek(uint8_t(days));
+    d->setPrototype(std::move(calendar));
 }
 
 DateComponents Calendar::components(CalendarUnits units, Date date) const
@@ -251,16 +324,17 @@ DateComponents Calendar::components(CalendarUnits units, Date date) const
         return result;
     UErrorCode status = U_ZERO_ERROR;
     const double millis = wholeMilliseconds(date);
-    d->calendar->setTime(millis, status);
+    const CalendarLease calendar(*d);
+    calendar->setTime(millis, status);
     for (const FieldOfUnit &entry : s_fields) {
         if (units.testFlag(entry.unit)) {
-            const int value = d->calendar->get(entry.field, status);
+            const int value = calendar->get(entry.field, status);
             if (U_SUCCESS(status))
                 result.setValue(entry.unit, value + entry.offset);
         }
     }
     if (units.testFlag(CalendarUnit::Nanosecond)) {
-        const int millisecond = d->calendar->get(UCAL_MILLISECOND, status);
+        const int millisecond = calendar->get(UCAL_MILLISECOND, status);
         const double belowMillisecond = toUDate(date) - millis;
         result.nanosecond = int(std::lround(millisecond * 1e6 + belowMillisecond * 1e6));
     }
@@ -285,7 +359,8 @@ DateComponents Calendar::components(CalendarUnits units, Date from, Date to) con
     if (!isRepresentable(from) || !isRepresentable(to))
         return result;
     UErrorCode status = U_ZERO_ERROR;
-    icu::Calendar &calendar = *d->calendar;
+    const CalendarLease lease(*d);
+    icu::Calendar &calendar = *lease;
     const double fromMillis = wholeMilliseconds(from);
     const double fromFraction = toUDate(from) - fromMillis;
     calendar.setTime(fromMillis, status);
@@ -317,7 +392,8 @@ std::optional<Date> Calendar::dateFromComponents(const DateComponents &parts) co
 {
     if (!fieldsInRange(parts))
         return std::nullopt;
-    icu::Calendar &calendar = *d->calendar;
+    const CalendarLease lease(*d);
+    icu::Calendar &calendar = *lease;
     calendar.clear();
     if (parts.timeZone)
         calendar.setTimeZone(TimeZonePrivate::icuZone(*parts.timeZone));
@@ -359,7 +435,8 @@ Date Calendar::startOfDay(Date date) const
     if (!isRepresentable(date))
         return date;
     UErrorCode status = U_ZERO_ERROR;
-    icu::Calendar &calendar = *d->calendar;
+    const CalendarLease lease(*d);
+    icu::Calendar &calendar = *lease;
     calendar.setTime(wholeMilliseconds(date), status);
     calendar.set(UCAL_HOUR_OF_DAY, 0);
     calendar.set(UCAL_MINUTE, 0);
@@ -374,7 +451,8 @@ std::optional<Date> Calendar::dateByAddingComponents(const DateComponents &parts
     if (!isRepresentable(date) || !fieldsInRange(parts))
         return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
-    icu::Calendar &calendar = *d->calendar;
+    const CalendarLease lease(*d);
+    icu::Calendar &calendar = *lease;
     const double millis = wholeMilliseconds(date);
     const double fraction = toUDate(date) - millis;
     calendar.setTime(millis, status);
@@ -405,7 +483,8 @@ std::optional<CalendarRange> Calendar::rangeOfUnit(CalendarUnit smaller, Calenda
     if (!isRepresentable(date))
         return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
-    icu::Calendar &calendar = *d->calendar;
+    const CalendarLease lease(*d);
+    icu::Calendar &calendar = *lease;
     calendar.setTime(wholeMilliseconds(date), status);
     auto actual = [&](UCalendarDateFields field, int offset) -> std::optional<CalendarRange> {
         const int low = calendar.getActualMinimum(field, status);
@@ -441,7 +520,8 @@ std::optional<int> Calendar::ordinality(CalendarUnit smaller, CalendarUnit large
     if (!isRepresentable(date))
         return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
-    icu::Calendar &calendar = *d->calendar;
+    const CalendarLease lease(*d);
+    icu::Calendar &calendar = *lease;
     calendar.setTime(wholeMilliseconds(date), status);
     using U = CalendarUnit;
     std::optional<int> result;

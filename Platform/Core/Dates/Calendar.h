@@ -74,8 +74,9 @@ class CalendarPrivate;
  * A Gregorian calendar with a time zone and a locale, mapping moments to calendar fields and back.
  *
  * Field values out of range roll over into the next field (month 13 is January of the next year, day 0
- * the last day of the previous month). A Calendar may be copied freely; one object must be used by one
- * thread at a time.
+ * the last day of the previous month). A Calendar is cheap to copy (copies share their settings). Its const
+ * members may be called from any number of threads at once; a setter must not run while another thread
+ * uses the same object.
  */
 class PLATFORMCORE_EXPORT Calendar
 {

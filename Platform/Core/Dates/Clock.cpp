@@ -20,17 +20,17 @@ std::shared_ptr<Clock> currentOverride()
 
 Clock::~Clock() = default;
 
-Clock &Clock::system()
+const std::shared_ptr<Clock> &Clock::system()
 {
-    static SystemClock clock;
-    return clock;
+    // Never destroyed: work scheduled during static destruction may still ask for the time.
+    static const auto *clock = new std::shared_ptr<Clock>(std::make_shared<SystemClock>());
+    return *clock;
 }
 
-Clock &Clock::current()
+std::shared_ptr<Clock> Clock::current()
 {
-    // The override is kept alive by s_current until replaced; tests replace it only while nothing else runs.
     if (auto clock = currentOverride())
-        return *clock;
+        return clock;
     return system();
 }
 

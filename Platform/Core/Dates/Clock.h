@@ -28,11 +28,15 @@ public:
     /** True for a clock that moves only when told to (timers then fire when it advances, not by the wall clock). */
     virtual bool isManual() const { return false; }
 
-    /** The process-wide clock: the system clock unless a test installed another. Thread-safe. */
-    static Clock &current();
+    /**
+     * The process-wide clock: the system clock unless a test installed another. Thread-safe. The caller
+     * shares ownership, so a clock replaced meanwhile by setCurrent() stays valid for as long as it is held.
+     */
+    static std::shared_ptr<Clock> current();
     /** Installs a clock for the whole process; nullptr restores the system clock. */
     static void setCurrent(std::shared_ptr<Clock> clock);
-    static Clock &system();
+    /** The machine's clock; it lives as long as the process. */
+    static const std::shared_ptr<Clock> &system();
 };
 
 /** The wall clock and the steady clock of the machine. */

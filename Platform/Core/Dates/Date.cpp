@@ -9,7 +9,7 @@ namespace platform
 
 Date Date::now()
 {
-    return Clock::current().now();
+    return Clock::current()->now();
 }
 
 Date Date::fromQDateTime(const QDateTime &dateTime)

@@ -1,17 +1,16 @@
 #include <Platform/Core/Defaults/UserDefaults.h>
 
-#include <Platform/Core/Files/AtomicFile.h>
+#include <Platform/Core/Defaults/UserDefaultsStore_p.h>
 #include <Platform/Core/Logging.h>
 #include <Platform/Core/PropertyList/PropertyList.h>
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cmath>
 #include <map>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -58,11 +57,36 @@ private:
     quint64 m_nextId = 0;
 };
 
+/** One instance's own part: its registration domain and its observers, told of persistent changes by the store. */
+class UserDefaultsInstance final : public UserDefaultsListener
+{
+public:
+    mutable std::mutex mutex;
+    QVariantMap registration;
+    const std::shared_ptr<UserDefaultsObservers> observers = std::make_shared<UserDefaultsObservers>();
+
+    QVariant registered(const QString &key) const
+    {
+        std::lock_guard lock(mutex);
+        return registration.value(key);
+    }
+
+    void persistentValuesChanged(const UserDefaultsChanges &changes) override
+    {
+        for (const UserDefaultsChange &change : changes) {
+            const QVariant before = change.before.isValid() ? change.before : registered(change.key);
+            const QVariant after = change.after.isValid() ? change.after : registered(change.key);
+            if (before == after)
+                continue;
+            const auto callbacks = observers->forKey(change.key);
+            for (const auto &callback : callbacks)
+                (*callback)(after);
+        }
+    }
+};
+
 namespace
 {
-
-// Preference files are small; anything far larger is not one and is not read into memory.
-constexpr qint64 MaximumFileSize = 64 * 1024 * 1024;
 
 struct StandardState
 {
@@ -151,61 +175,6 @@ std::optional<QVariant> normalized(const QVariant &value)
     return value;
 }
 
-enum class ReadResult {
-    Read,
-    Missing,
-    Damaged,
-};
-
-ReadResult readDomain(const QString &path, QVariantMap &domain)
-{
-    domain.clear();
-    if (path.isEmpty())
-        return ReadResult::Missing;
-    QFile file(path);
-    if (!file.exists())
-        return ReadResult::Missing;
-    if (file.size() > MaximumFileSize || !file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcPlatformCore) << "Cannot read the preferences file" << path;
-        return ReadResult::Damaged;
-    }
-    // The size was checked above; QFile::read(n) would reserve n bytes up front.
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() > MaximumFileSize)
-        return ReadResult::Damaged;
-    if (bytes.isEmpty())
-        return ReadResult::Missing;
-    QString error;
-    const auto value = PropertyList::fromData(bytes, nullptr, &error);
-    if (!value || value->metaType().id() != QMetaType::QVariantMap) {
-        qCWarning(lcPlatformCore) << "The preferences file" << path << "is damaged:" << (error.isEmpty() ? u"not a dictionary"_s : error);
-        return ReadResult::Damaged;
-    }
-    domain = value->toMap();
-    return ReadResult::Read;
-}
-
-bool writeDomain(const QString &path, const QVariantMap &domain)
-{
-    if (path.isEmpty())
-        return true;
-    QString error;
-    const auto data = PropertyList::toData(domain, PropertyList::Format::XML, &error);
-    if (!data) {
-        qCWarning(lcPlatformCore) << "Cannot encode preferences for" << path << error;
-        return false;
-    }
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        qCWarning(lcPlatformCore) << "Cannot create the folder for" << path;
-        return false;
-    }
-    if (const auto failure = writeFileAtomically(QFile::encodeName(path).toStdString(), *data)) {
-        qCWarning(lcPlatformCore) << "Cannot save preferences:" << failure->localizedDescription() << failure->localizedFailureReason();
-        return false;
-    }
-    return true;
-}
-
 std::optional<qint64> integerFromString(const QString &text)
 {
     const QString trimmed = text.trimmed();
@@ -249,65 +218,39 @@ QString UserDefaults::pathForDomain(const QString &name)
 
 UserDefaults::UserDefaults(QString bundleIdentifier)
     : m_bundleIdentifier(std::move(bundleIdentifier))
-    , m_observers(std::make_shared<UserDefaultsObservers>())
+    , m_store(UserDefaultsStore::forDomain(m_bundleIdentifier))
+    , m_instance(std::make_shared<UserDefaultsInstance>())
 {
-    if (!isPlainName(m_bundleIdentifier))
-        qCWarning(lcPlatformCore) << "Preferences for" << m_bundleIdentifier << "are kept in memory only: not a usable file name";
-    m_damagedFile = readDomain(pathForDomain(m_bundleIdentifier), m_persistent) == ReadResult::Damaged;
+    m_store->addListener(m_instance);
+    // A new instance sees the file as it is now, whoever wrote it last.
+    m_store->reloadIfChangedOutside();
 }
 
-UserDefaults::~UserDefaults()
-{
-    std::lock_guard lock(m_mutex);
-    if (m_dirty)
-        writeLocked();
-}
-
-bool UserDefaults::writeLocked()
-{
-    const QString path = pathForDomain(m_bundleIdentifier);
-    // A file that could not be read is kept aside rather than overwritten, so nothing in it is lost.
-    if (m_damagedFile && !path.isEmpty() && QFile::exists(path)) {
-        const QString aside = path + u".damaged"_s;
-        QFile::remove(aside);
-        if (!QFile::rename(path, aside)) {
-            qCWarning(lcPlatformCore) << "Not replacing the unreadable preferences file" << path;
-            m_dirty = true;
-            return false;
-        }
-        m_damagedFile = false;
-    }
-    m_dirty = !writeDomain(path, m_persistent);
-    return !m_dirty;
-}
+UserDefaults::~UserDefaults() = default;
 
 bool UserDefaults::synchronize()
 {
-    std::lock_guard lock(m_mutex);
-    return m_dirty ? writeLocked() : true;
+    return m_store->synchronize();
+}
+
+void UserDefaults::waitForBackgroundWrites()
+{
+    UserDefaultsStore::waitForBackgroundWrites();
 }
 
 void UserDefaults::registerDefaults(const QVariantMap &defaults)
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_instance->mutex);
     for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
         if (auto value = normalized(it.value()))
-            m_registration.insert(it.key(), *value);
+            m_instance->registration.insert(it.key(), *value);
     }
-}
-
-QVariant UserDefaults::effectiveValueLocked(const QString &key) const
-{
-    const auto persistent = m_persistent.constFind(key);
-    if (persistent != m_persistent.cend())
-        return *persistent;
-    return m_registration.value(key);
 }
 
 QVariant UserDefaults::objectForKey(const QString &key) const
 {
-    std::lock_guard lock(m_mutex);
-    return effectiveValueLocked(key);
+    const QVariant persistent = m_store->value(key);
+    return persistent.isValid() ? persistent : m_instance->registered(key);
 }
 
 bool UserDefaults::boolForKey(const QString &key) const
@@ -428,71 +371,27 @@ bool UserDefaults::setValue(const QString &key, const QVariant &value)
     const auto stored = normalized(value);
     if (!stored)
         return false;
-    QList<QPair<QString, QVariant>> changes;
-    {
-        std::lock_guard lock(m_mutex);
-        const QVariant before = effectiveValueLocked(key);
-        const auto existing = m_persistent.constFind(key);
-        if (existing != m_persistent.cend() && *existing == *stored)
-            return true;
-        m_persistent.insert(key, *stored);
-        writeLocked();
-        if (before != *stored)
-            changes.append({key, *stored});
-    }
-    notify(changes);
+    m_store->notify(m_store->setValue(key, *stored));
     return true;
 }
 
 void UserDefaults::removeObject(const QString &key)
 {
-    QList<QPair<QString, QVariant>> changes;
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_persistent.contains(key))
-            return;
-        const QVariant before = effectiveValueLocked(key);
-        m_persistent.remove(key);
-        writeLocked();
-        const QVariant after = effectiveValueLocked(key);
-        if (before != after)
-            changes.append({key, after});
-    }
-    notify(changes);
+    m_store->notify(m_store->setValue(key, QVariant()));
 }
 
 bool UserDefaults::existsInPersistentDomain(const QString &key) const
 {
-    std::lock_guard lock(m_mutex);
-    return m_persistent.contains(key);
+    return m_store->contains(key);
 }
 
 QVariantMap UserDefaults::persistentDomain(const QString &name) const
 {
-    if (name == m_bundleIdentifier) {
-        std::lock_guard lock(m_mutex);
-        return m_persistent;
-    }
-    QVariantMap domain;
-    readDomain(pathForDomain(name), domain);
-    return domain;
-}
-
-QList<QPair<QString, QVariant>> UserDefaults::replaceDomainLocked(QVariantMap domain)
-{
-    QStringList keys = m_persistent.keys();
-    keys.append(domain.keys());
-    QMap<QString, QVariant> before;
-    for (const QString &key : std::as_const(keys))
-        before.insert(key, effectiveValueLocked(key));
-    m_persistent = std::move(domain);
-    QList<QPair<QString, QVariant>> changes;
-    for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        const QVariant after = effectiveValueLocked(it.key());
-        if (after != it.value())
-            changes.append({it.key(), after});
-    }
-    return changes;
+    if (name == m_bundleIdentifier)
+        return m_store->values();
+    const auto store = UserDefaultsStore::forDomain(name);
+    store->reloadIfChangedOutside();
+    return store->values();
 }
 
 void UserDefaults::setPersistentDomain(const QVariantMap &domain, const QString &name)
@@ -502,60 +401,30 @@ void UserDefaults::setPersistentDomain(const QVariantMap &domain, const QString 
         qCWarning(lcPlatformCore) << "Not replacing the preferences of" << name << ": the domain holds a value preferences cannot store";
         return;
     }
-    if (name != m_bundleIdentifier) {
-        writeDomain(pathForDomain(name), stored->toMap());
-        return;
-    }
-    QList<QPair<QString, QVariant>> changes;
-    {
-        std::lock_guard lock(m_mutex);
-        changes = replaceDomainLocked(stored->toMap());
-        writeLocked();
-    }
-    notify(changes);
+    const auto store = name == m_bundleIdentifier ? m_store : UserDefaultsStore::forDomain(name);
+    store->notify(store->replaceAll(stored->toMap(), nullptr));
 }
 
 void UserDefaults::removePersistentDomain(const QString &name)
 {
-    const QString path = pathForDomain(name);
-    if (name != m_bundleIdentifier) {
-        if (!path.isEmpty())
-            QFile::remove(path);
-        return;
-    }
-    QList<QPair<QString, QVariant>> changes;
-    {
-        std::lock_guard lock(m_mutex);
-        changes = replaceDomainLocked({});
-        m_dirty = false;
-        if (!path.isEmpty() && QFile::exists(path) && !QFile::remove(path)) {
-            qCWarning(lcPlatformCore) << "Cannot remove the preferences file" << path;
-            m_dirty = true;
-        }
-    }
-    notify(changes);
+    const auto store = name == m_bundleIdentifier ? m_store : UserDefaultsStore::forDomain(name);
+    store->notify(store->removeAll());
 }
 
 QVariantMap UserDefaults::dictionaryRepresentation() const
 {
-    std::lock_guard lock(m_mutex);
-    QVariantMap result = m_registration;
-    result.insert(m_persistent);
+    QVariantMap result;
+    {
+        std::lock_guard lock(m_instance->mutex);
+        result = m_instance->registration;
+    }
+    result.insert(m_store->values());
     return result;
 }
 
 UserDefaults::Observation UserDefaults::observe(const QString &key, std::function<void(const QVariant &)> observer)
 {
-    return Observation(m_observers, m_observers->add(key, std::move(observer)));
-}
-
-void UserDefaults::notify(const QList<QPair<QString, QVariant>> &changes)
-{
-    for (const auto &[key, value] : changes) {
-        const auto callbacks = m_observers->forKey(key);
-        for (const auto &callback : callbacks)
-            (*callback)(value);
-    }
+    return Observation(m_instance->observers, m_instance->observers->add(key, std::move(observer)));
 }
 
 UserDefaults::Observation::Observation(std::weak_ptr<UserDefaultsObservers> observers, quint64 id)

@@ -11,34 +11,47 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace platform
 {
 
 class UserDefaultsObservers;
+class UserDefaultsInstance;
+class UserDefaultsStore;
 
 /**
  * Preferences of one application, named by its bundle identifier.
  *
  * Two layers answer a lookup: the persistent domain, stored as an XML property list at
  * "$XDG_CONFIG_HOME/<bundle identifier>.plist" (falling back to ~/.config), and the registration domain,
- * held in memory only and filled by registerDefaults(). The persistent domain wins.
+ * held in memory only by each instance and filled by registerDefaults(). The persistent domain wins.
  *
- * Each instance reads the file when created and writes it back (atomically) on every change, so a new
- * instance for the same identifier sees what an earlier one stored. Two live instances for the same
- * identifier do not see each other's later changes; use standard() for the application's own preferences.
+ * Every instance of one identifier in the process shares one live copy of the persistent domain, so a value
+ * set through one is seen at once through all the others, and none overwrites another's changes. Setting a
+ * value only changes memory and returns at once; a background queue writes the file WriteDelay seconds after
+ * the first unsaved change, one atomic write of the latest state however many changes came in meanwhile.
+ * synchronize() writes at once, and so does quitting (the application's aboutToQuit, or the end of the
+ * process). A crash or a power cut therefore loses at most the changes of the last WriteDelay seconds.
+ * Replacing or removing a whole domain writes at once.
  *
- * All methods may be called from any thread. Observers run on the thread that made the change, after the
- * change is complete and with no lock held.
+ * Before each write, and on synchronize() and when an instance is created, the file is compared with what
+ * this process last read or wrote: changes someone else made (another process, an editor) are read in, and
+ * keys changed here since the last write are laid over them. A write that fails is logged and tried again,
+ * with growing pauses up to a minute; nothing is dropped.
  *
- * \note Values must be property-list values (see platform::PropertyList). The XML format keeps dates to
- * the whole second.
+ * All methods may be called from any thread. Observers run after the change is complete and with no lock
+ * held: on the thread that made the change, or, for a change read in from the file, on the thread that
+ * noticed it (the writing queue's, or the caller of synchronize()).
+ *
+ * \note Values must be property-list values (see platform::PropertyList).
  */
 class PLATFORMCORE_EXPORT UserDefaults
 {
 public:
+    /** Seconds from a change to the write of the file that holds it (at most what a crash can lose). */
+    static constexpr double WriteDelay = 0.25;
+
     /** The identifier standard() uses unless setStandardBundleIdentifier() chose another. */
     static inline const QString DefaultBundleIdentifier = QStringLiteral("com.fenwary.vantrel");
 
@@ -55,7 +68,7 @@ public:
      * '-', '_', not starting with '.') has no file: its values live in memory only.
      */
     explicit UserDefaults(QString bundleIdentifier);
-    /** Writes any change a failed write left unsaved. */
+    /** Unsaved changes are still written: the shared domain outlives its instances until they are saved. */
     ~UserDefaults();
     UserDefaults(const UserDefaults &) = delete;
     UserDefaults &operator=(const UserDefaults &) = delete;
@@ -90,9 +103,9 @@ public:
     /** Whether the persistent domain holds \a key; registered values do not count. */
     bool existsInPersistentDomain(const QString &key) const;
 
-    /** The persistent domain named \a name (this instance's own, or read from its file); empty if none. */
+    /** The persistent domain named \a name (this instance's own or any other); empty if none. */
     QVariantMap persistentDomain(const QString &name) const;
-    /** Replaces the whole persistent domain named \a name, writing its file. */
+    /** Replaces the whole persistent domain named \a name and writes its file at once. */
     void setPersistentDomain(const QVariantMap &domain, const QString &name);
     /** Deletes the persistent domain named \a name and its file. */
     void removePersistentDomain(const QString &name);
@@ -100,8 +113,17 @@ public:
     /** Every effective value: registration overlaid by the persistent domain. */
     QVariantMap dictionaryRepresentation() const;
 
-    /** Writes the persistent domain if a change is still unsaved; returns whether everything is saved. */
+    /**
+     * Writes the persistent domain now if a change is still unsaved, and reads in changes others made to its
+     * file; returns whether everything is saved.
+     */
     bool synchronize();
+
+    /**
+     * Waits until the writes that the background queue has started, or whose delay has passed, are finished.
+     * Writes still waiting for their delay are not hurried (tests advance a ManualClock first).
+     */
+    static void waitForBackgroundWrites();
 
     /**
      * A registration of an observer; the observer is removed when this object is destroyed. It may outlive
@@ -134,18 +156,9 @@ public:
     [[nodiscard]] Observation observe(const QString &key, std::function<void(const QVariant &)> observer);
 
 private:
-    QVariant effectiveValueLocked(const QString &key) const;
-    bool writeLocked();
-    void notify(const QList<QPair<QString, QVariant>> &changes);
-    QList<QPair<QString, QVariant>> replaceDomainLocked(QVariantMap domain);
-
     const QString m_bundleIdentifier;
-    mutable std::mutex m_mutex;
-    QVariantMap m_registration;
-    QVariantMap m_persistent;
-    bool m_dirty = false;
-    bool m_damagedFile = false;
-    std::shared_ptr<UserDefaultsObservers> m_observers;
+    std::shared_ptr<UserDefaultsStore> m_store;
+    std::shared_ptr<UserDefaultsInstance> m_instance;
 };
 
 } // namespace platform

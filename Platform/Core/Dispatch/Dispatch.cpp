@@ -11,11 +11,49 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 
+#if defined(__SANITIZE_THREAD__)
+#define VANTREL_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VANTREL_THREAD_SANITIZER 1
+#endif
+#endif
+
+#ifdef VANTREL_THREAD_SANITIZER
+extern "C" void __tsan_acquire(void *address);
+extern "C" void __tsan_release(void *address);
+#endif
+
 namespace platform::detail
 {
+
+void handOffRelease([[maybe_unused]] const void *token) noexcept
+{
+#ifdef VANTREL_THREAD_SANITIZER
+    __tsan_release(const_cast<void *>(token));
+#endif
+}
+
+void handOffAcquire([[maybe_unused]] const void *token) noexcept
+{
+#ifdef VANTREL_THREAD_SANITIZER
+    __tsan_acquire(const_cast<void *>(token));
+#endif
+}
+
+void acceptHandOffOnThisThread() noexcept
+{
+    handOffAcquire(QThread::currentThread());
+}
+
+const void *handOffTokenFor(const QObject *context) noexcept
+{
+    return context ? context->thread() : nullptr;
+}
 
 void runGuarded(const std::function<void()> &block) noexcept
 {
@@ -37,24 +75,55 @@ void postTo(QObject *context, std::function<void()> block)
         return;
     }
     QMetaObject::invokeMethod(
-        context, [block = std::move(block)] { runGuarded(block); }, Qt::QueuedConnection);
+        context,
+        [block = std::move(block), mark = HandOffMark(handOffTokenFor(context))] {
+            acceptHandOffOnThisThread();
+            runGuarded(block);
+            mark.ran();
+        },
+        Qt::QueuedConnection);
 }
 
 void runBlocking(QObject *context, const std::function<void()> &block)
 {
-    std::exception_ptr failure;
-    QMetaObject::invokeMethod(
-        context,
-        [&] {
-            try {
-                block();
-            } catch (...) {
-                failure = std::current_exception();
+    // Waits on a condition of its own rather than Qt's blocking connection: ThreadSanitizer sees this one,
+    // and nothing on the other thread touches the caller's stack once the caller may go on.
+    struct Completion
+    {
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        bool ran = false;
+        std::exception_ptr failure;
+
+        void finish(bool hasRun)
+        {
+            {
+                std::lock_guard lock(mutex);
+                done = true;
+                ran = ran || hasRun;
             }
-        },
-        Qt::BlockingQueuedConnection);
-    if (failure)
-        std::rethrow_exception(failure);
+            finished.notify_all();
+        }
+    };
+    auto completion = std::make_shared<Completion>();
+    // Wakes the caller also when the task is dropped without running (its receiver destroyed first).
+    std::shared_ptr<void> wakeWhenDropped(nullptr, [completion](void *) { completion->finish(false); });
+    postTo(context, [&block, completion, wakeWhenDropped] {
+        try {
+            block();
+        } catch (...) {
+            completion->failure = std::current_exception();
+        }
+        completion->finish(true);
+    });
+    wakeWhenDropped.reset();
+    std::unique_lock lock(completion->mutex);
+    completion->finished.wait(lock, [&] { return completion->done; });
+    if (!completion->ran)
+        qCWarning(lcPlatformCore) << "a task the caller waited for was dropped without running (its queue went away)";
+    if (completion->failure)
+        std::rethrow_exception(completion->failure);
 }
 
 QObject *mainContext()
@@ -70,11 +139,16 @@ namespace
 thread_local int t_firingDepth = 0;
 
 // Work waiting for a manual clock. The clock's listener owns this, so it lives exactly as long as the clock.
+// Deadlines set from a wall-clock date (Timer::setFireDate) pass through seconds since 2001, whose doubles
+// keep only about a tenth of a microsecond; virtual time counts a deadline within a microsecond as reached,
+// so a timer moved to "now + 0.7" fires when the clock has advanced by 0.7.
+constexpr double VirtualTimeTolerance = 1e-6;
+
 struct VirtualQueue
 {
     struct Entry
     {
-        Date deadline;
+        double deadline = 0; // on the clock's monotonic reading
         quint64 sequence = 0;
         QPointer<QObject> context;
         WorkItem item;
@@ -84,7 +158,7 @@ struct VirtualQueue
     std::vector<Entry> entries;
     quint64 nextSequence = 0;
 
-    void add(QObject *context, Date deadline, const WorkItem &item)
+    void add(QObject *context, double deadline, const WorkItem &item)
     {
         std::lock_guard lock(mutex);
         entries.push_back(Entry {deadline, nextSequence++, context, item});
@@ -99,7 +173,7 @@ struct VirtualQueue
             {
                 std::lock_guard lock(mutex);
                 std::erase_if(entries, [](const Entry &e) { return e.item.isCancelled() || !e.context; });
-                const Date now = clock.now();
+                const double now = clock.monotonicSeconds() + VirtualTimeTolerance;
                 auto due = entries.end();
                 for (auto it = entries.begin(); it != entries.end(); ++it) {
                     if (it->deadline > now)
@@ -148,25 +222,25 @@ std::shared_ptr<VirtualQueue> virtualQueueFor(ManualClock &clock)
 
 } // namespace
 
-void scheduleAt(QObject *context, Date deadline, const WorkItem &item)
+void scheduleAt(QObject *context, const std::shared_ptr<Clock> &clock, double deadline, const WorkItem &item)
 {
     if (!context) {
         qCWarning(lcPlatformCore) << "no event loop to schedule a task on (is there an application object?)";
         return;
     }
-    Clock &clock = Clock::current();
-    if (auto *manual = dynamic_cast<ManualClock *>(&clock)) {
+    if (auto *manual = dynamic_cast<ManualClock *>(clock.get())) {
         // Work due already runs through the event loop, never inline inside the scheduling call, except while
         // a pass over due work is running on this thread: that pass picks it up.
-        if (deadline <= manual->now() && t_firingDepth == 0)
+        if (deadline <= manual->monotonicSeconds() + VirtualTimeTolerance && t_firingDepth == 0)
             postTo(context, [item] { item.perform(); });
         else
             virtualQueueFor(*manual)->add(context, deadline, item);
         return;
     }
-    const double delay = std::max(0.0, deadline.secondsSince(clock.now()));
+    // Qt's timers run on the monotonic clock too, so the delay measured now stays right.
+    const double delay = std::max(0.0, deadline - clock->monotonicSeconds());
     const double milliseconds = std::ceil(delay * 1000.0);
-    const int interval = milliseconds >= double(INT_MAX) ? INT_MAX : int(milliseconds);
+    const int interval = !(milliseconds < double(INT_MAX)) ? INT_MAX : int(milliseconds);
     auto arm = [context = QPointer<QObject>(context), interval, item] {
         if (context)
             QTimer::singleShot(interval, Qt::PreciseTimer, context.data(), [item] { item.perform(); });
@@ -174,7 +248,13 @@ void scheduleAt(QObject *context, Date deadline, const WorkItem &item)
     if (context->thread() == QThread::currentThread())
         arm();
     else
-        QMetaObject::invokeMethod(context, arm, Qt::QueuedConnection);
+        postTo(context, std::move(arm));
+}
+
+void scheduleAfter(QObject *context, double delay, const WorkItem &item)
+{
+    const std::shared_ptr<Clock> clock = Clock::current();
+    scheduleAt(context, clock, clock->monotonicSeconds() + (delay > 0 ? std::min(delay, 1e12) : 0.0), item);
 }
 
 } // namespace platform::detail

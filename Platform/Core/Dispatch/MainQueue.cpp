@@ -1,6 +1,5 @@
 #include "MainQueue.h"
 
-#include <Platform/Core/Dates/Clock.h>
 #include <Platform/Core/Dispatch/Dispatch_p.h>
 #include <Platform/Core/Logging.h>
 
@@ -29,9 +28,11 @@ void MainQueue::async(std::function<void()> block)
     ++s_pending;
     QMetaObject::invokeMethod(
         context,
-        [block = std::move(block)] {
+        [block = std::move(block), mark = detail::HandOffMark(detail::handOffTokenFor(context))] {
+            detail::acceptHandOffOnThisThread();
             --s_pending;
             detail::runGuarded(block);
+            mark.ran();
         },
         Qt::QueuedConnection);
 }
@@ -45,8 +46,8 @@ WorkItem MainQueue::asyncAfter(double seconds, std::function<void()> block)
 
 void MainQueue::asyncAfter(double seconds, const WorkItem &item)
 {
-    const double delay = seconds > 0 ? seconds : 0.0; // NaN and negative delays mean "as soon as possible"
-    detail::scheduleAt(detail::mainContext(), Clock::current().now().addingSeconds(delay), item);
+    // NaN and negative delays mean "as soon as possible".
+    detail::scheduleAfter(detail::mainContext(), seconds, item);
 }
 
 void MainQueue::sync(const std::function<void()> &block)

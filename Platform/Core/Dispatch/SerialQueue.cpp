@@ -1,6 +1,5 @@
 #include "SerialQueue.h"
 
-#include <Platform/Core/Dates/Clock.h>
 #include <Platform/Core/Dispatch/Dispatch_p.h>
 
 #include <QObject>
@@ -25,9 +24,12 @@ SerialQueue::SerialQueue(const QString &label)
 SerialQueue::~SerialQueue()
 {
     // Queued after every task already posted, so those run before the thread stops.
-    QMetaObject::invokeMethod(
-        m_context, [thread = m_thread] { thread->quit(); }, Qt::QueuedConnection);
+    detail::postTo(m_context, [thread = m_thread, context = m_context] {
+        detail::handOffRelease(context); // all the tasks did is seen by the destructor
+        thread->quit();
+    });
     m_thread->wait();
+    detail::handOffAcquire(m_context);
     delete m_context;
     delete m_thread;
 }
@@ -45,7 +47,7 @@ void SerialQueue::async(std::function<void()> block)
 WorkItem SerialQueue::asyncAfter(double seconds, std::function<void()> block)
 {
     WorkItem item(std::move(block));
-    detail::scheduleAt(m_context, Clock::current().now().addingSeconds(seconds > 0 ? seconds : 0.0), item);
+    detail::scheduleAfter(m_context, seconds, item);
     return item;
 }
 

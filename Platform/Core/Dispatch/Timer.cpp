@@ -18,7 +18,8 @@ constexpr double MinimumRepeatInterval = 0.0001;
 std::shared_ptr<Timer> Timer::scheduledTimer(double interval, bool repeats, Block block)
 {
     std::shared_ptr<Timer> timer(new Timer(interval, repeats, std::move(block)));
-    timer->m_fireDate = Clock::current().now().addingSeconds(timer->m_interval);
+    timer->m_clock = Clock::current();
+    timer->m_fireTime = timer->m_clock->monotonicSeconds() + timer->m_interval;
     timer->arm();
     return timer;
 }
@@ -43,7 +44,7 @@ void Timer::arm()
     const quint64 generation = ++m_generation;
     // The pending item holds the timer strongly: a scheduled timer lives until it is invalidated.
     m_pending = WorkItem([self = shared_from_this(), generation] { self->deadlineReached(generation); });
-    detail::scheduleAt(detail::mainContext(), m_fireDate, m_pending);
+    detail::scheduleAt(detail::mainContext(), m_clock, m_fireTime, m_pending);
 }
 
 void Timer::deadlineReached(quint64 generation)
@@ -52,13 +53,13 @@ void Timer::deadlineReached(quint64 generation)
         return;
     auto keepAlive = shared_from_this(); // invalidate() inside the block releases the pending item's reference
     if (m_repeats) {
-        Date next = m_fireDate.addingSeconds(m_interval);
-        const Date now = Clock::current().now();
-        if (!Clock::current().isManual() && next <= now) {
-            const double missed = std::floor(now.secondsSince(m_fireDate) / m_interval);
-            next = m_fireDate.addingSeconds((missed + 1) * m_interval);
+        double next = m_fireTime + m_interval;
+        const double now = m_clock->monotonicSeconds();
+        if (!m_clock->isManual() && next <= now) {
+            const double missed = std::floor((now - m_fireTime) / m_interval);
+            next = m_fireTime + (missed + 1) * m_interval;
         }
-        m_fireDate = next;
+        m_fireTime = next;
         arm();
         const Block block = m_block;
         if (block)
@@ -92,11 +93,16 @@ void Timer::invalidate()
     m_block = nullptr;
 }
 
+Date Timer::fireDate() const
+{
+    return m_clock->now().addingSeconds(m_fireTime - m_clock->monotonicSeconds());
+}
+
 void Timer::setFireDate(Date date)
 {
     if (!m_valid)
         return;
-    m_fireDate = date;
+    m_fireTime = m_clock->monotonicSeconds() + date.secondsSince(m_clock->now());
     arm();
 }
 

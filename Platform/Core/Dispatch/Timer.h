@@ -11,13 +11,17 @@
 namespace platform
 {
 
+class Clock;
+
 /**
  * A one-shot or repeating timer on the main queue. Create and use it on the main thread only.
  *
  * A scheduled timer keeps itself alive until it is invalidated (a one-shot timer invalidates itself after
- * firing), so a caller may drop the returned pointer. Time follows platform::Clock: under a ManualClock the
- * timer fires when the clock is advanced past its fire date, once per interval passed for a repeating timer;
- * under the system clock a repeating timer that fell behind skips the firings it missed.
+ * firing), so a caller may drop the returned pointer. Time follows the platform::Clock current when the timer
+ * was scheduled, on its monotonic reading: a step of the wall clock (the user or the network setting the
+ * time) neither stalls nor hurries a timer. Under a ManualClock the timer fires when the clock is advanced
+ * past its fire date, once per interval passed for a repeating timer; under the system clock a repeating timer
+ * that fell behind skips the firings it missed.
  */
 class PLATFORMCORE_EXPORT Timer : public std::enable_shared_from_this<Timer>
 {
@@ -37,8 +41,9 @@ public:
     void invalidate();
     bool isValid() const { return m_valid; }
 
-    Date fireDate() const { return m_fireDate; }
-    /** Moves the next firing (of a valid timer) to `date`. */
+    /** When the timer fires next, as a moment on the wall clock as it reads now. */
+    Date fireDate() const;
+    /** Moves the next firing (of a valid timer) to `date`, measured from the wall clock as it reads now. */
     void setFireDate(Date date);
     double timeInterval() const { return m_interval; }
     bool repeats() const { return m_repeats; }
@@ -55,7 +60,8 @@ private:
     bool m_repeats = false;
     bool m_valid = true;
     double m_tolerance = 0;
-    Date m_fireDate;
+    std::shared_ptr<Clock> m_clock;
+    double m_fireTime = 0; // on m_clock's monotonic reading
     quint64 m_generation = 0;
     Block m_block;
     WorkItem m_pending;

@@ -10,6 +10,12 @@
 namespace platform
 {
 
+namespace
+{
+// Stands for every pool's queue in ThreadSanitizer's eyes (see detail::HandOffMark).
+const char s_poolHandOff = 0;
+} // namespace
+
 struct Task::State
 {
     std::stop_source stop;
@@ -75,9 +81,12 @@ WorkerPool &WorkerPool::shared()
 Task WorkerPool::run(std::function<void(std::stop_token)> work)
 {
     auto state = std::make_shared<Task::State>();
-    m_pool->start([state, work = std::move(work)] {
+    // Any of the pool's threads may take the job: the pool itself is the token.
+    m_pool->start([state, work = std::move(work), mark = detail::HandOffMark(&s_poolHandOff)] {
+        detail::handOffAcquire(&s_poolHandOff);
         if (!state->stop.stop_requested() && work)
             detail::runGuarded([&] { work(state->stop.get_token()); });
+        mark.ran();
         state->finish();
     });
     return Task(state);

@@ -61,18 +61,64 @@ bool writeAll(int fd, const QByteArray &contents)
     return true;
 }
 
+// Where a write to `path` lands: `path` itself, or the end of the chain of symbolic links starting there.
+// A chain ending nowhere (a dangling link) names the file to create, as writing through the link would.
+std::optional<std::filesystem::path> resolveLinks(const std::filesystem::path &path, int &failure)
+{
+    // As many links as the kernel follows before it gives up with ELOOP.
+    constexpr int MaximumLinks = 40;
+    std::filesystem::path current = path;
+    for (int followed = 0; followed <= MaximumLinks; ++followed) {
+        struct stat status
+        {
+        };
+        if (::lstat(current.c_str(), &status) != 0) {
+            if (errno == ENOENT)
+                return current;
+            failure = errno;
+            return std::nullopt;
+        }
+        if (!S_ISLNK(status.st_mode))
+            return current;
+        std::string target(std::size_t(status.st_size > 0 ? status.st_size : 255) + 1, '\0');
+        for (;;) {
+            const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+            if (length < 0) {
+                failure = errno;
+                return std::nullopt;
+            }
+            if (std::size_t(length) < target.size()) {
+                target.resize(std::size_t(length));
+                break;
+            }
+            target.resize(target.size() * 2); // the link changed since lstat
+        }
+        const std::filesystem::path next(target);
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    failure = ELOOP;
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<Error> writeFileAtomically(const std::filesystem::path &path, const QByteArray &contents, std::optional<std::filesystem::perms> permissions)
 {
     if (path.empty() || !path.has_filename())
         return posixError(EINVAL, path, u"No file name"_s);
+    int linkFailure = 0;
+    const std::optional<std::filesystem::path> resolved = resolveLinks(path, linkFailure);
+    if (!resolved)
+        return posixError(linkFailure, path, u"Could not follow the symbolic link"_s);
+    const std::filesystem::path &destination = *resolved;
+    if (!destination.has_filename())
+        return posixError(EISDIR, path, u"The destination is a folder"_s);
 
     mode_t mode = 0666 & ~currentUmask();
     struct stat existing
     {
     };
-    if (::stat(path.c_str(), &existing) == 0) {
+    if (::stat(destination.c_str(), &existing) == 0) {
         if (S_ISDIR(existing.st_mode))
             return posixError(EISDIR, path, u"The destination is a folder"_s);
         mode = existing.st_mode & 07777;
@@ -80,10 +126,12 @@ std::optional<Error> writeFileAtomically(const std::filesystem::path &path, cons
     if (permissions)
         mode = mode_t(static_cast<unsigned>(*permissions) & 07777);
 
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    // The temporary goes beside the real file, so the rename stays within one file system and replaces the
+    // file rather than the link that led to it.
+    const std::filesystem::path folder = destination.has_parent_path() ? destination.parent_path() : std::filesystem::path(".");
     // Built by appending rather than with operator+, which GCC 12 at -O3 mistakes for an overflowing copy.
     std::string temporaryName(1, '.');
-    temporaryName.append(path.filename().string());
+    temporaryName.append(destination.filename().string());
     temporaryName.append(".XXXXXX");
     std::string temporary = (folder / temporaryName).string();
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
@@ -106,7 +154,7 @@ std::optional<Error> writeFileAtomically(const std::filesystem::path &path, cons
         ::unlink(temporary.c_str());
         return posixError(code, path, u"Could not close"_s);
     }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (::rename(temporary.c_str(), destination.c_str()) != 0) {
         const int code = errno;
         ::unlink(temporary.c_str());
         return posixError(code, path, u"Could not replace the file"_s);

@@ -20,8 +20,15 @@ inline const QString POSIXErrorDomain = QStringLiteral("NSPOSIXErrorDomain");
  * mix: the bytes go to a temporary file beside it, are flushed to disk, and the temporary is renamed over
  * the destination.
  *
- * The new file gets \a permissions when given; otherwise an existing file's permissions are kept and a new
- * file gets the usual permissions for the process's umask. The destination folder must exist.
+ * Every write of a whole file that must not be left half-done goes through here, so these rules hold for all:
+ * - A symbolic link at \a path (or a chain of them) is followed: the file it leads to is replaced, beside
+ *   itself, and the link stays a link. A link leading nowhere gets its target created. Links to dotfiles
+ *   kept elsewhere, and documents opened through a link, therefore keep working.
+ * - A file with several hard links is replaced by a new file under the name written; its other names keep
+ *   the old contents. Writing in place instead would give up atomicity: a crash or a full disk mid-write
+ *   would damage every name at once.
+ * - The new file gets \a permissions when given; otherwise an existing file's permissions are kept and a new
+ *   file gets the usual permissions for the process's umask. The destination folder must exist.
  *
  * Returns nothing on success, else the error (domain POSIXErrorDomain, code the errno value, the path under
  * Error::FilePathKey). On failure the destination is untouched and the temporary is removed.

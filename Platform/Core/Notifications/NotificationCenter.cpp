@@ -4,7 +4,7 @@
 #include <Platform/Core/Dispatch/MainQueue.h>
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -14,6 +14,12 @@ namespace platform
 namespace
 {
 
+struct Observer;
+
+// Deliveries running on this thread, innermost last, so that removing an observer from inside its own
+// block (or from something it calls) does not wait for itself.
+thread_local std::vector<const Observer *> t_delivering;
+
 struct Observer
 {
     quint64 id = 0;
@@ -21,10 +27,52 @@ struct Observer
     const void *sender = nullptr;
     NotificationCenter::Delivery delivery = NotificationCenter::Delivery::PostingThread;
     NotificationCenter::Block block;
-    // Cleared on removal: a post that copied the list before the removal checks it before each call.
-    std::atomic<bool> registered {true};
 
     bool matches(const Notification &notification) const { return (name.isEmpty() || name == notification.name) && (!sender || sender == notification.sender); }
+
+    bool isRegistered() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_registered;
+    }
+
+    /** Runs the block unless the observer was removed; removal waits for this to return. */
+    void deliver(const Notification &notification)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_registered)
+                return;
+            ++m_running;
+        }
+        t_delivering.push_back(this);
+        detail::runGuarded([&] { block(notification); });
+        t_delivering.pop_back();
+        {
+            std::lock_guard lock(m_mutex);
+            --m_running;
+        }
+        m_finished.notify_all();
+    }
+
+    /**
+     * Stops later deliveries and waits for those running on other threads, so that once the observer is
+     * removed nothing it captured is touched again. Deliveries running on this very thread (the block removing
+     * itself) are not waited for: they finish after the caller returns to them.
+     */
+    void unregister()
+    {
+        const auto own = std::count(t_delivering.begin(), t_delivering.end(), this);
+        std::unique_lock lock(m_mutex);
+        m_registered = false;
+        m_finished.wait(lock, [&] { return m_running <= own; });
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_finished;
+    bool m_registered = true;
+    std::ptrdiff_t m_running = 0;
 };
 
 } // namespace
@@ -46,7 +94,7 @@ struct ObserverToken::Registry
             removed = std::move(*it);
             observers.erase(it);
         }
-        removed->registered = false;
+        removed->unregister();
         // The block is released with the last copy of `removed` (a post in progress may still hold one).
     }
 
@@ -126,17 +174,13 @@ void NotificationCenter::post(const Notification &notification)
         observers = registry->observers;
     }
     for (const auto &observer : observers) {
-        if (!observer->registered || !observer->matches(notification))
+        if (!observer->isRegistered() || !observer->matches(notification))
             continue;
         const bool inline_ = observer->delivery == Delivery::PostingThread || (observer->delivery == Delivery::MainThread && MainQueue::isMainThread());
-        if (inline_) {
-            detail::runGuarded([&] { observer->block(notification); });
-        } else {
-            MainQueue::async([observer, notification] {
-                if (observer->registered)
-                    observer->block(notification);
-            });
-        }
+        if (inline_)
+            observer->deliver(notification);
+        else
+            MainQueue::async([observer, notification] { observer->deliver(notification); });
     }
 }
 

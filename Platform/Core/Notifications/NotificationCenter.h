@@ -37,7 +37,12 @@ public:
 
     /** True while it refers to a registration that has not been removed. */
     bool isRegistered() const;
-    /** Removes the observer now; later deliveries, queued ones included, do not reach it. */
+    /**
+     * Removes the observer now; later deliveries, queued ones included, do not reach it. A delivery running
+     * on another thread at this moment is waited for, so what the block uses may be destroyed as soon as this
+     * returns; do not call it while holding a lock that the block takes. Called from inside the block itself,
+     * it returns at once and the block runs to its end.
+     */
     void reset();
 
 private:

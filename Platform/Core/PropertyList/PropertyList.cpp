@@ -1,6 +1,7 @@
 #include <Platform/Core/PropertyList/PropertyList.h>
 
 #include <Platform/Core/Dates/Date.h>
+#include <Platform/Core/PropertyList/PropertyListDates_p.h>
 
 #include <plist/plist.h>
 
@@ -9,6 +10,9 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
+
+#include <QHash>
 
 using namespace Qt::StringLiterals;
 
@@ -28,19 +32,6 @@ void setError(QString *error, const QString &message)
 {
     if (error)
         *error = message;
-}
-
-// The library hands out dates as the whole seconds truncated towards zero plus the magnitude of the
-// fraction, so a moment before the reference date comes back as (-99, 500000) for -99.5 s. The sign of the
-// seconds tells which way the fraction goes; within the one second before the reference date the sign is
-// lost by the library itself and the moment reads as the same distance after it.
-double readDate(plist_t node)
-{
-    int32_t seconds = 0;
-    int32_t microseconds = 0;
-    plist_get_date_val(node, &seconds, &microseconds);
-    const double fraction = std::abs(microseconds) / 1e6;
-    return seconds < 0 ? double(seconds) - fraction : double(seconds) + fraction;
 }
 
 // Keyed archives written as XML hold references as one-member dictionaries {"CF$UID": n}; they are
@@ -72,7 +63,8 @@ bool hasTextWithNul(plist_t root)
     return truncated;
 }
 
-std::optional<QVariant> toVariant(plist_t node, int depth, QString *error)
+// libplist only ever holds placeholder dates (see PropertyListDates_p.h): date k stands for dates[k].
+std::optional<QVariant> toVariant(plist_t node, int depth, QString *error, const std::vector<double> &dates)
 {
     if (depth > PropertyList::MaximumDepth) {
         setError(error, u"The property list is nested too deeply."_s);
@@ -112,8 +104,16 @@ std::optional<QVariant> toVariant(plist_t node, int depth, QString *error)
             return QVariant(QByteArray());
         return QVariant(QByteArray(bytes, qsizetype(length)));
     }
-    case PLIST_DATE:
-        return QVariant::fromValue(Date::fromSecondsSinceReferenceDate(readDate(node)));
+    case PLIST_DATE: {
+        int32_t seconds = 0;
+        int32_t microseconds = 0;
+        plist_get_date_val(node, &seconds, &microseconds);
+        if (microseconds != 0 || seconds < 0 || std::size_t(seconds) >= dates.size()) {
+            setError(error, u"The property list holds a damaged date."_s);
+            return std::nullopt;
+        }
+        return QVariant::fromValue(Date::fromSecondsSinceReferenceDate(dates[std::size_t(seconds)]));
+    }
     case PLIST_UID: {
         uint64_t value = 0;
         plist_get_uid_val(node, &value);
@@ -124,7 +124,7 @@ std::optional<QVariant> toVariant(plist_t node, int depth, QString *error)
         const uint32_t count = plist_array_get_size(node);
         list.reserve(qsizetype(count));
         for (uint32_t i = 0; i < count; ++i) {
-            auto item = toVariant(plist_array_get_item(node, i), depth + 1, error);
+            auto item = toVariant(plist_array_get_item(node, i), depth + 1, error, dates);
             if (!item)
                 return std::nullopt;
             list.append(std::move(*item));
@@ -149,7 +149,7 @@ std::optional<QVariant> toVariant(plist_t node, int depth, QString *error)
             }
             const QString name = QString::fromUtf8(key);
             std::free(key);
-            auto item = toVariant(value, depth + 1, error);
+            auto item = toVariant(value, depth + 1, error, dates);
             if (!item) {
                 std::free(iter);
                 return std::nullopt;
@@ -165,7 +165,29 @@ std::optional<QVariant> toVariant(plist_t node, int depth, QString *error)
     }
 }
 
-PlistPtr fromVariant(const QVariant &value, int depth, QString *error)
+// The dates of a property list being written: libplist gets placeholder date k for dates[k] (one per
+// distinct value, so equal dates still share one object in the binary form).
+struct WrittenDates
+{
+    std::vector<double> values;
+    QHash<quint64, int32_t> indexOfBits;
+
+    std::optional<int32_t> placeholderFor(double seconds)
+    {
+        quint64 bits = 0;
+        std::memcpy(&bits, &seconds, sizeof bits);
+        if (const auto known = indexOfBits.constFind(bits); known != indexOfBits.cend())
+            return *known;
+        if (values.size() >= std::size_t(std::numeric_limits<int32_t>::max()))
+            return std::nullopt;
+        const auto index = int32_t(values.size());
+        values.push_back(seconds);
+        indexOfBits.insert(bits, index);
+        return index;
+    }
+};
+
+PlistPtr fromVariant(const QVariant &value, int depth, QString *error, WrittenDates &dates)
 {
     if (depth > PropertyList::MaximumDepth) {
         setError(error, u"The value is nested too deeply for a property list."_s);
@@ -174,18 +196,16 @@ PlistPtr fromVariant(const QVariant &value, int depth, QString *error)
     const int type = value.metaType().id();
     if (type == qMetaTypeId<Date>()) {
         const double seconds = value.value<Date>().secondsSinceReferenceDate;
-        if (!std::isfinite(seconds) || seconds < double(std::numeric_limits<int32_t>::min()) || seconds > double(std::numeric_limits<int32_t>::max())) {
-            setError(error, u"The date is outside the range a property list can store."_s);
+        if (!std::isfinite(seconds)) {
+            setError(error, u"A date that is not a finite number of seconds cannot be stored in a property list."_s);
             return nullptr;
         }
-        const double whole = std::trunc(seconds);
-        auto microseconds = int32_t(std::llround((seconds - whole) * 1e6));
-        auto wholeSeconds = int32_t(whole);
-        if (microseconds >= 1000000 || microseconds <= -1000000) {
-            wholeSeconds += microseconds / 1000000;
-            microseconds %= 1000000;
+        const std::optional<int32_t> placeholder = dates.placeholderFor(seconds);
+        if (!placeholder) {
+            setError(error, u"The value holds too many dates for a property list."_s);
+            return nullptr;
         }
-        return PlistPtr(plist_new_date(wholeSeconds, microseconds));
+        return PlistPtr(plist_new_date(*placeholder, 0));
     }
     if (type == qMetaTypeId<PropertyListUID>())
         return PlistPtr(plist_new_uid(value.value<PropertyListUID>().value));
@@ -227,13 +247,13 @@ PlistPtr fromVariant(const QVariant &value, int depth, QString *error)
         return PlistPtr(plist_new_data(bytes.constData(), uint64_t(bytes.size())));
     }
     case QMetaType::QDateTime:
-        return fromVariant(QVariant::fromValue(Date::fromQDateTime(value.toDateTime())), depth, error);
+        return fromVariant(QVariant::fromValue(Date::fromQDateTime(value.toDateTime())), depth, error, dates);
     case QMetaType::QStringList:
     case QMetaType::QVariantList: {
         PlistPtr array(plist_new_array());
         const QVariantList list = value.toList();
         for (const QVariant &item : list) {
-            PlistPtr node = fromVariant(item, depth + 1, error);
+            PlistPtr node = fromVariant(item, depth + 1, error, dates);
             if (!node)
                 return nullptr;
             plist_array_append_item(array.get(), node.release());
@@ -249,7 +269,7 @@ PlistPtr fromVariant(const QVariant &value, int depth, QString *error)
                 setError(error, u"A key with a NUL character cannot be stored in a property list."_s);
                 return nullptr;
             }
-            PlistPtr node = fromVariant(it.value(), depth + 1, error);
+            PlistPtr node = fromVariant(it.value(), depth + 1, error, dates);
             if (!node)
                 return nullptr;
             plist_dict_set_item(dict.get(), it.key().toUtf8().constData(), node.release());
@@ -274,13 +294,25 @@ std::optional<QVariant> PropertyList::fromData(const QByteArray &data, Format *d
         setError(error, u"The property list is too large."_s);
         return std::nullopt;
     }
-    const auto length = uint32_t(data.size());
-    const Format format = plist_is_binary(data.constData(), length) ? Format::Binary : Format::XML;
+    const Format format = plist_is_binary(data.constData(), uint32_t(data.size())) ? Format::Binary : Format::XML;
+    // libplist cannot hold most dates (see PropertyListDates_p.h): they are taken out first and stand in
+    // the tree as placeholders.
+    QByteArray input = data;
+    const std::optional<std::vector<double>> dates = format == Format::Binary ? detail::takeBinaryDates(input) : detail::takeXMLDates(input);
+    if (!dates) {
+        setError(error, format == Format::Binary ? u"The binary property list is damaged."_s : u"The property list holds a date that cannot be read."_s);
+        return std::nullopt;
+    }
+    if (input.size() > qsizetype(std::numeric_limits<uint32_t>::max())) {
+        setError(error, u"The property list is too large."_s);
+        return std::nullopt;
+    }
+    const auto length = uint32_t(input.size());
     plist_t root = nullptr;
     if (format == Format::Binary)
-        plist_from_bin(data.constData(), length, &root);
+        plist_from_bin(input.constData(), length, &root);
     else
-        plist_from_xml(data.constData(), length, &root);
+        plist_from_xml(input.constData(), length, &root);
     PlistPtr owner(root);
     if (!root) {
         setError(error, format == Format::Binary ? u"The binary property list is damaged."_s : u"The data is not a readable property list."_s);
@@ -290,7 +322,7 @@ std::optional<QVariant> PropertyList::fromData(const QByteArray &data, Format *d
         setError(error, u"The binary property list is damaged: a key or text holds a NUL character."_s);
         return std::nullopt;
     }
-    auto result = toVariant(root, 0, error);
+    auto result = toVariant(root, 0, error, *dates);
     if (result && detected)
         *detected = format;
     return result;
@@ -298,7 +330,8 @@ std::optional<QVariant> PropertyList::fromData(const QByteArray &data, Format *d
 
 std::optional<QByteArray> PropertyList::toData(const QVariant &value, Format format, QString *error)
 {
-    PlistPtr root = fromVariant(value, 0, error);
+    WrittenDates dates;
+    PlistPtr root = fromVariant(value, 0, error, dates);
     if (!root)
         return std::nullopt;
     char *bytes = nullptr;
@@ -316,7 +349,13 @@ std::optional<QByteArray> PropertyList::toData(const QVariant &value, Format for
         plist_to_bin_free(bytes);
     else
         plist_to_xml_free(bytes);
-    return result;
+    if (dates.values.empty())
+        return result;
+    std::optional<QByteArray> withDates
+        = format == Format::Binary ? detail::restoreBinaryDates(std::move(result), dates.values) : detail::restoreXMLDates(result, dates.values);
+    if (!withDates)
+        setError(error, u"The dates of the property list could not be written."_s);
+    return withDates;
 }
 
 } // namespace platform

@@ -27,9 +27,12 @@ struct PLATFORMCORE_EXPORT PropertyListUID
  * integer ⇄ qint64 (other integer types are accepted on writing), real ⇄ double, boolean ⇄ bool,
  * data ⇄ QByteArray, date ⇄ platform::Date, uid ⇄ platform::PropertyListUID.
  *
- * \note The XML format stores dates in whole seconds (fractions are dropped, as every writer of the format
- * does); the binary format keeps them to the microsecond. Integers above the signed 64-bit range cannot be
- * stored and are refused.
+ * Dates keep their exact double in both formats, whatever the moment (distantPast() and distantFuture()
+ * included): the binary form stores the double itself; the XML form writes the proleptic Gregorian date in
+ * UTC ("2024-01-05T10:30:00Z"), adding only as many fraction digits as the double needs, so whole-second
+ * dates look as every other writer writes them. A date that is not a finite number cannot be stored.
+ *
+ * \note Integers above the signed 64-bit range cannot be stored and are refused.
  */
 class PLATFORMCORE_EXPORT PropertyList
 {

@@ -105,4 +105,58 @@ TEST_F(AtomicFileTest, UnwritableDestinationsAreReported)
     EXPECT_EQ(QDir(QString::fromStdString(locked.string())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList {u"file.txt"_s});
 }
 
+// Configurations kept elsewhere and linked into place, and documents opened through a link: the write goes
+// to the file the link leads to, and the link stays.
+TEST_F(AtomicFileTest, SymbolicLinksAreFollowedAndKept)
+{
+    fs::create_directory(folder() / "real");
+    const fs::path target = folder() / "real" / "settings.plist";
+    ASSERT_FALSE(platform::writeFileAtomically(target, "old"));
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+
+    const fs::path relative = folder() / "relative.plist"; // a link relative to its own folder
+    fs::create_symlink(fs::path("real") / "settings.plist", relative);
+    const fs::path chained = folder() / "chained.plist"; // a link to that link, by absolute path
+    fs::create_symlink(relative, chained);
+
+    ASSERT_FALSE(platform::writeFileAtomically(relative, "through a relative link"));
+    EXPECT_TRUE(fs::is_symlink(relative));
+    EXPECT_EQ(read(target), "through a relative link");
+    ASSERT_FALSE(platform::writeFileAtomically(chained, "through two links"));
+    EXPECT_TRUE(fs::is_symlink(chained));
+    EXPECT_TRUE(fs::is_symlink(relative));
+    EXPECT_EQ(read(target), "through two links");
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(QDir(QString::fromStdString((folder() / "real").string())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList {u"settings.plist"_s})
+        << "the temporary is made beside the target and gone afterwards";
+
+    // A link to a file not yet there creates the file.
+    const fs::path dangling = folder() / "dangling.plist";
+    fs::create_symlink(folder() / "real" / "new.plist", dangling);
+    ASSERT_FALSE(platform::writeFileAtomically(dangling, "created"));
+    EXPECT_TRUE(fs::is_symlink(dangling));
+    EXPECT_EQ(read(folder() / "real" / "new.plist"), "created");
+
+    // A loop of links is an error, and nothing is written.
+    fs::create_symlink(folder() / "loop-b", folder() / "loop-a");
+    fs::create_symlink(folder() / "loop-a", folder() / "loop-b");
+    const auto error = platform::writeFileAtomically(folder() / "loop-a", "never");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), ELOOP);
+    EXPECT_TRUE(fs::is_symlink(folder() / "loop-a"));
+}
+
+TEST_F(AtomicFileTest, AHardLinkedFileIsReplacedUnderTheNameWritten)
+{
+    const fs::path path = folder() / "document.txt";
+    const fs::path other = folder() / "other-name.txt";
+    ASSERT_FALSE(platform::writeFileAtomically(path, "shared"));
+    fs::create_hard_link(path, other);
+    ASSERT_FALSE(platform::writeFileAtomically(path, "replaced"));
+    EXPECT_EQ(read(path), "replaced");
+    EXPECT_EQ(read(other), "shared") << "the other name keeps the old file";
+    EXPECT_EQ(fs::hard_link_count(path), 1u);
+}
+
 } // namespace

@@ -6,7 +6,11 @@
 
 #include <QDateTime>
 
+#include <array>
+#include <latch>
 #include <limits>
+#include <thread>
+#include <vector>
 
 using namespace platform;
 using namespace Qt::StringLiterals;
@@ -212,4 +216,51 @@ TEST(Calendar, MomentsAndFieldsBeyondTheCalendarFailCleanly)
     EXPECT_FALSE(calendar.dateFromComponents(ymd(std::numeric_limits<int>::max(), 1, 1)));
     EXPECT_FALSE(calendar.dateByAddingUnit(CalendarUnit::Year, std::numeric_limits<int>::max(), utcDate(2024, 1, 1)));
     EXPECT_FALSE(calendar.rangeOfUnit(CalendarUnit::Day, CalendarUnit::Month, invalid));
+}
+
+// Views, formatters and workers read one calendar from several threads at once.
+TEST(Calendar, ConstReadsFromManyThreadsAgree)
+{
+    const Calendar calendar = calendarIn(u"America/New_York"_s);
+    constexpr int dayCount = 1000;
+    struct Expected
+    {
+        Date date;
+        int day = 0;
+        Date startOfDay;
+        std::optional<Date> nextMonth;
+    };
+    std::vector<Expected> expected;
+    for (int i = 0; i < dayCount; ++i) {
+        const Date date = utcDate(1990, 1, 1, 7).addingSeconds(i * 86400.0 * 13.7);
+        expected.push_back(
+            {date, calendar.component(CalendarUnit::Day, date), calendar.startOfDay(date), calendar.dateByAddingUnit(CalendarUnit::Month, 1, date)});
+    }
+
+    constexpr int threadCount = 4;
+    constexpr int rounds = 25;
+    std::array<int, threadCount> wrong {};
+    std::latch start(threadCount);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            for (int round = 0; round < rounds; ++round) {
+                for (int i = 0; i < dayCount; ++i) {
+                    // Each thread walks the days in another order, so they ask about different moments at once.
+                    const Expected &e = expected[std::size_t((i * (t + 1) * 7 + round) % dayCount)];
+                    if (calendar.component(CalendarUnit::Day, e.date) != e.day)
+                        ++wrong[std::size_t(t)];
+                    if (t % 2 == 1 && calendar.startOfDay(e.date) != e.startOfDay)
+                        ++wrong[std::size_t(t)];
+                    if (t % 2 == 0 && calendar.dateByAddingUnit(CalendarUnit::Month, 1, e.date) != e.nextMonth)
+                        ++wrong[std::size_t(t)];
+                }
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int t = 0; t < threadCount; ++t)
+        EXPECT_EQ(wrong[std::size_t(t)], 0) << "thread " << t;
 }

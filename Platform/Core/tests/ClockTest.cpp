@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using namespace platform;
 
 TEST(Date, ConvertsBetweenEpochs)
@@ -37,8 +41,42 @@ TEST(ManualClock, ScopedClockRestoresTheSystemClock)
 {
     {
         ScopedClock scope(std::make_shared<ManualClock>());
-        EXPECT_TRUE(Clock::current().isManual());
+        EXPECT_TRUE(Clock::current()->isManual());
     }
-    EXPECT_FALSE(Clock::current().isManual());
+    EXPECT_FALSE(Clock::current()->isManual());
     EXPECT_GT(Date::now().secondsSinceReferenceDate, 700000000.0);
+}
+
+TEST(Clock, AClockInUseOutlivesItsReplacement)
+{
+    auto manual = std::make_shared<ManualClock>(Date::fromSecondsSinceReferenceDate(5));
+    std::weak_ptr<ManualClock> watched = manual;
+    Clock::setCurrent(std::move(manual));
+    const std::shared_ptr<Clock> inUse = Clock::current();
+    Clock::setCurrent(nullptr);
+    EXPECT_FALSE(watched.expired()) << "the caller still holds the clock it was given";
+    EXPECT_EQ(inUse->now(), Date::fromSecondsSinceReferenceDate(5));
+    EXPECT_FALSE(Clock::current()->isManual());
+}
+
+// Other threads keep asking the time while a test installs and removes clocks.
+TEST(Clock, ReadingTheTimeWhileClocksAreReplacedIsSafe)
+{
+    std::atomic<bool> stop = false;
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t) {
+        readers.emplace_back([&] {
+            while (!stop) {
+                const Date now = Date::now();
+                EXPECT_TRUE(now.secondsSinceReferenceDate == 1000.0 || now.secondsSinceReferenceDate > 700000000.0);
+            }
+        });
+    }
+    for (int i = 0; i < 2000; ++i) {
+        ScopedClock scope(std::make_shared<ManualClock>(Date::fromSecondsSinceReferenceDate(1000)));
+        EXPECT_TRUE(Clock::current()->isManual());
+    }
+    stop = true;
+    for (std::thread &reader : readers)
+        reader.join();
 }

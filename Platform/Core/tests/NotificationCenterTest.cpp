@@ -163,3 +163,46 @@ TEST(NotificationCenter, ConcurrentRegistrationRemovalAndPosting)
         thread.join();
     EXPECT_EQ(delivered, 2000) << "the steady observer gets every post exactly once";
 }
+
+// An object that stops observing in its destructor must not be called once the token is reset, not even by
+// a post already running on another thread.
+TEST(NotificationCenter, ResetWaitsForADeliveryRunningOnAnotherThread)
+{
+    NotificationCenter center;
+    auto target = std::make_unique<std::atomic<int>>(0);
+    std::atomic<bool> entered = false;
+    std::atomic<bool> resetReturned = false;
+    std::atomic<bool> returnedDuringDelivery = false;
+    std::atomic<int> *observed = target.get();
+    auto token = center.addObserver(Changed, nullptr, [&, observed](const Notification &) {
+        entered = true;
+        // Stay inside the block for a while (without sleeping) to give reset() every chance to return.
+        for (int i = 0; i < 200000 && !resetReturned; ++i)
+            std::this_thread::yield();
+        returnedDuringDelivery = resetReturned.load();
+        observed->fetch_add(1); // touches what the owner destroys right after reset()
+    });
+    std::thread poster([&] { center.post(Changed); });
+    while (!entered)
+        std::this_thread::yield();
+    token.reset();
+    resetReturned = true;
+    target.reset();
+    poster.join();
+    EXPECT_FALSE(returnedDuringDelivery) << "reset() returned while the block was still running";
+    EXPECT_FALSE(token.isRegistered());
+}
+
+TEST(NotificationCenter, AnObserverMayRemoveItselfWithoutWaitingForItself)
+{
+    NotificationCenter center;
+    ObserverToken token;
+    int calls = 0;
+    token = center.addObserver(Changed, nullptr, [&](const Notification &) {
+        ++calls;
+        token.reset(); // must return at once: the delivery it would wait for is this one
+    });
+    std::thread([&] { center.post(Changed); }).join();
+    center.post(Changed);
+    EXPECT_EQ(calls, 1);
+}

@@ -6,7 +6,10 @@
 #include <QPoint>
 #include <QVariantMap>
 
+#include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 
 using namespace Qt::StringLiterals;
 using platform::Date;
@@ -93,18 +96,119 @@ TEST_P(PropertyListRoundTrip, WholeSecondDatesAreExactOnBothSidesOfTheReferenceD
     }
 }
 
+// Preferences and keyed archives hold sentinels far outside the 32-bit range of seconds, and moments with
+// fractions: each must come back as the very same double.
+TEST_P(PropertyListRoundTrip, EveryFiniteDateComesBackExactly)
+{
+    const double values[] = {
+        -3187296000.0, // 1900-01-01
+        3124137600.0, // 2100-01-01
+        Date::distantPast().secondsSinceReferenceDate,
+        Date::distantFuture().secondsSinceReferenceDate,
+        788918400.123456,
+        0.1,
+        -0.25, // within the second before the reference date
+        -978307200.5,
+        -2147483648.0 - 0.5,
+        1e20,
+        -1e20,
+        1.5e300,
+        std::numeric_limits<double>::max(),
+        std::numeric_limits<double>::lowest(),
+        std::numeric_limits<double>::denorm_min(),
+        -std::numeric_limits<double>::denorm_min(),
+    };
+    QVariantList dates;
+    for (double seconds : values)
+        dates.append(QVariant::fromValue(Date::fromSecondsSinceReferenceDate(seconds)));
+    dates.append(dates.first()); // a repeated date is still itself
+    const QVariantList back = roundTrip(QVariantMap {{u"dates"_s, dates}}).toMap().value(u"dates"_s).toList();
+    ASSERT_EQ(back.size(), dates.size());
+    for (qsizetype i = 0; i < dates.size(); ++i) {
+        ASSERT_EQ(back[i].metaType().id(), qMetaTypeId<Date>()) << i;
+        EXPECT_EQ(back[i].value<Date>().secondsSinceReferenceDate, dates[i].value<Date>().secondsSinceReferenceDate) << i;
+    }
+}
+
+TEST_P(PropertyListRoundTrip, ArbitraryDoublesAsDatesComeBackExactly)
+{
+    // Every bit pattern is as likely: tiny, huge, negative, with and without fractions.
+    std::mt19937_64 random(20240105);
+    QVariantList dates;
+    while (dates.size() < 2000) {
+        const quint64 bits = random();
+        double seconds = 0;
+        std::memcpy(&seconds, &bits, sizeof seconds);
+        if (std::isfinite(seconds))
+            dates.append(QVariant::fromValue(Date::fromSecondsSinceReferenceDate(seconds)));
+        // And moments people use: within a few thousand years, in microseconds.
+        dates.append(QVariant::fromValue(Date::fromSecondsSinceReferenceDate(double(qint64(random() % 200000000000000000ULL) - 100000000000000000LL) / 1e6)));
+    }
+    const QVariantList back = roundTrip(dates).toList();
+    ASSERT_EQ(back.size(), dates.size());
+    for (qsizetype i = 0; i < dates.size(); ++i)
+        ASSERT_EQ(back[i].value<Date>().secondsSinceReferenceDate, dates[i].value<Date>().secondsSinceReferenceDate) << i;
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, PropertyListRoundTrip,
     testing::Values(FormatCase {"XML", PropertyList::Format::XML}, FormatCase {"Binary", PropertyList::Format::Binary}),
     [](const testing::TestParamInfo<FormatCase> &info) { return std::string(info.param.name); });
 
-TEST(PropertyList, BinaryDatesKeepTheirFractionIncludingBeforeTheReferenceDate)
+TEST(PropertyList, XMLDatesAreWrittenAsProlepticGregorianUTC)
 {
-    for (double seconds : {0.25, -1.75, -99.5, 788918400.123456, -978307200.5}) {
-        const auto data = PropertyList::toData(QVariantList {QVariant::fromValue(Date::fromSecondsSinceReferenceDate(seconds))}, PropertyList::Format::Binary);
-        ASSERT_TRUE(data);
-        const auto back = PropertyList::fromData(*data);
-        ASSERT_TRUE(back);
-        EXPECT_NEAR(back->toList().value(0).value<Date>().secondsSinceReferenceDate, seconds, 1e-6) << seconds;
+    struct Case
+    {
+        double seconds;
+        const char *text;
+    };
+    const Case cases[] = {
+        {0, "2001-01-01T00:00:00Z"},
+        {-3187296000.0, "1900-01-01T00:00:00Z"},
+        {3124137600.0 + 3661, "2100-01-01T01:01:01Z"},
+        {0.25, "2001-01-01T00:00:00.25Z"},
+        {-0.25, "2000-12-31T23:59:59.75Z"},
+        {Date::distantPast().secondsSinceReferenceDate, "0000-12-30T00:00:00Z"},
+        {Date::distantFuture().secondsSinceReferenceDate, "4001-01-01T00:00:00Z"},
+        {-63177062400.0, "-0001-01-01T00:00:00Z"},
+        {252423993600.0, "10000-01-01T00:00:00Z"},
+    };
+    for (const Case &c : cases) {
+        const auto xml = PropertyList::toData(QVariant::fromValue(Date::fromSecondsSinceReferenceDate(c.seconds)), PropertyList::Format::XML);
+        ASSERT_TRUE(xml) << c.text;
+        EXPECT_TRUE(xml->contains(QByteArray("<date>" + QByteArray(c.text) + "</date>"))) << xml->toStdString();
+    }
+}
+
+TEST(PropertyList, DatesOtherWritersWroteReadAsTheirMoment)
+{
+    // Whole-second dates outside the 32-bit range, white space around them, and dates inside comments and
+    // CDATA sections, which are not dates at all.
+    const QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<!-- <date>garbage</date> -->
+<dict>
+	<key>Old</key><date>1900-01-01T00:00:00Z</date>
+	<key>Far</key><date>
+		4001-01-01T00:00:00Z
+	</date>
+	<key>Text</key><string><![CDATA[<date>not a date</date>]]></string>
+</dict>
+</plist>
+)";
+    QString error;
+    const auto value = PropertyList::fromData(xml, nullptr, &error);
+    ASSERT_TRUE(value) << error.toStdString();
+    const QVariantMap map = value->toMap();
+    EXPECT_EQ(map.value(u"Old"_s).value<Date>().secondsSinceReferenceDate, -3187296000.0);
+    EXPECT_EQ(map.value(u"Far"_s).value<Date>(), Date::distantFuture());
+    EXPECT_EQ(map.value(u"Text"_s).toString(), u"<date>not a date</date>"_s);
+
+    for (const char *damaged : {"<date>yesterday</date>", "<date/>", "<date>2024-13-01T00:00:00Z</date>", "<date>2024-01-01T25:00:00Z</date>"}) {
+        const QByteArray document = "<?xml version=\"1.0\"?><plist version=\"1.0\"><array>" + QByteArray(damaged) + "</array></plist>";
+        error.clear();
+        EXPECT_FALSE(PropertyList::fromData(document, nullptr, &error)) << damaged;
+        EXPECT_FALSE(error.isEmpty());
     }
 }
 
@@ -163,7 +267,8 @@ TEST(PropertyList, UnrepresentableValuesAreRefused)
 {
     const QVariant values[] = {
         QVariant::fromValue(quint64(std::numeric_limits<quint64>::max())),
-        QVariant::fromValue(Date::distantFuture()),
+        QVariant::fromValue(Date::fromSecondsSinceReferenceDate(std::numeric_limits<double>::infinity())),
+        QVariant::fromValue(Date::fromSecondsSinceReferenceDate(std::numeric_limits<double>::quiet_NaN())),
         QVariant::fromValue(QPoint(1, 2)),
         QVariant(),
         QVariant(u"cut\0short"_s),

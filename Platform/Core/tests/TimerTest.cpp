@@ -93,6 +93,28 @@ TEST_F(TimerTest, SetFireDateMovesTheNextFiringAndFireRunsAtOnce)
     EXPECT_FALSE(oneShot->isValid());
 }
 
+// Setting the system time back (by hand, or by the network time service) must not stall timers and delayed
+// work by as much: they follow the monotonic clock.
+TEST_F(TimerTest, SettingTheWallClockBackNeitherStallsNorHurriesTimers)
+{
+    int ticks = 0;
+    auto timer = Timer::scheduledTimer(1, true, [&](Timer &) { ++ticks; });
+    bool delayedRan = false;
+    MainQueue::asyncAfter(3, [&] { delayedRan = true; });
+
+    clock->advance(0.5);
+    clock->setNow(Date::fromSecondsSinceReferenceDate(1000.5 - 3600)); // an hour back
+    EXPECT_EQ(timer->fireDate(), Date::fromSecondsSinceReferenceDate(1001 - 3600)) << "the next firing is half a second away, as before";
+    clock->advance(0.5);
+    EXPECT_EQ(ticks, 1);
+    clock->advance(1);
+    EXPECT_EQ(ticks, 2);
+    clock->advance(1);
+    MainQueue::drain();
+    EXPECT_TRUE(delayedRan);
+    timer->invalidate();
+}
+
 TEST(TimerSystemClock, FiresThroughTheEventLoop)
 {
     int fired = 0;

@@ -1,13 +1,19 @@
+#include <Platform/Core/Dates/Clock.h>
 #include <Platform/Core/Defaults/UserDefaults.h>
+#include <Platform/Core/Dispatch/MainQueue.h>
+#include <Platform/Core/Files/AtomicFile.h>
 #include <Platform/Core/PropertyList/PropertyList.h>
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPoint>
 
+#include <algorithm>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -44,6 +50,7 @@ TEST(UserDefaults, ValuesSurviveIntoANewInstanceThroughAnXMLFile)
         ASSERT_TRUE(defaults.setValue(u"List"_s, QStringList {u"a"_s, u"b"_s}));
         ASSERT_TRUE(defaults.setValue(u"Gone"_s, true));
         defaults.removeObject(u"Gone"_s);
+        EXPECT_TRUE(defaults.synchronize());
     }
     const QString path = UserDefaults::pathForDomain(name);
     EXPECT_EQ(path, qEnvironmentVariable("XDG_CONFIG_HOME") + u'/' + name + u".plist"_s);
@@ -130,9 +137,9 @@ TEST(UserDefaults, UnstorableValuesAreRefusedAndChangeNothing)
     ASSERT_TRUE(defaults.setValue(u"Key"_s, u"kept"_s));
     EXPECT_FALSE(defaults.setValue(u"Key"_s, QVariant::fromValue(QPoint(1, 2))));
     EXPECT_FALSE(defaults.setValue(u"Key"_s, QVariantMap {{u"inner"_s, QVariant::fromValue(QPoint(1, 2))}}));
-    // A date outside what the file can hold is refused up front; otherwise the file could never be
-    // written again and every later change would be lost.
-    EXPECT_FALSE(defaults.setValue(u"When"_s, QVariant::fromValue(Date::distantPast())));
+    // A date the file cannot hold is refused up front; otherwise the file could never be written again and
+    // every later change would be lost.
+    EXPECT_FALSE(defaults.setValue(u"When"_s, QVariant::fromValue(Date::fromSecondsSinceReferenceDate(std::numeric_limits<double>::infinity()))));
     EXPECT_FALSE(defaults.setValue(u"Text"_s, u"nul\0inside"_s));
     EXPECT_EQ(defaults.stringForKey(u"Key"_s), u"kept"_s);
     ASSERT_TRUE(defaults.setValue(u"Later"_s, 5));
@@ -243,8 +250,174 @@ TEST(UserDefaults, ADamagedFileIsKeptAsideNotOverwritten)
     UserDefaults defaults(name);
     EXPECT_TRUE(defaults.persistentDomain(name).isEmpty());
     ASSERT_TRUE(defaults.setValue(u"Fresh"_s, 1));
+    EXPECT_TRUE(defaults.synchronize());
     EXPECT_EQ(fileContents(path + u".damaged"_s), QByteArray("<plist><dict><key>Half"));
     EXPECT_EQ(UserDefaults(name).integerForKey(u"Fresh"_s), 1);
+}
+
+TEST(UserDefaults, InstancesOfOneDomainShareEveryChange)
+{
+    const QString name = identifier("app");
+    UserDefaults first(name);
+    UserDefaults second(name);
+    QVariantList seenByFirst;
+    auto observation = first.observe(u"B"_s, [&](const QVariant &value) { seenByFirst.append(value); });
+
+    ASSERT_TRUE(first.setValue(u"A"_s, u"from first"_s));
+    ASSERT_TRUE(second.setValue(u"B"_s, u"from second"_s));
+    EXPECT_EQ(second.stringForKey(u"A"_s), u"from first"_s);
+    EXPECT_EQ(first.stringForKey(u"B"_s), u"from second"_s);
+    EXPECT_EQ(seenByFirst, QVariantList {u"from second"_s}) << "an observer hears changes made through another instance";
+
+    // A domain replaced through an instance of another domain is not undone by the owner's next change.
+    UserDefaults importer(identifier("importer"));
+    importer.setPersistentDomain({{u"Imported"_s, true}}, name);
+    ASSERT_TRUE(first.setValue(u"After"_s, 1));
+    EXPECT_TRUE(first.synchronize());
+    const auto onDisk = platform::PropertyList::fromData(fileContents(UserDefaults::pathForDomain(name)));
+    ASSERT_TRUE(onDisk);
+    EXPECT_EQ(onDisk->toMap(), (QVariantMap {{u"After"_s, qint64(1)}, {u"Imported"_s, true}}));
+}
+
+// Stored preferences hold sentinels like distantPast and moments with fractions; they must come back as set.
+TEST(UserDefaults, DatesOfAnyRangeSurviveTheFile)
+{
+    const QVariantMap dates {
+        {u"1900"_s, QVariant::fromValue(Date::fromSecondsSinceReferenceDate(-3187296000.0))},
+        {u"2100"_s, QVariant::fromValue(Date::fromSecondsSinceReferenceDate(3124137600.0))},
+        {u"past"_s, QVariant::fromValue(Date::distantPast())},
+        {u"future"_s, QVariant::fromValue(Date::distantFuture())},
+        {u"fraction"_s, QVariant::fromValue(Date::fromSecondsSinceReferenceDate(788918400.123456))},
+    };
+    const QString name = identifier("app");
+    UserDefaults defaults(name);
+    for (auto it = dates.cbegin(); it != dates.cend(); ++it)
+        ASSERT_TRUE(defaults.setValue(it.key(), it.value())) << it.key().toStdString();
+    ASSERT_TRUE(defaults.synchronize());
+
+    // Another domain whose file is a copy of this one is read from that file, not from memory.
+    const QString copy = identifier("copy");
+    ASSERT_TRUE(QFile::copy(UserDefaults::pathForDomain(name), UserDefaults::pathForDomain(copy)));
+    UserDefaults reread(copy);
+    for (auto it = dates.cbegin(); it != dates.cend(); ++it)
+        EXPECT_EQ(reread.dateForKey(it.key()), it.value().value<Date>()) << it.key().toStdString();
+
+    // Preference files written by other programs may be binary property lists.
+    const QString binary = identifier("binary");
+    const auto data = platform::PropertyList::toData(dates, platform::PropertyList::Format::Binary);
+    ASSERT_TRUE(data);
+    ASSERT_FALSE(platform::writeFileAtomically(QFile::encodeName(UserDefaults::pathForDomain(binary)).toStdString(), *data));
+    UserDefaults fromBinary(binary);
+    for (auto it = dates.cbegin(); it != dates.cend(); ++it)
+        EXPECT_EQ(fromBinary.dateForKey(it.key()), it.value().value<Date>()) << it.key().toStdString();
+}
+
+class UserDefaultsWriting : public testing::Test
+{
+protected:
+    void SetUp() override { platform::MainQueue::drain(); }
+    void TearDown() override { platform::MainQueue::drain(); }
+
+    // The background queue writes once the clock passes the delay; wait for it without sleeping.
+    void advance(double seconds)
+    {
+        clock->advance(seconds);
+        UserDefaults::waitForBackgroundWrites();
+    }
+
+    static QVariantMap onDisk(const QString &name)
+    {
+        const auto value = platform::PropertyList::fromData(fileContents(UserDefaults::pathForDomain(name)));
+        return value ? value->toMap() : QVariantMap();
+    }
+
+    std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>();
+    platform::ScopedClock scope {clock};
+};
+
+// What a crash between a change and the write loses: at most the changes of the last WriteDelay seconds.
+TEST_F(UserDefaultsWriting, ChangesAreWrittenTogetherAfterTheDelay)
+{
+    const QString name = identifier("app");
+    UserDefaults defaults(name);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(defaults.setValue(u"Key%1"_s.arg(i), i));
+    EXPECT_FALSE(QFile::exists(UserDefaults::pathForDomain(name))) << "setting a value does not write on the caller's thread";
+    advance(UserDefaults::WriteDelay / 2);
+    EXPECT_FALSE(QFile::exists(UserDefaults::pathForDomain(name))) << "a crash now would lose these changes";
+    ASSERT_TRUE(defaults.setValue(u"Late"_s, true));
+    advance(UserDefaults::WriteDelay / 2);
+    const QVariantMap written = onDisk(name);
+    EXPECT_EQ(written.size(), 101) << "one write holds the latest state, changes after the first included";
+    EXPECT_EQ(written.value(u"Key99"_s), QVariant(qint64(99)));
+}
+
+TEST_F(UserDefaultsWriting, AChangeMadeOutsideIsReadInBeforeTheNextWrite)
+{
+    const QString name = identifier("app");
+    UserDefaults defaults(name);
+    ASSERT_TRUE(defaults.setValue(u"Mine"_s, 1));
+    ASSERT_TRUE(defaults.setValue(u"Both"_s, u"mine"_s));
+    ASSERT_TRUE(defaults.synchronize());
+    QVariantList seen;
+    auto observation = defaults.observe(u"Theirs"_s, [&](const QVariant &value) { seen.append(value); });
+
+    // Someone else (another process, an editor) rewrites the file; meanwhile this process changes a key too.
+    ASSERT_TRUE(defaults.setValue(u"Both"_s, u"mine again"_s));
+    const auto outside = platform::PropertyList::toData(
+        QVariantMap {{u"Mine"_s, qint64(1)}, {u"Both"_s, u"theirs"_s}, {u"Theirs"_s, u"new"_s}}, platform::PropertyList::Format::XML);
+    ASSERT_TRUE(outside);
+    ASSERT_FALSE(platform::writeFileAtomically(QFile::encodeName(UserDefaults::pathForDomain(name)).toStdString(), *outside));
+
+    advance(UserDefaults::WriteDelay);
+    EXPECT_EQ(onDisk(name), (QVariantMap {{u"Mine"_s, qint64(1)}, {u"Both"_s, u"mine again"_s}, {u"Theirs"_s, u"new"_s}}));
+    EXPECT_EQ(defaults.stringForKey(u"Theirs"_s), u"new"_s);
+    EXPECT_EQ(seen, QVariantList {u"new"_s});
+}
+
+TEST_F(UserDefaultsWriting, AFailedWriteIsLoggedAndTriedAgain)
+{
+    // The file is a link into a folder that does not exist yet, so writing it fails until the folder appears.
+    const QString name = identifier("app");
+    const QString path = UserDefaults::pathForDomain(name);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    const QString missingFolder = QFileInfo(path).absolutePath() + u"/not-yet-"_s + name;
+    ASSERT_TRUE(QFile::link(missingFolder + u"/prefs.plist"_s, path));
+
+    static QStringList s_warnings;
+    s_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type == QtWarningMsg)
+            s_warnings.append(message);
+    });
+    UserDefaults defaults(name);
+    ASSERT_TRUE(defaults.setValue(u"Kept"_s, u"value"_s));
+    advance(UserDefaults::WriteDelay);
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(std::any_of(s_warnings.cbegin(), s_warnings.cend(), [](const QString &m) { return m.contains(u"trying again"_s); }))
+        << s_warnings.join(u'\n').toStdString();
+
+    ASSERT_TRUE(QDir().mkpath(missingFolder));
+    advance(1.0);
+    EXPECT_EQ(onDisk(name), (QVariantMap {{u"Kept"_s, u"value"_s}}));
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+}
+
+// Runs in a process of its own (leaving the event loop ends the application object's life).
+TEST(UserDefaultsQuit, PendingChangesAreWrittenWhenTheApplicationQuits)
+{
+    auto clock = std::make_shared<platform::ManualClock>(); // never advanced: only quitting can write
+    platform::ScopedClock scope(clock);
+    const QString name = identifier("app");
+    UserDefaults defaults(name);
+    ASSERT_TRUE(defaults.setValue(u"Saved"_s, u"at quit"_s));
+    EXPECT_FALSE(QFile::exists(UserDefaults::pathForDomain(name)));
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    QCoreApplication::exec();
+    const auto value = platform::PropertyList::fromData(fileContents(UserDefaults::pathForDomain(name)));
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->toMap().value(u"Saved"_s), QVariant(u"at quit"_s));
 }
 
 TEST(UserDefaults, StandardUsesTheIdentifierChosenBeforeFirstUse)

@@ -63,6 +63,25 @@ char16_t characterForKey(int key)
     return 0;
 }
 
+// The flag a modifier key itself stands for (0 for other keys).
+ModifierFlags flagOfModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+        return ModifierShift;
+    case Qt::Key_Control:
+        return ModifierCommand;
+    case Qt::Key_Meta:
+        return ModifierControl;
+    case Qt::Key_Alt:
+        return ModifierOption;
+    case Qt::Key_CapsLock:
+        return ModifierCapsLock;
+    default:
+        return 0;
+    }
+}
+
 bool isFunctionKey(char16_t c)
 {
     return c >= 0xF700 && c <= 0xF8FF;
@@ -119,8 +138,14 @@ KeyEvent KeyEvent::fromQKeyEvent(const QKeyEvent &qt)
     event.isARepeat = qt.isAutoRepeat();
     event.modifierFlags = modifierFlagsFromQt(qt.modifiers());
 
-    if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Meta || key == Qt::Key_Alt || key == Qt::Key_AltGr || key == Qt::Key_CapsLock) {
+    if (const ModifierFlags own = flagOfModifierKey(key); own || key == Qt::Key_AltGr) {
+        // Qt reports a modifier key's own modifier as it was before the key changed it; the platform reports
+        // the state after the change.
         event.type = Type::FlagsChanged;
+        if (qt.type() == QEvent::KeyRelease)
+            event.modifierFlags &= ~own;
+        else
+            event.modifierFlags |= own;
         return event;
     }
 
@@ -134,14 +159,20 @@ KeyEvent KeyEvent::fromQKeyEvent(const QKeyEvent &qt)
 
     event.characters = qt.text();
     // Qt gives control characters (or nothing) as the text of Ctrl-letter and Meta-letter; the key code
-    // still names the letter, which is what a shortcut handler asks for.
-    if (key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde) {
-        QChar base = QChar(char16_t(key));
-        if (base.isLetter() && !(qt.modifiers() & Qt::ShiftModifier))
+    // still names the character (upper-case for letters, in Latin-1 and beyond too), which is what a
+    // shortcut handler asks for.
+    if (key >= Qt::Key_Space && key < Qt::Key_Escape && QChar::isPrint(char32_t(key))) {
+        const char32_t code = char32_t(key);
+        QString base = QString::fromUcs4(&code, 1);
+        if (!(qt.modifiers() & Qt::ShiftModifier))
             base = base.toLower();
-        event.charactersIgnoringModifiers = QString(base);
-        if (event.characters.isEmpty() || event.characters.at(0).unicode() < 0x20)
-            event.characters = (qt.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) ? event.charactersIgnoringModifiers : QString();
+        event.charactersIgnoringModifiers = base;
+        // With Command or Control held a key types no text of its own (X11 gives control characters, QTest
+        // the unshifted letter): the key stands for its character, Shift applied, as shortcuts expect.
+        if (qt.modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+            event.characters = event.charactersIgnoringModifiers;
+        else if (event.characters.isEmpty() || event.characters.at(0).unicode() < 0x20 || event.characters.at(0).unicode() == 0x7F)
+            event.characters.clear();
     } else {
         event.charactersIgnoringModifiers = event.characters;
     }

@@ -1,0 +1,153 @@
+#include <Gridscape/Grid/PuzzleGridGeometry.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace PuzzleGridGeometry
+{
+
+namespace
+{
+
+// The letter font aims at this share of the square's width, in steps of this many points.
+constexpr double LetterToSquareRatio = 0.6;
+constexpr double FontFittingStep = 0.5;
+// Squares this wide or wider get thick lines on standard-resolution screens.
+constexpr double ThickLineThreshold = 30.0;
+// Products such as 14 × 30.1 carry rounding errors of a few units in the last place; an edge that lies
+// within this fraction of a device pixel of a whole pixel is taken to lie on it, so an exact layout is not
+// pushed out by one pixel.
+constexpr double PixelTolerance = 1e-6;
+
+double effectiveScale(double backingScale)
+{
+    return backingScale > 0 && std::isfinite(backingScale) ? backingScale : 1.0;
+}
+
+double floorToPixel(double value, double scale)
+{
+    return std::floor(value * scale + PixelTolerance) / scale;
+}
+
+double ceilToPixel(double value, double scale)
+{
+    return std::ceil(value * scale - PixelTolerance) / scale;
+}
+
+// A quotient as a grid index, safe for infinite or huge values (the cast itself would be undefined).
+qint64 indexFrom(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    constexpr double limit = double(std::numeric_limits<qint32>::max());
+    return qint64(std::clamp(value, -limit, limit));
+}
+
+IndexRange indexRange(double minEdge, double maxEdge, double cellExtent, qint64 count, bool roundLastUp)
+{
+    if (count <= 0 || !(cellExtent > 0))
+        return {};
+    const qint64 first = std::max<qint64>(0, indexFrom(std::floor(minEdge / cellExtent)));
+    const double lastQuotient = maxEdge / cellExtent;
+    const qint64 last = std::min(count - 1, indexFrom(roundLastUp ? std::ceil(lastQuotient) : std::floor(lastQuotient)));
+    if (last < first)
+        return {};
+    return IndexRange {first, last};
+}
+
+} // namespace
+
+double puzzleGridLineWidth(double cellMagnitude, double backingScale)
+{
+    return cellMagnitude < ThickLineThreshold || effectiveScale(backingScale) >= 2.0 ? 1.0 : 2.0;
+}
+
+QSizeF cellSize(QSizeF frameSize, qint64 gridWidth, qint64 gridHeight, double backingScale)
+{
+    if (!(frameSize.width() > 0) || !(frameSize.height() > 0))
+        return QSizeF(0, 0);
+    const double across = gridWidth < 2 ? 1.0 : double(gridWidth);
+    const double down = gridHeight < 2 ? 1.0 : double(gridHeight);
+    const double lineWidth = puzzleGridLineWidth(frameSize.width() / across, backingScale);
+    const QSizeF raw((frameSize.width() - lineWidth) / across, (frameSize.height() - lineWidth) / down);
+    const QSizeF aligned = backingAlignedSizeInward(raw, backingScale);
+    if (aligned.width() == 0 || aligned.height() == 0)
+        return QSizeF(lineWidth, lineWidth);
+    return aligned;
+}
+
+QRectF displayRect(GridPosition square, QSizeF cellSize, double backingScale)
+{
+    const QRectF rect(double(square.column) * cellSize.width(), double(square.row) * cellSize.height(), cellSize.width(), cellSize.height());
+    return backingAlignedRectOutward(rect, backingScale);
+}
+
+QRectF displayRect(const QList<GridPosition> &squares, QSizeF cellSize, double backingScale)
+{
+    QRectF united;
+    for (const GridPosition &square : squares)
+        united = united.united(displayRect(square, cellSize, backingScale));
+    return united;
+}
+
+QRectF insetDisplayRect(GridPosition square, QSizeF cellSize, double backingScale)
+{
+    const QRectF rect = displayRect(square, cellSize, backingScale);
+    return QRectF(rect.x() + 2, rect.y() + 2, rect.width() - 4, rect.height() - 4);
+}
+
+IndexRange rowRange(const QRectF &rect, QSizeF cellSize, qint64 gridHeight)
+{
+    return indexRange(rect.top(), rect.bottom(), cellSize.height(), gridHeight, false);
+}
+
+IndexRange columnRange(const QRectF &rect, QSizeF cellSize, qint64 gridWidth)
+{
+    return indexRange(rect.left(), rect.right(), cellSize.width(), gridWidth, true);
+}
+
+double fittedLetterFontPointSize(double pointSize, double cellWidth)
+{
+    if (!(cellWidth > 0) || !std::isfinite(cellWidth) || !std::isfinite(pointSize))
+        return pointSize;
+    // The half-point walk stops on the first size past the target ratio. The number of steps follows from
+    // the distance to the target; the ratio test of the walk then settles the last step either way, since the
+    // division may round differently from the subtraction.
+    const auto ratio = [cellWidth](double size) { return size / cellWidth; };
+    double result;
+    if (ratio(pointSize) < LetterToSquareRatio) {
+        double steps = std::max(1.0, std::ceil((LetterToSquareRatio * cellWidth - pointSize) / FontFittingStep));
+        if (steps > 1 && !(ratio(pointSize + (steps - 1) * FontFittingStep) < LetterToSquareRatio))
+            steps -= 1;
+        if (ratio(pointSize + steps * FontFittingStep) < LetterToSquareRatio)
+            steps += 1;
+        result = pointSize + steps * FontFittingStep;
+    } else {
+        double steps = std::max(0.0, std::ceil((pointSize - LetterToSquareRatio * cellWidth) / FontFittingStep));
+        if (steps > 0 && !(ratio(pointSize - (steps - 1) * FontFittingStep) > LetterToSquareRatio))
+            steps -= 1;
+        if (ratio(pointSize - steps * FontFittingStep) > LetterToSquareRatio)
+            steps += 1;
+        result = pointSize - steps * FontFittingStep;
+    }
+    return std::max(result, MinimumLetterFontPointSize);
+}
+
+QRectF backingAlignedRectOutward(const QRectF &rect, double backingScale)
+{
+    const double scale = effectiveScale(backingScale);
+    const double left = floorToPixel(rect.left(), scale);
+    const double top = floorToPixel(rect.top(), scale);
+    const double right = ceilToPixel(rect.right(), scale);
+    const double bottom = ceilToPixel(rect.bottom(), scale);
+    return QRectF(left, top, std::max(0.0, right - left), std::max(0.0, bottom - top));
+}
+
+QSizeF backingAlignedSizeInward(QSizeF size, double backingScale)
+{
+    const double scale = effectiveScale(backingScale);
+    return QSizeF(std::max(0.0, floorToPixel(size.width(), scale)), std::max(0.0, floorToPixel(size.height(), scale)));
+}
+
+} // namespace PuzzleGridGeometry

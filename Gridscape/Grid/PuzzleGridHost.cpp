@@ -1,0 +1,3 @@
+#include <Gridscape/Grid/PuzzleGridHost.h>
+
+PuzzleGridHost::~PuzzleGridHost() = default;

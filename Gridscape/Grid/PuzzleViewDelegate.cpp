@@ -1,0 +1,3 @@
+#include <Gridscape/Grid/PuzzleViewDelegate.h>
+
+PuzzleViewDelegate::~PuzzleViewDelegate() = default;

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <PlatformUI/platformui_export.h>
+
+#include <QList>
+
+#include <memory>
+
+namespace platform
+{
+
+class AccessibilityElement;
+
+/**
+ * The ability of a custom-drawn view to show accessibility elements for parts of itself. A QWidget that
+ * implements it gets an accessible interface whose children are its child widgets followed by these elements.
+ */
+class PLATFORMUI_EXPORT AccessibilityContainer
+{
+public:
+    virtual ~AccessibilityContainer();
+    /** The elements directly inside the view, in reading order. */
+    virtual QList<std::shared_ptr<AccessibilityElement>> accessibilityElements() const = 0;
+    /** Those of the elements that are selected (reported through their `selected` state). */
+    virtual QList<std::shared_ptr<AccessibilityElement>> selectedAccessibilityElements() const { return {}; }
+};
+
+} // namespace platform

@@ -1,0 +1,349 @@
+#include "PuzzleArchive.h"
+
+#include <VantrelFoundation/Archive/PuzzleArchiveError.h>
+#include <VantrelFoundation/Database/PuzzleDatabase.h>
+#include <VantrelFoundation/Logging.h>
+#include <VantrelFoundation/Model/CrosswordPuzzle.h>
+#include <VantrelFoundation/Model/PuzzleNotifications.h>
+#include <VantrelFoundation/Sources/PuzzleSource.h>
+#include <VantrelFoundation/Sync/VTCloudCoordinator.h>
+
+#include <KTFoundation/Errors/KTErrorUtilities.h>
+#include <KTFoundation/Files/KTFileOperations.h>
+
+#include <Platform/Core/Defaults/UserDefaults.h>
+#include <Platform/Core/Dispatch/MainQueue.h>
+#include <Platform/Core/Dispatch/Timer.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+std::mutex s_sharedMutex;
+std::weak_ptr<PuzzleArchive> s_shared;
+
+// The thread's own dictionary: what a thread remembers while it runs an exclusive-access handler.
+thread_local QVariantMap t_threadDictionary;
+
+bool isInteger(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isText(const QVariant &value)
+{
+    return value.metaType() == QMetaType::fromType<QString>();
+}
+
+} // namespace
+
+PuzzleArchive::PuzzleArchive(const QUrl &localSolvingFolder, const QList<std::shared_ptr<PuzzleSource>> &sources)
+    : m_localSolvingFolder(localSolvingFolder)
+    , m_stateQueue(stateQueueLabel)
+{
+    for (const std::shared_ptr<PuzzleSource> &source : sources) {
+        if (source && !source->isGroupSource())
+            m_puzzleSources.insert(source->uniqueIdentifier(), source);
+    }
+    // A folder that cannot be made shows up as failures of the operations that need it.
+    ktSimpleCreateDirectoryAtPath(m_localSolvingFolder.toLocalFile(), true);
+}
+
+void PuzzleArchive::start()
+{
+    platform::FileCoordinator::addFilePresenter(this);
+    startMaintenancePass();
+    startBackgroundIndexingIfNeeded();
+    scheduleBackgroundIndexingTimer();
+    m_solvingStepObserver = platform::NotificationCenter::defaultCenter().addObserver(
+        PuzzleNotification::solvingStepDidApply(), nullptr, [weak = weak_from_this()](const platform::Notification &notification) {
+            if (const auto archive = weak.lock())
+                archive->handleSolvingStepDidApply(notification);
+        });
+}
+
+void PuzzleArchive::scheduleBackgroundIndexingTimer()
+{
+    // Timers live on the main thread; an archive made elsewhere gets its timer there a moment later.
+    const auto schedule = [weak = weak_from_this()] {
+        const auto archive = weak.lock();
+        if (!archive)
+            return;
+        auto timer = platform::Timer::scheduledTimer(backgroundIndexingInterval, true, [weak](platform::Timer &) {
+            if (const auto archive = weak.lock())
+                archive->backgroundIndexingTimerFired();
+        });
+        archive->onStateQueue([&] { archive->m_backgroundIndexingTimer = timer; });
+    };
+    if (platform::MainQueue::isMainThread())
+        schedule();
+    else
+        platform::MainQueue::async(schedule);
+}
+
+PuzzleArchive::~PuzzleArchive()
+{
+    platform::FileCoordinator::removeFilePresenter(this);
+    if (const std::shared_ptr<platform::Timer> timer = std::exchange(m_backgroundIndexingTimer, nullptr)) {
+        if (platform::MainQueue::isMainThread())
+            timer->invalidate();
+        else
+            platform::MainQueue::async([timer] { timer->invalidate(); });
+    }
+}
+
+std::shared_ptr<PuzzleArchive> PuzzleArchive::shared()
+{
+    std::lock_guard lock(s_sharedMutex);
+    return s_shared.lock();
+}
+
+void PuzzleArchive::setShared(const std::shared_ptr<PuzzleArchive> &archive)
+{
+    std::lock_guard lock(s_sharedMutex);
+    s_shared = archive;
+}
+
+bool PuzzleArchive::needsMigration()
+{
+    return !platform::UserDefaults::standard().boolForKey(legacyMigrationCompleteDefaultKey);
+}
+
+QUrl PuzzleArchive::databaseURL() const
+{
+    const QString folder = m_localSolvingFolder.adjusted(QUrl::StripTrailingSlash).toLocalFile();
+    return QUrl::fromLocalFile(QFileInfo(folder).path() + u'/' + databaseFileName);
+}
+
+std::shared_ptr<PuzzleDatabase> PuzzleArchive::puzzleDatabase() const
+{
+    return onStateQueue([&] { return m_database; });
+}
+
+std::shared_ptr<VTCloudCoordinator> PuzzleArchive::cloudCoordinator() const
+{
+    std::lock_guard lock(m_cloudCoordinatorMutex);
+    return m_cloudCoordinator;
+}
+
+void PuzzleArchive::setCloudCoordinator(std::shared_ptr<VTCloudCoordinator> coordinator)
+{
+    std::lock_guard lock(m_cloudCoordinatorMutex);
+    m_cloudCoordinator = std::move(coordinator);
+}
+
+QHash<QString, std::shared_ptr<PuzzleSource>> PuzzleArchive::puzzleSources() const
+{
+    return onStateQueue([&] { return m_puzzleSources; });
+}
+
+QHash<QString, QString> PuzzleArchive::uniqueSourceIDsByFolderName() const
+{
+    return onStateQueue([&] {
+        QHash<QString, QStringList> identifiersByName;
+        for (const auto &source : m_puzzleSources)
+            identifiersByName[source->sourceName()].append(source->uniqueIdentifier());
+        QHash<QString, QString> unique;
+        for (auto it = identifiersByName.cbegin(); it != identifiersByName.cend(); ++it) {
+            if (it.value().size() == 1)
+                unique.insert(it.key(), it.value().constFirst());
+        }
+        return unique;
+    });
+}
+
+QString PuzzleArchive::canonicalSourceID(const QString &sourceID) const
+{
+    return uniqueSourceIDsByFolderName().value(sourceID, sourceID);
+}
+
+void PuzzleArchive::handleSolvingStepDidApply(const platform::Notification &notification)
+{
+    if (!notification.sender)
+        return;
+    const QVariantMap &info = notification.userInfo;
+    const QVariant contentHash = info.value(PuzzleNotificationKey::contentHash());
+    const QVariant sessionID = info.value(PuzzleNotificationKey::sessionID());
+    const QVariant stepIndex = info.value(PuzzleNotificationKey::stepIndex());
+    const QVariant stepData = info.value(PuzzleNotificationKey::stepData());
+    if (!isText(contentHash) || !isText(sessionID) || !isInteger(stepIndex) || !isText(stepData))
+        return;
+    // The model posts this notification with the puzzle itself as the sender, from a non-const member.
+    auto &puzzle = *static_cast<CrosswordPuzzle *>(const_cast<void *>(notification.sender));
+    const QVariant progress = info.value(PuzzleNotificationKey::completionProgress());
+    const bool isFloatingPoint = progress.metaType() == QMetaType::fromType<double>() || progress.metaType() == QMetaType::fromType<float>();
+    const double completion = isFloatingPoint ? progress.toDouble() : puzzle.completionProgress();
+    persistSolvingChange(puzzle, contentHash.toString(), sessionID.toString(), stepIndex.toLongLong(), stepData.toString(), completion);
+}
+
+void PuzzleArchive::persistSolvingChange(CrosswordPuzzle &, const QString &, const QString &, qint64, const QString &, double) { }
+
+void PuzzleArchive::startMaintenancePass() { }
+
+void PuzzleArchive::startBackgroundIndexingIfNeeded() { }
+
+void PuzzleArchive::backgroundIndexingTimerFired() { }
+
+void PuzzleArchive::importLegacyLibrary(const std::shared_ptr<PuzzleDatabase> &, const MigrationProgress &) { }
+
+void PuzzleArchive::repairFolderNameSourceIDs(const std::shared_ptr<PuzzleDatabase> &) { }
+
+void PuzzleArchive::startBackgroundRepairs() { }
+
+std::shared_ptr<PuzzleDatabase> PuzzleArchive::reopenDatabaseOfFinishedImport() const
+{
+    const QString path = databaseURL().toLocalFile();
+    if (!QFileInfo::exists(path))
+        return nullptr;
+    try {
+        std::shared_ptr<PuzzleDatabase> database = PuzzleDatabase::open(databaseURL());
+        if (database->hasRecordedLibraryImport())
+            return database;
+    } catch (const PuzzleDatabaseError &) {
+        // Not usable as it is: rebuilt like an interrupted import.
+    }
+    return nullptr;
+}
+
+void PuzzleArchive::deleteDatabaseFiles() const
+{
+    const QString path = databaseURL().toLocalFile();
+    for (const QString &file : QStringList {path, path + u"-wal"_s, path + u"-shm"_s})
+        QFile::remove(file);
+}
+
+void PuzzleArchive::activateDatabase(const MigrationProgress &migrationProgress)
+{
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    bool imported = defaults.boolForKey(legacyMigrationCompleteDefaultKey);
+    std::shared_ptr<PuzzleDatabase> database;
+    if (!imported) {
+        // The flag lives in the user defaults, which can be lost or reset. A database that records its
+        // finished import is kept (with progress not yet uploaded, saved selections and missing days);
+        // only one without that record, left by an interrupted import, is rebuilt from the files.
+        database = reopenDatabaseOfFinishedImport();
+        if (database) {
+            defaults.setValue(legacyMigrationCompleteDefaultKey, true);
+            imported = true;
+        } else {
+            deleteDatabaseFiles();
+        }
+    }
+    if (!database) {
+        try {
+            database = PuzzleDatabase::open(databaseURL());
+        } catch (const PuzzleDatabaseError &error) {
+            qCWarning(lcVantrelFoundation).noquote() << u"Failed to open puzzle database: "_s + error.description();
+            return;
+        }
+    }
+    if (!imported) {
+        importLegacyLibrary(database, migrationProgress);
+        // Imported progress counts as synchronised already: it came from files the cloud may have seen.
+        try {
+            database->excludeAllPendingStepsFromSync();
+            database->markAllPuzzlesSynced();
+        } catch (const PuzzleDatabaseError &) {
+        }
+        // Recorded in the database before the flag, so a lost flag never costs a finished import.
+        try {
+            database->recordLibraryImport();
+        } catch (const PuzzleDatabaseError &error) {
+            qCWarning(lcVantrelFoundation).noquote() << u"Failed to record the finished library import: "_s + error.description();
+        }
+        defaults.setValue(legacyMigrationCompleteDefaultKey, true);
+    }
+    VTCloudCoordinator::adoptCloudKitEnvironment(database);
+    repairFolderNameSourceIDs(database);
+    onStateQueue([&] { m_database = database; });
+    startBackgroundRepairs();
+}
+
+QString PuzzleArchive::coordinatedURLsKey() const
+{
+    return coordinatedURLsKeyPrefix + QString::number(quintptr(static_cast<const void *>(this)));
+}
+
+std::optional<std::pair<QUrl, QUrl>> PuzzleArchive::coordinatedURLs() const
+{
+    const QVariant value = t_threadDictionary.value(coordinatedURLsKey());
+    if (value.metaType() != QMetaType::fromType<QVariantList>())
+        return std::nullopt;
+    const QVariantList pair = value.toList();
+    if (pair.size() != 2 || pair[0].metaType() != QMetaType::fromType<QUrl>() || pair[1].metaType() != QMetaType::fromType<QUrl>())
+        return std::nullopt;
+    return std::pair {pair[0].toUrl(), pair[1].toUrl()};
+}
+
+void PuzzleArchive::setCoordinatedURLs(const std::optional<std::pair<QUrl, QUrl>> &pair) const
+{
+    if (pair)
+        t_threadDictionary.insert(coordinatedURLsKey(), QVariantList {pair->first, pair->second});
+    else
+        t_threadDictionary.remove(coordinatedURLsKey());
+}
+
+void PuzzleArchive::performWithExclusiveAccess(double timeout, const ExclusiveAccessHandler &handler)
+{
+    if (const auto pair = coordinatedURLs()) {
+        handler(pair->first, pair->second);
+        return;
+    }
+    // Only whole seconds count; 0.5 is no wait at all.
+    const double wholeSeconds = std::isfinite(timeout) && timeout > 0 ? std::floor(std::min(timeout, double(std::numeric_limits<quint32>::max()))) : 0.0;
+    platform::FileCoordinator coordinator(this);
+    bool handlerRan = false;
+    std::exception_ptr handlerError;
+    const std::optional<platform::Error> error = coordinator.coordinateReadingAndWriting(
+        m_localSolvingFolder, m_localSolvingFolder,
+        [&](const QUrl &readingURL, const QUrl &writingURL) {
+            handlerRan = true;
+            setCoordinatedURLs(std::pair {readingURL, writingURL});
+            try {
+                handler(readingURL, writingURL);
+            } catch (...) {
+                handlerError = std::current_exception();
+            }
+            setCoordinatedURLs(std::nullopt);
+        },
+        wholeSeconds);
+    if (handlerError)
+        std::rethrow_exception(handlerError);
+    if (error)
+        throw platform::ErrorException(platform::FileCoordinator::isCancellation(*error) ? ktUserCancelledError() : *error);
+    if (!handlerRan)
+        throw PuzzleArchiveError(PuzzleArchiveError::Case::fileSystemTimeout);
+}
+
+std::optional<QUrl> PuzzleArchive::presentedItemURL() const
+{
+    return m_localSolvingFolder;
+}
+
+platform::SerialQueue &PuzzleArchive::presentedItemOperationQueue()
+{
+    return *onStateQueue([&] {
+        if (!m_exclusiveAccessQueue)
+            m_exclusiveAccessQueue = std::make_unique<platform::SerialQueue>(u"com.fenwary.PuzzleArchive.presenter"_s);
+        return m_exclusiveAccessQueue.get();
+    });
+}

@@ -1,0 +1,41 @@
+#include "PuzzleIndex.h"
+
+void PuzzleIndex::insert(const QString &fileName, const PuzzleInfo &info)
+{
+    if (const auto it = m_positions.constFind(fileName); it != m_positions.cend()) {
+        m_entries[*it].second = info;
+        return;
+    }
+    m_positions.insert(fileName, m_entries.size());
+    m_entries.append(Entry {fileName, info});
+}
+
+bool PuzzleIndex::remove(const QString &fileName)
+{
+    const auto it = m_positions.constFind(fileName);
+    if (it == m_positions.cend())
+        return false;
+    const qsizetype position = *it;
+    m_entries.removeAt(position);
+    m_positions.erase(it);
+    for (auto &index : m_positions) {
+        if (index > position)
+            --index;
+    }
+    return true;
+}
+
+const PuzzleInfo *PuzzleIndex::find(const QString &fileName) const
+{
+    const auto it = m_positions.constFind(fileName);
+    return it == m_positions.cend() ? nullptr : &m_entries[*it].second;
+}
+
+QStringList PuzzleIndex::fileNames() const
+{
+    QStringList names;
+    names.reserve(m_entries.size());
+    for (const Entry &entry : m_entries)
+        names.append(entry.first);
+    return names;
+}

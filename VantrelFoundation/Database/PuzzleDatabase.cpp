@@ -1,0 +1,197 @@
+#include "PuzzleDatabase.h"
+
+#include "PuzzleDatabase_p.h"
+
+using namespace Qt::StringLiterals;
+using namespace PuzzleDatabaseSQL;
+
+namespace
+{
+
+// The tables and indexes of a new file, at the latest version.
+const QString creationScript = uR"sql(
+CREATE TABLE IF NOT EXISTS Puzzle (
+    contentHash TEXT PRIMARY KEY NOT NULL,
+    sourceID TEXT,
+    title TEXT NOT NULL DEFAULT '',
+    author TEXT NOT NULL DEFAULT '',
+    copyright TEXT NOT NULL DEFAULT '',
+    publishDate INTEGER,
+    dateAdded REAL NOT NULL,
+    localFileName TEXT NOT NULL DEFAULT '',
+    percentComplete REAL NOT NULL DEFAULT 0.0,
+    isCompleted INTEGER NOT NULL DEFAULT 0,
+    lastModifiedDate REAL NOT NULL,
+    lastSyncDate REAL,
+    cloudRecordChangeTag TEXT
+);
+CREATE INDEX IF NOT EXISTS idx_puzzle_source ON Puzzle(sourceID);
+CREATE INDEX IF NOT EXISTS idx_puzzle_publish_date ON Puzzle(publishDate);
+CREATE INDEX IF NOT EXISTS idx_puzzle_source_publish ON Puzzle(sourceID, publishDate);
+CREATE INDEX IF NOT EXISTS idx_puzzle_completion ON Puzzle(percentComplete);
+CREATE INDEX IF NOT EXISTS idx_puzzle_completed ON Puzzle(isCompleted);
+CREATE TABLE IF NOT EXISTS Session (
+    sessionID TEXT PRIMARY KEY NOT NULL,
+    puzzleContentHash TEXT NOT NULL,
+    startDate REAL NOT NULL,
+    lastModifiedDate REAL NOT NULL,
+    elapsedTime REAL NOT NULL DEFAULT 0.0,
+    FOREIGN KEY(puzzleContentHash) REFERENCES Puzzle(contentHash)
+);
+CREATE INDEX IF NOT EXISTS idx_session_puzzle ON Session(puzzleContentHash);
+CREATE TABLE IF NOT EXISTS Step (
+    stepID INTEGER PRIMARY KEY AUTOINCREMENT,
+    sessionID TEXT NOT NULL,
+    stepIndex INTEGER NOT NULL,
+    stepData TEXT NOT NULL,
+    timestamp REAL NOT NULL,
+    uploadState INTEGER NOT NULL DEFAULT 0,
+    FOREIGN KEY(sessionID) REFERENCES Session(sessionID),
+    UNIQUE(sessionID, stepIndex)
+);
+CREATE INDEX IF NOT EXISTS idx_step_session ON Step(sessionID);
+CREATE INDEX IF NOT EXISTS idx_step_session_index ON Step(sessionID, stepIndex);
+CREATE TABLE IF NOT EXISTS MissingPuzzle (
+    sourceID TEXT NOT NULL,
+    dayOfCommonEra INTEGER NOT NULL,
+    statusCode INTEGER NOT NULL DEFAULT 0,
+    recordedDate REAL NOT NULL,
+    PRIMARY KEY(sourceID, dayOfCommonEra)
+);
+CREATE TABLE IF NOT EXISTS SyncState (
+    key TEXT PRIMARY KEY NOT NULL,
+    value BLOB
+);
+)sql"_s;
+
+const QString syncStateCreation = uR"sql(
+CREATE TABLE IF NOT EXISTS SyncState (
+    key TEXT PRIMARY KEY NOT NULL,
+    value BLOB
+);
+)sql"_s;
+
+const QString selectionCreation = uR"sql(
+CREATE TABLE IF NOT EXISTS PuzzleSelection (
+    puzzleContentHash TEXT PRIMARY KEY NOT NULL,
+    selectedColumn INTEGER NOT NULL,
+    selectedRow INTEGER NOT NULL,
+    direction TEXT NOT NULL,
+    lastModifiedDate REAL NOT NULL
+);
+)sql"_s;
+
+QString code(StepUploadState state)
+{
+    return QString::number(int(state));
+}
+
+} // namespace
+
+struct PuzzleDatabase::Connection
+{
+    PuzzleDatabaseSQL::Connection handle;
+};
+
+PuzzleDatabase::PuzzleDatabase(const QUrl &databaseURL)
+    : m_connection(std::make_unique<Connection>())
+    , m_queue(u"com.fenwary.vantrel.puzzledb"_s)
+    , m_databaseURL(databaseURL)
+{
+}
+
+PuzzleDatabase::~PuzzleDatabase() = default;
+
+std::shared_ptr<PuzzleDatabase> PuzzleDatabase::open(const QUrl &databaseURL)
+{
+    std::shared_ptr<PuzzleDatabase> database(new PuzzleDatabase(databaseURL));
+    // Opening and upgrading run on the calling thread, before the object is shared with anybody.
+    database->openConnection();
+    database->upgradeSchema();
+    return database;
+}
+
+sqlite3 *PuzzleDatabase::connection() const
+{
+    return m_connection->handle.get();
+}
+
+void PuzzleDatabase::openConnection()
+{
+    const QString path = m_databaseURL.isLocalFile() ? m_databaseURL.toLocalFile() : m_databaseURL.path();
+    sqlite3 *handle = nullptr;
+    const int result = sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // Whatever SQLite handed back is closed by its owner, also after a failure.
+    m_connection->handle.reset(handle);
+    if (result != SQLITE_OK)
+        throw PuzzleDatabaseError::failedToOpen(path);
+    execute(connection(), u"PRAGMA journal_mode=WAL"_s);
+    execute(connection(), u"PRAGMA foreign_keys=ON"_s);
+    execute(connection(), u"PRAGMA synchronous=NORMAL"_s);
+}
+
+int PuzzleDatabase::readSchemaVersion()
+{
+    Statement statement(connection(), u"PRAGMA user_version"_s);
+    // A version that cannot be read is an error: taking it as 0 would label an old file current without
+    // giving it the columns it lacks.
+    if (!statement.step())
+        throw PuzzleDatabaseError::sqlError(u"The schema version could not be read"_s, SQLITE_ERROR);
+    return statement.int32(0);
+}
+
+void PuzzleDatabase::upgradeStep(int reachedVersion, const std::function<void()> &step)
+{
+    // Each step commits together with the version it reaches, so an upgrade that fails half-way leaves the
+    // file at the last finished version and the next launch resumes there.
+    transaction(connection(), [&] {
+        step();
+        execute(connection(), u"PRAGMA user_version = "_s + QString::number(reachedVersion));
+    });
+}
+
+void PuzzleDatabase::upgradeSchema()
+{
+    sqlite3 *db = connection();
+    const int version = readSchemaVersion();
+    if (version == 0) {
+        upgradeStep(schemaVersion, [&] {
+            execute(db, creationScript);
+            execute(db, selectionCreation);
+        });
+        return;
+    }
+    // A file of a later version keeps its version and is used as it is.
+    if (version >= schemaVersion)
+        return;
+    if (version <= 1) {
+        upgradeStep(2, [&] {
+            execute(db,
+                u"ALTER TABLE Puzzle ADD COLUMN lastSyncDate REAL;\n"
+                "ALTER TABLE Puzzle ADD COLUMN cloudRecordChangeTag TEXT;"_s);
+        });
+    }
+    if (version <= 2) {
+        upgradeStep(3, [&] { execute(db, u"ALTER TABLE Step ADD COLUMN isSynced INTEGER NOT NULL DEFAULT 0;\n"_s + syncStateCreation); });
+    }
+    if (version <= 3)
+        upgradeStep(4, [&] { execute(db, selectionCreation); });
+    if (version <= 4) {
+        // Steps once marked synced for puzzles the cloud never had are excluded rather than uploaded.
+        upgradeStep(5, [&] {
+            execute(db, u"ALTER TABLE Step RENAME COLUMN isSynced TO uploadState;"_s);
+            execute(db,
+                u"UPDATE Step SET uploadState = "_s + code(StepUploadState::excluded) + u" WHERE uploadState = "_s + code(StepUploadState::uploaded)
+                    + u" AND sessionID NOT IN (SELECT Session.sessionID FROM Session JOIN Puzzle ON Puzzle.contentHash = Session.puzzleContentHash"
+                      " WHERE Puzzle.cloudRecordChangeTag IS NOT NULL);"_s);
+        });
+    }
+    if (version <= 5) {
+        upgradeStep(6, [&] {
+            execute(db, uR"sql(
+UPDATE Session SET startDate = (SELECT MIN(timestamp) FROM Step WHERE Step.sessionID = Session.sessionID)
+WHERE (SELECT MIN(timestamp) FROM Step WHERE Step.sessionID = Session.sessionID) < startDate;
+)sql"_s);
+        });
+    }
+}

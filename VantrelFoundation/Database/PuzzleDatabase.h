@@ -1,0 +1,236 @@
+#pragma once
+
+#include <VantrelFoundation/Database/MissingPuzzleRecord.h>
+#include <VantrelFoundation/Database/PuzzleDatabaseError.h>
+#include <VantrelFoundation/Database/PuzzleRecord.h>
+#include <VantrelFoundation/Database/SessionRecord.h>
+#include <VantrelFoundation/Database/StepUploadState.h>
+#include <VantrelFoundation/Database/SyncDiagnostics.h>
+#include <VantrelFoundation/Model/GridPosition.h>
+#include <VantrelFoundation/Model/PuzzleFocusDirection.h>
+#include <VantrelFoundation/Model/StepRecord.h>
+#include <VantrelFoundation/vantrelfoundation_export.h>
+
+#include <Platform/Core/Dispatch/SerialQueue.h>
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+struct sqlite3;
+
+/**
+ * The SQLite store beside the puzzle library: the puzzles the library knows, their solving sessions and
+ * steps, the days a source had no puzzle, each puzzle's last selection and the cloud-sync state.
+ *
+ * One connection per object, in write-ahead-log mode with foreign keys enforced. The file is opened and its
+ * schema brought to version 6 by open(), on the calling thread; afterwards every operation runs whole and
+ * synchronously on the object's serial queue ("com.fenwary.vantrel.puzzledb"), so statements of different
+ * callers never interleave and a multi-statement operation is seen whole by every other caller. Any thread
+ * may call an operation; calling one from inside the queue (from another operation's body) is refused with
+ * std::logic_error instead of waiting forever.
+ *
+ * Every operation throws PuzzleDatabaseError (sqlError with SQLite's message and result code) when a
+ * statement fails to prepare, bind or run. A read ends only when SQLite says it is done: a busy, interrupted
+ * or failing database throws rather than reading as "nothing there".
+ *
+ * Stored values: dates are REAL seconds since 2001-01-01 UTC, publication days INTEGER days of the common
+ * era, Booleans 0 or 1, step upload states the codes of StepUploadState.
+ *
+ * Durability: synchronous=NORMAL under the write-ahead log. A crash of the application loses nothing; a
+ * power cut may lose the last transactions, which the puzzle files' own solving histories cover.
+ */
+class VANTRELFOUNDATION_EXPORT PuzzleDatabase
+{
+public:
+    using SyncDiagnosticSummary = ::SyncDiagnosticSummary;
+    using SyncDiagnosticPuzzle = ::SyncDiagnosticPuzzle;
+
+    /** The last selection of a puzzle. */
+    struct Selection
+    {
+        GridPosition square;
+        PuzzleFocusDirection direction = PuzzleFocusDirection::across;
+        bool operator==(const Selection &) const = default;
+    };
+
+    /** One puzzle of puzzlesInDateRange(): its publication day and completion. */
+    struct DayCompletion
+    {
+        qint64 dayOfCommonEra = 0;
+        double percentComplete = 0.0;
+        bool operator==(const DayCompletion &) const = default;
+    };
+
+    /** The schema version this code writes. */
+    static constexpr int schemaVersion = 6;
+    /** The SyncState key of the CloudKit environment last adopted. */
+    static inline const QString cloudKitEnvironmentKey = QStringLiteral("cloudKitEnvironment");
+    /** The SyncState key under which the finished import of the earlier library is recorded. */
+    static inline const QString libraryImportCompletedKey = QStringLiteral("legacyLibraryImportCompleted");
+
+    /**
+     * Opens (creating when missing) the database file at `databaseURL`, sets its pragmas and upgrades its
+     * schema to version 6. A file of a later version is opened as it is.
+     * \throws PuzzleDatabaseError failedToOpen with the path, or sqlError.
+     */
+    [[nodiscard]] static std::shared_ptr<PuzzleDatabase> open(const QUrl &databaseURL);
+    /** Closes the connection. */
+    ~PuzzleDatabase();
+    PuzzleDatabase(const PuzzleDatabase &) = delete;
+    PuzzleDatabase &operator=(const PuzzleDatabase &) = delete;
+
+    const QUrl &databaseURL() const { return m_databaseURL; }
+
+    /** @name Puzzle rows
+     * @{ */
+    /** Inserts or replaces the whole row; a replaced row counts as awaiting upload and unknown to the cloud again. */
+    void insertPuzzle(const PuzzleRecord &record);
+    /** Inserts unless the content hash is stored; true when a row was inserted. */
+    bool insertPuzzleIfAbsent(const PuzzleRecord &record);
+    std::optional<PuzzleRecord> getPuzzle(const QString &contentHash);
+    /** Sets the completion and stamps the row modified now; no row, no change. */
+    void updatePuzzleCompletion(const QString &contentHash, double percentComplete, bool isCompleted);
+    void updatePuzzlePublishDate(const QString &contentHash, qint64 publishDate);
+    /** Fills blanks only: the source where it is NULL or empty, the file name where it is empty. */
+    void updatePuzzleFileLocation(const QString &contentHash, const std::optional<QString> &sourceID, const QString &localFileName);
+    /** Deletes the puzzle's steps, sessions, selection and row in one transaction; missing-puzzle records stay. */
+    void deletePuzzle(const QString &contentHash);
+    /** Every row, newest addition first. */
+    QList<PuzzleRecord> allPuzzles();
+    QList<PuzzleRecord> allPuzzles(const QString &sourceID);
+    /** The highest completion among the source's puzzles of the day; absent when there is none. */
+    std::optional<double> completionProgress(const QString &sourceID, qint64 publishDate);
+    /** Every puzzle of the source published between the two days inclusive, by day. */
+    QList<DayCompletion> puzzlesInDateRange(const QString &sourceID, qint64 fromDay, qint64 toDay);
+    /** Days of the source's unfinished puzzles on or before `beforeDay`, newest first, at most `limit`. */
+    QList<qint64> nextUnsolvedDate(const QString &sourceID, qint64 beforeDay, int limit);
+    bool puzzleExists(const QString &sourceID, qint64 publishDate);
+    qint64 puzzleCount(const QString &sourceID);
+    /** @} */
+
+    /** @name Cloud-sync columns of puzzle rows
+     * @{ */
+    /** Rows awaiting upload (no last sync date), oldest change first. */
+    QList<PuzzleRecord> unsyncedPuzzles();
+    /** Rows unknown to the cloud that are the puzzles of the given sessions, in no defined order. */
+    QList<PuzzleRecord> puzzlesMissingFromCloud(const QSet<QString> &sessionIDs);
+    /** Stamps the row synchronised now with the record's change tag (NULL when absent). */
+    void updateSyncStatus(const QString &contentHash, const std::optional<QString> &changeTag);
+    /** Marks every row awaiting upload as synchronised at its own modification date, without a tag. */
+    void markAllPuzzlesSynced();
+    /** @} */
+
+    /** @name Sessions
+     * @{ */
+    void insertSession(const SessionRecord &record);
+    /** Creates the session or updates its puzzle and last activity; an existing start date and elapsed time stay. */
+    void recordSessionActivity(const QString &sessionID, const QString &puzzleContentHash, platform::Date startDate, platform::Date activityDate);
+    std::optional<SessionRecord> getSession(const QString &sessionID);
+    /** The puzzle's sessions, earliest start first. */
+    QList<SessionRecord> getSessions(const QString &puzzleContentHash);
+    /** Names the session's puzzle where it names none yet; an empty hash changes nothing. */
+    void updateSessionPuzzleHash(const QString &sessionID, const QString &puzzleContentHash);
+    /** @} */
+
+    /** @name Steps
+     * @{ */
+    /** Inserts the step (uploaded when `isSynced`, else pending); false when its session already has that index. */
+    bool insertStep(const StepRecord &record, bool isSynced);
+    /** Inserts the new steps of the batch as pending, all or none; duplicates are skipped. */
+    void insertSteps(const QList<StepRecord> &records);
+    std::optional<qint64> maximumStepIndex(const QString &sessionID);
+    /** The session's steps in index order, each with its step identifier. */
+    QList<StepRecord> getSteps(const QString &sessionID);
+    qint64 stepCount(const QString &sessionID);
+    /**
+     * At most `limit` pending steps: the steps of the puzzle most recently worked on first, all of one puzzle
+     * together, each puzzle's steps oldest first.
+     */
+    QList<StepRecord> unsyncedSteps(int limit);
+    /** Marks the steps uploaded; returns how many rows changed. */
+    qint64 markStepsSynced(const QList<qint64> &stepIDs);
+    /** Marks every pending step excluded from upload. */
+    void excludeAllPendingStepsFromSync();
+    /** @} */
+
+    /** @name Missing puzzles
+     * @{ */
+    /** Inserts or replaces the record of the source and day. */
+    void insertMissingPuzzle(const MissingPuzzleRecord &record);
+    bool isMissingPuzzle(const QString &sourceID, qint64 dayOfCommonEra);
+    std::optional<MissingPuzzleRecord> missingPuzzle(const QString &sourceID, qint64 dayOfCommonEra);
+    QList<MissingPuzzleRecord> getMissingPuzzles(const QString &sourceID);
+    void deleteMissingPuzzle(const QString &sourceID, qint64 dayOfCommonEra);
+    /**
+     * Renames source identifiers (old to new) in puzzle rows and missing-puzzle records, all or nothing; where
+     * both identifiers have a record of one day, the new identifier's record stays. Entries are taken in key
+     * order.
+     */
+    void reassignSourceIDs(const QMap<QString, QString> &newIDsByOldID);
+    /** @} */
+
+    /** @name Selections
+     * @{ */
+    void saveSelection(GridPosition square, PuzzleFocusDirection direction, const QString &puzzleContentHash);
+    /** Absent when none is stored or the stored direction is not exactly "across" or "down". */
+    std::optional<Selection> selection(const QString &puzzleContentHash);
+    /** @} */
+
+    /** @name Sync state
+     * @{ */
+    /** Stores the token under `key`, NULL when absent. */
+    void saveServerChangeToken(const std::optional<QByteArray> &token, const QString &key);
+    /** Absent when nothing, NULL or no bytes are stored under `key`. */
+    std::optional<QByteArray> loadServerChangeToken(const QString &key);
+    /**
+     * Records `environment` as the adopted CloudKit environment. When a different one was recorded, everything
+     * uploaded to it is queued for upload again and the change token under `tokenKey` is forgotten, and the
+     * answer is true; otherwise false. All or nothing.
+     */
+    bool adoptCloudEnvironment(const QString &environment, const QString &tokenKey);
+    /** The counts of the sync diagnostics report, with the `recentPuzzleLimit` most recently active puzzles. */
+    SyncDiagnosticSummary syncDiagnosticSummary(const QString &changeTokenKey, qint64 recentPuzzleLimit);
+    /** Whether the finished import of the earlier library is recorded. */
+    bool hasRecordedLibraryImport();
+    /** Records that the import of the earlier library finished, now. */
+    void recordLibraryImport();
+    /** @} */
+
+private:
+    explicit PuzzleDatabase(const QUrl &databaseURL);
+    void openConnection();
+    void upgradeSchema();
+    int readSchemaVersion();
+    /** Runs one upgrade step and stamps the version it reaches, in one transaction. */
+    void upgradeStep(int reachedVersion, const std::function<void()> &step);
+
+    // Runs `body` on the queue and hands back its result or error.
+    template<typename Body>
+    auto onQueue(Body &&body) -> decltype(body())
+    {
+        using Result = decltype(body());
+        if constexpr (std::is_void_v<Result>) {
+            m_queue.sync([&] { body(); });
+        } else {
+            std::optional<Result> result;
+            m_queue.sync([&] { result.emplace(body()); });
+            return std::move(*result);
+        }
+    }
+
+    sqlite3 *connection() const;
+
+    struct Connection;
+    std::unique_ptr<Connection> m_connection;
+    platform::SerialQueue m_queue;
+    const QUrl m_databaseURL;
+};

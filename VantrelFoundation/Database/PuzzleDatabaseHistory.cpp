@@ -1,0 +1,185 @@
+// Sessions and steps: the solving history of each puzzle.
+
+#include "PuzzleDatabase.h"
+
+#include "PuzzleDatabase_p.h"
+
+using namespace Qt::StringLiterals;
+using namespace PuzzleDatabaseSQL;
+
+namespace
+{
+
+const QString sessionColumns = u"SELECT sessionID, puzzleContentHash, startDate, lastModifiedDate, elapsedTime "_s;
+const QString stepColumns = u"SELECT stepID, sessionID, stepIndex, stepData, timestamp "_s;
+
+SessionRecord readSessionRecord(const Statement &statement)
+{
+    return SessionRecord {statement.text(0), statement.text(1), statement.date(2), statement.date(3), statement.real(4)};
+}
+
+QString code(StepUploadState state)
+{
+    return QString::number(int(state));
+}
+
+} // namespace
+
+void PuzzleDatabase::insertSession(const SessionRecord &record)
+{
+    onQueue([&] {
+        Statement statement(
+            connection(), u"INSERT OR REPLACE INTO Session (sessionID, puzzleContentHash, startDate, lastModifiedDate, elapsedTime) VALUES (?, ?, ?, ?, ?)"_s);
+        statement.bindText(1, record.sessionID);
+        statement.bindText(2, record.puzzleContentHash);
+        statement.bindDate(3, record.startDate);
+        statement.bindDate(4, record.lastModifiedDate);
+        statement.bindDouble(5, record.elapsedTime);
+        statement.run();
+    });
+}
+
+void PuzzleDatabase::recordSessionActivity(const QString &sessionID, const QString &puzzleContentHash, platform::Date startDate, platform::Date activityDate)
+{
+    onQueue([&] {
+        Statement statement(connection(), uR"sql(INSERT INTO Session (sessionID, puzzleContentHash, startDate, lastModifiedDate) VALUES (?, ?, ?, ?)
+ON CONFLICT(sessionID) DO UPDATE SET puzzleContentHash = excluded.puzzleContentHash, lastModifiedDate = excluded.lastModifiedDate)sql"_s);
+        statement.bindText(1, sessionID);
+        statement.bindText(2, puzzleContentHash);
+        statement.bindDate(3, startDate);
+        statement.bindDate(4, activityDate);
+        statement.run();
+    });
+}
+
+std::optional<SessionRecord> PuzzleDatabase::getSession(const QString &sessionID)
+{
+    return onQueue([&]() -> std::optional<SessionRecord> {
+        Statement statement(connection(), sessionColumns + u"FROM Session WHERE sessionID = ?"_s);
+        statement.bindText(1, sessionID);
+        if (!statement.step())
+            return std::nullopt;
+        return readSessionRecord(statement);
+    });
+}
+
+QList<SessionRecord> PuzzleDatabase::getSessions(const QString &puzzleContentHash)
+{
+    return onQueue([&] {
+        Statement statement(connection(), sessionColumns + u"FROM Session WHERE puzzleContentHash = ? ORDER BY startDate ASC"_s);
+        statement.bindText(1, puzzleContentHash);
+        QList<SessionRecord> sessions;
+        while (statement.step())
+            sessions.append(readSessionRecord(statement));
+        return sessions;
+    });
+}
+
+void PuzzleDatabase::updateSessionPuzzleHash(const QString &sessionID, const QString &puzzleContentHash)
+{
+    if (puzzleContentHash.isEmpty())
+        return;
+    onQueue([&] {
+        Statement statement(
+            connection(), u"UPDATE Session SET puzzleContentHash = ? WHERE sessionID = ? AND (puzzleContentHash = '' OR puzzleContentHash IS NULL)"_s);
+        statement.bindText(1, puzzleContentHash);
+        statement.bindText(2, sessionID);
+        statement.run();
+    });
+}
+
+bool PuzzleDatabase::insertStep(const StepRecord &record, bool isSynced)
+{
+    return onQueue([&] {
+        Statement statement(connection(), u"INSERT OR IGNORE INTO Step (sessionID, stepIndex, stepData, timestamp, uploadState) VALUES (?, ?, ?, ?, ?)"_s);
+        statement.bindText(1, record.sessionID);
+        statement.bindInt(2, int(record.stepIndex));
+        statement.bindText(3, record.stepData);
+        statement.bindDate(4, record.timestamp);
+        statement.bindInt(5, int(isSynced ? StepUploadState::uploaded : StepUploadState::pending));
+        statement.run();
+        return sqlite3_changes(connection()) > 0;
+    });
+}
+
+void PuzzleDatabase::insertSteps(const QList<StepRecord> &records)
+{
+    onQueue([&] {
+        transaction(connection(), [&] {
+            Statement statement(connection(), u"INSERT OR IGNORE INTO Step (sessionID, stepIndex, stepData, timestamp) VALUES (?, ?, ?, ?)"_s);
+            for (const StepRecord &record : records) {
+                statement.reset();
+                statement.bindText(1, record.sessionID);
+                statement.bindInt(2, int(record.stepIndex));
+                statement.bindText(3, record.stepData);
+                statement.bindDate(4, record.timestamp);
+                statement.run();
+            }
+        });
+    });
+}
+
+std::optional<qint64> PuzzleDatabase::maximumStepIndex(const QString &sessionID)
+{
+    return onQueue([&]() -> std::optional<qint64> {
+        Statement statement(connection(), u"SELECT MAX(stepIndex) FROM Step WHERE sessionID = ?"_s);
+        statement.bindText(1, sessionID);
+        if (!statement.step() || statement.isNull(0))
+            return std::nullopt;
+        return statement.int32(0);
+    });
+}
+
+QList<StepRecord> PuzzleDatabase::getSteps(const QString &sessionID)
+{
+    return onQueue([&] {
+        Statement statement(connection(), stepColumns + u"FROM Step WHERE sessionID = ? ORDER BY stepIndex ASC"_s);
+        statement.bindText(1, sessionID);
+        QList<StepRecord> steps;
+        while (statement.step())
+            steps.append(readStepRecord(statement));
+        return steps;
+    });
+}
+
+qint64 PuzzleDatabase::stepCount(const QString &sessionID)
+{
+    return onQueue([&]() -> qint64 {
+        Statement statement(connection(), u"SELECT COUNT(*) FROM Step WHERE sessionID = ?"_s);
+        statement.bindText(1, sessionID);
+        return statement.step() ? statement.int64(0) : 0;
+    });
+}
+
+QList<StepRecord> PuzzleDatabase::unsyncedSteps(int limit)
+{
+    return onQueue([&] {
+        Statement statement(connection(),
+            u"WITH pending AS (\n"
+            "    SELECT Step.stepID, Step.sessionID, Step.stepIndex, Step.stepData, Step.timestamp, Session.puzzleContentHash\n"
+            "    FROM Step JOIN Session ON Session.sessionID = Step.sessionID\n"
+            "    WHERE Step.uploadState = "_s
+                + code(StepUploadState::pending)
+                + u"\n),\n"
+                  "latestByPuzzle AS (\n"
+                  "    SELECT puzzleContentHash, MAX(timestamp) AS latestTimestamp FROM pending GROUP BY puzzleContentHash\n"
+                  ")\n"
+                  "SELECT pending.stepID, pending.sessionID, pending.stepIndex, pending.stepData, pending.timestamp\n"
+                  "FROM pending JOIN latestByPuzzle ON latestByPuzzle.puzzleContentHash = pending.puzzleContentHash\n"
+                  "ORDER BY latestByPuzzle.latestTimestamp DESC, pending.puzzleContentHash, pending.timestamp ASC\n"
+                  "LIMIT ?"_s);
+        statement.bindInt(1, limit);
+        QList<StepRecord> steps;
+        while (statement.step())
+            steps.append(readStepRecord(statement));
+        return steps;
+    });
+}
+
+void PuzzleDatabase::excludeAllPendingStepsFromSync()
+{
+    onQueue([&] {
+        execute(
+            connection(), u"UPDATE Step SET uploadState = "_s + code(StepUploadState::excluded) + u" WHERE uploadState = "_s + code(StepUploadState::pending));
+    });
+}

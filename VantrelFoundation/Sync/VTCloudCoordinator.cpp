@@ -1,0 +1,144 @@
+#include "VTCloudCoordinator.h"
+
+#include <VantrelFoundation/Database/PuzzleDatabase.h>
+#include <VantrelFoundation/Logging.h>
+#include <VantrelFoundation/Sync/VTCloudCoordinatorBackend.h>
+
+#include <Platform/Core/Defaults/UserDefaults.h>
+#include <Platform/Core/Notifications/NotificationCenter.h>
+#include <Platform/Core/Resources/Bundle.h>
+
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+struct OpenPuzzles
+{
+    std::mutex mutex;
+    QSet<QString> hashes;
+};
+
+OpenPuzzles &openPuzzles()
+{
+    static OpenPuzzles registry;
+    return registry;
+}
+
+struct InstalledBackend
+{
+    std::mutex mutex;
+    std::shared_ptr<VTCloudCoordinatorBackend> backend;
+};
+
+InstalledBackend &installed()
+{
+    static InstalledBackend slot;
+    return slot;
+}
+
+std::shared_ptr<VTCloudCoordinatorBackend> currentBackend()
+{
+    InstalledBackend &slot = installed();
+    std::lock_guard lock(slot.mutex);
+    return slot.backend;
+}
+
+} // namespace
+
+VTCloudCoordinatorBackend::~VTCloudCoordinatorBackend() = default;
+
+VTCloudCoordinator::~VTCloudCoordinator() = default;
+
+void VTCloudCoordinator::registerDefaults()
+{
+    platform::UserDefaults::standard().registerDefaults({{syncEnabledDefaultKey, true}});
+}
+
+bool VTCloudCoordinator::isSyncEnabled()
+{
+    return platform::UserDefaults::standard().boolForKey(syncEnabledDefaultKey);
+}
+
+bool VTCloudCoordinator::userHasChosenSyncPreference()
+{
+    return platform::UserDefaults::standard().existsInPersistentDomain(syncEnabledDefaultKey);
+}
+
+void VTCloudCoordinator::setSyncEnabled(bool enabled)
+{
+    platform::UserDefaults::standard().setValue(syncEnabledDefaultKey, enabled);
+}
+
+QFuture<VTCloudCoordinator::AccountAvailability> VTCloudCoordinator::accountAvailability()
+{
+    if (const auto backend = currentBackend())
+        return backend->accountAvailability();
+    return QtFuture::makeReadyFuture(AccountAvailability::unavailable);
+}
+
+void VTCloudCoordinator::puzzleDidOpen(const QString &contentHash)
+{
+    {
+        OpenPuzzles &registry = openPuzzles();
+        std::lock_guard lock(registry.mutex);
+        registry.hashes.insert(contentHash);
+    }
+    platform::NotificationCenter::defaultCenter().post(puzzleDidOpenNotification, nullptr, {{contentHashKey, contentHash}});
+}
+
+void VTCloudCoordinator::puzzleDidClose(const QString &contentHash)
+{
+    OpenPuzzles &registry = openPuzzles();
+    std::lock_guard lock(registry.mutex);
+    registry.hashes.remove(contentHash);
+}
+
+bool VTCloudCoordinator::isPuzzleOpen(const QString &contentHash)
+{
+    OpenPuzzles &registry = openPuzzles();
+    std::lock_guard lock(registry.mutex);
+    return registry.hashes.contains(contentHash);
+}
+
+QSet<QString> VTCloudCoordinator::openPuzzleContentHashes()
+{
+    OpenPuzzles &registry = openPuzzles();
+    std::lock_guard lock(registry.mutex);
+    return registry.hashes;
+}
+
+void VTCloudCoordinator::adoptCloudKitEnvironment(const std::shared_ptr<PuzzleDatabase> &database)
+{
+    adoptCloudKitEnvironment(database, platform::Bundle::mainBundle());
+}
+
+void VTCloudCoordinator::adoptCloudKitEnvironment(const std::shared_ptr<PuzzleDatabase> &database, const platform::Bundle &bundle)
+{
+    const QString environment = bundle.infoValue(cloudKitEnvironmentInfoKey).toString();
+    if (!database || environment.isEmpty())
+        return;
+    try {
+        if (database->adoptCloudEnvironment(environment, puzzleZoneChangeTokenKey))
+            qCInfo(lcVantrelFoundation).noquote() << u"CloudKit environment is now "_s + environment
+                    + u" — requeued previously synced puzzles and steps for upload"_s;
+    } catch (const std::exception &error) {
+        qCWarning(lcVantrelFoundation).noquote() << u"Failed to adopt CloudKit environment "_s + environment + u": "_s + QString::fromUtf8(error.what());
+    }
+}
+
+void VTCloudCoordinator::installBackend(std::shared_ptr<VTCloudCoordinatorBackend> backend)
+{
+    InstalledBackend &slot = installed();
+    std::lock_guard lock(slot.mutex);
+    slot.backend = std::move(backend);
+}
+
+std::shared_ptr<VTCloudCoordinator> VTCloudCoordinator::make(const std::shared_ptr<PuzzleArchive> &localPuzzleArchive)
+{
+    if (const auto backend = currentBackend())
+        return backend->makeCoordinator(localPuzzleArchive);
+    return nullptr;
+}

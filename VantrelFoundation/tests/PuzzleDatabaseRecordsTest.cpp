@@ -1,0 +1,345 @@
+// Puzzle, session and step operations of the puzzle database.
+
+#include "PuzzleDatabaseTestSupport.h"
+
+#include <Platform/Core/Dates/Clock.h>
+
+#include <gtest/gtest.h>
+
+using namespace PuzzleDatabaseTesting;
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+using PuzzleDatabaseRecords = DatabaseTest;
+
+TEST_F(PuzzleDatabaseRecords, PuzzleRowsRoundTripEveryField)
+{
+    PuzzleRecord full = puzzle('a');
+    full.title = u"שבץ נא — Ünïcödé"_s;
+    full.isCompleted = true;
+    full.percentComplete = 1.0;
+    PuzzleRecord bare = puzzle('b', std::nullopt, std::nullopt);
+    bare.title.clear();
+    bare.localFileName.clear();
+    db().insertPuzzle(full);
+    db().insertPuzzle(bare);
+    EXPECT_EQ(db().getPuzzle(hash('a')), full);
+    EXPECT_EQ(db().getPuzzle(hash('b')), bare);
+    EXPECT_EQ(db().getPuzzle(hash('c')), std::nullopt);
+    RawConnection connection(path());
+    EXPECT_EQ(
+        connection.value(u"SELECT quote(sourceID) || ',' || quote(publishDate) FROM Puzzle WHERE contentHash = '"_s + hash('b') + u"'"_s), u"NULL,NULL"_s);
+}
+
+TEST_F(PuzzleDatabaseRecords, InsertReplacesTheWholeRowAndForgetsItsSyncState)
+{
+    db().insertPuzzle(puzzle('a'));
+    db().updateSyncStatus(hash('a'), u"tag-1"_s);
+    PuzzleRecord changed = puzzle('a');
+    changed.title = u"Changed"_s;
+    changed.percentComplete = 0.75;
+    db().insertPuzzle(changed);
+    EXPECT_EQ(db().getPuzzle(hash('a')), changed);
+    RawConnection connection(path());
+    EXPECT_EQ(connection.value(u"SELECT quote(lastSyncDate) || ',' || quote(cloudRecordChangeTag) FROM Puzzle"_s), u"NULL,NULL"_s);
+
+    PuzzleRecord other = puzzle('a');
+    other.title = u"Ignored"_s;
+    EXPECT_FALSE(db().insertPuzzleIfAbsent(other));
+    EXPECT_EQ(db().getPuzzle(hash('a'))->title, u"Changed"_s);
+    EXPECT_TRUE(db().insertPuzzleIfAbsent(puzzle('b')));
+}
+
+TEST_F(PuzzleDatabaseRecords, ReplacingAPuzzleKeepsItsSessionsAndSteps)
+{
+    storePuzzleWithSteps('a', u"s1"_s, 2);
+    PuzzleRecord changed = puzzle('a');
+    changed.percentComplete = 1.0;
+    db().insertPuzzle(changed);
+    EXPECT_EQ(db().getPuzzle(hash('a')), changed);
+    EXPECT_EQ(db().getSessions(hash('a')).size(), 1);
+    EXPECT_EQ(db().stepCount(u"s1"_s), 2);
+}
+
+TEST_F(PuzzleDatabaseRecords, CompletionAndPublishDateUpdatesStampTheRow)
+{
+    auto clock = std::make_shared<platform::ManualClock>(platform::Date::fromSecondsSinceReferenceDate(800000000.0));
+    platform::ScopedClock scoped(clock);
+    db().insertPuzzle(puzzle('a'));
+    db().updatePuzzleCompletion(hash('a'), 1.0, true);
+    PuzzleRecord record = *db().getPuzzle(hash('a'));
+    EXPECT_EQ(record.percentComplete, 1.0);
+    EXPECT_TRUE(record.isCompleted);
+    EXPECT_EQ(record.lastModifiedDate, clock->now());
+    clock->advance(10);
+    db().updatePuzzlePublishDate(hash('a'), 739000);
+    record = *db().getPuzzle(hash('a'));
+    EXPECT_EQ(record.publishDate, 739000);
+    EXPECT_EQ(record.lastModifiedDate, clock->now());
+    // No row: nothing changes, nothing fails.
+    db().updatePuzzleCompletion(hash('z'), 0.5, false);
+    EXPECT_FALSE(db().getPuzzle(hash('z')));
+}
+
+struct FileLocationCase
+{
+    const char *name;
+    const char *storedSource; // "NULL" for NULL
+    const char *storedFile;
+    std::optional<QString> argumentSource;
+    QString argumentFile;
+    QString expected; // quote(sourceID) || ',' || localFileName
+};
+
+class PuzzleDatabaseFileLocation : public DatabaseTest, public ::testing::WithParamInterface<FileLocationCase>
+{
+};
+
+TEST_P(PuzzleDatabaseFileLocation, FillsBlanksOnly)
+{
+    const FileLocationCase &c = GetParam();
+    PuzzleRecord record = puzzle('a');
+    record.sourceID = QString::fromUtf8(c.storedSource) == u"NULL"_s ? std::nullopt : std::optional<QString>(QString::fromUtf8(c.storedSource));
+    record.localFileName = QString::fromUtf8(c.storedFile);
+    db().insertPuzzle(record);
+    db().updatePuzzleFileLocation(hash('a'), c.argumentSource, c.argumentFile);
+    RawConnection connection(path());
+    EXPECT_EQ(connection.value(u"SELECT quote(sourceID) || ',' || localFileName FROM Puzzle"_s), c.expected);
+    EXPECT_EQ(db().getPuzzle(hash('a'))->lastModifiedDate, record.lastModifiedDate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PuzzleDatabaseFileLocation,
+    ::testing::Values(FileLocationCase {"SourceSetFileEmpty", "S", "", u"T"_s, u"new.vantrel"_s, u"'S',new.vantrel"_s},
+        FileLocationCase {"BothSet", "S", "old.vantrel", u"T"_s, u"new.vantrel"_s, u"'S',old.vantrel"_s},
+        FileLocationCase {"EmptySourceAbsentArgument", "", "", std::nullopt, u"new.vantrel"_s, u"NULL,new.vantrel"_s},
+        FileLocationCase {"NullSource", "NULL", "old.vantrel", u"T"_s, u"new.vantrel"_s, u"'T',old.vantrel"_s}),
+    [](const ::testing::TestParamInfo<FileLocationCase> &info) { return std::string(info.param.name); });
+
+TEST_F(PuzzleDatabaseRecords, DeletePuzzleRemovesItsHistoryAndKeepsMissingDays)
+{
+    storePuzzleWithSteps('a', u"s1"_s, 3);
+    storePuzzleWithSteps('b', u"s2"_s, 2);
+    db().saveSelection(GridPosition {1, 2}, PuzzleFocusDirection::down, hash('a'));
+    db().insertMissingPuzzle(MissingPuzzleRecord {u"SOURCE-1"_s, 738001, 404, platform::Date::fromSecondsSinceReferenceDate(5)});
+    db().deletePuzzle(hash('a'));
+    EXPECT_FALSE(db().getPuzzle(hash('a')));
+    EXPECT_FALSE(db().getSession(u"s1"_s));
+    EXPECT_EQ(db().stepCount(u"s1"_s), 0);
+    EXPECT_FALSE(db().selection(hash('a')));
+    EXPECT_TRUE(db().isMissingPuzzle(u"SOURCE-1"_s, 738001));
+    EXPECT_EQ(db().stepCount(u"s2"_s), 2);
+    EXPECT_TRUE(db().getPuzzle(hash('b')));
+}
+
+TEST_F(PuzzleDatabaseRecords, ListsAndCountsBySource)
+{
+    PuzzleRecord older = puzzle('a');
+    older.dateAdded = platform::Date::fromSecondsSinceReferenceDate(1);
+    PuzzleRecord newer = puzzle('b');
+    newer.dateAdded = platform::Date::fromSecondsSinceReferenceDate(2);
+    PuzzleRecord elsewhere = puzzle('c', u"SOURCE-2"_s);
+    elsewhere.dateAdded = platform::Date::fromSecondsSinceReferenceDate(3);
+    for (const PuzzleRecord &record : {older, newer, elsewhere})
+        db().insertPuzzle(record);
+    EXPECT_EQ(db().allPuzzles(), (QList<PuzzleRecord> {elsewhere, newer, older}));
+    EXPECT_EQ(db().allPuzzles(u"SOURCE-1"_s), (QList<PuzzleRecord> {newer, older}));
+    EXPECT_TRUE(db().allPuzzles(u"NONE"_s).isEmpty());
+    EXPECT_EQ(db().puzzleCount(u"SOURCE-1"_s), 2);
+    EXPECT_EQ(db().puzzleCount(u"NONE"_s), 0);
+    EXPECT_TRUE(db().puzzleExists(u"SOURCE-2"_s, 738000));
+    EXPECT_FALSE(db().puzzleExists(u"SOURCE-2"_s, 738001));
+}
+
+TEST_F(PuzzleDatabaseRecords, DayQueries)
+{
+    const auto store = [&](char letter, qint64 day, double progress) {
+        PuzzleRecord record = puzzle(letter, u"SOURCE-1"_s, day);
+        record.percentComplete = progress;
+        record.isCompleted = progress >= 1.0;
+        db().insertPuzzle(record);
+    };
+    store('a', 100, 0.5);
+    store('b', 100, 1.0);
+    store('c', 101, 0.0);
+    store('d', 103, 0.2);
+    store('e', 104, 1.0);
+    db().insertPuzzle(puzzle('f', u"SOURCE-2"_s, 102));
+
+    EXPECT_EQ(db().completionProgress(u"SOURCE-1"_s, 100), 1.0);
+    EXPECT_EQ(db().completionProgress(u"SOURCE-1"_s, 102), std::nullopt);
+
+    const QList<PuzzleDatabase::DayCompletion> range = db().puzzlesInDateRange(u"SOURCE-1"_s, 100, 103);
+    ASSERT_EQ(range.size(), 4);
+    EXPECT_EQ(range[0].dayOfCommonEra, 100);
+    EXPECT_EQ(range[1].dayOfCommonEra, 100);
+    EXPECT_EQ(range[2], (PuzzleDatabase::DayCompletion {101, 0.0}));
+    EXPECT_EQ(range[3], (PuzzleDatabase::DayCompletion {103, 0.2}));
+
+    // The given day counts, solved days are skipped, newest first, at most `limit`.
+    EXPECT_EQ(db().nextUnsolvedDate(u"SOURCE-1"_s, 103, 10), (QList<qint64> {103, 101, 100}));
+    EXPECT_EQ(db().nextUnsolvedDate(u"SOURCE-1"_s, 104, 2), (QList<qint64> {103, 101}));
+    EXPECT_TRUE(db().nextUnsolvedDate(u"SOURCE-1"_s, 99, 10).isEmpty());
+}
+
+TEST_F(PuzzleDatabaseRecords, SyncColumnsOfPuzzleRows)
+{
+    PuzzleRecord first = puzzle('a');
+    first.lastModifiedDate = platform::Date::fromSecondsSinceReferenceDate(30);
+    PuzzleRecord second = puzzle('b');
+    second.lastModifiedDate = platform::Date::fromSecondsSinceReferenceDate(10);
+    PuzzleRecord tagged = puzzle('c');
+    for (const PuzzleRecord &record : {first, second, tagged})
+        db().insertPuzzle(record);
+    db().updateSyncStatus(hash('c'), u"tag-c"_s);
+    EXPECT_EQ(db().unsyncedPuzzles(), (QList<PuzzleRecord> {second, first}));
+
+    db().insertSession(session(u"sa1"_s, 'a'));
+    db().insertSession(session(u"sa2"_s, 'a'));
+    db().insertSession(session(u"sc"_s, 'c'));
+    EXPECT_TRUE(db().puzzlesMissingFromCloud({}).isEmpty());
+    EXPECT_EQ(db().puzzlesMissingFromCloud({u"sa1"_s, u"sa2"_s, u"sc"_s, u"unknown"_s}), QList<PuzzleRecord> {first});
+    EXPECT_TRUE(db().puzzlesMissingFromCloud({u"sc"_s}).isEmpty());
+
+    db().markAllPuzzlesSynced();
+    EXPECT_TRUE(db().unsyncedPuzzles().isEmpty());
+    RawConnection connection(path());
+    EXPECT_EQ(connection.column(u"SELECT (lastSyncDate = lastModifiedDate) || ',' || quote(cloudRecordChangeTag) FROM Puzzle ORDER BY contentHash"_s),
+        (QStringList {u"1,NULL"_s, u"1,NULL"_s, u"0,'tag-c'"_s}));
+}
+
+TEST_F(PuzzleDatabaseRecords, MissingFromCloudTakesMoreSessionsThanOneStatementBinds)
+{
+    db().insertPuzzle(puzzle('a'));
+    QSet<QString> sessions;
+    for (int i = 0; i < 1200; ++i) {
+        const QString identifier = u"session-%1"_s.arg(i);
+        db().insertSession(session(identifier, 'a'));
+        sessions.insert(identifier);
+    }
+    EXPECT_EQ(db().puzzlesMissingFromCloud(sessions).size(), 1);
+}
+
+TEST_F(PuzzleDatabaseRecords, SessionActivityKeepsStartAndElapsedTime)
+{
+    db().insertPuzzle(puzzle('a'));
+    db().insertPuzzle(puzzle('b'));
+    const auto at = [](double seconds) { return platform::Date::fromSecondsSinceReferenceDate(seconds); };
+    db().recordSessionActivity(u"s1"_s, hash('a'), at(100), at(110));
+    EXPECT_EQ(db().getSession(u"s1"_s), (SessionRecord {u"s1"_s, hash('a'), at(100), at(110), 0.0}));
+    db().insertSession(SessionRecord {u"s1"_s, hash('a'), at(100), at(120), 42.0});
+    db().recordSessionActivity(u"s1"_s, hash('b'), at(500), at(600));
+    EXPECT_EQ(db().getSession(u"s1"_s), (SessionRecord {u"s1"_s, hash('b'), at(100), at(600), 42.0}));
+    EXPECT_FALSE(db().getSession(u"none"_s));
+
+    db().insertSession(SessionRecord {u"s0"_s, hash('b'), at(50), at(60), 1.0});
+    const QList<SessionRecord> sessions = db().getSessions(hash('b'));
+    ASSERT_EQ(sessions.size(), 2);
+    EXPECT_EQ(sessions[0].sessionID, u"s0"_s);
+    EXPECT_EQ(sessions[1].sessionID, u"s1"_s);
+}
+
+TEST_F(PuzzleDatabaseRecords, SessionPuzzleHashIsFilledOnlyWhereEmpty)
+{
+    db().insertPuzzle(puzzle('a'));
+    db().insertPuzzle(puzzle('b'));
+    db().insertSession(session(u"named"_s, 'a'));
+    {
+        // A session without a puzzle, as remote records may leave one; only possible with the check off.
+        RawConnection connection(path());
+        connection.exec(u"INSERT INTO Session VALUES ('unnamed', '', 1, 2, 0)"_s);
+    }
+    db().updateSessionPuzzleHash(u"unnamed"_s, QString());
+    EXPECT_EQ(db().getSession(u"unnamed"_s)->puzzleContentHash, QString());
+    db().updateSessionPuzzleHash(u"unnamed"_s, hash('b'));
+    db().updateSessionPuzzleHash(u"named"_s, hash('b'));
+    EXPECT_EQ(db().getSession(u"unnamed"_s)->puzzleContentHash, hash('b'));
+    EXPECT_EQ(db().getSession(u"named"_s)->puzzleContentHash, hash('a'));
+}
+
+TEST_F(PuzzleDatabaseRecords, SessionsAndStepsNeedTheirParents)
+{
+    EXPECT_THROW(db().insertSession(session(u"orphan"_s, 'x')), PuzzleDatabaseError);
+    db().insertPuzzle(puzzle('a'));
+    EXPECT_THROW(db().insertStep(step(u"no-session"_s, 0, 1), false), PuzzleDatabaseError);
+    EXPECT_THROW(db().recordSessionActivity(u"s"_s, hash('x'), {}, {}), PuzzleDatabaseError);
+}
+
+TEST_F(PuzzleDatabaseRecords, InsertStepIgnoresADuplicateIndex)
+{
+    db().insertPuzzle(puzzle('a'));
+    db().insertSession(session(u"s1"_s, 'a'));
+    EXPECT_TRUE(db().insertStep(step(u"s1"_s, 0, 1, u"first"_s), true));
+    EXPECT_FALSE(db().insertStep(step(u"s1"_s, 0, 2, u"second"_s), false));
+    EXPECT_TRUE(db().insertStep(step(u"s1"_s, 1, 3, u"third"_s), false));
+    const QList<StepRecord> steps = db().getSteps(u"s1"_s);
+    ASSERT_EQ(steps.size(), 2);
+    EXPECT_EQ(steps[0].stepData, u"first"_s);
+    EXPECT_TRUE(steps[0].stepID);
+    EXPECT_EQ(steps[1].stepData, u"third"_s);
+    RawConnection connection(path());
+    EXPECT_EQ(connection.column(u"SELECT uploadState FROM Step ORDER BY stepIndex"_s), (QStringList {u"1"_s, u"0"_s}));
+}
+
+TEST_F(PuzzleDatabaseRecords, InsertStepsIsAllOrNothing)
+{
+    db().insertPuzzle(puzzle('a'));
+    db().insertSession(session(u"s1"_s, 'a'));
+    db().insertSteps({});
+    db().insertSteps({step(u"s1"_s, 0, 1), step(u"s1"_s, 1, 2), step(u"s1"_s, 0, 3, u"duplicate"_s)});
+    EXPECT_EQ(db().stepCount(u"s1"_s), 2);
+    EXPECT_EQ(db().getSteps(u"s1"_s)[0].stepData, u"c0,0:A"_s);
+    EXPECT_THROW(db().insertSteps({step(u"s1"_s, 2, 4), step(u"missing-session"_s, 0, 5), step(u"s1"_s, 3, 6)}), PuzzleDatabaseError);
+    EXPECT_EQ(db().stepCount(u"s1"_s), 2);
+    EXPECT_EQ(db().maximumStepIndex(u"s1"_s), 1);
+    EXPECT_EQ(db().maximumStepIndex(u"none"_s), std::nullopt);
+}
+
+TEST_F(PuzzleDatabaseRecords, UnsyncedStepsComePuzzleByPuzzleMostRecentFirst)
+{
+    db().insertPuzzle(puzzle('a'));
+    db().insertPuzzle(puzzle('b'));
+    db().insertSession(session(u"sa"_s, 'a'));
+    db().insertSession(session(u"sb"_s, 'b'));
+    db().insertSteps({step(u"sa"_s, 0, 1), step(u"sa"_s, 1, 2), step(u"sb"_s, 0, 3), step(u"sb"_s, 1, 4), step(u"sb"_s, 2, 5)});
+    db().insertStep(step(u"sb"_s, 3, 9), true); // uploaded already
+
+    const auto times = [](const QList<StepRecord> &steps) {
+        QList<double> result;
+        for (const StepRecord &s : steps)
+            result.append(s.timestamp.secondsSinceReferenceDate);
+        return result;
+    };
+    EXPECT_EQ(times(db().unsyncedSteps(3)), (QList<double> {3, 4, 5}));
+    EXPECT_EQ(times(db().unsyncedSteps(10)), (QList<double> {3, 4, 5, 1, 2}));
+}
+
+TEST_F(PuzzleDatabaseRecords, MarkingAndExcludingSteps)
+{
+    storePuzzleWithSteps('a', u"s1"_s, 4);
+    const QList<StepRecord> steps = db().getSteps(u"s1"_s);
+    EXPECT_EQ(db().markStepsSynced({}), 0);
+    EXPECT_EQ(db().markStepsSynced({*steps[0].stepID, *steps[1].stepID, 999999}), 2);
+    db().excludeAllPendingStepsFromSync();
+    RawConnection connection(path());
+    EXPECT_EQ(connection.column(u"SELECT uploadState FROM Step ORDER BY stepIndex"_s), (QStringList {u"1"_s, u"1"_s, u"2"_s, u"2"_s}));
+    EXPECT_TRUE(db().unsyncedSteps(10).isEmpty());
+}
+
+TEST_F(PuzzleDatabaseRecords, MarkingMoreStepsThanOneStatementBinds)
+{
+    db().insertPuzzle(puzzle('a'));
+    db().insertSession(session(u"s1"_s, 'a'));
+    QList<StepRecord> records;
+    for (int i = 0; i < 1500; ++i)
+        records.append(step(u"s1"_s, i, i));
+    db().insertSteps(records);
+    QList<qint64> identifiers;
+    for (const StepRecord &s : db().getSteps(u"s1"_s))
+        identifiers.append(*s.stepID);
+    EXPECT_EQ(db().markStepsSynced(identifiers), 1500);
+    EXPECT_TRUE(db().unsyncedSteps(10).isEmpty());
+}
+
+} // namespace
