@@ -93,6 +93,20 @@ void BM_Apply10000ChangeSteps21x21(benchmark::State &state)
 }
 BENCHMARK(BM_Apply10000ChangeSteps21x21)->Unit(benchmark::kMillisecond);
 
+// One typed letter applied as a step, announced with its notification (which carries the content hash and
+// the completion): what each keystroke costs the model.
+void BM_ApplyOneTypedLetter21x21(benchmark::State &state)
+{
+    platform::ScopedClock clock(std::make_shared<platform::ManualClock>());
+    const auto puzzle = makeSundayPuzzle();
+    const SolvingStep steps[] = {SolvingStep(SolvingStep::Action::change(GridPosition {1, 1}, QStringLiteral("A"))),
+        SolvingStep(SolvingStep::Action::change(GridPosition {1, 1}, QStringLiteral("B")))};
+    qint64 i = 0;
+    for (auto _ : state)
+        puzzle->applySolvingStep(steps[i++ % 2]);
+}
+BENCHMARK(BM_ApplyOneTypedLetter21x21)->Unit(benchmark::kMicrosecond);
+
 // The same steps replayed from storage (no hash, no announcement).
 void BM_Replay10000ChangeSteps21x21(benchmark::State &state)
 {

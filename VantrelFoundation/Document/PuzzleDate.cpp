@@ -35,11 +35,6 @@ Json parsedOrNull(QByteArrayView data)
     }
 }
 
-} // namespace
-
-namespace
-{
-
 // Deeper JSON than this is no puzzle source; the searches stop there rather than exhaust the stack.
 constexpr int MaximumSearchDepth = 64;
 
