@@ -155,15 +155,24 @@ void PuzzleGridController::setAnswerString(const QString &text, const PuzzleWord
     if (!m_puzzle)
         return;
     // One character per square: whole code points, so a character outside the basic plane is not split.
-    const QList<uint> characters = text.toUcs4();
+    QStringList entries;
+    for (const uint character : text.toUcs4()) {
+        const char32_t point = char32_t(character);
+        entries.append(QString::fromUcs4(&point, 1));
+    }
+    setAnswerEntries(entries, word);
+}
+
+void PuzzleGridController::setAnswerEntries(const QStringList &entries, const PuzzleWord &word)
+{
+    if (!m_puzzle)
+        return;
     const QList<GridPosition> squares = word.gridPositions();
-    const qsizetype count = std::min<qsizetype>(characters.size(), squares.size());
+    const qsizetype count = std::min<qsizetype>(entries.size(), squares.size());
     QList<SolvingStep::ActionParameter> parameters;
     parameters.reserve(count);
-    for (qsizetype i = 0; i < count; ++i) {
-        const char32_t character = char32_t(characters.at(i));
-        parameters.append(SolvingStep::ActionParameter {squares.at(i), QString::fromUcs4(&character, 1)});
-    }
+    for (qsizetype i = 0; i < count; ++i)
+        parameters.append(SolvingStep::ActionParameter {squares.at(i), entries.at(i)});
     applyStep(SolvingStep(SolvingStep::Action::withParameters(SolvingStep::Action::Kind::change, parameters)));
     if (!m_puzzle)
         return;
