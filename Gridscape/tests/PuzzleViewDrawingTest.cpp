@@ -22,6 +22,7 @@ class GridDrawing : public ::testing::Test
 protected:
     void SetUp() override
     {
+        resetGridPreferences();
         puzzle = puzzleFromRows(FiveByFive);
         // 126 points share out as 25-point squares with 1-point lines.
         view.resize(126, 126);

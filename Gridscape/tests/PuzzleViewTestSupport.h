@@ -96,6 +96,15 @@ public:
     void presentAlert(QWidget *, const QString &title, const QString &) override { titles.append(title); }
 };
 
+/** The registered defaults in place and the solving preferences as registered, as at a fresh start. */
+inline void resetGridPreferences()
+{
+    platform::MainQueue::drain();
+    platform::UserDefaults::standard().registerDefaults(VantrelPreferences::defaultValues());
+    for (const QString &key : solvingPreferenceKeys())
+        platform::UserDefaults::standard().removeObject(key);
+}
+
 /** The view's whole grid drawn into an image of \a ratio device pixels per point (transparent where nothing is drawn). */
 inline QImage renderView(const AbstractPuzzleView &view, double ratio = 1.0)
 {
