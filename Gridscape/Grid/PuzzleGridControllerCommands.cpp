@@ -92,6 +92,9 @@ void PuzzleGridController::applyCheck(const QList<GridPosition> &squares)
     }
     const std::shared_ptr<CrosswordPuzzle> puzzle = m_puzzle;
     puzzle->applySolvingStep(SolvingStep(SolvingStep::Action::check(squares)));
+    // The squares' marks changed: assistive technologies hear the new descriptions.
+    for (const GridPosition &square : squares)
+        m_host.accessibilityValueDidChange(square, puzzleFocusDirection());
     setNeedsDisplayInSquares(squares);
     // Posted even when the puzzle was complete before: a check is the solver asking, and the window answers.
     if (puzzle->isCompleteAndCorrect())
@@ -105,6 +108,8 @@ void PuzzleGridController::applyReveal(const QList<GridPosition> &squares)
         return;
     }
     applyStep(SolvingStep(SolvingStep::Action::reveal(squares)));
+    for (const GridPosition &square : squares)
+        m_host.accessibilityValueDidChange(square, puzzleFocusDirection());
     setNeedsDisplayInSquares(squares);
 }
 

@@ -24,6 +24,7 @@
 
 class CrosswordPuzzle;
 class KTImage;
+class QAccessibleEvent;
 class PuzzleAlertPresenter;
 class PuzzleViewDelegate;
 class PuzzleWord;
@@ -272,6 +273,11 @@ public:
     /** @} */
 
 protected:
+    /** Hands an accessibility event to the platform; a subclass may watch them. */
+    virtual void postAccessibilityEvent(QAccessibleEvent &event);
+    /** Whether an assistive technology listens (the tree is built for announcements only then). */
+    virtual bool isAccessibilityActive() const;
+
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

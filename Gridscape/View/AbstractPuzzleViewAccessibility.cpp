@@ -102,6 +102,16 @@ QList<std::shared_ptr<platform::AccessibilityCustomAction>> AbstractPuzzleView::
     })};
 }
 
+void AbstractPuzzleView::postAccessibilityEvent(QAccessibleEvent &event)
+{
+    QAccessible::updateAccessibility(&event);
+}
+
+bool AbstractPuzzleView::isAccessibilityActive() const
+{
+    return QAccessible::isActive();
+}
+
 void AbstractPuzzleView::dropAccessibilityChildrenCache()
 {
     m_accessibilityChildrenCache.reset();
@@ -110,7 +120,7 @@ void AbstractPuzzleView::dropAccessibilityChildrenCache()
 void AbstractPuzzleView::sendAccessibilityLayoutChangedNotification()
 {
     QAccessibleEvent event(this, QAccessible::ObjectReorder);
-    QAccessible::updateAccessibility(&event);
+    postAccessibilityEvent(event);
 }
 
 std::shared_ptr<PuzzleCellUIElement> AbstractPuzzleView::puzzleCellElement(GridPosition square) const
@@ -139,7 +149,7 @@ void AbstractPuzzleView::sendAccessibilityNotificationsForChangedCharacter(GridP
 {
     if (const auto cell = puzzleCellElement(square)) {
         QAccessibleValueChangeEvent event(cell->accessibleInterface(), cell->value());
-        QAccessible::updateAccessibility(&event);
+        postAccessibilityEvent(event);
     }
 }
 
@@ -161,16 +171,6 @@ void AbstractPuzzleView::accessibilitySelectWordElement(const std::shared_ptr<Pu
     const std::shared_ptr<const PuzzleWord> word = element->puzzleWord();
     if (word->direction() != puzzleFocusDirection())
         setPuzzleFocusDirection(word->direction());
-    // The direction switch rebuilt the tree: the chosen word is the new tree's element for the same word.
-    std::shared_ptr<PuzzleWordUIElement> current = element;
-    for (const auto &candidate : accessibilityElements()) {
-        const auto wordElement = std::dynamic_pointer_cast<PuzzleWordUIElement>(candidate);
-        if (wordElement && wordElement->puzzleWord() && sameWord(*wordElement->puzzleWord(), *word)) {
-            current = wordElement;
-            break;
-        }
-    }
-    m_explicitlySelectedAccessibilityWord = current;
     GridPosition target = word->startingSquare();
     if (const std::shared_ptr<CrosswordPuzzle> &shown = puzzle()) {
         for (const GridPosition &square : word->gridPositions()) {
@@ -181,6 +181,21 @@ void AbstractPuzzleView::accessibilitySelectWordElement(const std::shared_ptr<Pu
         }
     }
     userDrivenMoveToSquareIfPossible(target);
+    // When the cursor's square had no word in the chosen direction, the switch above found nothing to
+    // switch to: the chosen word becomes active directly.
+    const std::shared_ptr<const PuzzleWord> active = activeWord();
+    if (!active || !sameWord(*active, *word))
+        changeFocusToWord(word, target);
+    // The direction switch may have rebuilt the tree: the chosen word is the current tree's element for it.
+    std::shared_ptr<PuzzleWordUIElement> current = element;
+    for (const auto &candidate : accessibilityElements()) {
+        const auto wordElement = std::dynamic_pointer_cast<PuzzleWordUIElement>(candidate);
+        if (wordElement && wordElement->puzzleWord() && sameWord(*wordElement->puzzleWord(), *word)) {
+            current = wordElement;
+            break;
+        }
+    }
+    m_explicitlySelectedAccessibilityWord = current;
 }
 
 void AbstractPuzzleView::accessibilitySelectCellElement(const std::shared_ptr<PuzzleCellUIElement> &cell)
@@ -204,13 +219,13 @@ void AbstractPuzzleView::accessibilityLayoutDidChange()
 void AbstractPuzzleView::accessibilityFocusDidMoveToWord(const PuzzleWord &word)
 {
     // Building the tree only to announce a move nobody listens to would cost every keystroke.
-    if (!QAccessible::isActive())
+    if (!isAccessibilityActive())
         return;
     for (const auto &element : accessibilityElements()) {
         const auto wordElement = std::dynamic_pointer_cast<PuzzleWordUIElement>(element);
         if (wordElement && wordElement->puzzleWord() && sameWord(*wordElement->puzzleWord(), word)) {
             QAccessibleEvent event(wordElement->accessibleInterface(), QAccessible::Focus);
-            QAccessible::updateAccessibility(&event);
+            postAccessibilityEvent(event);
             return;
         }
     }
@@ -218,7 +233,7 @@ void AbstractPuzzleView::accessibilityFocusDidMoveToWord(const PuzzleWord &word)
 
 void AbstractPuzzleView::accessibilitySelectWordOfSquare(GridPosition square)
 {
-    if (!m_accessibilityChildrenCache && !QAccessible::isActive())
+    if (!m_accessibilityChildrenCache && !isAccessibilityActive())
         return;
     const auto cell = puzzleCellElement(square);
     m_explicitlySelectedAccessibilityWord = cell ? std::dynamic_pointer_cast<PuzzleWordUIElement>(cell->parentElement()) : nullptr;
@@ -234,7 +249,7 @@ void AbstractPuzzleView::accessibilityCellTextDidChange(GridPosition square, con
 
 void AbstractPuzzleView::accessibilityValueDidChange(GridPosition square, PuzzleFocusDirection)
 {
-    if (!m_accessibilityChildrenCache && !QAccessible::isActive())
+    if (!m_accessibilityChildrenCache && !isAccessibilityActive())
         return;
     sendAccessibilityNotificationsForChangedCharacter(square);
 }

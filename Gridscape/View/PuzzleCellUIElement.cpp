@@ -37,6 +37,9 @@ QString PuzzleCellUIElement::description()
         text += GridscapeLocalizedString(u", shaded"_s);
     if (m_isCircled)
         text += GridscapeLocalizedString(u", circled"_s);
+    // A mark left on a square that was emptied is not shown in the grid, and is not read out either.
+    if (m_cellStringValue.isEmpty())
+        return text;
     if (m_cellState == PuzzleCellState::markedIncorrect)
         text += GridscapeLocalizedString(u", marked incorrect"_s);
     else if (m_cellState == PuzzleCellState::markedCorrected)

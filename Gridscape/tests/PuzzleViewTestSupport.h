@@ -9,6 +9,7 @@
 #include <Gridscape/View/PuzzleView.h>
 #include <Gridscape/View/SpecialAnswerInput.h>
 
+#include <QAccessible>
 #include <QImage>
 #include <QPainter>
 
@@ -23,6 +24,9 @@ public:
     QList<QRectF> requestedRects;
     int wholeViewRequests = 0;
     int paints = 0;
+    /** The accessibility events posted, when listening is on (as if an assistive technology were running). */
+    QList<QAccessible::Event> accessibilityEvents;
+    bool listensForAccessibility = false;
 
     void setNeedsDisplayInRect(const QRectF &rect) override
     {
@@ -46,6 +50,13 @@ protected:
         ++paints;
         PuzzleView::paintEvent(event);
     }
+    void postAccessibilityEvent(QAccessibleEvent &event) override
+    {
+        if (listensForAccessibility)
+            accessibilityEvents.append(event.type());
+        PuzzleView::postAccessibilityEvent(event);
+    }
+    bool isAccessibilityActive() const override { return listensForAccessibility || PuzzleView::isAccessibilityActive(); }
 };
 
 class RecordingSpecialAnswerInput : public SpecialAnswerInput
