@@ -38,7 +38,9 @@ platform::Color defaultStructureColor()
 AbstractPuzzleView::AbstractPuzzleView(QWidget *parent)
     : QWidget(parent)
     , m_controller(std::make_unique<PuzzleGridController>(*this))
-    , m_highlightColor(platform::Color::fromSRGB(0.7, 0.84, 1.0))
+    // The light blue of the light appearance would leave the dark appearance's white letters unreadable on
+    // the lightened word, so the dark appearance gets a deep blue of the same hue.
+    , m_highlightColor(platform::Color::dynamic(platform::Color::fromSRGB(0.7, 0.84, 1.0), platform::Color::fromSRGB(0.16, 0.3, 0.55)))
     , m_puzzleGridStructureColor(defaultStructureColor())
     , m_puzzleGridFillColor(m_puzzleGridStructureColor)
     , m_puzzleGridBackgroundColor(platform::Color::dynamic(platform::Color::fromWhite(0.99), platform::Color::fromWhite(0.18)))

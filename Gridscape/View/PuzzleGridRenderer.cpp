@@ -361,16 +361,18 @@ void PuzzleGridRenderer::drawStatusSymbol(const QRectF &cell, PuzzleCellState st
     if (status == PuzzleCellState::markedRevealed) {
         const QRectF b = box.translated(0, -0.5);
         const QColor color = symbolColor(VantrelPreferences::sharedInstance().revealedSymbolColor(), VantrelPreferences::baseBlueColor());
-        // The eye is drawn in a unit square whose y grows upward, then placed over the box.
+        // The eye is drawn in a unit square (y growing downward, angles turning clockwise on screen), then
+        // placed over the box.
         QTransform transform;
-        transform.translate(b.left(), b.top() + 0.95 * b.height());
-        transform.scale(b.width(), -b.height());
+        transform.translate(b.left(), b.top() + 0.05 * b.height());
+        transform.scale(b.width(), b.height());
         QPainterPath lids;
         const auto arc = [&lids](QPointF centre, double radius, double from, double to) {
             const QRectF unit(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+            // Qt's angles turn the other way round.
             if (lids.isEmpty())
-                lids.arcMoveTo(unit, from);
-            lids.arcTo(unit, from, to - from);
+                lids.arcMoveTo(unit, -from);
+            lids.arcTo(unit, -from, -(to - from));
         };
         arc(QPointF(0.5, 0.7), 0.6, 210, 330);
         arc(QPointF(0.5, 0.3), 0.5, 30, 150);
