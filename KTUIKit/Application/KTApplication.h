@@ -63,6 +63,14 @@ public:
     double idleTime() const;
     void resetIdleTimeCounter();
 
+    /** Codes of ktInstallApplicationPlugin(). */
+    enum PlugInInstallation { PlugInInstalled = 0, PlugInReplacementDeclined = 1, PlugInInstallationFailed = 2 };
+    /**
+     * Installs the plug-in at \a path into the user's plug-ins folder, asking before it replaces one of the
+     * same name, loads it at once and tells the person the outcome. Answers one of PlugInInstallation.
+     */
+    int ktInstallApplicationPlugin(const QString &path);
+
     /** Creates "Logs" in the application support folder, trims "Console.log" there and sends standard error to it. */
     void enableConsoleLoggingToAppSupportFolder();
 

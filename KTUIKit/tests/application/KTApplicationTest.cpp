@@ -24,11 +24,6 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-TestApplication &app()
-{
-    return *static_cast<TestApplication *>(KTApplication::ktSharedApplication());
-}
-
 TEST(KTApplicationStartTest, SetsTheUserAgentAndSendsStandardErrorToTheConsoleLog)
 {
     ASSERT_NE(KTApplication::ktSharedApplication(), nullptr);

@@ -33,3 +33,9 @@ protected:
 
 /** Whether standard error went to the console log when the application was made (checked by the main). */
 extern bool g_standardErrorWentToConsoleLog;
+
+/** The application object of the test run. */
+inline TestApplication &app()
+{
+    return *static_cast<TestApplication *>(KTApplication::ktSharedApplication());
+}
