@@ -3,6 +3,7 @@
 #include "KTConsoleLog.h"
 #include "KTShellFolders.h"
 #include "KTTargetActionOverrideHandler.h"
+#include "KTUserInterfaceApplicationDelegate.h"
 
 #include <Platform/UI/Application/Application.h>
 #include <Platform/UI/Responders/ResponderChain.h>
@@ -134,6 +135,16 @@ bool KTApplication::sendAction(const QString &action, QObject *target, QObject *
     const bool sent = platform::sendAction(action, target, sender);
     m_senderOfCurrentAction = nullptr;
     return sent;
+}
+
+void KTApplication::finishLaunching()
+{
+    KTUserInterfaceApplicationDelegate *delegate = ktDelegate();
+    if (!delegate)
+        return;
+    delegate->applicationWillFinishLaunching();
+    delegate->ktLoadPlugIns();
+    delegate->applicationDidFinishLaunching();
 }
 
 bool KTApplication::notify(QObject *receiver, QEvent *event)

@@ -83,6 +83,12 @@ public:
     /** Sends \a action as the responder chain does, with senderOfCurrentAction() set while it runs. */
     bool sendAction(const QString &action, QObject *target = nullptr, QObject *sender = nullptr);
 
+    /**
+     * Finishes launching before the event loop starts: the delegate's will-finish-launching, the plug-ins, then
+     * its did-finish-launching. The program's main calls it once, after creating the delegate.
+     */
+    virtual void finishLaunching();
+
     bool notify(QObject *receiver, QEvent *event) override;
 
 protected:

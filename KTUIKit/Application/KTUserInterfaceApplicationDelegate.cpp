@@ -31,7 +31,12 @@ KTUserInterfaceApplicationDelegate::KTUserInterfaceApplicationDelegate(QObject *
     setSharedController(this);
 }
 
-KTUserInterfaceApplicationDelegate::~KTUserInterfaceApplicationDelegate() = default;
+KTUserInterfaceApplicationDelegate::~KTUserInterfaceApplicationDelegate()
+{
+    // The previous handler is not put back: it may belong to an object that has gone meanwhile.
+    if (m_registeredForURLEvents)
+        platform::URLEventDispatcher::removeHandler();
+}
 
 KTUserInterfaceApplicationDelegate *KTUserInterfaceApplicationDelegate::sharedController()
 {
