@@ -358,4 +358,4 @@ TEST_F(FeedbackMenuTest, InEnglishThereIsNoItemAndTheActionBeeps)
 
 } // namespace
 
-#include "KTWorkspaceTest.moc"
+#include "KTExternalApplicationsTest.moc"
