@@ -48,13 +48,28 @@ std::shared_ptr<CrosswordPuzzle> makeSundayPuzzle()
     return puzzle;
 }
 
+// The hash after a change of content (a circle toggled), which is when it is worked out again.
 void BM_ContentHash21x21(benchmark::State &state)
 {
     const auto puzzle = makeSundayPuzzle();
-    for (auto _ : state)
+    puzzle->setNotificationsEnabled(false);
+    for (auto _ : state) {
+        puzzle->toggleCircle(GridPosition {0, 0});
         benchmark::DoNotOptimize(puzzle->contentHash());
+    }
 }
 BENCHMARK(BM_ContentHash21x21)->Unit(benchmark::kMicrosecond);
+
+// The hash a step notification carries when only entries changed: kept from the last time.
+void BM_ContentHash21x21Unchanged(benchmark::State &state)
+{
+    const auto puzzle = makeSundayPuzzle();
+    for (auto _ : state) {
+        puzzle->programmaticSetUserAnswer(QStringLiteral("A"), GridPosition {1, 1});
+        benchmark::DoNotOptimize(puzzle->contentHash());
+    }
+}
+BENCHMARK(BM_ContentHash21x21Unchanged)->Unit(benchmark::kMicrosecond);
 
 // 10,000 typed letters (right and wrong) across the grid, each a recorded and announced step.
 void BM_Apply10000ChangeSteps21x21(benchmark::State &state)
@@ -77,6 +92,20 @@ void BM_Apply10000ChangeSteps21x21(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * ChangeCount);
 }
 BENCHMARK(BM_Apply10000ChangeSteps21x21)->Unit(benchmark::kMillisecond);
+
+// One typed letter applied as a step, announced with its notification (which carries the content hash and
+// the completion): what each keystroke costs the model.
+void BM_ApplyOneTypedLetter21x21(benchmark::State &state)
+{
+    platform::ScopedClock clock(std::make_shared<platform::ManualClock>());
+    const auto puzzle = makeSundayPuzzle();
+    const SolvingStep steps[] = {SolvingStep(SolvingStep::Action::change(GridPosition {1, 1}, QStringLiteral("A"))),
+        SolvingStep(SolvingStep::Action::change(GridPosition {1, 1}, QStringLiteral("B")))};
+    qint64 i = 0;
+    for (auto _ : state)
+        puzzle->applySolvingStep(steps[i++ % 2]);
+}
+BENCHMARK(BM_ApplyOneTypedLetter21x21)->Unit(benchmark::kMicrosecond);
 
 // The same steps replayed from storage (no hash, no announcement).
 void BM_Replay10000ChangeSteps21x21(benchmark::State &state)

@@ -77,6 +77,42 @@ void BM_UclickXMLRead(benchmark::State &state)
 }
 BENCHMARK(BM_UclickXMLRead);
 
+// 10 MB of bytes that are no puzzle at all, offered as Uclick XML: refused without parsing at length.
+void BM_UclickXMLRefuseJunk10MB(benchmark::State &state)
+{
+    const QByteArray junk(10 * 1024 * 1024, '\0');
+    for (auto _ : state)
+        benchmark::DoNotOptimize(UclickXMLReader::makePuzzle(junk, nullptr));
+    state.SetBytesProcessed(state.iterations() * junk.size());
+}
+BENCHMARK(BM_UclickXMLRefuseJunk10MB)->Unit(benchmark::kMillisecond);
+
+// 10 MB of zeros after an opening tag: the data looks like XML, so the strict parse, the repair and the
+// relaxed attempts all run on it, and each must stay linear.
+void BM_UclickXMLRefuseMarkupThenJunk10MB(benchmark::State &state)
+{
+    const QByteArray junk = "<crossword>" + QByteArray(10 * 1024 * 1024, '\0');
+    for (auto _ : state)
+        benchmark::DoNotOptimize(UclickXMLReader::makePuzzle(junk, nullptr));
+    state.SetBytesProcessed(state.iterations() * junk.size());
+}
+BENCHMARK(BM_UclickXMLRefuseMarkupThenJunk10MB)->Unit(benchmark::kMillisecond);
+
+// 10 MB of random bytes, "<" among them: every relaxed attempt runs, and each must stay linear.
+void BM_UclickXMLRefuseRandom10MB(benchmark::State &state)
+{
+    QByteArray junk(10 * 1024 * 1024, '\0');
+    quint32 seed = 1;
+    for (char &byte : junk) {
+        seed = seed * 1103515245u + 12345u;
+        byte = char(seed >> 24);
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(UclickXMLReader::makePuzzle(junk, nullptr));
+    state.SetBytesProcessed(state.iterations() * junk.size());
+}
+BENCHMARK(BM_UclickXMLRefuseRandom10MB)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

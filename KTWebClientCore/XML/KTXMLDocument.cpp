@@ -11,6 +11,7 @@
 
 #include <Platform/Core/Text/TextConverter.h>
 
+#include <algorithm>
 #include <climits>
 
 using namespace Qt::StringLiterals;
@@ -89,22 +90,29 @@ std::shared_ptr<KTXMLDocument> KTXMLDocument::makeWithXMLString(const QString &t
     context->replaceEntities = 0;
 
     ktlibxml::DocPtr doc = parseWithContext(context.get(), utf8, XML_PARSE_NONET);
-    if (!doc && parsing == Parsing::Lenient) {
+    // Text without a single "<" holds no element whatever is removed or repaired: the relaxed attempts could
+    // only spend time on it (on megabytes of junk, a great deal).
+    if (!doc && parsing == Parsing::Lenient && text.contains(u'<')) {
         QString cleaned = text;
         const qsizetype declaration = cleaned.indexOf(u"<?xml"_s);
         if (declaration > 0) {
             cleaned.remove(0, declaration);
         }
         cleaned = stringByStrippingXMLForbiddenCharacters(cleaned);
-        const QByteArray cleanedUtf8 = cleaned.toUtf8();
-        doc = parseWithContext(context.get(), cleanedUtf8, XML_PARSE_NONET);
-        if (!doc) {
-            if (const std::optional<QString> repaired = KTXMLUtilities::tidyXMLStringFromString(cleaned)) {
-                doc = parseWithContext(context.get(), repaired->toUtf8(), XML_PARSE_NONET);
+        // A document begins with its markup: text that begins otherwise, once cleaned, is refused by every
+        // attempt below, the recovering one included, so junk is not parsed three more times at length.
+        const qsizetype start = std::find_if(cleaned.cbegin(), cleaned.cend(), [](QChar c) { return !c.isSpace(); }) - cleaned.cbegin();
+        if (start < cleaned.size() && cleaned[start] == u'<') {
+            const QByteArray cleanedUtf8 = cleaned.toUtf8();
+            doc = parseWithContext(context.get(), cleanedUtf8, XML_PARSE_NONET);
+            if (!doc) {
+                if (const std::optional<QString> repaired = KTXMLUtilities::tidyXMLStringFromString(cleaned)) {
+                    doc = parseWithContext(context.get(), repaired->toUtf8(), XML_PARSE_NONET);
+                }
             }
-        }
-        if (!doc) {
-            doc = parseWithContext(context.get(), cleanedUtf8, XML_PARSE_RECOVER | XML_PARSE_NONET);
+            if (!doc) {
+                doc = parseWithContext(context.get(), cleanedUtf8, XML_PARSE_RECOVER | XML_PARSE_NONET);
+            }
         }
     }
 

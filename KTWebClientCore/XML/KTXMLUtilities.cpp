@@ -13,12 +13,21 @@
 #include <array>
 #include <cstdlib>
 #include <unordered_set>
+#include <vector>
+
+#include <QHash>
 
 using namespace Qt::StringLiterals;
 
 std::optional<QString> KTXMLUtilities::encodingStringFromData(const QByteArray &data)
 {
-    const QString text = ktStringByTrimmingWhitespaceAndNewlines(ktReadableString(data));
+    // The declaration opens the document, so the beginning of 8-bit data is enough to read it; decoding all of
+    // a large file just to look at its first line would cost as much as parsing it. UTF-16 data (which starts
+    // with its byte-order mark) is read whole, so that no character is cut in two.
+    constexpr qsizetype headLength = 4096;
+    const bool utf16 = data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF");
+    const QByteArray head = utf16 || data.size() <= headLength ? data : data.first(headLength);
+    const QString text = ktStringByTrimmingWhitespaceAndNewlines(ktReadableString(head));
     if (!text.startsWith(u"<?xml"_s)) {
         return std::nullopt;
     }
@@ -218,10 +227,22 @@ QString bufferText(const TidyBuffer &buffer)
 // documents nested deeper than 256 elements anyway, so a repair beyond this depth would be wasted.
 constexpr int MaximumTidyDepth = 1000;
 
-/** The deepest element nesting of the markup as Tidy would build it, counted until it passes the limit. */
+bool isNameCharacter(QChar c)
+{
+    return !c.isSpace() && c != u'>' && c != u'/' && c != u'<';
+}
+
+/**
+ * The deepest element nesting of the markup as Tidy would build it, counted until it passes the limit. Tidy
+ * nests every start tag in the open element; an end tag closes the innermost open element of its name and
+ * everything opened inside it, and one that names no open element closes nothing. So unmatched end tags do
+ * not lower the depth, however many there are.
+ */
 int approximateNestingDepth(QStringView text, int limit)
 {
-    int depth = 0;
+    std::vector<QStringView> open;
+    // How many open elements have each name, so that an end tag naming none is recognised at once.
+    QHash<QStringView, int> openByName;
     int deepest = 0;
     const qsizetype length = text.size();
     for (qsizetype i = 0; i < length && deepest <= limit; ++i) {
@@ -230,7 +251,22 @@ int approximateNestingDepth(QStringView text, int limit)
         }
         const QChar next = text[i + 1];
         if (next == u'/') {
-            depth = std::max(0, depth - 1);
+            qsizetype nameEnd = i + 2;
+            while (nameEnd < length && isNameCharacter(text[nameEnd])) {
+                ++nameEnd;
+            }
+            const QStringView name = text.sliced(i + 2, nameEnd - i - 2);
+            const auto count = openByName.find(name);
+            if (count != openByName.end() && *count > 0) {
+                while (!open.empty()) {
+                    const QStringView closed = open.back();
+                    open.pop_back();
+                    --openByName[closed];
+                    if (closed == name) {
+                        break;
+                    }
+                }
+            }
             continue;
         }
         if (next == u'!' || next == u'?') {
@@ -250,7 +286,14 @@ int approximateNestingDepth(QStringView text, int limit)
             break;
         }
         if (text[close - 1] != u'/') {
-            deepest = std::max(deepest, ++depth);
+            qsizetype nameEnd = i + 1;
+            while (nameEnd < close && isNameCharacter(text[nameEnd])) {
+                ++nameEnd;
+            }
+            const QStringView name = text.sliced(i + 1, nameEnd - i - 1);
+            open.push_back(name);
+            ++openByName[name];
+            deepest = std::max(deepest, int(open.size()));
         }
         i = close;
     }

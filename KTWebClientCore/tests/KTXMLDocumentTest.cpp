@@ -1,5 +1,7 @@
 #include <KTWebClientCore/XML/KTXMLConstants.h>
 #include <KTWebClientCore/XML/KTXMLDocument.h>
+#include <KTWebClientCore/XML/KTXMLItem.h>
+#include <KTWebClientCore/XML/KTXMLUtilities.h>
 
 #include <gtest/gtest.h>
 
@@ -102,7 +104,8 @@ TEST(KTXMLDocumentTest, EmptyAndUnparsableTexts)
     EXPECT_EQ(failed->rootItem(), nullptr);
     EXPECT_EQ(failed->libXMLDocument(), nullptr);
     ASSERT_TRUE(failed->parseErrorString().has_value());
-    EXPECT_TRUE(failed->parseErrorString()->contains(u"empty"_s, Qt::CaseInsensitive)) << failed->parseErrorString()->toStdString();
+    // Without a "<" no repair can find an element: the parser's first complaint is what is reported.
+    EXPECT_TRUE(failed->parseErrorString()->contains(u"Start tag expected"_s)) << failed->parseErrorString()->toStdString();
     EXPECT_TRUE(failed->xmlItemsForXPath(u"/rss/channel/item"_s).isEmpty());
     EXPECT_EQ(failed->xmlItemWithKeyPath(u"rss.channel"_s), nullptr);
     EXPECT_EQ(failed->outerXMLString(), QString());
@@ -373,6 +376,40 @@ TEST(KTXMLDocumentTest, DeepNestingEndsCleanly)
     ASSERT_TRUE(strict);
     EXPECT_FALSE(strict->rootItem());
     EXPECT_LT(timer.elapsed(), 60000);
+}
+
+// Tidy builds an element for every start tag and closes none for an end tag that names no open element, so
+// these nest 200,000 deep in its tree: the repair must be refused before it recurses that deep.
+TEST(KTXMLDocumentTest, UnmatchedEndTagsDoNotHideDeepNesting)
+{
+    QString text = u"<r>"_s;
+    text.reserve(1400010);
+    for (int i = 0; i < 200000; ++i) {
+        text += u"<a></z>"_s;
+    }
+    text += u"</r>"_s;
+    EXPECT_EQ(KTXMLUtilities::tidyXMLStringFromString(text), std::nullopt);
+    const auto document = parse(text);
+    ASSERT_TRUE(document);
+    if (document->rootItem()) {
+        EXPECT_EQ(document->rootItem()->name(), u"r"_s);
+    }
+    // Matched end tags still close their elements: this one is shallow and repaired.
+    QString shallow = u"<r>"_s;
+    for (int i = 0; i < 2000; ++i) {
+        shallow += u"<a></a></z>"_s;
+    }
+    EXPECT_TRUE(KTXMLUtilities::tidyXMLStringFromString(shallow + u"</r>"_s).has_value());
+}
+
+// Megabytes of bytes that hold no markup at all are refused after the one strict attempt.
+TEST(KTXMLDocumentTest, DataWithoutMarkupSkipsTheRelaxedAttempts)
+{
+    const auto document = KTXMLDocument::makeWithData(QByteArray(10 * 1024 * 1024, '\0'));
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->rootItem(), nullptr);
+    EXPECT_TRUE(document->parseErrorString().has_value());
+    EXPECT_TRUE(document->xmlItemsForXPath(u"/crossword"_s).isEmpty());
 }
 
 TEST(KTXMLDocumentTest, LargeDocumentParses)

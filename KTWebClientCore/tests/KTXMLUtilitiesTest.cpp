@@ -7,6 +7,11 @@
 
 #include <QElapsedTimer>
 
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+
+#include <memory>
+
 using namespace Qt::StringLiterals;
 using platform::TextEncoding;
 
@@ -169,7 +174,10 @@ INSTANTIATE_TEST_SUITE_P(Texts, ForbiddenCharactersTest,
         ForbiddenCase {"OutsideTheBMPStays", u"a\U000E0001\U0001D173b"_s, u"a\U000E0001\U0001D173b"_s, u"a\U000E0001\U0001D173b"_s},
         ForbiddenCase {"ControlBeforeCombiningMark", u"\u0001\u0301x"_s, u"\u0301x"_s, u" \u0301x"_s},
         // Once the control is blanked, the space and the joiner form one sequence, so the joiner stays.
-        ForbiddenCase {"BlankJoinsTheNextJoiner", u"\u0001\u200Cx"_s, u"x"_s, u" \u200Cx"_s}),
+        ForbiddenCase {"BlankJoinsTheNextJoiner", u"\u0001\u200Cx"_s, u"x"_s, u" \u200Cx"_s},
+        ForbiddenCase {"JoinerAfterALetterStays", u"a\u200Db"_s, u"a\u200Db"_s, u"a\u200Db"_s},
+        ForbiddenCase {"PrependedMarkJoinsWhatFollows", u"\u0600a\u0600"_s, u"\u0600a"_s, u"\u0600a "_s},
+        ForbiddenCase {"ReplacementCharacterBeforeACombiningMark", u"\uFFFD\u0301\uFFFD"_s, u"\uFFFD\u0301"_s, u"\uFFFD\u0301 "_s}),
     [](const testing::TestParamInfo<ForbiddenCase> &info) { return std::string(info.param.name); });
 
 TEST(KTXMLUtilitiesTest, ForbiddenSet)
@@ -181,6 +189,59 @@ TEST(KTXMLUtilitiesTest, ForbiddenSet)
     }
     for (char32_t c : {0x09u, 0x0Au, 0x0Du, 0x20u, 0x85u, 0xA0u, 0x2028u, 0xE9u, 0x1F600u}) {
         EXPECT_FALSE(set.contains(c)) << std::hex << quint32(c);
+    }
+}
+
+namespace
+{
+
+// The rule as first written: each forbidden character judged by a grapheme-cluster iterator over a window of
+// its neighbours. The one-pass form must give the same texts.
+QString referenceReplacing(const QString &text, const QString &replacement)
+{
+    const KTCharacterSet forbidden = xmlForbiddenCharactersSet();
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> clusters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    QString result;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar unit = text[i];
+        if (unit.isSurrogate() || !forbidden.contains(unit.unicode())) {
+            result.append(unit);
+            continue;
+        }
+        icu::UnicodeString window(reinterpret_cast<const UChar *>(result.constData()), int32_t(result.size()));
+        window.append(reinterpret_cast<const UChar *>(text.constData() + i), int32_t(text.size() - i));
+        clusters->setText(window);
+        const int32_t position = int32_t(result.size());
+        if (clusters->isBoundary(position) && clusters->isBoundary(position + 1))
+            result.append(replacement);
+        else
+            result.append(unit);
+    }
+    return result;
+}
+
+} // namespace
+
+TEST(KTXMLUtilitiesTest, OnePassStrippingAgreesWithTheClusterIterator)
+{
+    // Characters whose neighbours decide: controls, joiners, prepended marks, extenders, spacing marks,
+    // pictographs, regional indicators, Hangul jamo, line ends and the replacement characters.
+    const QList<QString> alphabet
+        = {u"a"_s, u"\u0001"_s, u"\u000B"_s, u"\r"_s, u"\n"_s, u"\u200D"_s, u"\u200C"_s, u"\u200B"_s, u"\u0600"_s, u"\u0301"_s, u"\u0903"_s, u"\uFFFD"_s,
+            u"\uFFFC"_s, u"\u00AD"_s, u"\U0001F469"_s, u"\U0001F3FD"_s, u"\U0001F1E6"_s, u"\u1100"_s, u"\u1161"_s, u" "_s, u"\U000E0020"_s, u"\u2764"_s};
+    quint32 seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    for (int round = 0; round < 4000; ++round) {
+        QString text;
+        const int length = 1 + int(next() % 8);
+        for (int i = 0; i < length; ++i)
+            text += alphabet[qsizetype(next() % alphabet.size())];
+        ASSERT_EQ(stringByStrippingXMLForbiddenCharacters(text), referenceReplacing(text, QString())) << text.toStdString();
+        ASSERT_EQ(stringByReplacingXMLForbiddenCharactersWithSpaces(text), referenceReplacing(text, u" "_s)) << text.toStdString();
     }
 }
 

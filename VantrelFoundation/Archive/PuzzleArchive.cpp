@@ -1,5 +1,6 @@
 #include "PuzzleArchive.h"
 
+#include <VantrelFoundation/Archive/LegacyPuzzleMigration.h>
 #include <VantrelFoundation/Archive/PuzzleArchiveError.h>
 #include <VantrelFoundation/Database/PuzzleDatabase.h>
 #include <VantrelFoundation/Logging.h>
@@ -102,6 +103,8 @@ void PuzzleArchive::scheduleBackgroundIndexingTimer()
 
 PuzzleArchive::~PuzzleArchive()
 {
+    // The rewrites still queued are written before the archive goes: nothing solved is left unsaved.
+    flushPendingFileWrites();
     platform::FileCoordinator::removeFilePresenter(this);
     if (const std::shared_ptr<platform::Timer> timer = std::exchange(m_backgroundIndexingTimer, nullptr)) {
         if (platform::MainQueue::isMainThread())
@@ -195,19 +198,22 @@ void PuzzleArchive::handleSolvingStepDidApply(const platform::Notification &noti
     persistSolvingChange(puzzle, contentHash.toString(), sessionID.toString(), stepIndex.toLongLong(), stepData.toString(), completion);
 }
 
-void PuzzleArchive::persistSolvingChange(CrosswordPuzzle &, const QString &, const QString &, qint64, const QString &, double) { }
-
-void PuzzleArchive::startMaintenancePass() { }
-
-void PuzzleArchive::startBackgroundIndexingIfNeeded() { }
-
-void PuzzleArchive::backgroundIndexingTimerFired() { }
-
-void PuzzleArchive::importLegacyLibrary(const std::shared_ptr<PuzzleDatabase> &, const MigrationProgress &) { }
-
-void PuzzleArchive::repairFolderNameSourceIDs(const std::shared_ptr<PuzzleDatabase> &) { }
-
-void PuzzleArchive::startBackgroundRepairs() { }
+bool PuzzleArchive::importLegacyLibrary(const std::shared_ptr<PuzzleDatabase> &database, const MigrationProgress &migrationProgress)
+{
+    LegacyPuzzleMigration migration(database, m_localSolvingFolder, uniqueSourceIDsByFolderName());
+    const LegacyPuzzleMigration::MigrationResult result = migration.migrate(migrationProgress);
+    if (!result.errors.isEmpty()) {
+        qCWarning(lcVantrelFoundation).noquote() << u"Legacy migration completed with "_s + QString::number(result.errors.size()) + u" errors"_s;
+        for (const QString &error : result.errors)
+            qCWarning(lcVantrelFoundation).noquote() << u"Migration error: "_s + error;
+    }
+    if (!result.complete)
+        qCWarning(lcVantrelFoundation).noquote() << u"Legacy migration could not list the whole library; it will run again at the next launch"_s;
+    qCInfo(lcVantrelFoundation).noquote() << u"Legacy migration complete \u2014 "_s + QString::number(result.puzzleCount) + u" puzzles, "_s
+            + QString::number(result.sessionCount) + u" sessions, "_s + QString::number(result.stepCount) + u" steps, "_s
+            + QString::number(result.missingPuzzleCount) + u" missing puzzle records"_s;
+    return result.complete;
+}
 
 std::shared_ptr<PuzzleDatabase> PuzzleArchive::reopenDatabaseOfFinishedImport() const
 {
@@ -257,20 +263,22 @@ void PuzzleArchive::activateDatabase(const MigrationProgress &migrationProgress)
         }
     }
     if (!imported) {
-        importLegacyLibrary(database, migrationProgress);
+        const bool complete = importLegacyLibrary(database, migrationProgress);
         // Imported progress counts as synchronised already: it came from files the cloud may have seen.
         try {
             database->excludeAllPendingStepsFromSync();
             database->markAllPuzzlesSynced();
         } catch (const PuzzleDatabaseError &) {
         }
-        // Recorded in the database before the flag, so a lost flag never costs a finished import.
-        try {
-            database->recordLibraryImport();
-        } catch (const PuzzleDatabaseError &error) {
-            qCWarning(lcVantrelFoundation).noquote() << u"Failed to record the finished library import: "_s + error.description();
+        if (complete) {
+            // Recorded in the database before the flag, so a lost flag never costs a finished import.
+            try {
+                database->recordLibraryImport();
+            } catch (const PuzzleDatabaseError &error) {
+                qCWarning(lcVantrelFoundation).noquote() << u"Failed to record the finished library import: "_s + error.description();
+            }
+            defaults.setValue(legacyMigrationCompleteDefaultKey, true);
         }
-        defaults.setValue(legacyMigrationCompleteDefaultKey, true);
     }
     VTCloudCoordinator::adoptCloudKitEnvironment(database);
     repairFolderNameSourceIDs(database);

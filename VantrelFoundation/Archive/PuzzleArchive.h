@@ -6,7 +6,10 @@
 #include <VantrelFoundation/Archive/SourceFolderMetadata.h>
 #include <VantrelFoundation/vantrelfoundation_export.h>
 
+#include <KTFoundation/Dates/KTCalendarDate.h>
+
 #include <Platform/Core/Dates/Date.h>
+#include <Platform/Core/Dates/TimeZone.h>
 #include <Platform/Core/Dispatch/SerialQueue.h>
 #include <Platform/Core/Files/FileCoordinator.h>
 #include <Platform/Core/Notifications/NotificationCenter.h>
@@ -27,6 +30,9 @@ class CrosswordPuzzle;
 class PuzzleDatabase;
 class PuzzleSource;
 class VTCloudCoordinator;
+struct PuzzleData;
+struct PuzzleRecord;
+struct SessionRecord;
 
 namespace platform
 {
@@ -168,7 +174,135 @@ public:
     std::optional<MissingPuzzleInfos> cachedMissingPuzzleInfos(const QString &sourceID) const;
     /** Sets the folder's cached maintenance number. */
     void setCachedMaintenanceVersion(const QString &folderName, qint64 version);
+    /** The folder's cached maintenance number (0 when none is cached). */
+    qint64 cachedMaintenanceVersion(const QString &folderName) const;
+    /**
+     * Writes a library file the one way every library file is written: under a coordinated write claim on
+     * the file (or inside this thread's exclusive access), through a temporary beside it renamed over it,
+     * keeping the old file's creation date. Returns the error, already logged, when nothing was written.
+     */
+    std::optional<platform::Error> writeLibraryFile(const QUrl &url, const QByteArray &bytes) const;
     /** @} */
+
+    /**
+     * Waits until every puzzle file rewrite that step persistence queued is written. Call outside exclusive
+     * access; the archive's destructor calls it too.
+     */
+    void flushPendingFileWrites();
+
+    /** "PuzzleArchiveDidChange": posted after the library's content changed. */
+    static inline const QString archiveDidChangeNotification = QStringLiteral("PuzzleArchiveDidChange");
+    /** Posts "PuzzleArchiveDidChange" (no object) on the main queue, later; returns at once. */
+    static void postArchiveDidChange();
+
+    /** @name Source folder indexes
+     * @{ */
+    /** The source's index: the cached one, else the one stored in its folder; nothing when loading fails. */
+    std::optional<PuzzleIndex> cachedPuzzleIndex(const PuzzleSource &source);
+    /** Adds the source unless its identifier is known. */
+    void registerSource(const std::shared_ptr<PuzzleSource> &source);
+    /** Stores the source and its index in the cache. */
+    void registerSource(const std::shared_ptr<PuzzleSource> &source, const PuzzleIndex &index);
+    /** The cached index of a source identifier, if any. */
+    std::optional<PuzzleIndex> cachedIndex(const QString &sourceID) const;
+    /**
+     * The index of the folder of `sourceName` made from its files, reusing the entries of `previous` whose
+     * files' modification dates are unchanged. Returns `previous` itself when nothing changed.
+     */
+    PuzzleIndex rebuildPuzzleIndex(const QString &sourceName, const std::optional<platform::TimeZone> &timeZone, const std::optional<PuzzleIndex> &previous);
+    /**
+     * The info of one puzzle file: nothing for a file that is not a native or Across Lite file, has no
+     * creation date or does not read. `previous` is reused when the file's modification date is its.
+     */
+    std::optional<PuzzleInfo> makePuzzleInfo(const QUrl &fileURL, const PuzzleInfo *previous, const std::optional<platform::TimeZone> &timeZone);
+    /**
+     * Puts a newly written library file into its folder's index, cache and "Metadata.json", updates its
+     * completion in the database and posts "PuzzleArchiveDidChange" with the file's URL, on this thread.
+     * \throws the errors of making the file's info and of creating its source folder.
+     */
+    void updatePuzzleIndex(const QUrl &fileURL, const QUrl &libraryFolder);
+    /** `updated`, plus the entries of `current` that neither `updated` nor `base` names, in index order. */
+    static PuzzleIndex mergePuzzleIndex(const PuzzleIndex &updated, const std::optional<PuzzleIndex> &base, const PuzzleIndex &current);
+    /** The index order: download date newest first, then file name. */
+    static void sortPuzzleIndex(PuzzleIndex &index);
+    /** Runs between the base read and the merge of updatePuzzleIndex(); for tests of that race. */
+    void setIndexMergeHookForTesting(std::function<void()> hook);
+    /** One background indexing pass, on the calling thread. */
+    void runBackgroundIndexingPass();
+    /** The one-time maintenance pass over every source folder, on the calling thread. */
+    void runMaintenancePass();
+    /** Renames the folder's files whose publication date is written wrongly into their names; returns how many moved. */
+    int applyPublishDateCorrections(const QString &folderName);
+    /** Renames user puzzles named in the earlier day-first form; returns how many moved. */
+    int renameLegacyUserPuzzleFiles(const QString &folderName, const QString &pattern);
+    /** Moves Across Lite files with a native twin into "Archived Across Lite Puzzles"; true when one moved. */
+    bool retireAcrossLiteTwins(const QString &folderName, const std::optional<platform::TimeZone> &timeZone);
+    /** The folder holds a native or Across Lite file. */
+    bool folderHoldsPuzzleFiles(const QString &folderName);
+    /** Writes "Metadata.json" of the folder with `version` and its current index. \throws on failure. */
+    void recordMaintenanceVersion(qint64 version, const QString &folderName);
+    /** @} */
+
+    /** @name Queries
+     * @{ */
+    /** The name of the configured source of `sourceID`, or nothing. */
+    std::optional<QString> sourceFolderName(const QString &sourceID) const;
+    /** The record's puzzle file when a regular file of a non-empty name is there, else nothing. */
+    std::optional<QUrl> localFileURL(const PuzzleRecord &record) const;
+    /** The source's puzzle file for the date. \throws the errors of exclusive access and of the search. */
+    std::optional<QUrl> puzzleURL(const PuzzleSource &source, const KTCalendarDate &date);
+    bool puzzleExists(const PuzzleSource &source, const KTCalendarDate &date);
+    /** A fresh record says the source had no puzzle that day. */
+    bool isKnownMissingPuzzle(const PuzzleSource &source, const KTCalendarDate &date);
+    void recordMissingPuzzle(const std::shared_ptr<PuzzleSource> &source, const KTCalendarDate &date, qint64 statusCode);
+    void clearMissingPuzzle(const PuzzleSource &source, const KTCalendarDate &date);
+    /** The source's puzzles in index order. \throws the errors of exclusive access and of the rebuild. */
+    QList<PuzzleInfo> puzzleInfos(const std::shared_ptr<PuzzleSource> &source);
+    /** The library holds no puzzle of the day and the day is not known to be missing. */
+    bool isUnsolved(const PuzzleSource &source, const KTCalendarDate &date);
+    std::optional<double> completionProgress(const std::shared_ptr<PuzzleSource> &source, const KTCalendarDate &date);
+    std::optional<KTCalendarDate> nextUnsolvedDate(
+        const PuzzleSource &source, const std::optional<KTCalendarDate> &from, const std::optional<KTCalendarDate> &to);
+    std::optional<KTCalendarDate> nextIncompleteDate(
+        const std::shared_ptr<PuzzleSource> &source, const std::optional<KTCalendarDate> &from, const std::optional<KTCalendarDate> &to);
+    std::optional<KTCalendarDate> latestUnsolvedDate(const PuzzleSource &source);
+    /** Whether a missing-puzzle record of `day` made at `recordedDate` still holds now. */
+    static bool isFreshMissingRecord(qint64 day, platform::Date recordedDate);
+    /** @} */
+
+    /** @name Filing
+     * @{ */
+    /**
+     * Files the puzzle as a native document in its source's folder, records it, updates the index and clears
+     * a missing record of its day. Never replaces a file holding another puzzle.
+     * \throws CrosswordPuzzleError, PuzzleArchiveError, platform::ErrorException.
+     */
+    std::optional<QUrl> savePuzzle(const PuzzleData &puzzleData);
+    /** Files bytes of unstated format: as Across Lite (which reads native bytes too), else as native bytes. */
+    std::optional<QUrl> savePuzzle(const QByteArray &data, const std::shared_ptr<PuzzleSource> &source, platform::Date date);
+    std::optional<QUrl> savePuzzle(const QUrl &fileURL, const std::shared_ptr<PuzzleSource> &source, platform::Date date);
+    std::optional<QUrl> existingPuzzleURL(const QUrl &fileURL, const std::shared_ptr<PuzzleSource> &source);
+    std::optional<QUrl> existingPuzzleURL(const QByteArray &data, const CrosswordPuzzle &importedPuzzle, const std::shared_ptr<PuzzleSource> &source);
+    /** @} */
+
+    /** @name Reconciling files with the solving history
+     * @{ */
+    qint64 reconcileSteps(CrosswordPuzzle &puzzle, const std::optional<QUrl> &fileURL);
+    bool reconcileStepTimes(CrosswordPuzzle &puzzle);
+    std::pair<qint64, qint64> reconcileEntries(CrosswordPuzzle &puzzle, const std::optional<QUrl> &fileURL);
+    qint64 replayDatabaseSteps(CrosswordPuzzle &puzzle, const QList<SessionRecord> &sessions, PuzzleDatabase &database);
+    void storeFileHistory(const CrosswordPuzzle &puzzle, PuzzleDatabase &database);
+    bool ensurePuzzleRow(const CrosswordPuzzle &puzzle, const std::optional<QUrl> &fileURL, PuzzleDatabase &database);
+    /** (source ID, file name) of a file directly inside a source folder of the library. */
+    std::optional<std::pair<QString, QString>> libraryLocation(const QUrl &fileURL) const;
+    void healMissingDatabaseRow(const QUrl &fileURL, const PuzzleSource &source, qint64 dayOfCommonEra, PuzzleDatabase &database);
+    /** @} */
+
+    /**
+     * Reads the puzzle file under a coordinated write claim, builds its puzzle with notifications off, runs
+     * `update` and, when it answers true, writes the puzzle back in the file's own format. Failures are logged.
+     */
+    void updatePuzzleFile(const QUrl &fileURL, const std::function<bool(CrosswordPuzzle &)> &update) const;
 
 protected:
     PuzzleArchive(const QUrl &localSolvingFolder, const QList<std::shared_ptr<PuzzleSource>> &sources);
@@ -188,8 +322,25 @@ protected:
     virtual void startBackgroundIndexingIfNeeded();
     /** The 60-second indexing timer fired (on the main thread). */
     virtual void backgroundIndexingTimerFired();
-    /** Imports the earlier file-based library into the new database, reporting progress, and logs the result. */
-    virtual void importLegacyLibrary(const std::shared_ptr<PuzzleDatabase> &database, const MigrationProgress &migrationProgress);
+    /** @name One-time repairs; each returns false when the records could not be read (it then runs again next launch).
+     * @{ */
+    bool repairCompletionProgress(PuzzleDatabase &database);
+    bool repairPublishDates(PuzzleDatabase &database);
+    bool repairReplayedPuzzleFiles(PuzzleDatabase &database);
+    /** @} */
+
+public:
+    static inline const QString folderNameRepairDefaultKey = QStringLiteral("PuzzleFolderNameSourceIDRepairComplete");
+    static inline const QString completionRepairDefaultKey = QStringLiteral("PuzzleCompletionRepairComplete");
+    static inline const QString publishDateRepairDefaultKey = QStringLiteral("PuzzlePublishDateRepairComplete");
+    static inline const QString replayedFileRepairDefaultKey = QStringLiteral("ReplayedPuzzleFileRepair2Complete");
+
+protected:
+    /**
+     * Imports the earlier file-based library into the new database, reporting progress, and logs the result.
+     * Returns whether the library was read whole (a folder that could not be listed leaves it unfinished).
+     */
+    virtual bool importLegacyLibrary(const std::shared_ptr<PuzzleDatabase> &database, const MigrationProgress &migrationProgress);
     /** Renames source identifiers that are folder names to the identifiers of their sources. */
     virtual void repairFolderNameSourceIDs(const std::shared_ptr<PuzzleDatabase> &database);
     /** Starts the completion, publication-date and replayed-file repairs as background tasks. */
@@ -220,19 +371,34 @@ private:
     const QUrl m_localSolvingFolder;
     mutable platform::SerialQueue m_stateQueue;
 
-    // Read and written on the state queue only. The caches and flags not used yet belong to the index,
-    // maintenance and repair passes.
+    std::optional<SourceFolderMetadata> readMetadataQuietly(const QString &folderName);
+    std::optional<MissingPuzzleInfos> missingPuzzleInfos(const PuzzleSource &source);
+    std::optional<QUrl> searchPuzzleFile(const PuzzleSource &source, const KTCalendarDate &date);
+    QUrl fileSaveBody(const PuzzleData &puzzleData, const QUrl &libraryFolder);
+    std::optional<QString> sourceIDForFolderName(const QString &folderName) const;
+    std::optional<QUrl> recordFileURL(const PuzzleRecord &record) const;
+    void startRepair(const QString &flag, bool PuzzleArchive::*running, bool (*body)(PuzzleArchive &, PuzzleDatabase &));
+
+    // Read and written on the state queue only. The flags not used yet belong to the repair passes.
     std::unique_ptr<platform::SerialQueue> m_exclusiveAccessQueue;
     QHash<QString, std::shared_ptr<PuzzleSource>> m_puzzleSources;
-    [[maybe_unused]] QHash<QString, PuzzleIndex> m_cachedPuzzleInfos;
+    QHash<QString, PuzzleIndex> m_cachedPuzzleInfos;
+    std::function<void()> m_indexMergeHook;
     QHash<QString, MissingPuzzleInfos> m_cachedMissingPuzzleInfos;
     std::shared_ptr<PuzzleDatabase> m_database;
     QHash<QString, qint64> m_cachedMaintenanceVersions;
-    [[maybe_unused]] bool m_backgroundIndexTaskIsRunning = false;
+    bool m_backgroundIndexTaskIsRunning = false;
     std::shared_ptr<platform::Timer> m_backgroundIndexingTimer;
-    [[maybe_unused]] bool m_completionRepairIsRunning = false;
-    [[maybe_unused]] bool m_publishDateRepairIsRunning = false;
-    [[maybe_unused]] bool m_replayedFileRepairIsRunning = false;
+    bool m_completionRepairIsRunning = false;
+    bool m_publishDateRepairIsRunning = false;
+    bool m_replayedFileRepairIsRunning = false;
+
+    // Puzzle file rewrites after solving steps: the newest bytes per file, written in order off the main
+    // thread by one serial queue.
+    std::mutex m_pendingWritesMutex;
+    QHash<QString, QByteArray> m_pendingWrites;
+    platform::SerialQueue m_fileWriterQueue {QStringLiteral("com.fenwary.PuzzleArchive.fileWriter")};
+    void queueFileRewrite(const QUrl &url, QByteArray bytes);
 
     // Set by the application, read by filing and step persistence from any thread.
     mutable std::mutex m_cloudCoordinatorMutex;

@@ -1,5 +1,7 @@
 #include "PuzzleIndex.h"
 
+#include <algorithm>
+
 void PuzzleIndex::insert(const QString &fileName, const PuzzleInfo &info)
 {
     if (const auto it = m_positions.constFind(fileName); it != m_positions.cend()) {
@@ -38,4 +40,12 @@ QStringList PuzzleIndex::fileNames() const
     for (const Entry &entry : m_entries)
         names.append(entry.first);
     return names;
+}
+
+void PuzzleIndex::sort(const std::function<bool(const Entry &, const Entry &)> &lessThan)
+{
+    std::stable_sort(m_entries.begin(), m_entries.end(), lessThan);
+    m_positions.clear();
+    for (qsizetype i = 0; i < m_entries.size(); ++i)
+        m_positions.insert(m_entries[i].first, i);
 }

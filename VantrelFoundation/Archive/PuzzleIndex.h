@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <utility>
 
 /**
@@ -30,6 +31,8 @@ public:
     bool isEmpty() const { return m_entries.isEmpty(); }
     const QList<Entry> &entries() const { return m_entries; }
     QStringList fileNames() const;
+    /** Reorders every entry by `lessThan` (a stable sort). */
+    void sort(const std::function<bool(const Entry &, const Entry &)> &lessThan);
 
     bool operator==(const PuzzleIndex &other) const { return m_entries == other.m_entries; }
 

@@ -1,5 +1,6 @@
 #include "PuzzleLibraryLayout.h"
 
+#include <VantrelFoundation/Archive/LibraryFiles.h>
 #include <VantrelFoundation/Logging.h>
 #include <VantrelFoundation/Sources/PuzzleSource.h>
 
@@ -133,6 +134,8 @@ std::optional<QUrl> PuzzleLibraryLayout::urlInside(const QUrl &folder, const QSt
 std::optional<platform::Error> PuzzleLibraryLayout::writeLibraryFile(const QUrl &url, const QByteArray &bytes)
 {
     const QString path = url.toLocalFile();
+    if (auto injected = LibraryFiles::injectedWriteFailure(path))
+        return injected;
     std::optional<QVariant> creationDate;
     if (const auto attributes = ktSimpleAttributesDictionaryAtPath(path); attributes && attributes->contains(KTFileCreationDateAttribute))
         creationDate = attributes->value(KTFileCreationDateAttribute);

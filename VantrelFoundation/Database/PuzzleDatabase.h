@@ -160,6 +160,14 @@ public:
     qint64 markStepsSynced(const QList<qint64> &stepIDs);
     /** Marks every pending step excluded from upload. */
     void excludeAllPendingStepsFromSync();
+    /**
+     * Stores one step applied while solving, in one transaction: records the session's activity (creating it
+     * with `startDate`), inserts the step as pending under the larger of `stepIndex` and the session's highest
+     * stored index plus 1 (ignored when that index is taken), and sets the puzzle's completion. A statement
+     * that fails is logged and the others still run; returns whether the step row was inserted. Throws nothing.
+     */
+    bool recordSolvingStep(const QString &sessionID, const QString &puzzleContentHash, platform::Date startDate, qint64 stepIndex, const QString &stepData,
+        double percentComplete, bool isCompleted) noexcept;
     /** @} */
 
     /** @name Missing puzzles

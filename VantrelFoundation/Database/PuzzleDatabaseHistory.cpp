@@ -4,6 +4,8 @@
 
 #include "PuzzleDatabase_p.h"
 
+#include <VantrelFoundation/Logging.h>
+
 using namespace Qt::StringLiterals;
 using namespace PuzzleDatabaseSQL;
 
@@ -182,4 +184,72 @@ void PuzzleDatabase::excludeAllPendingStepsFromSync()
         execute(
             connection(), u"UPDATE Step SET uploadState = "_s + code(StepUploadState::excluded) + u" WHERE uploadState = "_s + code(StepUploadState::pending));
     });
+}
+
+bool PuzzleDatabase::recordSolvingStep(const QString &sessionID, const QString &puzzleContentHash, platform::Date startDate, qint64 stepIndex,
+    const QString &stepData, double percentComplete, bool isCompleted) noexcept
+{
+    const auto logged = [](const char *what, const PuzzleDatabaseError &error) {
+        qCWarning(lcVantrelFoundation).noquote() << QString::fromLatin1(what) + error.description();
+    };
+    try {
+        return onQueue([&] {
+            const platform::Date now = platform::Date::now();
+            bool inserted = false;
+            sqlite3 *db = connection();
+            try {
+                execute(db, u"BEGIN TRANSACTION"_s);
+            } catch (const PuzzleDatabaseError &error) {
+                logged("Failed to store a solving step: ", error);
+                return false;
+            }
+            try {
+                Statement statement(db, uR"sql(INSERT INTO Session (sessionID, puzzleContentHash, startDate, lastModifiedDate) VALUES (?, ?, ?, ?)
+ON CONFLICT(sessionID) DO UPDATE SET puzzleContentHash = excluded.puzzleContentHash, lastModifiedDate = excluded.lastModifiedDate)sql"_s);
+                statement.bindText(1, sessionID);
+                statement.bindText(2, puzzleContentHash);
+                statement.bindDate(3, startDate);
+                statement.bindDate(4, now);
+                statement.run();
+            } catch (const PuzzleDatabaseError &error) {
+                logged("Failed to record the session of a solving step: ", error);
+            }
+            try {
+                // The index query and the insert are one statement: a step never takes an index at or below
+                // one already stored for its session.
+                Statement statement(db, uR"sql(INSERT OR IGNORE INTO Step (sessionID, stepIndex, stepData, timestamp, uploadState)
+SELECT ?1, MAX(?2, COALESCE(MAX(stepIndex) + 1, 0)), ?3, ?4, ?5 FROM Step WHERE sessionID = ?1)sql"_s);
+                statement.bindText(1, sessionID);
+                statement.bindInt64(2, stepIndex);
+                statement.bindText(3, stepData);
+                statement.bindDate(4, now);
+                statement.bindInt(5, int(StepUploadState::pending));
+                statement.run();
+                inserted = sqlite3_changes(db) > 0;
+            } catch (const PuzzleDatabaseError &error) {
+                logged("Failed to store a solving step: ", error);
+            }
+            try {
+                Statement statement(db, u"UPDATE Puzzle SET percentComplete = ?, isCompleted = ?, lastModifiedDate = ? WHERE contentHash = ?"_s);
+                statement.bindDouble(1, percentComplete);
+                statement.bindBool(2, isCompleted);
+                statement.bindDate(3, now);
+                statement.bindText(4, puzzleContentHash);
+                statement.run();
+            } catch (const PuzzleDatabaseError &error) {
+                logged("Failed to update the completion of a puzzle: ", error);
+            }
+            try {
+                execute(db, u"COMMIT"_s);
+            } catch (const PuzzleDatabaseError &error) {
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                logged("Failed to store a solving step: ", error);
+                return false;
+            }
+            return inserted;
+        });
+    } catch (const std::exception &error) {
+        qCWarning(lcVantrelFoundation).noquote() << u"Failed to store a solving step: "_s + QString::fromUtf8(error.what());
+        return false;
+    }
 }

@@ -22,9 +22,9 @@ using namespace ModelJson;
 namespace
 {
 
-[[noreturn]] void throwInvalidData()
+[[noreturn]] void throwInvalidData(const QString &reason)
 {
-    throw CrosswordPuzzleError(CrosswordPuzzleError::Code::invalidPuzzleDataError);
+    throw CrosswordPuzzleError::invalidData(reason);
 }
 
 Json dateOrNull(const std::optional<platform::Date> &date)
@@ -194,11 +194,18 @@ Json CrosswordPuzzleDocument::encode(const CrosswordPuzzle &puzzle, CrosswordCod
         json["notes"] = fromQString(puzzle.puzzleNotes());
     if (puzzle.isScrambled())
         json["isScrambled"] = true;
+    if (puzzle.solutionState() == CrosswordPuzzle::SolutionState::notProvided)
+        json["solutionNotProvided"] = true;
+    if (puzzle.scrambledSolutionChecksum() != 0)
+        json["scrambledChecksum"] = puzzle.scrambledSolutionChecksum();
+    if (puzzle.storedTimerState())
+        json["timerState"] = *puzzle.storedTimerState();
     if (puzzle.isDiagramless())
         json["isDiagramless"] = true;
 
     Json status = Json::array(), attributes = Json::array(), entries = Json::array(), answerLists = Json::array(), answers = Json::array();
-    const qint64 count = puzzle.gridWidth() * puzzle.gridHeight();
+    Json gridLetters = Json::array();
+    const qint64 count = puzzle.gridCellCount();
     for (qint64 index = 0; index < count; ++index) {
         const GridPosition position = GridPosition::fromCellOffset(index, puzzle.gridWidth());
         status.push_back(puzzle.cellStatus(position).rawValue);
@@ -210,12 +217,18 @@ Json CrosswordPuzzleDocument::encode(const CrosswordPuzzle &puzzle, CrosswordCod
             list.push_back(fromQString(answer));
         answers.push_back(accepted.isEmpty() ? Json("") : list.front());
         answerLists.push_back(std::move(list));
+        if (const std::optional<QChar> letter = puzzle.solutionGridLetter(position)) {
+            gridLetters.push_back(index);
+            gridLetters.push_back(fromQString(QString(*letter)));
+        }
     }
     json["status"] = std::move(status);
     json["attributes"] = std::move(attributes);
     json["entries"] = std::move(entries);
     json["answerLists"] = std::move(answerLists);
     json["answers"] = std::move(answers);
+    if (!gridLetters.empty())
+        json["gridLetters"] = std::move(gridLetters);
 
     Json clues = Json::object();
     context->clueDirection = PuzzleFocusDirection::across;
@@ -279,14 +292,29 @@ void CrosswordPuzzleDocument::decode(const Json &json, CrosswordPuzzle &puzzle, 
 
     const qint64 width = decodeMember(json, "width", decodeInt64);
     const qint64 height = decodeMember(json, "height", decodeInt64);
-    // Refuses negative sizes and grids the model cannot hold, before anything is allocated for them.
+    // Sizes come from the file: refuse what has no squares or more than the model holds before anything is
+    // allocated or walked for it.
+    if (width <= 0)
+        throwInvalidData(QStringLiteral("the grid is %1 squares wide").arg(width));
+    if (height <= 0)
+        throwInvalidData(QStringLiteral("the grid is %1 squares high").arg(height));
+    if (!GridSize::isAcceptable(width, height))
+        throwInvalidData(QStringLiteral("the grid is too large"));
     puzzle.setGridSize(GridSize {width, height});
     context->gridWidth = width;
     puzzle.m_title = decodeMember(json, "title", decodeString);
     puzzle.m_author = decodeMember(json, "author", decodeString);
     puzzle.m_copyright = decodeMember(json, "copyright", decodeString);
     puzzle.m_puzzleNotes = optionalString(json, "notes").value_or(QString());
-    puzzle.m_isScrambled = optionalFlag(json, "isScrambled");
+    if (optionalFlag(json, "isScrambled"))
+        puzzle.m_solutionState = CrosswordPuzzle::SolutionState::scrambled;
+    else if (optionalFlag(json, "solutionNotProvided"))
+        puzzle.m_solutionState = CrosswordPuzzle::SolutionState::notProvided;
+    else
+        puzzle.m_solutionState = CrosswordPuzzle::SolutionState::available;
+    const std::optional<qint64> scrambledChecksum = optionalInteger(json, "scrambledChecksum");
+    puzzle.m_scrambledSolutionChecksum = scrambledChecksum && *scrambledChecksum >= 0 && *scrambledChecksum <= 0xFFFF ? quint16(*scrambledChecksum) : 0;
+    puzzle.m_storedTimerState = optionalInteger(json, "timerState");
     puzzle.m_isDiagramless = optionalFlag(json, "isDiagramless");
 
     const Json &clues = requiredMember(json, "clues");
@@ -326,7 +354,7 @@ void CrosswordPuzzleDocument::decode(const Json &json, CrosswordPuzzle &puzzle, 
     puzzle.m_solvingHistory = std::move(*solvingHistory);
 
     if (status.size() < count || attributes.size() < count || entries.size() < count || answerLists.size() < count)
-        throwInvalidData();
+        throwInvalidData(QStringLiteral("the grid's squares are missing from the document"));
 
     const auto reimportedOverlays = [&]<typename Map>(const Map &(CrosswordPuzzle::*overlays)() const) -> std::optional<typename Map::value_type> {
         const auto reimported = puzzle.reimportedPuzzle();
@@ -342,24 +370,33 @@ void CrosswordPuzzleDocument::decode(const Json &json, CrosswordPuzzle &puzzle, 
     if (!puzzle.m_overlayImageData)
         puzzle.m_overlayImageData = reimportedOverlays(&CrosswordPuzzle::overlayImageData);
 
-    puzzle.m_cellStatus.clear();
-    puzzle.m_cellAttributes.clear();
-    puzzle.m_userEnteredAnswers.clear();
-    puzzle.m_puzzleSpecifiedAnswers.clear();
-    puzzle.m_cellStatus.reserve(count);
-    puzzle.m_cellAttributes.reserve(count);
-    puzzle.m_userEnteredAnswers.reserve(count);
-    puzzle.m_puzzleSpecifiedAnswers.reserve(count);
-    // By cell offset, not by rows: a grid 0 squares wide may still claim a huge number of rows.
+    // The document gives every square of the grid its four values; nothing else is stored.
+    puzzle.m_squares.assign(size_t(count), CrosswordPuzzle::Square());
+    puzzle.m_outsideSquares.clear();
+    constexpr quint8 everything
+        = CrosswordPuzzle::Square::HasAttributes | CrosswordPuzzle::Square::HasStatus | CrosswordPuzzle::Square::HasAnswers | CrosswordPuzzle::Square::HasEntry;
     for (qsizetype index = 0; index < count; ++index) {
-        const GridPosition position = GridPosition::fromCellOffset(index, width);
-        puzzle.m_cellStatus.insert(position, PuzzleCellState(status[index]));
-        puzzle.m_cellAttributes.insert(position, PuzzleCellAttributes(attributes[index]));
-        puzzle.m_userEnteredAnswers.insert(position, crosswordpuzzle::trimmed(entries[index]));
-        puzzle.m_puzzleSpecifiedAnswers.insert(position, answerLists[index]);
+        CrosswordPuzzle::Square &square = puzzle.m_squares[size_t(index)];
+        square.status = PuzzleCellState(status[index]);
+        square.attributes = PuzzleCellAttributes(attributes[index]);
+        square.entry = crosswordpuzzle::trimmed(entries[index]);
+        square.answers = answerLists[index];
+        square.present = everything;
+    }
+    if (const auto letters = json.find("gridLetters"); letters != json.end() && letters->is_array() && letters->size() % 2 == 0) {
+        for (size_t i = 0; i < letters->size(); i += 2) {
+            const Json &index = (*letters)[i];
+            const Json &letter = (*letters)[i + 1];
+            if (!index.is_number_integer() || !letter.is_string())
+                continue;
+            const QString text = decodeString(letter);
+            const qint64 offset = index.get<qint64>();
+            if (text.size() == 1 && offset >= 0 && offset < count)
+                puzzle.m_squares[size_t(offset)].gridLetter = text.front().unicode();
+        }
     }
     puzzle.updateHasPuzzleSpecifiedAnswers();
-    puzzle.forgetCompleteness();
+    puzzle.forgetContent();
     puzzle.updateCachedClueInformation();
     puzzle.m_notificationsEnabled = true;
 }
@@ -373,12 +410,7 @@ QByteArray CrosswordPuzzleDocument::vantrelDataRepresentation(const CrosswordPuz
 
 void CrosswordPuzzleDocument::readVantrelJSONData(const QByteArray &data, CrosswordPuzzle &puzzle)
 {
-    Json json;
-    try {
-        json = Json::parse(data.begin(), data.end());
-    } catch (const Json::exception &error) {
-        throw KTDecodingError(KTDecodingError::Kind::dataCorrupted, {}, u"The given data was not valid JSON: "_s + QString::fromUtf8(error.what()));
-    }
+    const Json json = parseOutsideJSON(data);
     CrosswordCodingContext context;
     decode(json, puzzle, &context);
 }

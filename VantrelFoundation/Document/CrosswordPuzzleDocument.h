@@ -20,9 +20,12 @@
  * this form, documents save in it and sync moves it, so member names, their order, nulls, dates (seconds
  * since 2001-01-01 UTC) and Base64 bytes are fixed.
  *
- * Besides the members every version writes, the document keeps "isScrambled" and "isDiagramless" (written
- * only when true; documents without them read as false), so a reopened scrambled puzzle does not take its
- * scrambled solution for the answers.
+ * Besides the members every version writes, the document keeps "isScrambled", "solutionNotProvided" and
+ * "isDiagramless" (written only when true; documents without them read as false), so a reopened scrambled
+ * puzzle does not take its scrambled solution for the answers, and what a .puz written from it needs to
+ * match the file it came from: "scrambledChecksum" (the key's checksum, when known), "timerState" (the
+ * stored timer flag, when the file had one) and "gridLetters" (cell offset and letter, alternating, for
+ * squares whose solution grid letter differs in kind from their answer). Each is written only when present.
  *
  * Readers of older documents fill in what they lack: the accepted answers and overlay pictures from the
  * puzzle rebuilt from the embedded imported bytes, the single-answer form, the elapsed time alone.
@@ -42,9 +45,10 @@ public:
     [[nodiscard]] static QByteArray vantrelDataRepresentation(const CrosswordPuzzle &puzzle);
     /**
      * Reads a native document into a new puzzle, notifications enabled and nothing posted.
-     * \throws KTDecodingError for JSON that is not a document (not an object, a required member missing or of
-     * the wrong type); CrosswordPuzzleError (invalidPuzzleDataError) for per-square arrays shorter than the
-     * grid or a grid size the model cannot hold.
+     * \throws KTDecodingError for data that is not JSON or is nested more deeply than any document is, and for
+     * JSON that is not a document (not an object, a required member missing or of the wrong type);
+     * CrosswordPuzzleError (invalidPuzzleDataError, with a reason) for data over the size limit, a grid without
+     * squares or larger than the model holds, and per-square arrays shorter than the grid.
      */
     [[nodiscard]] static std::shared_ptr<CrosswordPuzzle> fromVantrelJSONData(const QByteArray &data);
     /**

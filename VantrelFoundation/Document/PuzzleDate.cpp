@@ -2,6 +2,7 @@
 
 #include <VantrelFoundation/Document/CrosswordPuzzleDocument.h>
 #include <VantrelFoundation/Document/PuzzleDateInference.h>
+#include <VantrelFoundation/Model/JsonCoding.h>
 
 #include <KTFoundation/Dates/KTGregorianDate.h>
 
@@ -23,6 +24,16 @@ using Json = nlohmann::json;
 
 namespace
 {
+
+/** Stored documents and the bytes inside them come from outside: parsed with the readers' size and depth bounds. */
+Json parsedOrNull(QByteArrayView data)
+{
+    try {
+        return ModelJson::parseOutsideJSONUnordered(data);
+    } catch (...) {
+        return Json();
+    }
+}
 
 // Deeper JSON than this is no puzzle source; the searches stop there rather than exhaust the stack.
 constexpr int MaximumSearchDepth = 64;
@@ -142,7 +153,7 @@ std::optional<PuzzleDate> dateOfImportedData(const Json &document, const std::op
         return std::nullopt;
 
     QString copyright;
-    const Json imported = Json::parse(decoded.decoded.begin(), decoded.decoded.end(), nullptr, false);
+    const Json imported = parsedOrNull(decoded.decoded);
     if (imported.is_object()) {
         const auto found = searchObjects(imported, [](const Json &object) -> std::optional<PuzzleDate> {
             for (const char *key : {"printDate", "print_date"}) {
@@ -205,7 +216,7 @@ QString PuzzleDate::description() const
 
 std::optional<DateCorrectionResult> PuzzleDate::correction(const QString &fileName, const QByteArray &data)
 {
-    const Json document = Json::parse(data.begin(), data.end(), nullptr, false);
+    const Json document = parsedOrNull(data);
     if (!document.is_object())
         return std::nullopt;
 

@@ -4,6 +4,7 @@
 #include <VantrelFoundation/Formats/NYTJSON/NYTJSONReader.h>
 #include <VantrelFoundation/Formats/Registry/CrosswordFormat.h>
 #include <VantrelFoundation/Formats/UclickXML/UclickXMLReader.h>
+#include <VantrelFoundation/Model/CrosswordPuzzleError.h>
 #include <VantrelFoundation/Model/PuzzleReaderRegistry.h>
 
 void PuzzleFormatReaders::registerAll()
@@ -16,9 +17,10 @@ void PuzzleFormatReaders::registerAll()
     acrossLiteEntry.fileExtensions = acrossLite.fileExtensions();
     acrossLiteEntry.looksLikeFormat = &AcrossLiteDecoder::dataLooksLikeAcrossLitePuzzle;
     acrossLiteEntry.fillPuzzle = [](const QByteArray &data, CrosswordPuzzle &puzzle) {
-        const std::optional<AcrossLiteDecoder> decoder = AcrossLiteDecoder::make(data);
+        QString reason;
+        const std::optional<AcrossLiteDecoder> decoder = AcrossLiteDecoder::make(data, &reason);
         if (!decoder)
-            return false;
+            throw CrosswordPuzzleError::invalidData(reason);
         decoder->writeToPuzzle(puzzle);
         return true;
     };

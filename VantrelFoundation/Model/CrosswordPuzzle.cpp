@@ -66,9 +66,9 @@ QString localized(const QString &key)
     return platform::Bundle::forLibrary(u"VantrelFoundation"_s).localizedString(key);
 }
 
-[[noreturn]] void throwInvalidData()
+[[noreturn]] void throwInvalidData(const QString &reason = QString())
 {
-    throw CrosswordPuzzleError(CrosswordPuzzleError::Code::invalidPuzzleDataError);
+    throw CrosswordPuzzleError::invalidData(reason);
 }
 
 // Sizes can come from files: refuse what the model cannot hold before anything is allocated for it. A width
@@ -76,20 +76,35 @@ QString localized(const QString &key)
 void checkSize(GridSize size)
 {
     if (size.width < 0 || size.height < 0)
-        throwInvalidData();
+        throwInvalidData(QStringLiteral("the grid has a negative size"));
     if (size.width > 0 && size.height > 0 && !GridSize::isAcceptable(size.width, size.height))
-        throwInvalidData();
+        throwInvalidData(QStringLiteral("the grid is too large"));
 }
 
 std::shared_ptr<CrosswordPuzzle> makeWithRegisteredReader(PuzzleReaderRegistry::Format format, const QByteArray &data)
 {
     const auto entry = PuzzleReaderRegistry::entry(format);
     if (!entry || !entry->makePuzzle)
-        throwInvalidData();
+        throwInvalidData(QStringLiteral("this kind of puzzle file cannot be read"));
     auto puzzle = entry->makePuzzle(data);
     if (!puzzle)
         throwInvalidData();
     return puzzle;
+}
+
+// The texts every new puzzle starts with, looked up once: every reader makes a puzzle, and the string
+// table does not change while the process runs.
+struct DefaultTexts
+{
+    QString author = localized(u"Me"_s);
+    QString title = localized(u"Untitled Puzzle"_s);
+    QString copyright = localized(u"All Rights Reserved"_s);
+};
+
+const DefaultTexts &defaultTexts()
+{
+    static const DefaultTexts texts;
+    return texts;
 }
 
 } // namespace
@@ -98,15 +113,12 @@ SolvingStepDelegate::~SolvingStepDelegate() = default;
 
 CrosswordPuzzle::CrosswordPuzzle(GridSize size)
     : m_gridSize((checkSize(size), size))
-    , m_author(localized(u"Me"_s))
-    , m_title(localized(u"Untitled Puzzle"_s))
-    , m_copyright(localized(u"All Rights Reserved"_s))
+    , m_author(defaultTexts().author)
+    , m_title(defaultTexts().title)
+    , m_copyright(defaultTexts().copyright)
 {
     m_notificationsEnabled = false;
-    const qint64 count = m_gridSize.width * m_gridSize.height;
-    m_cellAttributes.reserve(count);
-    m_userEnteredAnswers.reserve(count);
-    m_puzzleSpecifiedAnswers.reserve(count);
+    m_squares.resize(size_t(size.width > 0 && size.height > 0 ? size.width * size.height : 0));
     setAllSquaresToWhite();
     m_notificationsEnabled = true;
 }
@@ -144,7 +156,7 @@ std::shared_ptr<CrosswordPuzzle> CrosswordPuzzle::fromData(const QByteArray &dat
 
     if (utiType == PuzzleReaderRegistry::uclickXMLTypeIdentifier())
         return makeWithRegisteredReader(Format::uclickXML, data);
-    throwInvalidData();
+    throwInvalidData(QStringLiteral("this kind of puzzle file cannot be read"));
 }
 
 std::shared_ptr<CrosswordPuzzle> CrosswordPuzzle::fromData(const QByteArray &data, const QString &utiType, platform::Error *error) noexcept
@@ -155,8 +167,10 @@ std::shared_ptr<CrosswordPuzzle> CrosswordPuzzle::fromData(const QByteArray &dat
 std::shared_ptr<CrosswordPuzzle> CrosswordPuzzle::fromAcrossLiteData(const QByteArray &data)
 {
     const auto entry = PuzzleReaderRegistry::entry(PuzzleReaderRegistry::Format::acrossLite);
-    if (!entry || !entry->fillPuzzle || (entry->looksLikeFormat && !entry->looksLikeFormat(data)))
-        throwInvalidData();
+    if (!entry || !entry->fillPuzzle)
+        throwInvalidData(QStringLiteral("this kind of puzzle file cannot be read"));
+    if (entry->looksLikeFormat && !entry->looksLikeFormat(data))
+        throwInvalidData(QStringLiteral("not an Across Lite file"));
     auto puzzle = make(GridSize {1, 1});
     const bool wasEnabled = puzzle->notificationsEnabled();
     puzzle->setNotificationsEnabled(false);
@@ -175,10 +189,10 @@ std::shared_ptr<CrosswordPuzzle> CrosswordPuzzle::fromLocalURL(const QUrl &url, 
 {
     QFile file(url.toLocalFile());
     if (!url.isLocalFile() || !file.open(QIODevice::ReadOnly))
-        throwInvalidData();
+        throwInvalidData(QStringLiteral("the file cannot be read"));
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throwInvalidData();
+        throwInvalidData(QStringLiteral("the file cannot be read"));
     return fromLocalURL(url, data, publicationTimeZone);
 }
 
@@ -189,9 +203,9 @@ std::shared_ptr<CrosswordPuzzle> CrosswordPuzzle::fromLocalURL(
     const QString fileName = url.fileName();
     const auto format = PuzzleReaderRegistry::formatForPathExtension(QFileInfo(fileName).suffix());
     if (!format)
-        throwInvalidData();
+        throwInvalidData(QStringLiteral("the file name does not say which kind of puzzle it holds"));
     if (data.isEmpty())
-        throwInvalidData();
+        throwInvalidData(QStringLiteral("the file is empty"));
     const auto uti = PuzzleReaderRegistry::preferredTypeIdentifier(*format);
     if (!uti)
         throwInvalidData();
@@ -242,7 +256,8 @@ std::shared_ptr<CrosswordPuzzle> CrosswordPuzzle::reimportedPuzzle() const
 void CrosswordPuzzle::setGridSize(GridSize size)
 {
     checkSize(size);
-    m_gridSize = size;
+    if (size != m_gridSize)
+        relayoutSquares(size);
 }
 
 void CrosswordPuzzle::setPublicationDate(std::optional<KTGregorianDate> date)
@@ -252,7 +267,12 @@ void CrosswordPuzzle::setPublicationDate(std::optional<KTGregorianDate> date)
 
 void CrosswordPuzzle::setIsScrambled(bool scrambled)
 {
-    m_isScrambled = scrambled;
+    setSolutionState(scrambled ? SolutionState::scrambled : SolutionState::available);
+}
+
+void CrosswordPuzzle::setSolutionState(SolutionState state)
+{
+    m_solutionState = state;
     forgetCompleteness();
 }
 

@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class PuzzleClue;
 class PuzzleWord;
@@ -79,6 +80,16 @@ public:
     using AnswerMap = QHash<GridPosition, QString>;
     using ClueList = QList<std::shared_ptr<PuzzleClue>>;
 
+    /** Whether the puzzle's accepted answers can be used to judge the solver's entries. */
+    enum class SolutionState {
+        /** The accepted answers are the solution. */
+        available,
+        /** The file said it carries no solution (Across Lite 0x0002): its answers are placeholders. */
+        notProvided,
+        /** The solution is scrambled (Across Lite 0x0004) until unlocked with its key. */
+        scrambled,
+    };
+
     /** Where the grid and the solving history disagree (see gridHistoryDiscrepancies()). */
     struct GridHistoryDiscrepancies
     {
@@ -101,7 +112,8 @@ public:
     /**
      * A puzzle of the given size: every square white, blank and without accepted answers; title "Untitled
      * Puzzle", copyright "All Rights Reserved", author "Me" (localised); a solving history with one new empty
-     * local session. A width or height of 0 gives a grid without squares.
+     * local session. A width or height of 0 gives a grid without squares (whatever the other dimension says;
+     * every walk over the grid then ends at once).
      * \throws CrosswordPuzzleError (invalidPuzzleDataError) for a negative width or height or a grid of more
      * than GridSize::MaximumSquareCount squares, before anything is allocated.
      */
@@ -189,8 +201,8 @@ public:
     void setGridSize(GridSize size);
     qint64 gridWidth() const { return m_gridSize.width; }
     qint64 gridHeight() const { return m_gridSize.height; }
-    /** width × height. */
-    qint64 gridCellCount() const { return m_gridSize.width * m_gridSize.height; }
+    /** width × height (0 when either is 0). */
+    qint64 gridCellCount() const { return qint64(m_squares.size()); }
     /** width × height. */
     qint64 gridByteCount() const { return gridCellCount(); }
 
@@ -209,9 +221,27 @@ public:
     const QString &puzzleNotes() const { return m_puzzleNotes; }
     void setPuzzleNotes(QString notes) { m_puzzleNotes = std::move(notes); }
     /** The solution is scrambled and cannot be checked; a scrambled puzzle is never complete and correct. */
-    bool isScrambled() const { return m_isScrambled; }
-    /** Every assignment forgets the cached completeness. */
+    bool isScrambled() const { return m_solutionState == SolutionState::scrambled; }
+    /** Sets the state to scrambled (true) or available (false); forgets the cached completeness. */
     void setIsScrambled(bool scrambled);
+    /** Whether the accepted answers are the solution, placeholders for a solution not given, or scrambled. */
+    SolutionState solutionState() const { return m_solutionState; }
+    /** Every assignment forgets the cached completeness. */
+    void setSolutionState(SolutionState state);
+    /** The accepted answers can judge entries: neither scrambled nor withheld. A puzzle without them is never complete and correct. */
+    bool hasCheckableSolution() const { return m_solutionState == SolutionState::available; }
+    /**
+     * The checksum a scrambled solution was locked with (the checksum of the solution before scrambling),
+     * kept so that the puzzle written back out can still be unlocked with its key; 0 when unknown.
+     */
+    quint16 scrambledSolutionChecksum() const { return m_scrambledSolutionChecksum; }
+    void setScrambledSolutionChecksum(quint16 checksum) { m_scrambledSolutionChecksum = checksum; }
+    /**
+     * The state a file stored for its solving timer beside the elapsed time (Across Lite: 0 running, 1
+     * stopped), kept to be written back; nothing when the file stored none.
+     */
+    const std::optional<qint64> &storedTimerState() const { return m_storedTimerState; }
+    void setStoredTimerState(std::optional<qint64> state) { m_storedTimerState = state; }
     bool isDiagramless() const { return m_isDiagramless; }
     void setIsDiagramless(bool diagramless) { m_isDiagramless = diagramless; }
 
@@ -247,7 +277,8 @@ public:
     /** 0 ≤ row < height and 0 ≤ column < width. */
     bool isInPuzzleBounds(GridPosition position) const;
 
-    const CellAttributeMap &cellAttributes() const { return m_cellAttributes; }
+    /** The attribute table: every square (inside the grid or not) that was given attributes. Built on each call. */
+    CellAttributeMap cellAttributes() const;
     /** Replaces the whole table; forgets the cached completeness and posts nothing. */
     void setCellAttributes(CellAttributeMap attributes);
     /** The stored attributes, or the empty set (black). */
@@ -279,9 +310,10 @@ public:
     /** @name Marks
      * Marks never touch the cached completeness.
      * @{ */
-    const CellStatusMap &cellStatus() const { return m_cellStatus; }
+    /** The mark table: every square that was given a mark. Built on each call. */
+    CellStatusMap cellStatus() const;
     /** Replaces the whole table; posts nothing. */
-    void setCellStatus(CellStatusMap status) { m_cellStatus = std::move(status); }
+    void setCellStatus(const CellStatusMap &status);
     /** The stored mark, or `none`. */
     PuzzleCellState cellStatus(GridPosition position) const;
     /** Stores the mark and posts "PuzzleStatusChangedNotification". */
@@ -298,27 +330,36 @@ public:
 
     /** @name Accepted answers
      * @{ */
-    /** Whether the puzzle carries real answers: some square accepts two or more texts, or one that is neither empty nor "X". */
+    /**
+     * Whether the puzzle carries real answers: some square accepts two or more texts, or one that is neither
+     * blank nor the placeholder "X" (a grid of blank squares carries none).
+     */
     bool hasPuzzleSpecifiedAnswers() const { return m_hasPuzzleSpecifiedAnswers; }
     /** Sets the flag directly (builders that know better); forgets the cached completeness. */
     void setHasPuzzleSpecifiedAnswers(bool hasAnswers);
-    const AnswerListMap &puzzleSpecifiedAnswers() const { return m_puzzleSpecifiedAnswers; }
+    /** The table of accepted answers: every square that was given a list. Built on each call. */
+    AnswerListMap puzzleSpecifiedAnswers() const;
     /** Stores the square's accepted answers (the first is the one revealed) and recomputes hasPuzzleSpecifiedAnswers(). Posts nothing. */
     void setPuzzleSpecifiedAnswers(QStringList answers, GridPosition position);
     /** The stored answers of a white square; the empty list for any other square. */
     QStringList puzzleSpecifiedAnswers(GridPosition position) const;
     /** Recomputes hasPuzzleSpecifiedAnswers() from every stored list and forgets the cached completeness. */
     void updateHasPuzzleSpecifiedAnswers();
+    /**
+     * The letter a file showed in its solution grid for a square whose accepted answer it gave elsewhere (a
+     * rebus square, or any square of a scrambled grid): kept apart from the answer so that writing the file
+     * back shows the same letter. Nothing for other squares; changing the square's answers or colour forgets it.
+     */
+    std::optional<QChar> solutionGridLetter(GridPosition position) const;
+    void setSolutionGridLetter(std::optional<QChar> letter, GridPosition position);
     /** @} */
-
-private:
-    void storePuzzleSpecifiedAnswers(GridPosition position, QStringList answers);
 
 public:
     /** @name Entries
      * Stored entries are always trimmed of white space and line ends.
      * @{ */
-    const AnswerMap &userEnteredAnswers() const { return m_userEnteredAnswers; }
+    /** The entry table: every square that was given an entry. Built on each call. */
+    AnswerMap userEnteredAnswers() const;
     /** Stores the entry trimmed and forgets the cached completeness; records no step and posts nothing. */
     void programmaticSetUserAnswer(const QString &answer, GridPosition position);
     /**
@@ -366,7 +407,7 @@ public:
     /**
      * The puzzle's identity: SHA-256, as 64 lowercase hex digits, over the grid size, the accepted answers and
      * attributes of every square and the numbers and texts of the clues. Entries, marks, history and the
-     * descriptive texts play no part. Computed on every read.
+     * descriptive texts play no part. Worked out on the first read after a change of what it covers and kept.
      */
     QString contentHash() const;
     /** The exact bytes contentHash() digests (for tests and diagnostics). */
@@ -399,8 +440,9 @@ public:
     /** The given text would be accepted at the square. */
     bool isAcceptedAnswer(const QString &answer, GridPosition position) const;
     /**
-     * Every white square holds an accepted answer; never true while scrambled, nor for a grid whose white
-     * squares carry no real answer (none, or only the placeholder "X"), which cannot be judged. A grid
+     * Every white square holds an accepted answer; never true while the solution is scrambled or withheld,
+     * nor for a grid whose white squares carry no real answer (none, blanks, or only the placeholder "X"),
+     * which cannot be judged. A grid
      * without white squares is complete and correct. Cached until a change of attributes, answers, entries or
      * the scrambled flag.
      */
@@ -417,7 +459,10 @@ public:
     qint64 applyGridHistoryDiscrepancies(const GridHistoryDiscrepancies &discrepancies);
     /** applyGridHistoryDiscrepancies(gridHistoryDiscrepancies()); a result above 0 means the grid changed. */
     qint64 correctGridFromHistory();
-    /** Clears the incorrect marks of white squares whose entries are now accepted; returns how many. Nothing while scrambled. */
+    /**
+     * Clears the incorrect marks of white squares whose entries are now accepted; returns how many. Nothing
+     * while the solution is scrambled or withheld.
+     */
     qint64 clearStaleIncorrectMarks();
     /** @} */
 
@@ -430,6 +475,8 @@ public:
     const ClueList &downClues() const { return m_downClues; }
     /** Replaces the down list and rebuilds the clue caches. */
     void setDownClues(ClueList clues);
+    /** Replaces both lists and rebuilds the clue caches once (for builders that make both at a time). */
+    void setClues(ClueList acrossClues, ClueList downClues);
     /** The across clues followed by the down clues. */
     ClueList allClues() const;
     /** The across list for `across`, the down list for `down`. */
@@ -459,10 +506,62 @@ public:
     /** @} */
 
 private:
-    // The native document reads and writes every stored property directly.
+    // The native document reads and writes every stored property directly, and the Across Lite reader and
+    // writer walk the squares in place: every file read, saved or uploaded goes through them.
     friend class CrosswordPuzzleDocument;
+    friend class AcrossLiteDecoder;
+    friend struct AcrossLiteSquares;
 
     void forgetCompleteness() { m_cachedCompleteAndCorrectValue.reset(); }
+    // What the content hash covers changed (size, attributes, accepted answers, clues).
+    void forgetContent()
+    {
+        m_cachedCompleteAndCorrectValue.reset();
+        m_cachedContentHash.reset();
+    }
+
+    // One square's entries in the four per-square tables. `present` says which tables hold an entry for it, so
+    // the tables read exactly as maps would (a square never given a mark has no mark entry).
+    struct Square
+    {
+        enum : quint8 {
+            HasAttributes = 0x01,
+            HasStatus = 0x02,
+            HasAnswers = 0x04,
+            HasEntry = 0x08,
+        };
+        QString entry;
+        QStringList answers;
+        PuzzleCellAttributes attributes;
+        PuzzleCellState status;
+        quint8 present = 0;
+        // The solution grid's own letter for the square when it differs in kind from the answer (0: none).
+        char16_t gridLetter = 0;
+    };
+    // The square of a position: the grid's own storage inside the grid, a side table outside it (entries may
+    // name any position). find…() answers null where nothing was stored; slot() makes room.
+    const Square *findSquare(GridPosition position) const;
+    Square *findSquare(GridPosition position);
+    Square &slot(GridPosition position);
+    // The cell offset of a position inside the grid, or -1.
+    qint64 offsetOf(GridPosition position) const
+    {
+        if (position.column < 0 || position.row < 0 || position.column >= m_gridSize.width || position.row >= m_gridSize.height)
+            return -1;
+        return position.row * m_gridSize.width + position.column;
+    }
+    GridPosition positionOf(qint64 offset) const { return GridPosition {offset % m_gridSize.width, offset / m_gridSize.width}; }
+    bool isWhiteSquareAt(const Square &square) const { return square.attributes.contains(PuzzleCellAttributes::white); }
+    bool isAcceptedAt(const QString &trimmedEntry, const Square *square) const;
+    void storeEntry(GridPosition position, QString trimmedEntry);
+    void storeStatus(GridPosition position, PuzzleCellState state);
+    void storeAttributes(GridPosition position, PuzzleCellAttributes attributes);
+    void clearEntriesAndMarks();
+    template<typename Value, typename Read>
+    QHash<GridPosition, Value> tableOf(quint8 flag, Read &&read) const;
+    // Moves every stored square to its place in a grid of the new size.
+    void relayoutSquares(GridSize size);
+    void storePuzzleSpecifiedAnswers(GridPosition position, QStringList answers);
     void post(const QString &name) const;
     void postIfEnabled(const QString &name) const;
 
@@ -491,21 +590,24 @@ private:
     QString m_title;
     QString m_copyright;
     QString m_puzzleNotes;
-    bool m_isScrambled = false;
+    SolutionState m_solutionState = SolutionState::available;
+    quint16 m_scrambledSolutionChecksum = 0;
+    std::optional<qint64> m_storedTimerState;
     bool m_isDiagramless = false;
     qint64 m_highestClueNumber = 0;
     QHash<qint64, GridPosition> m_clueLocationsByNumber;
     SolvingHistory m_solvingHistory;
     bool m_notificationsEnabled = false;
-    CellAttributeMap m_cellAttributes;
-    CellStatusMap m_cellStatus;
+    // The squares of the grid by cell offset, and the squares outside it that were given something.
+    std::vector<Square> m_squares;
+    QHash<GridPosition, Square> m_outsideSquares;
     bool m_hasPuzzleSpecifiedAnswers = false;
-    AnswerListMap m_puzzleSpecifiedAnswers;
     // How many stored lists are real answers, kept up to date square by square so that filling a grid one
     // square at a time stays linear instead of rescanning every list on each change.
     qint64 m_realAnswerListCount = 0;
-    AnswerMap m_userEnteredAnswers;
     mutable std::optional<bool> m_cachedCompleteAndCorrectValue;
+    // Every applied step announces the hash; it only changes when the content does.
+    mutable std::optional<QString> m_cachedContentHash;
     ClueList m_acrossClues;
     ClueList m_downClues;
     std::optional<std::map<OverlayImageType, QString>> m_overlayImageURLStrings;

@@ -8,39 +8,114 @@
 
 using crosswordpuzzle::trimmed;
 
+const CrosswordPuzzle::Square *CrosswordPuzzle::findSquare(GridPosition position) const
+{
+    const qint64 offset = offsetOf(position);
+    if (offset >= 0)
+        return &m_squares[size_t(offset)];
+    if (m_outsideSquares.isEmpty())
+        return nullptr;
+    const auto it = m_outsideSquares.constFind(position);
+    return it == m_outsideSquares.cend() ? nullptr : &it.value();
+}
+
+CrosswordPuzzle::Square *CrosswordPuzzle::findSquare(GridPosition position)
+{
+    return const_cast<Square *>(std::as_const(*this).findSquare(position));
+}
+
+CrosswordPuzzle::Square &CrosswordPuzzle::slot(GridPosition position)
+{
+    const qint64 offset = offsetOf(position);
+    if (offset >= 0)
+        return m_squares[size_t(offset)];
+    return m_outsideSquares[position];
+}
+
+void CrosswordPuzzle::relayoutSquares(GridSize size)
+{
+    std::vector<std::pair<GridPosition, Square>> kept;
+    for (size_t offset = 0; offset < m_squares.size(); ++offset) {
+        Square &square = m_squares[offset];
+        if (square.present != 0 || square.gridLetter != 0)
+            kept.emplace_back(positionOf(qint64(offset)), std::move(square));
+    }
+    for (auto it = m_outsideSquares.begin(); it != m_outsideSquares.end(); ++it)
+        kept.emplace_back(it.key(), std::move(it.value()));
+    m_gridSize = size;
+    m_squares.assign(size_t(size.width > 0 && size.height > 0 ? size.width * size.height : 0), Square());
+    m_outsideSquares.clear();
+    for (auto &[position, square] : kept)
+        slot(position) = std::move(square);
+    forgetContent();
+}
+
+template<typename Value, typename Read>
+QHash<GridPosition, Value> CrosswordPuzzle::tableOf(quint8 flag, Read &&read) const
+{
+    QHash<GridPosition, Value> table;
+    for (size_t offset = 0; offset < m_squares.size(); ++offset) {
+        if (m_squares[offset].present & flag)
+            table.insert(positionOf(qint64(offset)), read(m_squares[offset]));
+    }
+    for (auto it = m_outsideSquares.cbegin(); it != m_outsideSquares.cend(); ++it) {
+        if (it->present & flag)
+            table.insert(it.key(), read(it.value()));
+    }
+    return table;
+}
+
 QList<GridPosition> CrosswordPuzzle::gridPositions() const
 {
     QList<GridPosition> positions;
-    if (m_gridSize.width <= 0 || m_gridSize.height <= 0)
-        return positions;
-    positions.reserve(m_gridSize.width * m_gridSize.height);
-    for (qint64 row = 0; row < m_gridSize.height; ++row) {
-        for (qint64 column = 0; column < m_gridSize.width; ++column)
-            positions.append(GridPosition {column, row});
-    }
+    positions.reserve(qsizetype(m_squares.size()));
+    for (size_t offset = 0; offset < m_squares.size(); ++offset)
+        positions.append(positionOf(qint64(offset)));
     return positions;
 }
 
 bool CrosswordPuzzle::isInPuzzleBounds(GridPosition position) const
 {
-    return position.row >= 0 && position.row < m_gridSize.height && position.column >= 0 && position.column < m_gridSize.width;
+    return offsetOf(position) >= 0;
+}
+
+CrosswordPuzzle::CellAttributeMap CrosswordPuzzle::cellAttributes() const
+{
+    return tableOf<PuzzleCellAttributes>(Square::HasAttributes, [](const Square &square) { return square.attributes; });
 }
 
 void CrosswordPuzzle::setCellAttributes(CellAttributeMap attributes)
 {
-    m_cellAttributes = std::move(attributes);
-    forgetCompleteness();
+    for (Square &square : m_squares) {
+        square.attributes = PuzzleCellAttributes::black;
+        square.present &= ~Square::HasAttributes;
+    }
+    for (Square &square : m_outsideSquares) {
+        square.attributes = PuzzleCellAttributes::black;
+        square.present &= ~Square::HasAttributes;
+    }
+    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
+        storeAttributes(it.key(), it.value());
+    forgetContent();
+}
+
+void CrosswordPuzzle::storeAttributes(GridPosition position, PuzzleCellAttributes attributes)
+{
+    Square &square = slot(position);
+    square.attributes = attributes;
+    square.present |= Square::HasAttributes;
+    forgetContent();
 }
 
 PuzzleCellAttributes CrosswordPuzzle::cellAttributes(GridPosition position) const
 {
-    return m_cellAttributes.value(position, PuzzleCellAttributes::black);
+    const Square *square = findSquare(position);
+    return square ? square->attributes : PuzzleCellAttributes::black;
 }
 
 void CrosswordPuzzle::setCellAttributes(PuzzleCellAttributes attributes, GridPosition position)
 {
-    m_cellAttributes.insert(position, attributes);
-    forgetCompleteness();
+    storeAttributes(position, attributes);
     postIfEnabled(PuzzleNotification::puzzleStatusChanged());
 }
 
@@ -63,8 +138,8 @@ void CrosswordPuzzle::setIsWhiteSquare(bool white, GridPosition position)
         attributes.insert(PuzzleCellAttributes::white);
     else
         attributes.remove(PuzzleCellAttributes::white);
-    m_cellAttributes.insert(position, attributes);
-    m_userEnteredAnswers.insert(position, QString());
+    storeAttributes(position, attributes);
+    storeEntry(position, QString());
     storePuzzleSpecifiedAnswers(position, QStringList());
     m_notificationsEnabled = wasEnabled;
 }
@@ -73,33 +148,32 @@ void CrosswordPuzzle::setAllSquaresToWhite()
 {
     const bool wasEnabled = m_notificationsEnabled;
     m_notificationsEnabled = false;
-    for (qint64 row = 0; row < m_gridSize.height; ++row) {
-        for (qint64 column = 0; column < m_gridSize.width; ++column) {
-            const GridPosition position {column, row};
-            m_cellAttributes.insert(position, cellAttributes(position).unionWith(PuzzleCellAttributes::white));
-            m_userEnteredAnswers.insert(position, QString());
-            m_puzzleSpecifiedAnswers.insert(position, QStringList());
-        }
+    constexpr quint8 filled = Square::HasAttributes | Square::HasEntry | Square::HasAnswers;
+    for (Square &square : m_squares) {
+        square.attributes.insert(PuzzleCellAttributes::white);
+        square.entry = QString();
+        square.answers = QStringList();
+        square.gridLetter = 0;
+        square.present |= filled;
     }
     // One recomputation for the whole grid gives what a recomputation per square would have left.
     updateHasPuzzleSpecifiedAnswers();
+    forgetContent();
     m_notificationsEnabled = wasEnabled;
 }
 
 bool CrosswordPuzzle::isWhiteSquare(GridPosition position) const
 {
-    return cellAttributes(position).contains(PuzzleCellAttributes::white);
+    const Square *square = findSquare(position);
+    return square && isWhiteSquareAt(*square);
 }
 
 QList<GridPosition> CrosswordPuzzle::whiteGridPositions() const
 {
     QList<GridPosition> positions;
-    for (qint64 row = 0; row < m_gridSize.height; ++row) {
-        for (qint64 column = 0; column < m_gridSize.width; ++column) {
-            const GridPosition position {column, row};
-            if (isWhiteSquare(position))
-                positions.append(position);
-        }
+    for (size_t offset = 0; offset < m_squares.size(); ++offset) {
+        if (isWhiteSquareAt(m_squares[offset]))
+            positions.append(positionOf(qint64(offset)));
     }
     return positions;
 }
@@ -141,14 +215,41 @@ void CrosswordPuzzle::toggleShaded(GridPosition position)
     setShaded(!isShaded(position), position);
 }
 
+CrosswordPuzzle::CellStatusMap CrosswordPuzzle::cellStatus() const
+{
+    return tableOf<PuzzleCellState>(Square::HasStatus, [](const Square &square) { return square.status; });
+}
+
+void CrosswordPuzzle::setCellStatus(const CellStatusMap &status)
+{
+    for (Square &square : m_squares) {
+        square.status = PuzzleCellState::none;
+        square.present &= ~Square::HasStatus;
+    }
+    for (Square &square : m_outsideSquares) {
+        square.status = PuzzleCellState::none;
+        square.present &= ~Square::HasStatus;
+    }
+    for (auto it = status.cbegin(); it != status.cend(); ++it)
+        storeStatus(it.key(), it.value());
+}
+
+void CrosswordPuzzle::storeStatus(GridPosition position, PuzzleCellState state)
+{
+    Square &square = slot(position);
+    square.status = state;
+    square.present |= Square::HasStatus;
+}
+
 PuzzleCellState CrosswordPuzzle::cellStatus(GridPosition position) const
 {
-    return m_cellStatus.value(position, PuzzleCellState::none);
+    const Square *square = findSquare(position);
+    return square ? square->status : PuzzleCellState::none;
 }
 
 void CrosswordPuzzle::setCellStatus(PuzzleCellState state, GridPosition position)
 {
-    m_cellStatus.insert(position, state);
+    storeStatus(position, state);
     postIfEnabled(PuzzleNotification::puzzleStatusChanged());
 }
 
@@ -186,49 +287,92 @@ void CrosswordPuzzle::setPuzzleSpecifiedAnswers(QStringList answers, GridPositio
     storePuzzleSpecifiedAnswers(position, std::move(answers));
 }
 
-namespace
+CrosswordPuzzle::AnswerListMap CrosswordPuzzle::puzzleSpecifiedAnswers() const
 {
-// A lone "X" is a placeholder some sources put in every square: such a grid carries no real answers.
+    return tableOf<QStringList>(Square::HasAnswers, [](const Square &square) { return square.answers; });
+}
+
+namespace crosswordpuzzle
+{
+
 bool isRealAnswerList(const QStringList &answers)
 {
-    static const QString placeholder = QStringLiteral("X");
-    return answers.size() >= 2 || (answers.size() == 1 && !answers.constFirst().isEmpty() && answers.constFirst() != placeholder);
+    // A lone "X" is a placeholder some sources put in every square, and a lone blank is what a puzzle of
+    // blank squares gives each one: a grid of either carries no real answers.
+    if (answers.size() != 1)
+        return answers.size() >= 2;
+    const QString &answer = answers.constFirst();
+    if (answer.size() == 1)
+        return answer.front() != u'X' && !answer.front().isSpace();
+    // Longer texts are never the placeholder; an empty one is blank.
+    return !trimmed(answer).isEmpty();
 }
-} // namespace
+
+} // namespace crosswordpuzzle
 
 void CrosswordPuzzle::storePuzzleSpecifiedAnswers(GridPosition position, QStringList answers)
 {
-    const auto existing = m_puzzleSpecifiedAnswers.constFind(position);
-    if (existing != m_puzzleSpecifiedAnswers.cend() && isRealAnswerList(existing.value()))
+    Square &square = slot(position);
+    if ((square.present & Square::HasAnswers) && crosswordpuzzle::isRealAnswerList(square.answers))
         --m_realAnswerListCount;
-    if (isRealAnswerList(answers))
+    if (crosswordpuzzle::isRealAnswerList(answers))
         ++m_realAnswerListCount;
-    m_puzzleSpecifiedAnswers.insert(position, std::move(answers));
+    square.answers = std::move(answers);
+    square.present |= Square::HasAnswers;
+    square.gridLetter = 0;
     m_hasPuzzleSpecifiedAnswers = m_realAnswerListCount > 0;
-    forgetCompleteness();
+    forgetContent();
 }
 
 QStringList CrosswordPuzzle::puzzleSpecifiedAnswers(GridPosition position) const
 {
-    if (!isWhiteSquare(position))
+    const Square *square = findSquare(position);
+    if (!square || !isWhiteSquareAt(*square))
         return {};
-    return m_puzzleSpecifiedAnswers.value(position);
+    return square->answers;
 }
 
 void CrosswordPuzzle::updateHasPuzzleSpecifiedAnswers()
 {
     m_realAnswerListCount = 0;
-    for (auto it = m_puzzleSpecifiedAnswers.cbegin(); it != m_puzzleSpecifiedAnswers.cend(); ++it) {
-        if (isRealAnswerList(it.value()))
+    for (const Square &square : m_squares) {
+        if ((square.present & Square::HasAnswers) && crosswordpuzzle::isRealAnswerList(square.answers))
+            ++m_realAnswerListCount;
+    }
+    for (const Square &square : m_outsideSquares) {
+        if ((square.present & Square::HasAnswers) && crosswordpuzzle::isRealAnswerList(square.answers))
             ++m_realAnswerListCount;
     }
     m_hasPuzzleSpecifiedAnswers = m_realAnswerListCount > 0;
     forgetCompleteness();
 }
 
+std::optional<QChar> CrosswordPuzzle::solutionGridLetter(GridPosition position) const
+{
+    const Square *square = findSquare(position);
+    if (!square || square->gridLetter == 0)
+        return std::nullopt;
+    return QChar(square->gridLetter);
+}
+
+void CrosswordPuzzle::setSolutionGridLetter(std::optional<QChar> letter, GridPosition position)
+{
+    // The letter only matters for squares a file can hold; outside the grid it is not kept.
+    const qint64 offset = offsetOf(position);
+    if (offset >= 0)
+        m_squares[size_t(offset)].gridLetter = letter ? letter->unicode() : 0;
+}
+
+void CrosswordPuzzle::storeEntry(GridPosition position, QString trimmedEntry)
+{
+    Square &square = slot(position);
+    square.entry = std::move(trimmedEntry);
+    square.present |= Square::HasEntry;
+}
+
 void CrosswordPuzzle::programmaticSetUserAnswer(const QString &answer, GridPosition position)
 {
-    m_userEnteredAnswers.insert(position, trimmed(answer));
+    storeEntry(position, trimmed(answer));
     forgetCompleteness();
 }
 
@@ -240,7 +384,7 @@ void CrosswordPuzzle::setUserAnswers(const QStringList &answers, const QList<Gri
     const qsizetype count = std::min(answers.size(), positions.size());
     for (qsizetype i = 0; i < count; ++i) {
         const GridPosition position = positions.at(i);
-        m_userEnteredAnswers.insert(position, trimmed(answers.at(i)));
+        storeEntry(position, trimmed(answers.at(i)));
         forgetCompleteness();
         const PuzzleCellState mark = cellStatus(position);
         if (mark == PuzzleCellState::markedIncorrect || mark == PuzzleCellState::markedCorrected || mark == PuzzleCellState::markedRevealed) {
@@ -259,11 +403,17 @@ void CrosswordPuzzle::setUserAnswer(const QString &answer, GridPosition position
     setUserAnswers(QStringList {answer}, QList<GridPosition> {position});
 }
 
+CrosswordPuzzle::AnswerMap CrosswordPuzzle::userEnteredAnswers() const
+{
+    return tableOf<QString>(Square::HasEntry, [](const Square &square) { return square.entry; });
+}
+
 QString CrosswordPuzzle::userEnteredAnswer(GridPosition position) const
 {
-    if (!isWhiteSquare(position))
+    const Square *square = findSquare(position);
+    if (!square || !isWhiteSquareAt(*square))
         return QString();
-    return m_userEnteredAnswers.value(position);
+    return square->entry;
 }
 
 QString CrosswordPuzzle::userEnteredAnswer(const PuzzleWord &word) const
@@ -282,18 +432,34 @@ bool CrosswordPuzzle::isBlankUserAnswer(GridPosition position) const
     return trimmed(userEnteredAnswer(position)).isEmpty();
 }
 
+void CrosswordPuzzle::clearEntriesAndMarks()
+{
+    const auto clear = [](Square &square) {
+        square.entry = QString();
+        square.status = PuzzleCellState::none;
+        square.present &= ~(Square::HasEntry | Square::HasStatus);
+    };
+    for (Square &square : m_squares)
+        clear(square);
+    for (Square &square : m_outsideSquares)
+        clear(square);
+    forgetCompleteness();
+}
+
 void CrosswordPuzzle::clearUserAnswers()
 {
-    m_userEnteredAnswers = AnswerMap();
-    m_cellStatus = CellStatusMap();
-    forgetCompleteness();
+    clearEntriesAndMarks();
     postIfEnabled(PuzzleNotification::puzzleContentCleared());
 }
 
 bool CrosswordPuzzle::hasNoUserAnswers() const
 {
-    for (auto it = m_userEnteredAnswers.cbegin(); it != m_userEnteredAnswers.cend(); ++it) {
-        if (!it.value().isEmpty())
+    for (const Square &square : m_squares) {
+        if (!square.entry.isEmpty())
+            return false;
+    }
+    for (const Square &square : m_outsideSquares) {
+        if (!square.entry.isEmpty())
             return false;
     }
     return true;

@@ -37,24 +37,19 @@ bool CrosswordPuzzle::isIncompleteUserAnswer(GridPosition position) const
 QList<GridPosition> CrosswordPuzzle::incompleteSquares() const
 {
     QList<GridPosition> squares;
-    for (qint64 row = 0; row < m_gridSize.height; ++row) {
-        for (qint64 column = 0; column < m_gridSize.width; ++column) {
-            const GridPosition position {column, row};
-            if (isWhiteSquare(position) && isIncompleteUserAnswer(position))
-                squares.append(position);
-        }
+    for (size_t offset = 0; offset < m_squares.size(); ++offset) {
+        const Square &square = m_squares[offset];
+        if (isWhiteSquareAt(square) && (trimmed(square.entry).isEmpty() || square.status == PuzzleCellState::markedIncorrect))
+            squares.append(positionOf(qint64(offset)));
     }
     return squares;
 }
 
 bool CrosswordPuzzle::isIncomplete() const
 {
-    for (qint64 row = 0; row < m_gridSize.height; ++row) {
-        for (qint64 column = 0; column < m_gridSize.width; ++column) {
-            const GridPosition position {column, row};
-            if (isWhiteSquare(position) && isIncompleteUserAnswer(position))
-                return true;
-        }
+    for (const Square &square : m_squares) {
+        if (isWhiteSquareAt(square) && (trimmed(square.entry).isEmpty() || square.status == PuzzleCellState::markedIncorrect))
+            return true;
     }
     return false;
 }
@@ -81,13 +76,14 @@ bool CrosswordPuzzle::isCorrectAnswer(GridPosition position) const
 
 bool CrosswordPuzzle::isAcceptedAnswer(const QString &answer, GridPosition position) const
 {
-    const QString entry = trimmed(answer);
-    if (!isWhiteSquare(position))
+    return isAcceptedAt(trimmed(answer), findSquare(position));
+}
+
+bool CrosswordPuzzle::isAcceptedAt(const QString &entry, const Square *square) const
+{
+    if (!square || !isWhiteSquareAt(*square) || square->answers.isEmpty())
         return entry.isEmpty();
-    const auto it = m_puzzleSpecifiedAnswers.constFind(position);
-    if (it == m_puzzleSpecifiedAnswers.cend() || it->isEmpty())
-        return entry.isEmpty();
-    for (const QString &accepted : *it) {
+    for (const QString &accepted : square->answers) {
         if (crosswordpuzzle::equalIgnoringCaseAndDiacritics(entry, trimmed(accepted)))
             return true;
     }
@@ -96,33 +92,28 @@ bool CrosswordPuzzle::isAcceptedAnswer(const QString &answer, GridPosition posit
 
 bool CrosswordPuzzle::isCompleteAndCorrect() const
 {
-    if (m_isScrambled)
+    // Placeholders for a withheld solution and scrambled letters cannot judge anything.
+    if (!hasCheckableSolution())
         return false;
     if (m_cachedCompleteAndCorrectValue)
         return *m_cachedCompleteAndCorrectValue;
 
-    static const QString placeholder = QStringLiteral("X");
     bool hasWhiteSquare = false;
     bool hasRealAnswer = false;
     bool result = true;
-    for (qint64 row = 0; row < m_gridSize.height && result; ++row) {
-        for (qint64 column = 0; column < m_gridSize.width; ++column) {
-            const GridPosition position {column, row};
-            if (!isWhiteSquare(position))
-                continue;
-            hasWhiteSquare = true;
-            if (!isCorrectAnswer(position)) {
-                result = false;
-                break;
-            }
-            const QStringList answers = m_puzzleSpecifiedAnswers.value(position);
-            hasRealAnswer
-                = hasRealAnswer || answers.size() >= 2 || (answers.size() == 1 && !answers.constFirst().isEmpty() && answers.constFirst() != placeholder);
+    for (const Square &square : m_squares) {
+        if (!isWhiteSquareAt(square))
+            continue;
+        hasWhiteSquare = true;
+        if (!isAcceptedAt(trimmed(square.entry), &square)) {
+            result = false;
+            break;
         }
+        hasRealAnswer = hasRealAnswer || crosswordpuzzle::isRealAnswerList(square.answers);
     }
-    // A grid whose white squares carry no real answers cannot be judged: left blank (or filled with the
-    // placeholder) it would otherwise count as solved, so that typing a letter and deleting it announced a
-    // solved puzzle.
+    // A grid whose white squares carry no real answers (none, placeholders or blanks) cannot be judged: left
+    // blank it would otherwise count as solved, so that typing a letter and deleting it announced a solved
+    // puzzle.
     if (result && hasWhiteSquare && !hasRealAnswer)
         result = false;
     m_cachedCompleteAndCorrectValue = result;

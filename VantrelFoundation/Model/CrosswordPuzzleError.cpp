@@ -15,8 +15,33 @@ const char *CrosswordPuzzleError::what() const noexcept
 
 platform::Error CrosswordPuzzleError::toPlatformError() const
 {
-    return platform::Error(Domain, static_cast<long>(m_code));
+    QVariantMap userInfo;
+    if (!m_reason.isEmpty())
+        userInfo.insert(platform::Error::LocalizedFailureReasonKey, m_reason);
+    return platform::Error(Domain, static_cast<long>(m_code), userInfo);
 }
+
+namespace
+{
+
+// "the member “clues.a” is missing": where a document failed and how, for people.
+QString decodingFailureReason(const KTDecodingError &error)
+{
+    const QString path = error.codingPath().join(u'.');
+    const QString member = path.isEmpty() ? QStringLiteral("the document") : QStringLiteral("the member \u201C%1\u201D").arg(path);
+    switch (error.kind()) {
+    case KTDecodingError::Kind::keyNotFound:
+    case KTDecodingError::Kind::valueNotFound:
+        return member + QStringLiteral(" is missing");
+    case KTDecodingError::Kind::typeMismatch:
+        return member + QStringLiteral(" has the wrong kind of value");
+    case KTDecodingError::Kind::dataCorrupted:
+        break;
+    }
+    return error.debugDescription().isEmpty() ? member + QStringLiteral(" is damaged") : error.debugDescription();
+}
+
+} // namespace
 
 platform::Error CrosswordPuzzleError::platformErrorOf(std::exception_ptr exception)
 {
@@ -27,7 +52,7 @@ platform::Error CrosswordPuzzleError::platformErrorOf(std::exception_ptr excepti
     } catch (const platform::ErrorException &error) {
         return error.error();
     } catch (const KTDecodingError &error) {
-        return error.toPlatformError();
+        return error.toPlatformError().withUserInfoValue(platform::Error::LocalizedFailureReasonKey, decodingFailureReason(error));
     } catch (...) {
         return CrosswordPuzzleError(Code::invalidPuzzleDataError).toPlatformError();
     }

@@ -58,34 +58,26 @@ void appendClues(QByteArray &bytes, const CrosswordPuzzle::ClueList &clues)
 
 QByteArray CrosswordPuzzle::contentHashInput() const
 {
-    const qint64 width = std::max<qint64>(m_gridSize.width, 0);
-    const qint64 height = std::max<qint64>(m_gridSize.height, 0);
+    const qint64 count = qint64(m_squares.size());
     QByteArray bytes;
-    bytes.reserve(8 + 4 * width * height + 2);
+    bytes.reserve(8 + 4 * count + 2);
     appendInt32(bytes, m_gridSize.width);
     appendInt32(bytes, m_gridSize.height);
 
     // One pass fills both runs: the answers in place and the attribute bytes at the end, appended afterwards.
     QByteArray attributes;
-    attributes.reserve(width * height);
-    for (qint64 row = 0; row < height; ++row) {
-        for (qint64 column = 0; column < width; ++column) {
-            const GridPosition position {column, row};
-            const PuzzleCellAttributes cell = cellAttributes(position);
-            attributes.append(static_cast<char>(cell.rawValue));
-            // Only white squares contribute their answers, joined by "|".
-            if (cell.contains(PuzzleCellAttributes::white)) {
-                const auto answers = m_puzzleSpecifiedAnswers.constFind(position);
-                if (answers != m_puzzleSpecifiedAnswers.cend()) {
-                    for (qsizetype i = 0; i < answers->size(); ++i) {
-                        if (i > 0)
-                            bytes.append('|');
-                        appendUtf8(bytes, answers->at(i));
-                    }
-                }
+    attributes.reserve(count);
+    for (const Square &square : m_squares) {
+        attributes.append(static_cast<char>(square.attributes.rawValue));
+        // Only white squares contribute their answers, joined by "|".
+        if (isWhiteSquareAt(square)) {
+            for (qsizetype i = 0; i < square.answers.size(); ++i) {
+                if (i > 0)
+                    bytes.append('|');
+                appendUtf8(bytes, square.answers.at(i));
             }
-            bytes.append('\0');
         }
+        bytes.append('\0');
     }
     bytes.append(attributes);
 
@@ -98,6 +90,9 @@ QByteArray CrosswordPuzzle::contentHashInput() const
 
 QString CrosswordPuzzle::contentHash() const
 {
-    const QByteArray digest = QCryptographicHash::hash(contentHashInput(), QCryptographicHash::Sha256);
-    return QString::fromLatin1(digest.toHex());
+    if (!m_cachedContentHash) {
+        const QByteArray digest = QCryptographicHash::hash(contentHashInput(), QCryptographicHash::Sha256);
+        m_cachedContentHash = QString::fromLatin1(digest.toHex());
+    }
+    return *m_cachedContentHash;
 }

@@ -119,32 +119,30 @@ CrosswordPuzzle::GridHistoryDiscrepancies CrosswordPuzzle::gridHistoryDiscrepanc
 
     GridHistoryDiscrepancies result;
     result.historyContainsUnrecognizedActions = scratch.unrecognized;
-    for (qint64 row = 0; row < m_gridSize.height; ++row) {
-        for (qint64 column = 0; column < m_gridSize.width; ++column) {
-            const GridPosition position {column, row};
-            const QString grid = userEnteredAnswer(position);
-            const QString history = scratch.answers.value(position);
+    for (qint64 offset = 0; offset < qint64(m_squares.size()); ++offset) {
+        const GridPosition position = positionOf(offset);
+        const QString grid = userEnteredAnswer(position);
+        const QString history = scratch.answers.value(position);
 
-            if (!scratch.unrecognized) {
-                const auto mark = scratch.marks.constFind(position);
-                if (mark != scratch.marks.cend()) {
-                    const auto gridMark = m_cellStatus.constFind(position);
-                    const bool differs = gridMark != m_cellStatus.cend() ? *gridMark != *mark : *mark != PuzzleCellState::none;
-                    if (differs && !scratch.unknownSquares.contains(position) && !trimmed(history).isEmpty())
-                        result.staleMarks.append({position, *mark});
-                }
+        if (!scratch.unrecognized) {
+            const auto mark = scratch.marks.constFind(position);
+            if (mark != scratch.marks.cend()) {
+                // A square without a mark counts as unmarked.
+                const bool differs = cellStatus(position) != *mark;
+                if (differs && !scratch.unknownSquares.contains(position) && !trimmed(history).isEmpty())
+                    result.staleMarks.append({position, *mark});
             }
+        }
 
-            if (grid == history)
-                continue;
-            if (!grid.isEmpty() && !history.isEmpty() && isAcceptedAnswer(grid, position) && isAcceptedAnswer(history, position))
-                continue;
-            if (!history.isEmpty()) {
-                if (!scratch.unrecognized)
-                    result.staleEntries.append({position, history});
-            } else {
-                result.foundEntries.append({position, grid});
-            }
+        if (grid == history)
+            continue;
+        if (!grid.isEmpty() && !history.isEmpty() && isAcceptedAnswer(grid, position) && isAcceptedAnswer(history, position))
+            continue;
+        if (!history.isEmpty()) {
+            if (!scratch.unrecognized)
+                result.staleEntries.append({position, history});
+        } else {
+            result.foundEntries.append({position, grid});
         }
     }
     return result;
@@ -158,11 +156,11 @@ QList<std::pair<GridPosition, QString>> CrosswordPuzzle::foundEntryDiscrepancies
 qint64 CrosswordPuzzle::applyGridHistoryDiscrepancies(const GridHistoryDiscrepancies &discrepancies)
 {
     for (const auto &[position, text] : discrepancies.staleEntries) {
-        m_userEnteredAnswers.insert(position, trimmed(text));
+        storeEntry(position, trimmed(text));
         forgetCompleteness();
     }
     for (const auto &[position, state] : discrepancies.staleMarks) {
-        m_cellStatus.insert(position, state);
+        storeStatus(position, state);
         postIfEnabled(PuzzleNotification::puzzleStatusChanged());
     }
     return discrepancies.staleEntries.size() + discrepancies.staleMarks.size();
@@ -175,18 +173,16 @@ qint64 CrosswordPuzzle::correctGridFromHistory()
 
 qint64 CrosswordPuzzle::clearStaleIncorrectMarks()
 {
-    if (m_isScrambled)
+    if (!hasCheckableSolution())
         return 0;
     QList<GridPosition> stale;
-    for (qint64 row = 0; row < m_gridSize.height; ++row) {
-        for (qint64 column = 0; column < m_gridSize.width; ++column) {
-            const GridPosition position {column, row};
-            if (isWhiteSquare(position) && isMarkedIncorrect(position) && isCorrectAnswer(position))
-                stale.append(position);
-        }
+    for (qint64 offset = 0; offset < qint64(m_squares.size()); ++offset) {
+        const GridPosition position = positionOf(offset);
+        if (isWhiteSquare(position) && isMarkedIncorrect(position) && isCorrectAnswer(position))
+            stale.append(position);
     }
     for (const GridPosition &position : std::as_const(stale)) {
-        m_cellStatus.insert(position, PuzzleCellState::none);
+        storeStatus(position, PuzzleCellState::none);
         postIfEnabled(PuzzleNotification::puzzleStatusChanged());
     }
     return stale.size();

@@ -51,7 +51,7 @@ void CrosswordPuzzle::revealSquare(GridPosition position, StepMode mode)
     } else {
         // A replayed step is already stored: writing its answer must not record or announce a check of its
         // own, and the revealed mark set next overrides whatever such a check would have left.
-        m_userEnteredAnswers.insert(position, trimmed(answer));
+        storeEntry(position, trimmed(answer));
         forgetCompleteness();
     }
     setCellStatus(PuzzleCellState::markedRevealed, position);
@@ -60,9 +60,7 @@ void CrosswordPuzzle::revealSquare(GridPosition position, StepMode mode)
 void CrosswordPuzzle::resetPuzzleContent()
 {
     m_solvingHistory = SolvingHistory(0.0);
-    m_userEnteredAnswers = AnswerMap();
-    m_cellStatus = CellStatusMap();
-    forgetCompleteness();
+    clearEntriesAndMarks();
     postIfEnabled(PuzzleNotification::puzzleContentCleared());
 }
 
@@ -84,7 +82,7 @@ void CrosswordPuzzle::performActions(const SolvingStep &step, StepMode mode)
                 setUserAnswers(values, positions);
             } else {
                 for (qsizetype i = 0; i < positions.size(); ++i)
-                    m_userEnteredAnswers.insert(positions.at(i), trimmed(values.at(i)));
+                    storeEntry(positions.at(i), trimmed(values.at(i)));
                 forgetCompleteness();
             }
             break;

@@ -8,12 +8,22 @@
 void CrosswordPuzzle::setAcrossClues(ClueList clues)
 {
     m_acrossClues = std::move(clues);
+    forgetContent();
     updateCachedClueInformation();
 }
 
 void CrosswordPuzzle::setDownClues(ClueList clues)
 {
     m_downClues = std::move(clues);
+    forgetContent();
+    updateCachedClueInformation();
+}
+
+void CrosswordPuzzle::setClues(ClueList acrossClues, ClueList downClues)
+{
+    m_acrossClues = std::move(acrossClues);
+    m_downClues = std::move(downClues);
+    forgetContent();
     updateCachedClueInformation();
 }
 
@@ -35,6 +45,7 @@ void CrosswordPuzzle::updateCachedClueInformation()
 {
     qint64 highest = 0;
     QHash<qint64, GridPosition> locations;
+    locations.reserve(m_acrossClues.size() + m_downClues.size());
     for (const ClueList *list : {&m_acrossClues, &m_downClues}) {
         for (const auto &clue : *list) {
             if (!clue)

@@ -3,6 +3,7 @@
 // Helpers shared by the files of CrosswordPuzzle (not installed, not exported).
 
 #include <QString>
+#include <QStringList>
 
 namespace crosswordpuzzle
 {
@@ -15,5 +16,11 @@ QString trimmed(const QString &text);
  * whole texts, with no locale.
  */
 bool equalIgnoringCaseAndDiacritics(const QString &entry, const QString &answer);
+
+/**
+ * Whether a square's accepted answers are real ones: two or more texts, or one that is neither blank nor the
+ * placeholder "X". A grid of placeholders or blanks carries no answers anyone could be judged against.
+ */
+bool isRealAnswerList(const QStringList &answers);
 
 } // namespace crosswordpuzzle

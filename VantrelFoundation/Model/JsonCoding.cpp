@@ -1,5 +1,7 @@
 #include "JsonCoding.h"
 
+#include "OutsideJSON_p.h"
+
 #include <cmath>
 #include <limits>
 
@@ -23,7 +25,26 @@ const char *typeName(const Json &value)
         QStringLiteral("Expected to decode %1 but found %2 instead.").arg(QLatin1String(expected), QLatin1String(typeName(value))));
 }
 
+template<typename BasicJson>
+BasicJson parseBounded(QByteArrayView data)
+{
+    BasicJson result;
+    nlohmann::detail::json_sax_dom_parser<BasicJson> builder(result, true);
+    outsidejson::parse<BasicJson>(data, builder);
+    return result;
+}
+
 } // namespace
+
+Json parseOutsideJSON(QByteArrayView data)
+{
+    return parseBounded<Json>(data);
+}
+
+nlohmann::json parseOutsideJSONUnordered(QByteArrayView data)
+{
+    return parseBounded<nlohmann::json>(data);
+}
 
 KTDecodingError nestedIn(const KTDecodingError &error, const QString &component)
 {

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <optional>
@@ -34,6 +35,16 @@ VANTRELFOUNDATION_EXPORT quint8 decodeUInt8(const Json &value);
 VANTRELFOUNDATION_EXPORT double decodeDouble(const Json &value);
 /** The value as an array; throws typeMismatch otherwise. */
 VANTRELFOUNDATION_EXPORT const Json &decodeArray(const Json &value);
+
+/**
+ * Parses JSON that came from outside (files, downloads): the size bound of PuzzleDataLimits first, then a parse
+ * that refuses nesting deeper than PuzzleDataLimits::MaximumJSONDepth before it could exhaust the stack.
+ * \throws CrosswordPuzzleError (invalidPuzzleDataError) for oversized data; KTDecodingError (dataCorrupted)
+ * for data that is not JSON or is nested too deeply, the debug description saying which.
+ */
+VANTRELFOUNDATION_EXPORT Json parseOutsideJSON(QByteArrayView data);
+/** parseOutsideJSON() into an unordered value, for readers that never write what they read. */
+VANTRELFOUNDATION_EXPORT nlohmann::json parseOutsideJSONUnordered(QByteArrayView data);
 
 /** The same error one level further in: `component` goes in front of its coding path. */
 VANTRELFOUNDATION_EXPORT KTDecodingError nestedIn(const KTDecodingError &error, const QString &component);

@@ -1,6 +1,7 @@
 #include "PuzzleClue.h"
 
 #include <VantrelFoundation/Model/ClueMarkupSanitizer.h>
+#include <VantrelFoundation/Model/CrosswordPuzzle_p.h>
 #include <VantrelFoundation/Model/JsonCoding.h>
 #include <VantrelFoundation/Model/PuzzleWord.h>
 
@@ -93,7 +94,7 @@ QColor controlTextColor()
 } // namespace
 
 PuzzleClue::PuzzleClue(const QString &clueText, std::optional<QString> htmlText, qint64 number, std::shared_ptr<const PuzzleWord> gridWord)
-    : PuzzleClue(DecodedTag {}, ktStringByTrimmingWhitespaceAndNewlines(clueText), std::move(htmlText), number, std::move(gridWord))
+    : PuzzleClue(DecodedTag {}, crosswordpuzzle::trimmed(clueText), std::move(htmlText), number, std::move(gridWord))
 {
 }
 

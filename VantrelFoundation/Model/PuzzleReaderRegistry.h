@@ -20,8 +20,9 @@ class CrosswordPuzzle;
  * An entry is either a maker, which builds a whole puzzle from bytes, or a filler, which writes bytes into
  * a puzzle the model made at size 1 × 1 with notifications switched off.
  *
- * Readers report failure by throwing (CrosswordPuzzleError or platform::ErrorException); the model passes
- * their errors on unchanged. A filler returns false when the bytes are not its format. The registry is
+ * Readers report failure by throwing (CrosswordPuzzleError with its reason, or platform::ErrorException); the
+ * model passes their errors on unchanged. A filler may instead return false when the bytes are not its
+ * format; the refusal then carries no reason. The registry is
  * safe to use from several threads; registering while another thread reads a puzzle is allowed.
  */
 class VANTRELFOUNDATION_EXPORT PuzzleReaderRegistry

@@ -1,7 +1,5 @@
 #include "SolvingStep.h"
 
-#include <KTFoundation/Encodings/KTDataUtilities.h>
-
 #include <KTFoundation/Errors/KTDecodingError.h>
 #include <VantrelFoundation/Model/JsonCoding.h>
 
@@ -41,12 +39,38 @@ bool isParameterKind(SolvingStep::Action::Kind kind)
         || kind == SolvingStep::Action::Kind::foundEntry;
 }
 
-// Characters that would split a value or be lost: the separators of the form, the escape itself, and
-// control characters (a piece holding one is not readable at all).
+// Characters that would split a value or be lost: the separators of the form and control characters (a
+// piece holding one is not readable at all).
 bool needsEscape(QChar c)
 {
     const char16_t u = c.unicode();
-    return u < 0x20 || u == u',' || u == u':' || u == u';' || u == u'\\';
+    return u < 0x20 || u == u',' || u == u':' || u == u';';
+}
+
+int upperHexDigitValue(QChar c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c.unicode() - u'0';
+    if (c >= u'A' && c <= u'F')
+        return c.unicode() - u'A' + 10;
+    return -1;
+}
+
+// The character a backslash at `i` stands for when it begins one of the escapes the writer makes (two
+// uppercase hexadecimal digits naming an escaped character or the backslash), else nothing. Texts stored
+// before the escape existed hold backslashes as themselves: only these exact forms are taken as escapes.
+std::optional<QChar> escapedCharacterAt(QStringView text, qsizetype i)
+{
+    if (text[i] != EscapeCharacter || i + 2 >= text.size())
+        return std::nullopt;
+    const int high = upperHexDigitValue(text[i + 1]);
+    const int low = upperHexDigitValue(text[i + 2]);
+    if (high < 0 || low < 0)
+        return std::nullopt;
+    const QChar c(char16_t(high * 16 + low));
+    if (!needsEscape(c) && c != EscapeCharacter)
+        return std::nullopt;
+    return c;
 }
 
 void appendInteger(QString &out, qint64 number)
@@ -67,24 +91,29 @@ void appendInteger(QString &out, qint64 number)
 
 void appendEscapedValue(QString &out, const QString &value)
 {
-    if (std::none_of(value.cbegin(), value.cend(), needsEscape)) {
+    const auto special = [](QChar c) { return needsEscape(c) || c == EscapeCharacter; };
+    if (std::none_of(value.cbegin(), value.cend(), special)) {
         out.append(value);
         return;
     }
     static constexpr char16_t hexDigits[] = u"0123456789ABCDEF";
-    for (const QChar c : value) {
-        if (needsEscape(c)) {
-            out.append(EscapeCharacter);
-            out.append(QChar(hexDigits[c.unicode() >> 4]));
-            out.append(QChar(hexDigits[c.unicode() & 0xF]));
-        } else {
+    const auto appendEscape = [&out](QChar c) {
+        out.append(EscapeCharacter);
+        out.append(QChar(hexDigits[c.unicode() >> 4]));
+        out.append(QChar(hexDigits[c.unicode() & 0xF]));
+    };
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        // A backslash stays itself unless what follows it would read as an escape (hexadecimal digits are
+        // never escaped, so the value's own next characters are what the reader will see).
+        if (needsEscape(c) || (c == EscapeCharacter && escapedCharacterAt(value, i)))
+            appendEscape(c);
+        else
             out.append(c);
-        }
     }
 }
 
-// Turns "\XX" (two hexadecimal digits) back into its character; any other backslash is the character itself,
-// which is how values written before the escape existed read.
+// Turns the writer's escapes back into their characters; any other backslash is the character itself.
 QString unescapedValue(QStringView text)
 {
     if (!text.contains(EscapeCharacter))
@@ -92,14 +121,10 @@ QString unescapedValue(QStringView text)
     QString result;
     result.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == EscapeCharacter && i + 2 < text.size()) {
-            const int high = ktHexDigitValue(text[i + 1]);
-            const int low = ktHexDigitValue(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                result.append(QChar(char16_t(high * 16 + low)));
-                i += 2;
-                continue;
-            }
+        if (const std::optional<QChar> escaped = escapedCharacterAt(text, i)) {
+            result.append(*escaped);
+            i += 2;
+            continue;
         }
         result.append(text[i]);
     }

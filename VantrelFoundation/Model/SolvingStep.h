@@ -28,10 +28,13 @@
  * step.shorthandDescription(); // "e@(3/0:A)"
  * \endcode
  *
- * \note Values may hold any text. The characters that would break the form ("," ":" ";", the backslash
- * and control characters) are written as a backslash and two uppercase hexadecimal digits ("A,B" is
- * written "A\2CB"); every other text is written unchanged, so steps without those characters have exactly
- * the bytes older versions wrote, and a backslash not followed by two hexadecimal digits reads as itself.
+ * \note Values may hold any text. The characters that would break the form ("," ":" ";" and control
+ * characters) are written as a backslash and two uppercase hexadecimal digits ("A,B" is written "A\2CB").
+ * Only those escapes (and "\5C", a backslash that would otherwise be read as one) are read back; every other
+ * backslash is itself, and every other text is written unchanged. So a value older versions stored reads and
+ * writes back as the same text, as stored rows are compared with the rewritten form, unless it holds a
+ * backslash followed by one of the escapes ("\00" to "\1F", "\2C", "\3A", "\3B", "\5C"): the one
+ * ambiguity, which only free-text rebus entries could ever hit.
  */
 class VANTRELFOUNDATION_EXPORT SolvingStep
 {

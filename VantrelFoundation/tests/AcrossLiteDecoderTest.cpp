@@ -1,4 +1,5 @@
 #include "AcrossLiteTestFiles.h"
+#include "FixtureFiles.h"
 #include "PuzzleComparison.h"
 #include "TestSupport.h"
 
@@ -75,21 +76,31 @@ TEST(AcrossLiteDecoderTest, StringsFollowTheVersion)
     EXPECT_EQ(read(file.bytes())->author(), u"Me"_s);
 }
 
-TEST(AcrossLiteDecoderTest, DiagramlessPuzzlesOnlyBlackenColons)
+// Diagramless files from other writers mark black squares with "." like every other file; some use ":".
+TEST(AcrossLiteDecoderTest, DiagramlessPuzzlesBlackenPeriodsAndColons)
 {
     AcrossLiteTestFile file;
     file.width = 3;
-    file.solution = "A.:";
-    file.strings = {"", "", "", "", "", ""};
+    file.height = 3;
+    file.solution = "AB.CD:EFG";
+    file.fill = "--.--.---";
+    file.strings = {"", "", "", "1a", "1d", "2d", "3a", "4a", ""};
     file.diagramless = true;
     auto puzzle = read(file.bytes());
     EXPECT_TRUE(puzzle->isDiagramless());
-    EXPECT_TRUE(puzzle->isWhiteSquare({1, 0}));
     EXPECT_FALSE(puzzle->isWhiteSquare({2, 0}));
+    EXPECT_FALSE(puzzle->isWhiteSquare({2, 1}));
+    // The words end at the black squares, so the clue lengths are the grid's.
+    ASSERT_EQ(puzzle->acrossClues().size(), 3);
+    EXPECT_EQ(puzzle->acrossClues()[0]->gridWord()->length(), 2);
+    EXPECT_EQ(puzzle->downClues()[0]->gridWord()->length(), 3);
+    // An unsolved grid shows no progress.
+    EXPECT_EQ(puzzle->completionProgress(), 0.0);
+    EXPECT_FALSE(puzzle->isCompleteAndCorrect());
     file.diagramless = false;
     puzzle = read(file.bytes());
-    EXPECT_FALSE(puzzle->isWhiteSquare({1, 0}));
     EXPECT_FALSE(puzzle->isWhiteSquare({2, 0}));
+    EXPECT_FALSE(puzzle->isWhiteSquare({2, 1}));
 }
 
 TEST(AcrossLiteDecoderTest, NumbersWordsInReadingOrderAndTakesClueTextsInThatOrder)
@@ -238,7 +249,7 @@ TEST(AcrossLiteDecoderTest, RebusSectionsReadInTheFileEncoding)
     file.solution = "ZP";
     EXPECT_EQ(read(file.bytes())->puzzleSpecifiedAnswers({1, 0}), (QStringList {u"PERIOD"_s}));
     // Older files wrote these sections in ISO Latin-1 even in version 2.0.
-    file.sections = {{SectionType::userMulti, QByteArray("\xC6ON\0", 4)}};
+    file.sections = {{SectionType::userMulti, QByteArray("\xC6ON\0\0", 5)}};
     EXPECT_EQ(read(file.bytes())->userEnteredAnswer({0, 0}), u"ÆON"_s);
 }
 
@@ -249,6 +260,7 @@ class AcrossLiteFixtureReadTest : public testing::TestWithParam<std::filesystem:
 
 TEST_P(AcrossLiteFixtureReadTest, ReadsOrRefusesCleanly)
 {
+    VANTREL_SKIP_WITHOUT_FIXTURE(GetParam());
     const QByteArray data = vantrel::test::readFileBytes(GetParam());
     const std::string name = GetParam().filename().string();
     const bool malformed = name.find("wrong-file-magic") != std::string::npos || name.find("crash-") != std::string::npos;
@@ -262,33 +274,7 @@ TEST_P(AcrossLiteFixtureReadTest, ReadsOrRefusesCleanly)
     EXPECT_FALSE(puzzle->acrossClues().isEmpty());
 }
 
-namespace
-{
-
-std::vector<std::filesystem::path> fixtureFiles(const char *folder)
-{
-    std::vector<std::filesystem::path> files;
-    if (const auto dir = vantrel::test::fixturesDir()) {
-        for (const auto &entry : std::filesystem::directory_iterator(*dir / folder))
-            files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-std::string fixtureName(const testing::TestParamInfo<std::filesystem::path> &info)
-{
-    std::string name = info.param.stem().string();
-    for (char &c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return name.substr(0, 60);
-}
-
-} // namespace
-
-INSTANTIATE_TEST_SUITE_P(Fixtures, AcrossLiteFixtureReadTest, testing::ValuesIn(fixtureFiles("puz")), fixtureName);
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(AcrossLiteFixtureReadTest);
+INSTANTIATE_TEST_SUITE_P(Fixtures, AcrossLiteFixtureReadTest, testing::ValuesIn(fixtureFilesOrPlaceholder("puz")), fixtureCaseName);
 
 TEST(AcrossLiteDecoderFixtureTest, APublishersPreambleIsSkipped)
 {

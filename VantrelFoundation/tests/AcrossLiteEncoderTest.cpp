@@ -1,3 +1,4 @@
+#include "FixtureFiles.h"
 #include "PuzzleComparison.h"
 #include "TestSupport.h"
 
@@ -157,7 +158,8 @@ TEST(AcrossLiteEncoderTest, DiagramlessBlackSquaresStayBlack)
 {
     auto puzzle = smallPuzzle();
     puzzle->setIsDiagramless(true);
-    EXPECT_EQ(write(*puzzle).solution, "CAT:X:"_ba);
+    // "." as the other writers of diagramless files have it; readers take "." and ":" for black alike.
+    EXPECT_EQ(write(*puzzle).solution, "CAT.X."_ba);
     expectSamePuzzle(*puzzle, *roundTrip(*puzzle));
 }
 
@@ -229,6 +231,7 @@ class AcrossLiteFixtureRoundTripTest : public testing::TestWithParam<std::filesy
 
 TEST_P(AcrossLiteFixtureRoundTripTest, ReadWriteReadKeepsThePuzzle)
 {
+    VANTREL_SKIP_WITHOUT_FIXTURE(GetParam());
     const QByteArray data = vantrel::test::readFileBytes(GetParam());
     const std::shared_ptr<CrosswordPuzzle> first = CrosswordPuzzle::fromAcrossLiteData(data, nullptr);
     if (!first)
@@ -240,28 +243,4 @@ TEST_P(AcrossLiteFixtureRoundTripTest, ReadWriteReadKeepsThePuzzle)
     EXPECT_EQ(AcrossLiteEncoder::acrossLiteDataRepresentation(*second), written);
 }
 
-namespace
-{
-
-std::vector<std::filesystem::path> puzFixtures()
-{
-    std::vector<std::filesystem::path> files;
-    if (const auto dir = vantrel::test::fixturesDir()) {
-        for (const auto &entry : std::filesystem::directory_iterator(*dir / "puz"))
-            files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-} // namespace
-
-INSTANTIATE_TEST_SUITE_P(
-    Fixtures, AcrossLiteFixtureRoundTripTest, testing::ValuesIn(puzFixtures()), [](const testing::TestParamInfo<std::filesystem::path> &info) {
-        std::string name = info.param.stem().string();
-        for (char &c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name.substr(0, 60);
-    });
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(AcrossLiteFixtureRoundTripTest);
+INSTANTIATE_TEST_SUITE_P(Fixtures, AcrossLiteFixtureRoundTripTest, testing::ValuesIn(fixtureFilesOrPlaceholder("puz")), fixtureCaseName);

@@ -312,13 +312,14 @@ INSTANTIATE_TEST_SUITE_P(Documents, MalformedDocumentTest,
                 d["height"] = 4;
             },
             Expected::invalidData},
-        // No squares, however many rows it claims: read at once, nothing to walk.
+        // No squares, however many rows it claims: refused before anything walks them.
         MalformedCase {"ZeroWidthHugeHeight",
             [](Json &d) {
                 d["width"] = 0;
                 d["height"] = 4611686018427387904LL;
             },
-            Expected::reads},
+            Expected::invalidData},
+        MalformedCase {"ZeroHeight", [](Json &d) { d["height"] = 0; }, Expected::invalidData},
         MalformedCase {"StatusLonger",
             [](Json &d) {
                 d["status"] = {0, 0, 7};
@@ -446,6 +447,7 @@ TEST_F(NativeDocumentTest, LargePuzzleWithLongHistoryReadsBackEqual)
 {
     auto puzzle = CrosswordPuzzle::make(GridSize {21, 21});
     puzzle->setNotificationsEnabled(false);
+    CrosswordPuzzle::CellStatusMap marks;
     for (const GridPosition &position : puzzle->gridPositions()) {
         if ((position.row * 21 + position.column) % 7 == 3) {
             puzzle->setIsWhiteSquare(false, position);
@@ -454,8 +456,11 @@ TEST_F(NativeDocumentTest, LargePuzzleWithLongHistoryReadsBackEqual)
         puzzle->setPuzzleSpecifiedAnswers({QString(QChar(char16_t(u'A' + (position.column + position.row) % 26)))}, position);
         puzzle->programmaticSetUserAnswer(QString(QChar(char16_t(u'A' + position.column % 26))), position);
         if (position.column % 5 == 0)
-            puzzle->setCellStatus(CrosswordPuzzle::CellStatusMap {{position, PuzzleCellState::markedIncorrect}});
+            marks.insert(position, PuzzleCellState::markedIncorrect);
     }
+    // The whole table at once: every marked square must come back marked.
+    puzzle->setCellStatus(marks);
+    ASSERT_GT(marks.size(), 50);
     CrosswordPuzzle::ClueList across;
     for (qint64 row = 0; row < 21; ++row)
         across.append(clue(u"Clue \u00E9 %1"_s.arg(row), std::nullopt, row, {0, row}, 3, PuzzleFocusDirection::across, row));
@@ -473,5 +478,7 @@ TEST_F(NativeDocumentTest, LargePuzzleWithLongHistoryReadsBackEqual)
 
     const auto read = CrosswordPuzzleDocument::fromVantrelJSONData(CrosswordPuzzleDocument::vantrelDataRepresentation(*puzzle));
     expectSamePuzzle(*puzzle, *read);
+    for (auto it = marks.cbegin(); it != marks.cend(); ++it)
+        EXPECT_EQ(read->cellStatus(it.key()), PuzzleCellState::markedIncorrect);
     EXPECT_EQ(read->solvingHistory().sessions().first().timedSolvingSteps().size(), 2000);
 }

@@ -1,8 +1,11 @@
 #include "PuzzleTestSupport.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace puzzletest;
 using Action = SolvingStep::Action;
@@ -126,3 +129,83 @@ TEST(ContentHashTest, ShapeAnswersAndCluesChangeTheHash)
     puzzle->setCellAttributes(PuzzleCellAttributes::white, {1, 0});
     EXPECT_NE(puzzle->contentHash(), black);
 }
+
+namespace
+{
+
+struct HashChangeCase
+{
+    const char *name;
+    std::function<void(CrosswordPuzzle &)> change;
+    bool changesContent;
+};
+
+class ContentHashKeptTest : public testing::TestWithParam<HashChangeCase>
+{
+};
+
+QString digestOf(const CrosswordPuzzle &puzzle)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(puzzle.contentHashInput(), QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace
+
+// The hash is kept between reads: after any change it must be what the content gives, never the kept one.
+TEST_P(ContentHashKeptTest, AKeptHashIsNeverStale)
+{
+    const auto puzzle = makePuzzle(3, 2, {u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s, u"F"_s});
+    puzzle->setAcrossClues({makeClue(u"One"_s, 0, {0, 0}, 3, PuzzleFocusDirection::across, 0)});
+    const QString before = puzzle->contentHash();
+    GetParam().change(*puzzle);
+    EXPECT_EQ(puzzle->contentHash(), digestOf(*puzzle));
+    EXPECT_EQ(puzzle->contentHash() != before, GetParam().changesContent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ContentHashKeptTest,
+    testing::Values(HashChangeCase {"ToggleCircle",
+                        [](CrosswordPuzzle &p) {
+                            p.toggleCircle({1, 0});
+                        },
+                        true},
+        HashChangeCase {"Answers",
+            [](CrosswordPuzzle &p) {
+                p.setPuzzleSpecifiedAnswers({u"Q"_s}, {2, 1});
+            },
+            true},
+        HashChangeCase {"BlackSquare",
+            [](CrosswordPuzzle &p) {
+                p.setIsWhiteSquare(false, {1, 1});
+            },
+            true},
+        HashChangeCase {"AttributeTable", [](CrosswordPuzzle &p) { p.setCellAttributes(CrosswordPuzzle::CellAttributeMap()); }, true},
+        HashChangeCase {"AllWhite", [](CrosswordPuzzle &p) { p.setAllSquaresToWhite(); }, true},
+        HashChangeCase {"GridSize",
+            [](CrosswordPuzzle &p) {
+                p.setGridSize(GridSize {2, 3});
+            },
+            true},
+        HashChangeCase {"AcrossClues", [](CrosswordPuzzle &p) { p.setAcrossClues({}); }, true},
+        HashChangeCase {"DownClues",
+            [](CrosswordPuzzle &p) {
+                p.setDownClues({makeClue(u"Down"_s, 0, {0, 0}, 2, PuzzleFocusDirection::down, 0)});
+            },
+            true},
+        HashChangeCase {"BothClueLists", [](CrosswordPuzzle &p) { p.setClues({}, {}); }, true},
+        HashChangeCase {"Entry",
+            [](CrosswordPuzzle &p) {
+                p.programmaticSetUserAnswer(u"A"_s, {0, 0});
+            },
+            false},
+        HashChangeCase {"AppliedStep",
+            [](CrosswordPuzzle &p) {
+                p.applySolvingStep(SolvingStep(Action::change({0, 0}, u"Z"_s)));
+            },
+            false},
+        HashChangeCase {"Mark",
+            [](CrosswordPuzzle &p) {
+                p.setCellStatus(PuzzleCellState::markedIncorrect, {0, 0});
+            },
+            false},
+        HashChangeCase {"Title", [](CrosswordPuzzle &p) { p.setTitle(u"Other"_s); }, false}),
+    [](const testing::TestParamInfo<HashChangeCase> &info) { return std::string(info.param.name); });

@@ -66,6 +66,19 @@ TEST(CrosswordPuzzleConstructionTest, DefaultIsFifteenByFifteenAndZeroWidthHasNo
     EXPECT_TRUE(empty->cellAttributes().isEmpty());
 }
 
+// A grid without squares may still claim countless rows; nothing that walks the grid may walk them.
+TEST(CrosswordPuzzleConstructionTest, ZeroWidthWithCountlessRowsIsWalkedAtOnce)
+{
+    const auto puzzle = CrosswordPuzzle::make(GridSize {0, 4611686018427387904LL});
+    EXPECT_EQ(puzzle->gridCellCount(), 0);
+    EXPECT_EQ(puzzle->contentHash().size(), 64);
+    EXPECT_TRUE(puzzle->isCompleteAndCorrect());
+    EXPECT_TRUE(puzzle->incompleteSquares().isEmpty());
+    EXPECT_TRUE(puzzle->whiteGridPositions().isEmpty());
+    EXPECT_EQ(puzzle->gridHistoryDiscrepancies(), CrosswordPuzzle::GridHistoryDiscrepancies());
+    EXPECT_EQ(puzzle->clearStaleIncorrectMarks(), 0);
+}
+
 TEST(CrosswordPuzzleConstructionTest, ConstructionPostsNothing)
 {
     int posts = 0;

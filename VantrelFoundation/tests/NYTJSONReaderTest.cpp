@@ -1,3 +1,4 @@
+#include "FixtureFiles.h"
 #include "TestSupport.h"
 
 #include <VantrelFoundation/Formats/AcrossLite/AcrossLiteDecoder.h>
@@ -245,6 +246,7 @@ class NYTJSONFixtureTest : public testing::TestWithParam<std::filesystem::path>
 
 TEST_P(NYTJSONFixtureTest, ReadsPublisherDocumentsAndRefusesOtherShapes)
 {
+    VANTREL_SKIP_WITHOUT_FIXTURE(GetParam());
     const QByteArray data = vantrel::test::readFileBytes(GetParam());
     if (GetParam().filename().string().find("converted") != std::string::npos) {
         EXPECT_THROW(NYTJSONReader::makePuzzle(data), CrosswordPuzzleError);
@@ -257,30 +259,7 @@ TEST_P(NYTJSONFixtureTest, ReadsPublisherDocumentsAndRefusesOtherShapes)
     EXPECT_TRUE(puzzle->publicationDate().has_value());
 }
 
-namespace
-{
-
-std::vector<std::filesystem::path> nytFixtures()
-{
-    std::vector<std::filesystem::path> files;
-    if (const auto dir = vantrel::test::fixturesDir()) {
-        for (const auto &entry : std::filesystem::directory_iterator(*dir / "nyt-json"))
-            files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-} // namespace
-
-INSTANTIATE_TEST_SUITE_P(Fixtures, NYTJSONFixtureTest, testing::ValuesIn(nytFixtures()), [](const testing::TestParamInfo<std::filesystem::path> &info) {
-    std::string name = info.param.stem().string();
-    for (char &c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return name;
-});
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(NYTJSONFixtureTest);
+INSTANTIATE_TEST_SUITE_P(Fixtures, NYTJSONFixtureTest, testing::ValuesIn(fixtureFilesOrPlaceholder("nyt-json")), fixtureCaseName);
 
 TEST(NYTJSONFixtureDetailTest, RebusCirclesAndShadingFromARealDocument)
 {

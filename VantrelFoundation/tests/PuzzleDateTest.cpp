@@ -92,6 +92,16 @@ TEST(PuzzleDateTest, CorrectedFileName)
     EXPECT_EQ(PuzzleDate({3, 7, 2024}).description(), u"3/7/2024"_s);
 }
 
+// Stored documents come from outside: one nested 100,000 levels deep, directly or inside its imported bytes,
+// yields no correction instead of exhausting the stack.
+TEST(PuzzleDateTest, DeeplyNestedDocumentsGiveNoCorrection)
+{
+    const QByteArray deep = QByteArray("[").repeated(100000) + QByteArray("]").repeated(100000);
+    EXPECT_EQ(PuzzleDate::correction(u"Daily (1-5-24).vantrel"_s, deep), std::nullopt);
+    const QByteArray wrapped = "{\"title\":\"Daily\",\"originalData\":\"" + deep.toBase64() + "\"}";
+    EXPECT_NO_FATAL_FAILURE((void)PuzzleDate::correction(u"Daily (1-5-24).vantrel"_s, wrapped));
+}
+
 TEST(PuzzleDateTest, MonthNumber)
 {
     const std::pair<const char16_t *, std::optional<qint64>> cases[] = {{u"Sept", 9}, {u"SEPTEMBER", 9}, {u"Janury", 1}, {u"Agust", 8},

@@ -61,9 +61,36 @@ INSTANTIATE_TEST_SUITE_P(StoredForms, StepShorthandGoldenTest,
         GoldenCase {"RetiredNavigation", SolvingStep(Action::unknown(q(u"j@(1/1)"))), u"j@(1/1)"},
         GoldenCase {"NonAsciiValueUnchanged", SolvingStep(Action::change({1, 1}, q(u"Ñé"))), u"e@(1/1:Ñé)"},
         GoldenCase {"EscapedComma", SolvingStep(Action::change({1, 1}, q(u"A,B"))), u"e@(1/1:A\\2CB)"},
-        GoldenCase {"EscapedColonSemicolonBackslash", SolvingStep(Action::change({0, 0}, q(u":;\\"))), u"e@(0/0:\\3A\\3B\\5C)"},
+        GoldenCase {"EscapedColonSemicolon", SolvingStep(Action::change({0, 0}, q(u":;\\"))), u"e@(0/0:\\3A\\3B\\)"},
+        // A backslash is escaped only where it would otherwise begin an escape.
+        GoldenCase {"BackslashBeforeAnEscapeCode", SolvingStep(Action::change({0, 0}, q(u"\\2C"))), u"e@(0/0:\\5C2C)"},
         GoldenCase {"EscapedControlCharacter", SolvingStep(Action::change({0, 0}, q(u"A\tB"))), u"e@(0/0:A\\09B)"}),
     [](const testing::TestParamInfo<GoldenCase> &info) { return std::string(info.param.name); });
+
+// Stored rows are compared with the text rewritten from the step they read as, so a text written before values
+// were escaped must rewrite to itself: only a backslash followed by one of the writer's escapes ("\\2C",
+// "\\3A", "\\3B", "\\5C", "\\00" to "\\1F") reads differently, the one ambiguity.
+class StepShorthandStoredTextTest : public testing::TestWithParam<const char16_t *>
+{
+};
+
+TEST_P(StepShorthandStoredTextTest, ReadsAndRewritesAsItself)
+{
+    const QString stored = q(GetParam());
+    const auto step = SolvingStep::fromShorthand(stored);
+    ASSERT_TRUE(step.has_value());
+    EXPECT_EQ(s(step->shorthandDescription()), s(stored));
+}
+
+INSTANTIATE_TEST_SUITE_P(OlderTexts, StepShorthandStoredTextTest,
+    testing::Values(u"e@(1/1:\\41)", u"e@(1/1:a\\b)", u"e@(1/1:\\)", u"e@(2/2:\\\\)", u"e@(3/3:\\5c)", u"e@(3/3:\\2c\\3a)", u"e@(4/4:\\41\\42)",
+        u"e@(5/5:\\G1)", u"e@(6/6:A\\)", u"f@(7/7:\\\\9)", u"e@(1/1:A);e@(2/2:B\\C)"));
+
+TEST(StepShorthandTest, TheOneAmbiguityOfOlderTexts)
+{
+    // An older value holding exactly a backslash and "2C" reads as the comma the escape stands for.
+    EXPECT_EQ(SolvingStep::fromShorthand(u"e@(1/1:\\2C)"), SolvingStep(Action::change({1, 1}, q(u","))));
+}
 
 TEST(StepShorthandTest, StepWithoutActionsWritesEmptyTextWhichReadsAsNothing)
 {
@@ -109,6 +136,7 @@ INSTANTIATE_TEST_SUITE_P(EveryKindAndValueShape, StepShorthandRoundTripTest,
         RoundTripCase {"ChangeCombiningMarks", Action::change({0, 1}, q(u"e\u0301"))}, RoundTripCase {"ChangeWithComma", Action::change({1, 1}, q(u"A,B"))},
         RoundTripCase {"ChangeWithColons", Action::change({1, 1}, q(u"A:B:C"))}, RoundTripCase {"ChangeWithSemicolon", Action::change({1, 1}, q(u"A;B"))},
         RoundTripCase {"ChangeWithBackslashes", Action::change({1, 1}, q(u"\\2C\\"))},
+        RoundTripCase {"ChangeWithEscapeLookalikes", Action::change({1, 1}, q(u"\\5C\\\\3A\\,\\\t\\1F"))},
         RoundTripCase {"ChangeWithParentheses", Action::change({1, 1}, q(u"(A))"))}, RoundTripCase {"ChangeWithQuotes", Action::change({1, 1}, q(u"\"A\""))},
         RoundTripCase {"ChangeWithLineBreak", Action::change({1, 1}, q(u"A\nB\r"))},
         RoundTripCase {"ChangeLargeCoordinates", Action::change({std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()}, q(u"A"))},
@@ -169,7 +197,9 @@ INSTANTIATE_TEST_SUITE_P(Texts, StepShorthandReadTest,
         ReadCase {"LoneBackslashIsItself", u"e@(3/0:A\\B)", Action::change({3, 0}, q(u"A\\B"))},
         ReadCase {"BackslashAtEndIsItself", u"e@(3/0:A\\)", Action::change({3, 0}, q(u"A\\"))},
         ReadCase {"BackslashWithOneHexDigitIsItself", u"e@(3/0:\\A)", Action::change({3, 0}, q(u"\\A"))},
-        ReadCase {"LowerCaseHexEscape", u"e@(3/0:a\\2cb)", Action::change({3, 0}, q(u"a,b"))}, ReadCase {"Empty", u"", std::nullopt, u"Empty shorthand string"},
+        ReadCase {"LowerCaseHexIsItself", u"e@(3/0:a\\2cb)", Action::change({3, 0}, q(u"a\\2cb"))},
+        ReadCase {"HexOfAnOrdinaryCharacterIsItself", u"e@(3/0:\\41)", Action::change({3, 0}, q(u"\\41"))},
+        ReadCase {"EscapedBackslash", u"e@(3/0:\\5C)", Action::change({3, 0}, q(u"\\"))}, ReadCase {"Empty", u"", std::nullopt, u"Empty shorthand string"},
         ReadCase {"NoArgumentList", u"e3/0", std::nullopt, u"Malformed position argument string"},
         ReadCase {"WrongSeparator", u"e@(3-0:A)", std::nullopt, u"Malformed position: 3-0"},
         ReadCase {"ThreeCoordinates", u"e@(3/0/1)", std::nullopt, u"Malformed position: 3/0/1"},

@@ -1,13 +1,49 @@
 #include "AcrossLiteChecksum.h"
 
+#include <bit>
+#include <cstdint>
+
 quint16 AcrossLiteChecksum::checksum(QByteArrayView region, quint16 start)
 {
-    quint16 value = start;
-    for (const char byte : region) {
-        value = quint16((value >> 1) | ((value & 1) << 15));
-        value = quint16(value + quint8(byte));
-    }
+    std::uint16_t value = start;
+    const auto *byte = reinterpret_cast<const uchar *>(region.data());
+    const auto *end = byte + region.size();
+    for (; byte != end; ++byte)
+        value = std::uint16_t(std::rotr(value, 1) + *byte);
     return value;
+}
+
+std::pair<quint16, quint16> AcrossLiteChecksum::checksums(QByteArrayView region, quint16 first, quint16 second)
+{
+    // Two independent chains in one loop run side by side in the processor: nearly the time of one.
+    std::uint16_t a = first;
+    std::uint16_t b = second;
+    const auto *byte = reinterpret_cast<const uchar *>(region.data());
+    const auto *end = byte + region.size();
+    for (; byte != end; ++byte) {
+        a = std::uint16_t(std::rotr(a, 1) + *byte);
+        b = std::uint16_t(std::rotr(b, 1) + *byte);
+    }
+    return {a, b};
+}
+
+std::pair<quint16, quint16> AcrossLiteChecksum::textChecksums(const Strings &strings, quint16 first, quint16 second)
+{
+    std::pair<quint16, quint16> values {first, second};
+    const auto add = [&values](QByteArrayView bytes) { values = checksums(bytes, values.first, values.second); };
+    const auto withTerminator = [&add](const QByteArray &bytes) {
+        if (bytes.isEmpty())
+            return;
+        add(bytes);
+        add(QByteArrayView("\0", 1));
+    };
+    withTerminator(strings.title);
+    withTerminator(strings.author);
+    withTerminator(strings.copyright);
+    for (const QByteArray &clue : strings.clues)
+        add(clue);
+    withTerminator(strings.notes);
+    return values;
 }
 
 quint16 AcrossLiteChecksum::textChecksum(const Strings &strings, quint16 start)

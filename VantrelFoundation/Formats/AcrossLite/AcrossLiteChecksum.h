@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <utility>
 
 /**
  * The checksums of the Across Lite .puz layout, as pure functions over bytes.
@@ -34,6 +35,10 @@ public:
 
     /** For each byte: rotate `start` right by one bit within 16 bits, then add the byte modulo 65536. */
     static quint16 checksum(QByteArrayView region, quint16 start = 0);
+    /** checksum() of one region from two starting values at once (the file's running checksum and the region's own). */
+    static std::pair<quint16, quint16> checksums(QByteArrayView region, quint16 first, quint16 second);
+    /** textChecksum() from two starting values at once. */
+    static std::pair<quint16, quint16> textChecksums(const Strings &strings, quint16 first, quint16 second);
 
     /**
      * The strings region: title, author and copyright each with its NUL when not empty, every clue text

@@ -1,16 +1,24 @@
 #include "AcrossLiteDecoder.h"
 
+#include "AcrossLiteRegions_p.h"
+
+#include <VantrelFoundation/Formats/AcrossLite/AcrossLiteLayout.h>
+
 #include <VantrelFoundation/Formats/AcrossLite/AcrossLiteNumber.h>
+#include <VantrelFoundation/Formats/ClueBlock_p.h>
 #include <VantrelFoundation/Formats/Registry/CrosswordFormat.h>
 #include <VantrelFoundation/Model/CrosswordPuzzle.h>
 #include <VantrelFoundation/Model/PuzzleClue.h>
+#include <VantrelFoundation/Model/PuzzleDataLimits.h>
 #include <VantrelFoundation/Model/PuzzleWord.h>
 
 #include <KTFoundation/Strings/KTStringUtilities.h>
 
 #include <Platform/Core/Dates/Date.h>
 
-#include <QRegularExpression>
+#include <algorithm>
+#include <array>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using SectionType = AcrossLiteOptionalSection::SectionType;
@@ -19,68 +27,49 @@ namespace
 {
 
 constexpr char s_unknownSquare = '-';
+constexpr quint16 s_noSolutionTag = 0x0002;
+constexpr quint16 s_scrambledTag = 0x0004;
 
-/** Sections written in the file's string encoding; older writers used ISO Latin-1 whatever the version. */
-QString decodeSectionText(const QByteArray &bytes, platform::TextEncoding encoding)
+/**
+ * The one-character texts of the 256 grid bytes, and the one-answer lists holding them, made once: every
+ * square of every file read takes one, and shared copies cost no allocation.
+ */
+struct GridTexts
 {
-    if (const std::optional<QString> text = platform::TextConverter::decode(bytes, encoding))
-        return *text;
-    return QString::fromLatin1(bytes);
-}
+    std::array<QString, 256> text;
+    /** As entries are stored: trimmed, so a blank is no entry. */
+    std::array<QString, 256> entry;
+    std::array<QStringList, 256> answers;
 
-class BoardReader
-{
-public:
-    explicit BoardReader(const AcrossLiteLayout &layout)
-        : m_layout(layout)
+    GridTexts()
     {
-    }
-
-    /** The grid byte of a square, or nothing when the data ended before it. */
-    std::optional<char> solutionByte(qint64 column, qint64 row) const { return gridByte(m_layout.solution, column, row); }
-    std::optional<char> fillByte(qint64 column, qint64 row) const { return gridByte(m_layout.fill, column, row); }
-
-    bool isBlack(qint64 column, qint64 row) const
-    {
-        if (column < 0 || row < 0 || column >= m_layout.width || row >= m_layout.height)
-            return true;
-        const std::optional<char> byte = solutionByte(column, row);
-        if (!byte)
-            return false;
-        // A diagramless puzzle hides its pattern: "." is an ordinary square there.
-        return *byte == ':' || (*byte == '.' && !m_layout.isDiagramless);
-    }
-
-    qint64 wordLength(qint64 column, qint64 row, PuzzleFocusDirection direction) const
-    {
-        qint64 length = 0;
-        while (!isBlack(column, row)) {
-            ++length;
-            if (direction == PuzzleFocusDirection::across)
-                ++column;
-            else
-                ++row;
+        for (int byte = 0; byte < 256; ++byte) {
+            // "-" marks a square whose letter the file does not give.
+            text[size_t(byte)] = byte == s_unknownSquare ? QString() : QString(QChar(char16_t(byte)));
+            entry[size_t(byte)] = QChar(char16_t(byte)).isSpace() ? QString() : text[size_t(byte)];
+            answers[size_t(byte)] = QStringList {text[size_t(byte)]};
         }
-        return length;
     }
-
-private:
-    std::optional<char> gridByte(const QByteArray &grid, qint64 column, qint64 row) const
-    {
-        const qint64 index = row * m_layout.width + column;
-        if (index >= grid.size())
-            return std::nullopt;
-        return grid.at(index);
-    }
-
-    const AcrossLiteLayout &m_layout;
 };
 
-QString gridText(std::optional<char> byte)
+const GridTexts &gridTexts()
 {
-    if (!byte || *byte == s_unknownSquare)
-        return QString();
-    return QString(QChar(char16_t(uchar(*byte))));
+    static const GridTexts texts;
+    return texts;
+}
+
+/** Black in the solution grid: "." and ":" alike, in diagramless files too (whose writers mostly use "."). */
+bool isBlackByte(char byte)
+{
+    return byte == '.' || byte == ':';
+}
+
+/** Sections written in the file's string encoding; older writers used ISO Latin-1 whatever the version. */
+QString decodeSectionText(QByteArrayView bytes, bool utf8)
+{
+    if (const std::optional<QString> text = acrosslite::decodeText(bytes, utf8))
+        return *text;
+    return QString::fromLatin1(bytes);
 }
 
 /**
@@ -88,20 +77,50 @@ QString gridText(std::optional<char> byte)
  * character itself: then the character it stands for. A real rebus answer such as PERIOD has its first
  * letter in the grid.
  */
-QString rebusText(const QString &text, std::optional<char> gridByte)
+QString rebusText(const QString &text, char gridByte)
 {
     const std::optional<QString> character = AcrossLiteDecoder::substitutedCharacter(text);
-    if (character && gridByte && (*gridByte == s_unknownSquare || QChar(char16_t(uchar(*gridByte))) == character->front()))
+    if (character && (gridByte == s_unknownSquare || QChar(char16_t(uchar(gridByte))) == character->front()))
         return *character;
     return text;
 }
 
+/**
+ * Whether a "RUSR" section holds what the format puts there: one NUL-terminated string per square. Some
+ * writers put a key table there instead ("1:ENTRY;"), which read as entries would fill the first squares
+ * with nonsense.
+ */
+bool isWellFormedUserRebus(QByteArrayView content, qsizetype squares)
+{
+    return !content.isEmpty() && content.back() == '\0' && content.count('\0') == squares;
+}
+
+/** The timer text "seconds,state": the seconds (0 when unreadable) and the state (0 when unreadable). */
+std::pair<double, qint64> timerValues(QByteArrayView content)
+{
+    const QString text = QString::fromLatin1(content);
+    const qsizetype comma = text.indexOf(u',');
+    const double seconds = AcrossLiteNumber::parse(comma < 0 ? text : text.left(comma)).value_or(0.0);
+    qint64 state = 0;
+    if (comma >= 0) {
+        bool ok = false;
+        const qint64 value = text.sliced(comma + 1).toLongLong(&ok);
+        if (ok)
+            state = value;
+    }
+    return {seconds, state};
+}
+
 } // namespace
 
-AcrossLiteDecoder::AcrossLiteDecoder(QByteArray data, AcrossLiteLayout layout)
-    : m_data(std::move(data))
-    , m_layout(std::move(layout))
+AcrossLiteDecoder::AcrossLiteDecoder(const QByteArray &data)
+    : m_data(data)
 {
+    if (std::optional<acrosslite::Regions> regions = acrosslite::Regions::parse(m_data)) {
+        m_width = regions->width;
+        m_height = regions->height;
+        m_regions = std::make_shared<const acrosslite::Regions>(std::move(*regions));
+    }
 }
 
 bool AcrossLiteDecoder::dataLooksLikeAcrossLitePuzzle(const QByteArray &data)
@@ -109,34 +128,52 @@ bool AcrossLiteDecoder::dataLooksLikeAcrossLitePuzzle(const QByteArray &data)
     return AcrossLiteLayout::headerOffset(data).has_value();
 }
 
-std::optional<AcrossLiteDecoder> AcrossLiteDecoder::make(const QByteArray &data)
+std::optional<AcrossLiteDecoder> AcrossLiteDecoder::make(const QByteArray &data, QString *reason)
 {
-    std::optional<AcrossLiteLayout> layout = AcrossLiteLayout::parse(data);
-    if (!layout || layout->width <= 0 || layout->height <= 0)
+    const auto refuse = [reason](const QString &why) {
+        if (reason)
+            *reason = why;
         return std::nullopt;
-    return AcrossLiteDecoder(data, std::move(*layout));
+    };
+    if (data.size() > PuzzleDataLimits::MaximumDataSize)
+        return refuse(u"the file is larger than %1 MB"_s.arg(PuzzleDataLimits::MaximumDataSize / (1024 * 1024)));
+    AcrossLiteDecoder decoder(data);
+    const acrosslite::Regions *regions = decoder.m_regions.get();
+    if (!regions)
+        return refuse(u"not an Across Lite file"_s);
+    if (regions->width <= 0)
+        return refuse(u"the grid is 0 squares wide"_s);
+    if (regions->height <= 0)
+        return refuse(u"the grid is 0 squares high"_s);
+    if (!regions->hasCompleteGrids())
+        return refuse(u"the file is truncated"_s);
+    return decoder;
 }
 
 std::shared_ptr<CrosswordPuzzle> AcrossLiteDecoder::puzzle() const
 {
-    auto puzzle = CrosswordPuzzle::make(GridSize {m_layout.width, m_layout.height});
+    auto puzzle = CrosswordPuzzle::make(GridSize {m_width, m_height});
     writeToPuzzle(*puzzle);
     return puzzle;
 }
 
 QMap<qint64, QString> AcrossLiteDecoder::multiAnswerHash(const QString &multiSectionString)
 {
-    static const QRegularExpression keyPattern(u"\\A[+-]?[0-9]+\\z"_s);
     QMap<qint64, QString> answers;
     const QStringList entries = multiSectionString.split(u';');
     for (const QString &entry : entries) {
         const QStringList parts = ktStringByTrimmingWhitespaceAndNewlines(entry).split(u':');
-        if (parts.size() != 2 || !keyPattern.match(parts[0]).hasMatch())
+        if (parts.size() != 2)
+            continue;
+        // A whole decimal number with an optional sign, nothing else.
+        const QStringView key = parts[0];
+        const QStringView digits = !key.isEmpty() && (key.front() == u'+' || key.front() == u'-') ? key.sliced(1) : key;
+        if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
             continue;
         bool ok = false;
-        const qint64 key = parts[0].toLongLong(&ok);
+        const qint64 number = key.toLongLong(&ok);
         if (ok)
-            answers.insert(key, parts[1]);
+            answers.insert(number, parts[1]);
     }
     return answers;
 }
@@ -165,105 +202,171 @@ std::optional<QString> AcrossLiteDecoder::substitutionWord(const QString &charac
 
 void AcrossLiteDecoder::writeToPuzzle(CrosswordPuzzle &puzzle) const
 {
+    // make() has checked the header and that both grids are complete.
+    const acrosslite::Regions &regions = *m_regions;
     const bool notificationsWereEnabled = puzzle.notificationsEnabled();
     puzzle.setNotificationsEnabled(false);
 
-    const qint64 width = m_layout.width;
-    const qint64 height = m_layout.height;
-    puzzle.setIsDiagramless(m_layout.isDiagramless);
-    puzzle.setIsScrambled(m_layout.isScrambled);
-    puzzle.setGridSize(GridSize {width, height});
+    const qint64 width = m_width;
+    const qint64 squares = regions.squareCount();
+    const char *solution = regions.solution.data();
+    const char *fill = regions.fill.data();
+    const bool utf8 = regions.utf8Strings;
+    const auto decode = [utf8](QByteArrayView bytes) { return acrosslite::decodeText(bytes, utf8).value_or(QString()); };
 
-    puzzle.setTitle(m_layout.decode(m_layout.strings.title));
-    puzzle.setAuthor(m_layout.decode(m_layout.strings.author));
-    puzzle.setCopyright(m_layout.decode(m_layout.strings.copyright));
-    QStringList clueTexts;
-    clueTexts.reserve(m_layout.strings.clues.size());
-    for (const QByteArray &clue : m_layout.strings.clues)
-        clueTexts.append(m_layout.decode(clue));
-    puzzle.setPuzzleNotes(m_layout.decode(m_layout.strings.notes));
+    puzzle.setIsDiagramless(regions.isDiagramless);
+    if (regions.solutionTag & s_scrambledTag) {
+        puzzle.setSolutionState(CrosswordPuzzle::SolutionState::scrambled);
+        puzzle.setScrambledSolutionChecksum(regions.scrambledChecksum);
+    } else if (regions.solutionTag & s_noSolutionTag) {
+        puzzle.setSolutionState(CrosswordPuzzle::SolutionState::notProvided);
+    } else {
+        // Any other mark still says the solution cannot be taken as it stands.
+        puzzle.setSolutionState(regions.solutionTag != 0 ? CrosswordPuzzle::SolutionState::scrambled : CrosswordPuzzle::SolutionState::available);
+    }
+    puzzle.setGridSize(GridSize {width, m_height});
 
-    const BoardReader board(m_layout);
+    puzzle.setTitle(decode(regions.title));
+    puzzle.setAuthor(decode(regions.author));
+    puzzle.setCopyright(decode(regions.copyright));
+    puzzle.setPuzzleNotes(decode(regions.notes));
+
+    // What each square is: black, and whether it starts an across or a down word. A square starts an across
+    // word when the square to its left is black (or off the board) and the one to its right is white; likewise
+    // down. One-square runs start nothing.
+    enum : quint8 {
+        Black = 0x01,
+        StartsAcross = 0x02,
+        StartsDown = 0x04,
+    };
+    std::vector<quint8> cells(static_cast<size_t>(squares));
+    for (qint64 i = 0; i < squares; ++i)
+        cells[size_t(i)] = isBlackByte(solution[i]) ? Black : 0;
+    const auto isBlackAt = [&](qint64 index) { return (cells[size_t(index)] & Black) != 0; };
+    qsizetype acrossCount = 0;
+    qsizetype downCount = 0;
+    for (qint64 row = 0; row < m_height; ++row) {
+        for (qint64 column = 0; column < width; ++column) {
+            const qint64 index = row * width + column;
+            if (isBlackAt(index))
+                continue;
+            const bool blackBefore = column == 0 || isBlackAt(index - 1);
+            const bool whiteAfter = column + 1 < width && !isBlackAt(index + 1);
+            const bool blackAbove = row == 0 || isBlackAt(index - width);
+            const bool whiteBelow = row + 1 < m_height && !isBlackAt(index + width);
+            if (blackBefore && whiteAfter) {
+                cells[size_t(index)] |= StartsAcross;
+                ++acrossCount;
+            }
+            if (blackAbove && whiteBelow) {
+                cells[size_t(index)] |= StartsDown;
+                ++downCount;
+            }
+        }
+    }
+    const auto wordLength = [&](qint64 column, qint64 row, PuzzleFocusDirection direction) {
+        qint64 length = 0;
+        while (column < width && row < m_height && !isBlackAt(row * width + column)) {
+            ++length;
+            (direction == PuzzleFocusDirection::across ? column : row) += 1;
+        }
+        return length;
+    };
+
     const std::shared_ptr<CrosswordPuzzle> container = puzzle.weak_from_this().lock();
-    CrosswordPuzzle::CellAttributeMap attributes;
-    attributes.reserve(width * height);
+    static const QString containerKey = u"allClues"_s;
+    formats::ClueMaker clueMaker(acrossCount + downCount);
     CrosswordPuzzle::ClueList acrossClues;
     CrosswordPuzzle::ClueList downClues;
+    acrossClues.reserve(acrossCount);
+    downClues.reserve(downCount);
     qint64 clueNumber = 0;
     const auto addClue = [&](GridPosition start, PuzzleFocusDirection direction) {
         CrosswordPuzzle::ClueList &list = direction == PuzzleFocusDirection::across ? acrossClues : downClues;
-        const qsizetype textIndex = acrossClues.size() + downClues.size();
-        const QString text = textIndex < clueTexts.size() ? clueTexts.at(textIndex) : QString();
-        auto word = std::make_shared<const PuzzleWord>(start, board.wordLength(start.column, start.row, direction), direction, clueNumber, list.size());
-        auto clue = std::make_shared<PuzzleClue>(text, std::nullopt, clueNumber - 1, std::move(word));
+        const size_t textIndex = size_t(acrossClues.size() + downClues.size());
+        const QString text = textIndex < regions.clues.size() ? decode(regions.clues[textIndex]) : QString();
+        auto clue
+            = clueMaker.make(text, std::nullopt, clueNumber - 1, start, wordLength(start.column, start.row, direction), direction, clueNumber, list.size());
         if (container)
-            clue->setObjectContainer(container, u"allClues"_s, KTContainment::toMany);
+            clue->setObjectContainer(container, containerKey, KTContainment::toMany);
         list.append(std::move(clue));
     };
 
-    for (qint64 row = 0; row < height; ++row) {
+    // Only white squares carry attributes; black ones have none unless the flags below give them some. The
+    // squares are written in place: this runs for every file read.
+    for (CrosswordPuzzle::Square &square : puzzle.m_squares) {
+        square.attributes = PuzzleCellAttributes::black;
+        square.present &= ~CrosswordPuzzle::Square::HasAttributes;
+    }
+    const GridTexts &texts = gridTexts();
+    constexpr quint8 filled = CrosswordPuzzle::Square::HasAttributes | CrosswordPuzzle::Square::HasAnswers | CrosswordPuzzle::Square::HasEntry;
+    for (qint64 row = 0; row < m_height; ++row) {
         for (qint64 column = 0; column < width; ++column) {
-            if (board.isBlack(column, row))
+            const qint64 index = row * width + column;
+            const quint8 cell = cells[size_t(index)];
+            if (cell & Black)
                 continue;
             const GridPosition position {column, row};
-            attributes.insert(position, PuzzleCellAttributes::white);
-            const bool startsAcross = board.isBlack(column - 1, row) && !board.isBlack(column + 1, row);
-            const bool startsDown = board.isBlack(column, row - 1) && !board.isBlack(column, row + 1);
-            if (startsAcross || startsDown)
+            CrosswordPuzzle::Square &square = puzzle.m_squares[size_t(index)];
+            square.attributes = PuzzleCellAttributes::white;
+            square.answers = texts.answers[uchar(solution[index])];
+            square.entry = texts.entry[uchar(fill[index])];
+            square.gridLetter = 0;
+            square.present |= filled;
+            const bool across = cell & StartsAcross;
+            const bool down = cell & StartsDown;
+            if (across || down)
                 ++clueNumber;
-            if (startsAcross)
+            if (across)
                 addClue(position, PuzzleFocusDirection::across);
-            if (startsDown)
+            if (down)
                 addClue(position, PuzzleFocusDirection::down);
-            puzzle.setPuzzleSpecifiedAnswers({gridText(board.solutionByte(column, row))}, position);
         }
     }
+    puzzle.updateHasPuzzleSpecifiedAnswers();
+    puzzle.forgetContent();
 
-    const AcrossLiteLayout::Section *rebusTable = m_layout.section(SectionType::puzzleMulti);
-    const AcrossLiteLayout::Section *rebusIndex = m_layout.section(SectionType::puzzleMultiIndex);
+    const acrosslite::SectionView *rebusTable = regions.section(SectionType::puzzleMulti);
+    const acrosslite::SectionView *rebusIndex = regions.section(SectionType::puzzleMultiIndex);
     if (rebusTable && rebusIndex) {
-        const QMap<qint64, QString> answers = multiAnswerHash(decodeSectionText(rebusTable->content, m_layout.stringEncoding));
-        const qsizetype count = std::min<qsizetype>(rebusIndex->content.size(), width * height);
+        const QMap<qint64, QString> answers = multiAnswerHash(decodeSectionText(rebusTable->content, utf8));
+        const qsizetype count = std::min<qsizetype>(rebusIndex->content.size(), squares);
         for (qsizetype i = 0; i < count; ++i) {
-            const quint8 byte = quint8(rebusIndex->content.at(i));
+            const quint8 byte = quint8(rebusIndex->content[i]);
             const auto answer = answers.constFind(qint64(byte) - 1);
             if (byte == 0 || answer == answers.constEnd())
                 continue;
             const GridPosition position = GridPosition::fromCellOffset(i, width);
-            puzzle.setPuzzleSpecifiedAnswers({rebusText(*answer, board.solutionByte(position.column, position.row))}, position);
+            puzzle.setPuzzleSpecifiedAnswers({rebusText(*answer, solution[i])}, position);
+            // The grid's own letter (a first letter, a stand-in, a scrambled letter) is kept for writing back.
+            if (!isBlackAt(i))
+                puzzle.setSolutionGridLetter(QChar(char16_t(uchar(solution[i]))), position);
         }
     }
 
-    for (qint64 row = 0; row < height; ++row) {
-        for (qint64 column = 0; column < width; ++column) {
-            if (!board.isBlack(column, row))
-                puzzle.programmaticSetUserAnswer(gridText(board.fillByte(column, row)), GridPosition {column, row});
-        }
-    }
-
-    if (const AcrossLiteLayout::Section *userRebus = m_layout.section(SectionType::userMulti)) {
-        // Split first, so that one entry that is not valid in the file's encoding spoils only itself.
-        const QList<QByteArray> entries = userRebus->content.split('\0');
-        const qsizetype count = std::min<qsizetype>(entries.size(), width * height);
-        for (qsizetype i = 0; i < count; ++i) {
-            const GridPosition position = GridPosition::fromCellOffset(i, width);
-            if (entries.at(i).isEmpty() || board.isBlack(position.column, position.row))
+    const acrosslite::SectionView *userRebus = regions.section(SectionType::userMulti);
+    if (userRebus && isWellFormedUserRebus(userRebus->content, squares)) {
+        qsizetype start = 0;
+        for (qint64 i = 0; i < squares; ++i) {
+            const qsizetype nul = userRebus->content.indexOf('\0', start);
+            const QByteArrayView entry = userRebus->content.sliced(start, nul - start);
+            start = nul + 1;
+            // Decoded one by one, so that one entry that is not valid in the file's encoding spoils only itself.
+            if (entry.isEmpty() || isBlackAt(i))
                 continue;
-            const QString text = decodeSectionText(entries.at(i), m_layout.stringEncoding);
-            puzzle.programmaticSetUserAnswer(rebusText(text, board.fillByte(position.column, position.row)), position);
+            puzzle.programmaticSetUserAnswer(rebusText(decodeSectionText(entry, utf8), fill[i]), GridPosition::fromCellOffset(i, width));
         }
     }
 
-    CrosswordPuzzle::CellStatusMap marks = puzzle.cellStatus();
-    if (const AcrossLiteLayout::Section *flags = m_layout.section(SectionType::cellState)) {
-        const qsizetype count = std::min<qsizetype>(flags->content.size(), width * height);
+    if (const acrosslite::SectionView *flags = regions.section(SectionType::cellState)) {
+        const qsizetype count = std::min<qsizetype>(flags->content.size(), squares);
         for (qsizetype i = 0; i < count; ++i) {
-            const quint8 flag = quint8(flags->content.at(i));
+            const quint8 flag = quint8(flags->content[i]);
             const GridPosition position = GridPosition::fromCellOffset(i, width);
-            PuzzleCellAttributes squareAttributes = attributes.value(position);
+            PuzzleCellAttributes attributes = isBlackAt(i) ? PuzzleCellAttributes::black : PuzzleCellAttributes::white;
             if (flag & 0x80)
-                squareAttributes.insert(PuzzleCellAttributes::circled);
-            attributes.insert(position, squareAttributes);
+                attributes.insert(PuzzleCellAttributes::circled);
+            puzzle.setCellAttributes(attributes, position);
             PuzzleCellState mark = PuzzleCellState::none;
             if (flag & 0x40)
                 mark = PuzzleCellState::markedRevealed;
@@ -271,22 +374,20 @@ void AcrossLiteDecoder::writeToPuzzle(CrosswordPuzzle &puzzle) const
                 mark = PuzzleCellState::markedIncorrect;
             else if (flag & 0x10)
                 mark = PuzzleCellState::markedCorrected;
-            marks.insert(position, mark);
+            puzzle.setCellStatus(mark, position);
         }
     }
-    puzzle.setCellAttributes(std::move(attributes));
-    puzzle.setCellStatus(std::move(marks));
 
-    if (const AcrossLiteLayout::Section *timer = m_layout.section(SectionType::timer)) {
-        const QString text = QString::fromLatin1(timer->content);
-        const qsizetype comma = text.indexOf(u',');
-        puzzle.setElapsedSolvingTime(AcrossLiteNumber::parse(comma < 0 ? text : text.left(comma)).value_or(0.0));
+    if (const acrosslite::SectionView *timer = regions.section(SectionType::timer)) {
+        const auto [seconds, state] = timerValues(timer->content);
+        puzzle.setElapsedSolvingTime(seconds);
+        puzzle.setStoredTimerState(state);
     }
 
-    puzzle.setDownClues(std::move(downClues));
-    puzzle.setAcrossClues(std::move(acrossClues));
+    puzzle.setClues(std::move(acrossClues), std::move(downClues));
 
-    puzzle.setImportedPuzzleUTI(CrosswordFormat(CrosswordFormat::acrossLite).uti());
+    static const QString importedUTI = CrosswordFormat(CrosswordFormat::acrossLite).uti();
+    puzzle.setImportedPuzzleUTI(importedUTI);
     puzzle.setImportedPuzzleData(m_data);
     puzzle.setLastImportDate(platform::Date::now());
     puzzle.setLastImportDataVersion(1);

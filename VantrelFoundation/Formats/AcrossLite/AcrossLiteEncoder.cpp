@@ -3,8 +3,10 @@
 #include <VantrelFoundation/Formats/AcrossLite/AcrossLiteChecksum.h>
 #include <VantrelFoundation/Formats/AcrossLite/AcrossLiteDecoder.h>
 #include <VantrelFoundation/Formats/AcrossLite/AcrossLiteHeaderField.h>
+#include <VantrelFoundation/Formats/AcrossLite/AcrossLiteLayout.h>
 #include <VantrelFoundation/Formats/AcrossLite/AcrossLiteOptionalSection.h>
 #include <VantrelFoundation/Formats/FormatText.h>
+#include <VantrelFoundation/Formats/Registry/CrosswordFormat.h>
 #include <VantrelFoundation/Model/CrosswordPuzzle.h>
 #include <VantrelFoundation/Model/PuzzleClue.h>
 #include <VantrelFoundation/Model/PuzzleWord.h>
@@ -13,11 +15,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using SectionType = AcrossLiteOptionalSection::SectionType;
-using platform::TextConverter;
 using platform::TextEncoding;
+
+/** The writer's way to the puzzle's squares in place (the puzzle lets it in). */
+struct AcrossLiteSquares
+{
+    /** The square of a position inside the grid. */
+    static const auto &at(const CrosswordPuzzle &puzzle, qint64 column, qint64 row)
+    {
+        Q_ASSERT(column >= 0 && row >= 0 && column < puzzle.gridWidth() && row < puzzle.gridHeight());
+        return puzzle.m_squares[size_t(row * puzzle.gridWidth() + column)];
+    }
+};
 
 namespace
 {
@@ -26,17 +39,38 @@ constexpr qint64 s_maximumDimension = 255;
 constexpr qsizetype s_maximumClueCount = 0xFFFF;
 /** A GRBS byte holds key + 1 and keys count from 1. */
 constexpr int s_maximumRebusKey = 254;
+constexpr quint16 s_noSolutionTag = 0x0002;
+constexpr quint16 s_scrambledTag = 0x0004;
 
 /** A NUL inside a string would end it early and shift everything after it. */
-QString withoutNuls(QString text)
+QString withoutNuls(const QString &text)
 {
-    text.remove(QChar(0));
-    return text;
+    if (!text.contains(QChar(0)))
+        return text;
+    QString cleaned = text;
+    cleaned.remove(QChar(0));
+    return cleaned;
 }
 
 bool isLatin1(QChar character)
 {
     return character.unicode() <= 0xFF;
+}
+
+bool isLatin1(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return isLatin1(c); });
+}
+
+/** Characters as the format counts them (user-perceived), quickly for the usual one letter or plain words. */
+qsizetype characterCount(const QString &text)
+{
+    if (text.size() <= 1)
+        return text.size();
+    // Below U+0300 nothing combines with its neighbour (CR LF aside, which answers do not hold).
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x300 && c != u'\r'; }))
+        return text.size();
+    return FormatText::characterCount(text);
 }
 
 /** What one square contributes to a grid and to the rebus sections. */
@@ -56,14 +90,16 @@ SquareText squareText(const QString &first, const std::optional<QString> &rebusC
     result.rebus = rebusCandidate;
     if (first.isEmpty())
         return result;
+    const QChar lead = first.front();
+    // Only the single characters ".", "-" and ":" have substitution words.
+    const bool substituted = first.size() == 1 && (lead == u'.' || lead == u'-' || lead == u':');
     if (!result.rebus) {
-        if (const std::optional<QString> word = AcrossLiteDecoder::substitutionWord(first))
-            result.rebus = word;
-        else if (!isLatin1(first.front()))
+        if (substituted)
+            result.rebus = AcrossLiteDecoder::substitutionWord(first);
+        else if (!isLatin1(lead))
             result.rebus = first;
     }
-    const QChar lead = first.front();
-    const bool gridCanShow = isLatin1(lead) && lead != u'.' && lead != u':' && lead != u'-' && !AcrossLiteDecoder::substitutionWord(first);
+    const bool gridCanShow = isLatin1(lead) && lead != u'.' && lead != u':' && lead != u'-';
     // Without a rebus text to restore it, a square that the grid cannot show stays unknown ("-").
     result.gridByte = gridCanShow ? char(lead.unicode()) : '-';
     return result;
@@ -92,57 +128,70 @@ Plan makePlan(const CrosswordPuzzle &puzzle)
     plan.solution.reserve(squares);
     plan.fill.reserve(squares);
 
-    // The first clue of each direction whose word starts on a square.
-    QHash<GridPosition, QString> acrossStarts;
-    QHash<GridPosition, QString> downStarts;
-    for (const auto &clue : puzzle.acrossClues()) {
-        if (clue && clue->gridWord() && !acrossStarts.contains(clue->gridWord()->startingSquare()))
-            acrossStarts.insert(clue->gridWord()->startingSquare(), clue->text());
-    }
-    for (const auto &clue : puzzle.downClues()) {
-        if (clue && clue->gridWord() && !downStarts.contains(clue->gridWord()->startingSquare()))
-            downStarts.insert(clue->gridWord()->startingSquare(), clue->text());
-    }
+    // The first clue of each direction whose word starts on a square, by the square's index.
+    std::vector<const QString *> acrossStarts(size_t(squares), nullptr);
+    std::vector<const QString *> downStarts(size_t(squares), nullptr);
+    const auto noteStarts = [&plan](const CrosswordPuzzle::ClueList &clues, std::vector<const QString *> &starts) {
+        for (const auto &clue : clues) {
+            if (!clue || !clue->gridWord())
+                continue;
+            const GridPosition start = clue->gridWord()->startingSquare();
+            if (start.column < 0 || start.row < 0 || start.column >= plan.width || start.row >= plan.height)
+                continue;
+            const qint64 index = start.row * plan.width + start.column;
+            if (!starts[size_t(index)])
+                starts[size_t(index)] = &clue->text();
+        }
+    };
+    noteStarts(puzzle.acrossClues(), acrossStarts);
+    noteStarts(puzzle.downClues(), downStarts);
+    plan.clueTexts.reserve(puzzle.acrossClues().size() + puzzle.downClues().size());
 
-    const char blackSolution = puzzle.isDiagramless() ? ':' : '.';
     for (qint64 row = 0; row < plan.height; ++row) {
         for (qint64 column = 0; column < plan.width; ++column) {
-            const GridPosition position {column, row};
             const qsizetype index = row * plan.width + column;
-            const PuzzleCellAttributes attributes = puzzle.cellAttributes(position);
+            // Read in place: every export and every upload writes each square.
+            const auto &square = AcrossLiteSquares::at(puzzle, column, row);
+            const PuzzleCellAttributes attributes = square.attributes;
             if (!attributes.contains(PuzzleCellAttributes::white)) {
-                plan.solution.append(blackSolution);
+                // "." as nearly every writer has it, diagramless puzzles included.
+                plan.solution.append('.');
                 plan.fill.append('.');
             } else {
-                const QStringList answers = puzzle.puzzleSpecifiedAnswers().value(position);
+                static const QString none;
+                const QStringList &answers = square.answers;
                 std::optional<QString> longAnswer;
                 for (const QString &answer : answers) {
-                    if (FormatText::characterCount(answer) > 1) {
+                    if (characterCount(answer) > 1) {
                         longAnswer = answer;
                         break;
                     }
                 }
-                const SquareText solution = squareText(answers.value(0), longAnswer);
+                SquareText solution = squareText(answers.isEmpty() ? none : answers.constFirst(), longAnswer);
+                // The letter the file read showed for this square, which a scrambled grid or another writer
+                // chose differently from the answer's first letter.
+                if (solution.rebus && square.gridLetter != 0 && square.gridLetter <= 0xFF)
+                    solution.gridByte = char(square.gridLetter);
                 plan.solution.append(solution.gridByte);
                 if (solution.rebus)
                     plan.solutionRebus.append({index, withoutNuls(*solution.rebus)});
 
-                const QString entry = puzzle.userEnteredAnswers().value(position);
-                const SquareText fill = squareText(entry, FormatText::characterCount(entry) > 1 ? std::optional<QString>(entry) : std::nullopt);
+                const QString &entry = square.entry;
+                const SquareText fill = squareText(entry, characterCount(entry) > 1 ? std::optional<QString>(entry) : std::nullopt);
                 plan.fill.append(fill.gridByte);
                 if (fill.rebus)
                     plan.userRebus.append({index, withoutNuls(*fill.rebus)});
             }
 
-            if (const auto it = acrossStarts.constFind(position); it != acrossStarts.constEnd())
-                plan.clueTexts.append(*it);
-            if (const auto it = downStarts.constFind(position); it != downStarts.constEnd())
-                plan.clueTexts.append(*it);
+            if (const QString *text = acrossStarts[size_t(index)])
+                plan.clueTexts.append(*text);
+            if (const QString *text = downStarts[size_t(index)])
+                plan.clueTexts.append(*text);
 
             quint8 flag = 0;
             if (attributes.contains(PuzzleCellAttributes::circled) || attributes.contains(PuzzleCellAttributes::shaded))
                 flag |= 0x80;
-            const PuzzleCellState mark = puzzle.cellStatus(position);
+            const PuzzleCellState mark = square.status;
             if (mark == PuzzleCellState::markedRevealed)
                 flag |= 0x40;
             else if (mark == PuzzleCellState::markedIncorrect)
@@ -162,9 +211,46 @@ Plan makePlan(const CrosswordPuzzle &puzzle)
     return plan;
 }
 
-QByteArray encoded(const QString &text, TextEncoding encoding)
+/** Whether the puzzle came from an Across Lite file whose strings were UTF-8 (version 2.0 and above). */
+bool wasReadFromUTF8File(const CrosswordPuzzle &puzzle)
 {
-    return TextConverter::encode(withoutNuls(text), encoding).value_or(QByteArray());
+    const std::optional<QByteArray> &data = puzzle.importedPuzzleData();
+    if (!data || !puzzle.importedPuzzleUTI() || !CrosswordFormat(CrosswordFormat::acrossLite).utis().contains(*puzzle.importedPuzzleUTI()))
+        return false;
+    const std::optional<qsizetype> header = AcrossLiteLayout::headerOffset(*data);
+    return header && AcrossLiteHeader::usesUTF8Strings(QByteArrayView(*data).sliced(*header));
+}
+
+/**
+ * Whether the file needs UTF-8 strings (version 2.0): some text does not fit ISO Latin-1, or the file the
+ * puzzle came from had them, so that writing it back gives the strings and checksums it had.
+ */
+bool needsUTF8(const CrosswordPuzzle &puzzle, const Plan &plan)
+{
+    if (wasReadFromUTF8File(puzzle))
+        return true;
+    // Rebus answers and multi-letter entries share the strings' encoding, so they decide it too.
+    const auto fits = [](const QString &text) { return isLatin1(text); };
+    bool latin1 = fits(puzzle.title()) && fits(puzzle.author()) && fits(puzzle.copyright()) && fits(puzzle.puzzleNotes());
+    for (const CrosswordPuzzle::ClueList *clues : {&puzzle.acrossClues(), &puzzle.downClues()}) {
+        for (const auto &clue : *clues)
+            latin1 = latin1 && (!clue || fits(clue->text()));
+    }
+    for (const auto &[index, text] : plan.solutionRebus)
+        latin1 = latin1 && fits(text);
+    for (const auto &[index, text] : plan.userRebus)
+        latin1 = latin1 && fits(text);
+    return !latin1;
+}
+
+/** The text in the file's encoding; no bytes when it does not fit (a lone surrogate in UTF-8, say). */
+QByteArray encoded(const QString &text, bool utf8)
+{
+    const QString clean = withoutNuls(text);
+    // Qt's own conversions are exact for text that fits, and need no converter.
+    if (!utf8)
+        return isLatin1(clean) ? clean.toLatin1() : QByteArray();
+    return QStringView(clean).isValidUtf16() ? clean.toUtf8() : QByteArray();
 }
 
 void appendSection(QByteArray &data, SectionType type, const QByteArray &content)
@@ -189,49 +275,54 @@ QByteArray AcrossLiteEncoder::acrossLiteDataRepresentation(const CrosswordPuzzle
 
 TextEncoding AcrossLiteEncoder::stringEncoding() const
 {
-    if (m_stringEncoding)
-        return *m_stringEncoding;
-    const CrosswordPuzzle &puzzle = *m_puzzle;
-    QStringList texts = {puzzle.title(), puzzle.author(), puzzle.copyright(), puzzle.puzzleNotes()};
-    for (const auto &clue : puzzle.allClues()) {
-        if (clue)
-            texts.append(clue->text());
-    }
-    // Rebus answers and multi-letter entries share the strings' encoding, so they decide it too.
-    const Plan plan = makePlan(puzzle);
-    for (const auto &[index, text] : plan.solutionRebus)
-        texts.append(text);
-    for (const auto &[index, text] : plan.userRebus)
-        texts.append(text);
-    const bool latin1 = std::all_of(texts.cbegin(), texts.cend(), [](const QString &text) { return TextConverter::canEncode(text, TextEncoding::ISOLatin1); });
-    m_stringEncoding = latin1 ? TextEncoding::ISOLatin1 : TextEncoding::UTF8;
-    return *m_stringEncoding;
+    if (!m_usesUTF8)
+        m_usesUTF8 = needsUTF8(*m_puzzle, makePlan(*m_puzzle));
+    return *m_usesUTF8 ? TextEncoding::UTF8 : TextEncoding::ISOLatin1;
 }
 
 QByteArray AcrossLiteEncoder::acrossLiteData() const
 {
     const CrosswordPuzzle &puzzle = *m_puzzle;
-    const TextEncoding encoding = stringEncoding();
     const Plan plan = makePlan(puzzle);
+    if (!m_usesUTF8)
+        m_usesUTF8 = needsUTF8(puzzle, plan);
+    const bool utf8 = *m_usesUTF8;
 
     QByteArray data(AcrossLiteHeader::Size, '\0');
     data.replace(AcrossLiteHeader::offset(AcrossLiteHeaderField::magic), 11, AcrossLiteHeader::Magic);
-    data.replace(AcrossLiteHeader::offset(AcrossLiteHeaderField::version), 3, encoding == TextEncoding::UTF8 ? "2.0" : "1.4");
+    data.replace(AcrossLiteHeader::offset(AcrossLiteHeaderField::version), 3, utf8 ? "2.0" : "1.4");
     AcrossLiteHeader::write(quint16(plan.width), AcrossLiteHeaderField::width, data);
     AcrossLiteHeader::write(quint16(plan.height), AcrossLiteHeaderField::height, data);
     AcrossLiteHeader::write(quint16(plan.clueCount), AcrossLiteHeaderField::clueCount, data);
     AcrossLiteHeader::write(0x01, AcrossLiteHeaderField::puzzleTypeLow, data);
     AcrossLiteHeader::write(puzzle.isDiagramless() ? 0x04 : 0x00, AcrossLiteHeaderField::puzzleTypeHigh, data);
-    AcrossLiteHeader::write(puzzle.isScrambled() ? 4 : 0, AcrossLiteHeaderField::scrambledTag, data);
+    switch (puzzle.solutionState()) {
+    case CrosswordPuzzle::SolutionState::available:
+        break;
+    case CrosswordPuzzle::SolutionState::notProvided:
+        AcrossLiteHeader::write(s_noSolutionTag, AcrossLiteHeaderField::scrambledTag, data);
+        break;
+    case CrosswordPuzzle::SolutionState::scrambled:
+        AcrossLiteHeader::write(s_scrambledTag, AcrossLiteHeaderField::scrambledTag, data);
+        // The checksum of the unscrambled solution, which unlocking with the key is checked against.
+        data[30] = char(puzzle.scrambledSolutionChecksum() & 0xFF);
+        data[31] = char(puzzle.scrambledSolutionChecksum() >> 8);
+        break;
+    }
 
     AcrossLiteChecksum::Strings strings;
-    strings.title = encoded(puzzle.title(), encoding);
-    strings.author = encoded(puzzle.author(), encoding);
-    strings.copyright = encoded(puzzle.copyright(), encoding);
+    strings.title = encoded(puzzle.title(), utf8);
+    strings.author = encoded(puzzle.author(), utf8);
+    strings.copyright = encoded(puzzle.copyright(), utf8);
+    strings.clues.reserve(plan.clueTexts.size());
     for (const QString &text : plan.clueTexts)
-        strings.clues.append(encoded(text, encoding));
-    strings.notes = encoded(puzzle.puzzleNotes(), encoding);
+        strings.clues.append(encoded(text, utf8));
+    strings.notes = encoded(puzzle.puzzleNotes(), utf8);
 
+    qsizetype textSize = strings.title.size() + strings.author.size() + strings.copyright.size() + strings.notes.size() + 4;
+    for (const QByteArray &clue : std::as_const(strings.clues))
+        textSize += clue.size() + 1;
+    data.reserve(data.size() + plan.solution.size() + plan.fill.size() + textSize + 8 * plan.solution.size());
     data.append(plan.solution);
     data.append(plan.fill);
     for (const QByteArray *bytes : {&strings.title, &strings.author, &strings.copyright})
@@ -253,7 +344,7 @@ QByteArray AcrossLiteEncoder::acrossLiteData() const
                 if (keys.size() >= s_maximumRebusKey)
                     continue;
                 const int next = int(keys.size()) + 1;
-                table.append(encoded(QString::asprintf("%2d:", next) + answer + u';', encoding));
+                table.append(encoded(QString::asprintf("%2d:", next) + answer + u';', utf8));
                 key = keys.insert(answer, next);
             }
             index[square] = char(*key + 1);
@@ -267,24 +358,30 @@ QByteArray AcrossLiteEncoder::acrossLiteData() const
             entries[square] = entry;
         QByteArray content;
         for (const QString &entry : std::as_const(entries))
-            content.append(encoded(entry, encoding)).append('\0');
+            content.append(encoded(entry, utf8)).append('\0');
         appendSection(data, SectionType::userMulti, content);
     }
     if (plan.flags)
         appendSection(data, SectionType::cellState, *plan.flags);
     const double elapsed = puzzle.elapsedSolvingTime();
-    if (std::isfinite(elapsed) && elapsed > 0) {
-        const qint64 seconds = qint64(std::min(elapsed, 1e15));
-        appendSection(data, SectionType::timer, QByteArray::number(seconds) + ",0");
+    const bool hasElapsed = std::isfinite(elapsed) && elapsed > 0;
+    // A file that came with a timer keeps it, running or stopped as it was, even at zero seconds.
+    if (hasElapsed || puzzle.storedTimerState()) {
+        const qint64 seconds = hasElapsed ? qint64(std::min(elapsed, 1e15)) : 0;
+        appendSection(data, SectionType::timer, QByteArray::number(seconds) + ',' + QByteArray::number(puzzle.storedTimerState().value_or(0)));
     }
 
     // The checksums cover the strings exactly as written, so validating readers agree with them.
+    // The file checksum runs on from the board description through both grids and the strings, while each of
+    // those regions also has a checksum of its own: both come from one pass over each region.
     const QByteArrayView cib = QByteArrayView(data).sliced(AcrossLiteHeader::offset(AcrossLiteHeaderField::cib), 8);
     const quint16 cibChecksum = AcrossLiteChecksum::checksum(cib);
     AcrossLiteHeader::write(cibChecksum, AcrossLiteHeaderField::cibChecksum, data);
-    AcrossLiteHeader::write(AcrossLiteChecksum::fileChecksum(cib, plan.solution, plan.fill, strings), AcrossLiteHeaderField::fileChecksum, data);
-    const auto masked = AcrossLiteChecksum::maskedChecksums(
-        cibChecksum, AcrossLiteChecksum::checksum(plan.solution), AcrossLiteChecksum::checksum(plan.fill), AcrossLiteChecksum::textChecksum(strings));
+    const auto [afterSolution, solutionChecksum] = AcrossLiteChecksum::checksums(plan.solution, cibChecksum, 0);
+    const auto [afterFill, fillChecksum] = AcrossLiteChecksum::checksums(plan.fill, afterSolution, 0);
+    const auto [fileChecksum, textChecksum] = AcrossLiteChecksum::textChecksums(strings, afterFill, 0);
+    AcrossLiteHeader::write(fileChecksum, AcrossLiteHeaderField::fileChecksum, data);
+    const auto masked = AcrossLiteChecksum::maskedChecksums(cibChecksum, solutionChecksum, fillChecksum, textChecksum);
     data.replace(AcrossLiteHeader::offset(AcrossLiteHeaderField::maskedChecksums), 8, reinterpret_cast<const char *>(masked.data()), 8);
     return data;
 }

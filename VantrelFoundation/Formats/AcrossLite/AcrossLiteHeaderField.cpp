@@ -4,6 +4,8 @@
 
 #include <Platform/Core/Text/TextConverter.h>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -82,8 +84,11 @@ double AcrossLiteHeader::version(QByteArrayView data)
     const Range range = rangeOf(AcrossLiteHeaderField::version);
     if (data.size() <= range.offset)
         return fallback;
-    const QByteArray bytes = data.sliced(range.offset, std::min(range.length, data.size() - range.offset)).toByteArray();
-    const std::optional<QString> text = platform::TextConverter::decode(bytes, platform::TextEncoding::UTF8);
+    const QByteArrayView bytes = data.sliced(range.offset, std::min(range.length, data.size() - range.offset));
+    // The version text is nearly always plain ASCII, which needs no converter.
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+    const std::optional<QString> text
+        = ascii ? std::optional<QString>(QString::fromLatin1(bytes)) : platform::TextConverter::decode(bytes.toByteArray(), platform::TextEncoding::UTF8);
     if (!text)
         return fallback;
     const qsizetype nul = text->indexOf(QChar(0));

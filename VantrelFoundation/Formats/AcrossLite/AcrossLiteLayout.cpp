@@ -1,6 +1,10 @@
 #include "AcrossLiteLayout.h"
 
+#include "AcrossLiteRegions_p.h"
+
 #include <VantrelFoundation/Formats/AcrossLite/AcrossLiteHeaderField.h>
+
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -13,6 +17,57 @@ bool hasMagicAt(QByteArrayView data, qsizetype offset)
 {
     const QByteArrayView magic(AcrossLiteHeader::Magic);
     return offset >= 0 && data.size() - offset >= magic.size() && data.sliced(offset, magic.size()) == magic;
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        if (uchar(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+/** Well-formed UTF-8 as Unicode defines it: shortest forms only, no surrogates, nothing past U+10FFFF. */
+bool isWellFormedUTF8(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+    const auto *end = p + bytes.size();
+    const auto continuation = [](uchar c) { return c >= 0x80 && c <= 0xBF; };
+    while (p < end) {
+        const uchar lead = *p;
+        if (lead < 0x80) {
+            ++p;
+            continue;
+        }
+        qsizetype length = 0;
+        uchar low = 0x80, high = 0xBF; // the range of the second byte
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0)
+                low = 0xA0;
+            else if (lead == 0xED)
+                high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (end - p < length || p[1] < low || p[1] > high)
+            return false;
+        for (qsizetype i = 2; i < length; ++i) {
+            if (!continuation(p[i]))
+                return false;
+        }
+        p += length;
+    }
+    return true;
 }
 
 /** Reads NUL-terminated strings from a position that only moves forward. */
@@ -29,13 +84,13 @@ public:
     qsizetype offset() const { return m_offset; }
     void setOffset(qsizetype offset) { m_offset = offset; }
 
-    QByteArray next()
+    QByteArrayView next()
     {
         if (atEnd())
             return {};
-        const qsizetype nul = m_data.indexOf('\0', m_offset);
-        const qsizetype end = nul < 0 ? m_data.size() : nul;
-        const QByteArray bytes = m_data.sliced(m_offset, end - m_offset).toByteArray();
+        const void *nul = std::memchr(m_data.data() + m_offset, '\0', size_t(m_data.size() - m_offset));
+        const qsizetype end = nul ? static_cast<const char *>(nul) - m_data.data() : m_data.size();
+        const QByteArrayView bytes = m_data.sliced(m_offset, end - m_offset);
         m_offset = end + 1;
         return bytes;
     }
@@ -45,12 +100,110 @@ private:
     qsizetype m_offset;
 };
 
-bool startsWithSectionTag(const QByteArray &bytes)
+QByteArrayView region(QByteArrayView file, qsizetype offset, qsizetype length)
 {
-    return bytes.size() >= 4 && AcrossLiteOptionalSection::typeForTag(QString::fromLatin1(bytes.first(4))).has_value();
+    if (offset >= file.size())
+        return {};
+    return file.sliced(offset, std::min(length, file.size() - offset));
+}
+
+quint16 read16(QByteArrayView file, qsizetype offset)
+{
+    return quint16(quint8(file[offset]) | (quint8(file[offset + 1]) << 8));
 }
 
 } // namespace
+
+namespace acrosslite
+{
+
+std::optional<AcrossLiteOptionalSection::SectionType> sectionTypeForTag(QByteArrayView tag)
+{
+    using SectionType = AcrossLiteOptionalSection::SectionType;
+    if (tag.size() != 4)
+        return std::nullopt;
+    if (tag == "GEXT")
+        return SectionType::cellState;
+    if (tag == "GRBS")
+        return SectionType::puzzleMultiIndex;
+    if (tag == "RTBL")
+        return SectionType::puzzleMulti;
+    if (tag == "RUSR")
+        return SectionType::userMulti;
+    if (tag == "LTIM")
+        return SectionType::timer;
+    return std::nullopt;
+}
+
+std::optional<QString> decodeText(QByteArrayView bytes, bool utf8)
+{
+    // Plain ASCII reads the same in both encodings.
+    if (!utf8 || isAscii(bytes))
+        return QString::fromLatin1(bytes);
+    // Qt's decoder drops a leading byte-order mark, which the strict converter keeps as a character.
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        static const platform::TextEncoding encoding = platform::TextEncoding::UTF8;
+        return platform::TextConverter::decode(bytes.toByteArray(), encoding);
+    }
+    if (!isWellFormedUTF8(bytes))
+        return std::nullopt;
+    return QString::fromUtf8(bytes);
+}
+
+std::optional<Regions> Regions::parse(QByteArrayView data)
+{
+    const std::optional<qsizetype> start = AcrossLiteLayout::headerOffset(data);
+    if (!start)
+        return std::nullopt;
+    Regions regions;
+    regions.file = data.sliced(*start);
+    const QByteArrayView file = regions.file;
+
+    regions.width = AcrossLiteHeader::read(AcrossLiteHeaderField::width, file);
+    regions.height = AcrossLiteHeader::read(AcrossLiteHeaderField::height, file);
+    regions.clueCount = AcrossLiteHeader::read(AcrossLiteHeaderField::clueCount, file);
+    regions.isDiagramless = AcrossLiteHeader::read(AcrossLiteHeaderField::puzzleTypeHigh, file) & 0x04;
+    regions.solutionTag = AcrossLiteHeader::read(AcrossLiteHeaderField::scrambledTag, file);
+    regions.scrambledChecksum = read16(file, 30);
+    regions.utf8Strings = AcrossLiteHeader::usesUTF8Strings(file);
+
+    const qsizetype squares = regions.squareCount();
+    regions.solution = region(file, AcrossLiteHeader::Size, squares);
+    regions.fill = region(file, AcrossLiteHeader::Size + squares, squares);
+
+    StringCursor cursor(file, AcrossLiteHeader::Size + 2 * squares);
+    regions.title = cursor.next();
+    regions.author = cursor.next();
+    regions.copyright = cursor.next();
+    regions.clues.reserve(regions.clueCount);
+    for (int i = 0; i < regions.clueCount && !cursor.atEnd(); ++i)
+        regions.clues.push_back(cursor.next());
+
+    // A file without a notes string has its first section where the notes would be; read the sections
+    // from there instead of losing that one.
+    const qsizetype notesOffset = cursor.offset();
+    const QByteArrayView notes = cursor.next();
+    if (notes.size() >= 4 && sectionTypeForTag(notes.first(4)))
+        cursor.setOffset(notesOffset);
+    else
+        regions.notes = notes;
+
+    qsizetype offset = cursor.offset();
+    while (file.size() - offset >= 8) {
+        const std::optional<AcrossLiteOptionalSection::SectionType> type = sectionTypeForTag(file.sliced(offset, 4));
+        if (!type)
+            break;
+        const qsizetype length = read16(file, offset + 4);
+        const quint16 checksum = read16(file, offset + 6);
+        const qsizetype contentStart = offset + 8;
+        const qsizetype available = std::min(length, file.size() - contentStart);
+        regions.sections.push_back(SectionView {*type, checksum, file.sliced(contentStart, available)});
+        offset = contentStart + available + 1;
+    }
+    return regions;
+}
+
+} // namespace acrosslite
 
 std::optional<qsizetype> AcrossLiteLayout::headerOffset(QByteArrayView data)
 {
@@ -72,57 +225,29 @@ std::optional<qsizetype> AcrossLiteLayout::headerOffset(QByteArrayView data)
 
 std::optional<AcrossLiteLayout> AcrossLiteLayout::parse(QByteArrayView data)
 {
-    const std::optional<qsizetype> start = headerOffset(data);
-    if (!start)
+    const std::optional<acrosslite::Regions> regions = acrosslite::Regions::parse(data);
+    if (!regions)
         return std::nullopt;
     AcrossLiteLayout layout;
-    layout.file = data.sliced(*start).toByteArray();
-    const QByteArrayView file(layout.file);
-
-    layout.width = AcrossLiteHeader::read(AcrossLiteHeaderField::width, file);
-    layout.height = AcrossLiteHeader::read(AcrossLiteHeaderField::height, file);
-    layout.clueCount = AcrossLiteHeader::read(AcrossLiteHeaderField::clueCount, file);
-    layout.isDiagramless = AcrossLiteHeader::read(AcrossLiteHeaderField::puzzleTypeHigh, file) & 0x04;
-    layout.isScrambled = AcrossLiteHeader::read(AcrossLiteHeaderField::scrambledTag, file) != 0;
-    layout.stringEncoding = AcrossLiteHeader::usesUTF8Strings(file) ? platform::TextEncoding::UTF8 : platform::TextEncoding::ISOLatin1;
-
-    const qsizetype squares = qsizetype(layout.width) * layout.height;
-    const auto region = [&file](qsizetype offset, qsizetype length) {
-        if (offset >= file.size())
-            return QByteArray();
-        return file.sliced(offset, std::min(length, file.size() - offset)).toByteArray();
-    };
-    layout.solution = region(AcrossLiteHeader::Size, squares);
-    layout.fill = region(AcrossLiteHeader::Size + squares, squares);
-
-    StringCursor cursor(file, AcrossLiteHeader::Size + 2 * squares);
-    layout.strings.title = cursor.next();
-    layout.strings.author = cursor.next();
-    layout.strings.copyright = cursor.next();
-    for (int i = 0; i < layout.clueCount && !cursor.atEnd(); ++i)
-        layout.strings.clues.append(cursor.next());
-
-    // A file without a notes string has its first section where the notes would be; read the sections
-    // from there instead of losing that one.
-    const qsizetype notesOffset = cursor.offset();
-    QByteArray notes = cursor.next();
-    if (startsWithSectionTag(notes))
-        cursor.setOffset(notesOffset);
-    else
-        layout.strings.notes = std::move(notes);
-
-    qsizetype offset = cursor.offset();
-    while (file.size() - offset >= 8) {
-        const std::optional<AcrossLiteOptionalSection::SectionType> type = AcrossLiteOptionalSection::typeForTag(QString::fromLatin1(file.sliced(offset, 4)));
-        if (!type)
-            break;
-        const qsizetype length = quint8(file[offset + 4]) | (quint8(file[offset + 5]) << 8);
-        const quint16 checksum = quint16(quint8(file[offset + 6]) | (quint8(file[offset + 7]) << 8));
-        const qsizetype contentStart = offset + 8;
-        const qsizetype available = std::min(length, file.size() - contentStart);
-        layout.sections.append(Section {*type, checksum, file.sliced(contentStart, available).toByteArray()});
-        offset = contentStart + available + 1;
-    }
+    layout.file = regions->file.toByteArray();
+    layout.width = regions->width;
+    layout.height = regions->height;
+    layout.clueCount = regions->clueCount;
+    layout.isDiagramless = regions->isDiagramless;
+    layout.isScrambled = regions->solutionTag != 0;
+    layout.solutionTag = regions->solutionTag;
+    layout.scrambledChecksum = regions->scrambledChecksum;
+    layout.stringEncoding = regions->utf8Strings ? platform::TextEncoding::UTF8 : platform::TextEncoding::ISOLatin1;
+    layout.solution = regions->solution.toByteArray();
+    layout.fill = regions->fill.toByteArray();
+    layout.strings.title = regions->title.toByteArray();
+    layout.strings.author = regions->author.toByteArray();
+    layout.strings.copyright = regions->copyright.toByteArray();
+    for (const QByteArrayView clue : regions->clues)
+        layout.strings.clues.append(clue.toByteArray());
+    layout.strings.notes = regions->notes.toByteArray();
+    for (const acrosslite::SectionView &section : regions->sections)
+        layout.sections.append(Section {section.type, section.storedChecksum, section.content.toByteArray()});
     return layout;
 }
 
@@ -137,5 +262,5 @@ const AcrossLiteLayout::Section *AcrossLiteLayout::section(AcrossLiteOptionalSec
 
 QString AcrossLiteLayout::decode(const QByteArray &bytes) const
 {
-    return platform::TextConverter::decode(bytes, stringEncoding).value_or(QString());
+    return acrosslite::decodeText(bytes, stringEncoding == platform::TextEncoding::UTF8).value_or(QString());
 }

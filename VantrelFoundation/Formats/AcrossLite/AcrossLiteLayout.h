@@ -46,7 +46,12 @@ public:
     int height = 0;
     quint16 clueCount = 0;
     bool isDiagramless = false;
+    /** The solution is not plainly given: the value at 50–51 is not 0. */
     bool isScrambled = false;
+    /** The value at 50–51: 0x0002 when no solution is given, 0x0004 when it is scrambled. */
+    quint16 solutionTag = 0;
+    /** The value at 30–31: the checksum a scrambled solution was locked with. */
+    quint16 scrambledChecksum = 0;
     /** UTF-8 for version 2.0 and above, else ISO Latin-1. */
     platform::TextEncoding stringEncoding = platform::TextEncoding::ISOLatin1;
     /** The grids, shorter than width × height when the data ends early. */

@@ -1,40 +1,69 @@
 #include "NYTJSONPuzzle.h"
 
-#include <nlohmann/json.hpp>
+#include "JsonTree_p.h"
 
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
-using Json = nlohmann::json;
+using nytjson::JsonTree;
+using Kind = JsonTree::Kind;
 
 namespace
 {
 
-[[noreturn]] void fail(const std::string &path, const char *problem)
+/**
+ * Where a value sits in the document ("puzzleData.clues.A[3]"), as a chain of parents; written out only when
+ * something there is wrong, so that reading a good document builds no paths.
+ */
+struct Path
 {
-    throw std::runtime_error(path + ": " + problem);
+    const Path *parent = nullptr;
+    std::string_view key;
+    qsizetype index = -1;
+
+    Path member(std::string_view name) const { return Path {this, name, -1}; }
+    Path element(qsizetype position) const { return Path {this, {}, position}; }
+
+    std::string text() const
+    {
+        if (!parent)
+            return {};
+        std::string prefix = parent->text();
+        if (index >= 0)
+            return prefix + "[" + std::to_string(index) + "]";
+        return prefix.empty() ? std::string(key) : prefix + "." + std::string(key);
+    }
+};
+
+/** What is wrong and where, in words for people: "“puzzleMeta.width” is missing". */
+[[noreturn]] void fail(const Path &path, const char *problem)
+{
+    const std::string where = path.text();
+    throw std::runtime_error((where.empty() ? std::string("the document") : "\u201C" + where + "\u201D") + " " + problem);
 }
 
 /** A key in camel case as the snake-case rule gives it: "print_date" → "printDate"; one-word keys stay. */
-std::string camelCased(const std::string &key)
+std::string camelCased(std::string_view key)
 {
     const size_t first = key.find_first_not_of('_');
-    if (first == std::string::npos)
-        return key;
+    if (first == std::string_view::npos)
+        return std::string(key);
     const size_t last = key.find_last_not_of('_');
-    const std::string core = key.substr(first, last - first + 1);
-    if (core.find('_') == std::string::npos)
-        return key;
-    std::string result = key.substr(0, first);
+    const std::string_view core = key.substr(first, last - first + 1);
+    if (core.find('_') == std::string_view::npos)
+        return std::string(key);
+    std::string result(key.substr(0, first));
     bool firstWord = true;
     size_t start = 0;
     while (start <= core.size()) {
         size_t end = core.find('_', start);
-        if (end == std::string::npos)
+        if (end == std::string_view::npos)
             end = core.size();
-        std::string word = core.substr(start, end - start);
+        std::string word(core.substr(start, end - start));
         start = end + 1;
         if (word.empty())
             continue;
@@ -45,141 +74,182 @@ std::string camelCased(const std::string &key)
         firstWord = false;
         result += word;
     }
-    return result + key.substr(last + 1);
+    return result + std::string(key.substr(last + 1));
 }
 
-/** An object's members under their camel-case keys (a later duplicate wins). */
+/** The key as the decoder matches it: camel case, converted only when the key has an underscore. */
+bool keyMatches(std::string_view key, std::string_view name)
+{
+    if (key.find('_') == std::string_view::npos)
+        return key == name;
+    return camelCased(key) == name;
+}
+
+QString toQString(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+/** An object's members under their camel-case keys; a later duplicate wins. */
 class Object
 {
 public:
-    Object(const Json &json, std::string path)
-        : m_path(std::move(path))
+    Object(const JsonTree &tree, const JsonTree::Node &node, const Path &path)
+        : m_tree(tree)
+        , m_node(node)
+        , m_path(path)
     {
-        if (!json.is_object())
-            fail(m_path, "expected an object");
-        for (auto it = json.begin(); it != json.end(); ++it)
-            m_members[camelCased(it.key())] = &it.value();
+        if (node.kind != Kind::object)
+            fail(path, node.kind == Kind::array && !path.parent ? "is a list, not a puzzle" : "is not an object");
     }
 
-    const Json *find(const std::string &key) const
+    const JsonTree::Node *member(std::string_view name) const
     {
-        const auto it = m_members.find(key);
-        return it == m_members.end() || it->second->is_null() ? nullptr : it->second;
+        const JsonTree::Node *found = nullptr;
+        for (qint32 child = m_node.firstChild; child >= 0; child = m_tree.node(child).nextSibling) {
+            const JsonTree::Node &value = m_tree.node(child);
+            if (keyMatches(m_tree.key(value), name))
+                found = &value;
+        }
+        return found;
     }
-    const Json &required(const std::string &key) const
+    /** The member unless it is missing or null. */
+    const JsonTree::Node *find(std::string_view name) const
     {
-        const auto it = m_members.find(key);
-        if (it == m_members.end())
-            fail(path(key), "missing");
-        return *it->second;
+        const JsonTree::Node *value = member(name);
+        return value && value->kind != Kind::null ? value : nullptr;
     }
-    std::string path(const std::string &key) const { return m_path + "." + key; }
+    const JsonTree::Node &required(std::string_view name) const
+    {
+        const JsonTree::Node *value = member(name);
+        if (!value)
+            fail(m_path.member(name), "is missing");
+        return *value;
+    }
 
-    QString string(const std::string &key) const { return stringValue(required(key), path(key)); }
-    qint64 integer(const std::string &key) const { return integerValue(required(key), path(key)); }
-    bool boolean(const std::string &key) const
+    QString string(std::string_view name) const { return stringValue(m_tree, required(name), m_path.member(name)); }
+    qint64 integer(std::string_view name) const { return integerValue(required(name), m_path.member(name)); }
+    bool boolean(std::string_view name) const
     {
-        const Json &value = required(key);
-        if (!value.is_boolean())
-            fail(path(key), "expected a Boolean");
-        return value.get<bool>();
+        const JsonTree::Node &value = required(name);
+        if (value.kind != Kind::boolean)
+            fail(m_path.member(name), "is not true or false");
+        return value.boolean;
     }
-    const Json &array(const std::string &key) const
+    const JsonTree::Node &array(std::string_view name) const
     {
-        const Json &value = required(key);
-        if (!value.is_array())
-            fail(path(key), "expected an array");
+        const JsonTree::Node &value = required(name);
+        if (value.kind != Kind::array)
+            fail(m_path.member(name), "is not a list");
         return value;
     }
+    Path path(std::string_view name) const { return m_path.member(name); }
 
-    static QString stringValue(const Json &value, const std::string &path)
+    static QString stringValue(const JsonTree &tree, const JsonTree::Node &value, const Path &path)
     {
-        if (!value.is_string())
-            fail(path, "expected a string");
-        return QString::fromStdString(value.get_ref<const std::string &>());
+        if (value.kind != Kind::string)
+            fail(path, "is not a text");
+        return toQString(tree.text(value));
     }
-    static qint64 integerValue(const Json &value, const std::string &path)
+    static qint64 integerValue(const JsonTree::Node &value, const Path &path)
     {
-        if (value.is_number_integer()) {
-            if (value.is_number_unsigned() && value.get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
-                fail(path, "integer out of range");
-            return value.get<qint64>();
-        }
-        if (value.is_number_float()) {
+        switch (value.kind) {
+        case Kind::integer:
+            return value.integer;
+        case Kind::unsignedInteger:
+            if (value.unsignedInteger > quint64(std::numeric_limits<qint64>::max()))
+                fail(path, "is out of range");
+            return qint64(value.unsignedInteger);
+        case Kind::floating:
             // A whole number written with a fraction (15.0) is still that number.
-            const double number = value.get<double>();
-            if (std::isfinite(number) && number == std::floor(number) && std::fabs(number) < 9.0e18)
-                return qint64(number);
+            if (std::isfinite(value.floating) && value.floating == std::floor(value.floating) && std::fabs(value.floating) < 9.0e18)
+                return qint64(value.floating);
+            break;
+        default:
+            break;
         }
-        fail(path, "expected an integer");
+        fail(path, "is not a whole number");
     }
 
 private:
-    std::string m_path;
-    std::map<std::string, const Json *> m_members;
+    const JsonTree &m_tree;
+    const JsonTree::Node &m_node;
+    const Path &m_path;
 };
 
-QStringList stringList(const Json &array, const std::string &path)
+/** Calls `visit(element, index)` for each element of an array node. */
+template<typename Visit>
+void forEachElement(const JsonTree &tree, const JsonTree::Node &array, Visit &&visit)
+{
+    qsizetype index = 0;
+    for (qint32 child = array.firstChild; child >= 0; child = tree.node(child).nextSibling)
+        visit(tree.node(child), index++);
+}
+
+QStringList stringList(const JsonTree &tree, const JsonTree::Node &array, const Path &path)
 {
     QStringList list;
-    for (size_t i = 0; i < array.size(); ++i)
-        list.append(Object::stringValue(array[i], path + "[" + std::to_string(i) + "]"));
+    list.reserve(array.childCount);
+    forEachElement(tree, array, [&](const JsonTree::Node &element, qsizetype index) { list.append(Object::stringValue(tree, element, path.element(index))); });
     return list;
 }
 
 /** One cell's answers: an array of strings (a rebus), a single string, or null for a black cell. */
-QStringList answerStrings(const Json &value, const std::string &path)
+QStringList answerStrings(const JsonTree &tree, const JsonTree::Node &value, const Path &path)
 {
-    if (value.is_array()) {
+    static const QStringList blackCell {u"."_s};
+    if (value.kind == Kind::array) {
         QStringList answers;
-        for (const Json &element : value) {
-            if (!element.is_string())
+        for (qint32 child = value.firstChild; child >= 0; child = tree.node(child).nextSibling) {
+            const JsonTree::Node &element = tree.node(child);
+            if (element.kind != Kind::string)
                 break;
-            const QString answer = QString::fromStdString(element.get_ref<const std::string &>());
+            const QString answer = toQString(tree.text(element));
             // Some documents list a one-letter stand-in before the full rebus answer: the full one comes first.
             if (!answers.isEmpty() && answers.constFirst().size() == 1 && answer.size() >= 2)
                 answers.prepend(answer);
             else
                 answers.append(answer);
         }
-        return answers.isEmpty() ? QStringList {u"."_s} : answers;
+        return answers.isEmpty() ? blackCell : answers;
     }
-    if (value.is_null())
-        return {u"."_s};
-    if (value.is_string())
-        return {QString::fromStdString(value.get_ref<const std::string &>())};
-    fail(path, "expected null, a string or an array of strings");
+    if (value.kind == Kind::null)
+        return blackCell;
+    if (value.kind == Kind::string)
+        return {toQString(tree.text(value))};
+    fail(path, "is neither nothing, a text nor a list of texts");
 }
 
-NYTJSONPuzzle::Clue decodeClue(const Json &json, const std::string &path)
+NYTJSONPuzzle::Clue decodeClue(const JsonTree &tree, const JsonTree::Node &node, const Path &path)
 {
-    const Object object(json, path);
+    const Object object(tree, node, path);
     NYTJSONPuzzle::Clue clue;
     clue.clueNum = object.integer("clueNum");
     clue.clueStart = object.integer("clueStart");
     clue.clueEnd = object.integer("clueEnd");
     clue.value = object.string("value");
-    if (const Json *formatted = object.find("formatted"))
-        clue.formatted = Object::stringValue(*formatted, object.path("formatted"));
+    if (const JsonTree::Node *formatted = object.find("formatted"))
+        clue.formatted = Object::stringValue(tree, *formatted, object.path("formatted"));
     return clue;
 }
 
-QList<NYTJSONPuzzle::Clue> decodeClues(const Object &clues, const std::string &key)
+QList<NYTJSONPuzzle::Clue> decodeClues(const JsonTree &tree, const Object &clues, std::string_view key)
 {
-    const Json &array = clues.array(key);
+    const JsonTree::Node &array = clues.array(key);
+    const Path path = clues.path(key);
     QList<NYTJSONPuzzle::Clue> list;
-    list.reserve(qsizetype(array.size()));
-    for (size_t i = 0; i < array.size(); ++i)
-        list.append(decodeClue(array[i], clues.path(key) + "[" + std::to_string(i) + "]"));
+    list.reserve(array.childCount);
+    forEachElement(tree, array, [&](const JsonTree::Node &element, qsizetype index) { list.append(decodeClue(tree, element, path.element(index))); });
     return list;
 }
 
-NYTJSONPuzzle decodePuzzle(const Json &json, const std::string &path)
+NYTJSONPuzzle decodePuzzle(const JsonTree &tree, const JsonTree::Node &node, const Path &path)
 {
-    const Object document(json, path);
+    const Object document(tree, node, path);
     NYTJSONPuzzle puzzle;
 
-    const Object meta(document.required("puzzleMeta"), document.path("puzzleMeta"));
+    const Path metaPath = document.path("puzzleMeta");
+    const Object meta(tree, document.required("puzzleMeta"), metaPath);
     NYTJSONPuzzle::PuzzleMetadata &m = puzzle.puzzleMeta;
     m.formatType = meta.string("formatType");
     m.publishType = meta.string("publishType");
@@ -190,42 +260,51 @@ NYTJSONPuzzle decodePuzzle(const Json &json, const std::string &path)
     m.copyright = meta.string("copyright");
     m.height = meta.integer("height");
     m.width = meta.integer("width");
-    const Json &notes = meta.array("notes");
-    for (size_t i = 0; i < notes.size(); ++i) {
-        const Object note(notes[i], meta.path("notes") + "[" + std::to_string(i) + "]");
+    const Path notesPath = meta.path("notes");
+    forEachElement(tree, meta.array("notes"), [&](const JsonTree::Node &element, qsizetype index) {
+        const Path notePath = notesPath.element(index);
+        const Object note(tree, element, notePath);
         m.notes.append(NYTJSONPuzzle::Note {note.string("txt"), note.boolean("spoiler")});
-    }
-    m.links = stringList(meta.array("links"), meta.path("links"));
-    m.layoutExtra = stringList(meta.array("layoutExtra"), meta.path("layoutExtra"));
+    });
+    m.links = stringList(tree, meta.array("links"), meta.path("links"));
+    m.layoutExtra = stringList(tree, meta.array("layoutExtra"), meta.path("layoutExtra"));
     m.author = meta.string("author");
-    if (const Json *related = meta.find("relatedContent")) {
-        const Object content(*related, meta.path("relatedContent"));
+    if (const JsonTree::Node *related = meta.find("relatedContent")) {
+        const Path relatedPath = meta.path("relatedContent");
+        const Object content(tree, *related, relatedPath);
         m.relatedContent = NYTJSONPuzzle::RelatedContent {content.string("text"), content.string("url")};
     }
 
-    const Object data(document.required("puzzleData"), document.path("puzzleData"));
+    const Path dataPath = document.path("puzzleData");
+    const Object data(tree, document.required("puzzleData"), dataPath);
     NYTJSONPuzzle::PuzzleContent &d = puzzle.puzzleData;
-    const Json &layout = data.array("layout");
-    d.layout.reserve(qsizetype(layout.size()));
-    for (size_t i = 0; i < layout.size(); ++i) {
-        const std::string itemPath = data.path("layout") + "[" + std::to_string(i) + "]";
-        const qint64 status = Object::integerValue(layout[i], itemPath);
+    const JsonTree::Node &layout = data.array("layout");
+    const Path layoutPath = data.path("layout");
+    d.layout.reserve(layout.childCount);
+    forEachElement(tree, layout, [&](const JsonTree::Node &element, qsizetype index) {
+        const qint64 status = Object::integerValue(element, layoutPath.element(index));
         if (status < 0 || status > 255)
-            fail(itemPath, "expected a number from 0 to 255");
+            fail(layoutPath.element(index), "is not a number from 0 to 255");
         d.layout.append(quint8(status));
-    }
-    const Json &answers = data.array("answers");
-    d.answers.reserve(qsizetype(answers.size()));
-    for (size_t i = 0; i < answers.size(); ++i)
-        d.answers.append(answerStrings(answers[i], data.path("answers") + "[" + std::to_string(i) + "]"));
-    const Object clues(data.required("clues"), data.path("clues"));
-    d.acrossClues = decodeClues(clues, "A");
-    d.downClues = decodeClues(clues, "D");
-    if (const Json *overlay = data.find("overlayImage")) {
-        const Object images(*overlay, data.path("overlayImage"));
+    });
+    const JsonTree::Node &answers = data.array("answers");
+    const Path answersPath = data.path("answers");
+    d.answers.reserve(answers.childCount);
+    forEachElement(
+        tree, answers, [&](const JsonTree::Node &element, qsizetype index) { d.answers.append(answerStrings(tree, element, answersPath.element(index))); });
+    const Path cluesPath = data.path("clues");
+    const Object clues(tree, data.required("clues"), cluesPath);
+    d.acrossClues = decodeClues(tree, clues, "A");
+    d.downClues = decodeClues(tree, clues, "D");
+    if (const JsonTree::Node *overlay = data.find("overlayImage")) {
+        const Path overlayPath = data.path("overlayImage");
+        const Object images(tree, *overlay, overlayPath);
         QMap<QString, QString> map;
-        for (auto it = overlay->begin(); it != overlay->end(); ++it)
-            map.insert(QString::fromStdString(camelCased(it.key())), Object::stringValue(it.value(), images.path(it.key())));
+        for (qint32 child = overlay->firstChild; child >= 0; child = tree.node(child).nextSibling) {
+            const JsonTree::Node &value = tree.node(child);
+            const std::string_view key = tree.key(value);
+            map.insert(QString::fromStdString(camelCased(key)), Object::stringValue(tree, value, overlayPath.member(key)));
+        }
         d.overlayImage = std::move(map);
     }
     return puzzle;
@@ -235,20 +314,20 @@ NYTJSONPuzzle decodePuzzle(const Json &json, const std::string &path)
 
 NYTJSONPuzzle NYTJSONPuzzle::decode(const QByteArray &data)
 {
-    const Json json = Json::parse(data.cbegin(), data.cend(), nullptr, false);
-    if (json.is_discarded())
-        throw std::runtime_error("the data is not JSON");
+    const JsonTree tree = JsonTree::parse(data);
+    const Path root;
     // A search result wraps a list of puzzles; its first one is meant. Any failure there is dropped.
     try {
-        const Object wrapper(json, "$");
+        const Object wrapper(tree, tree.root(), root);
         wrapper.string("status");
-        const Json &results = wrapper.array("results");
+        const JsonTree::Node &results = wrapper.array("results");
+        const Path resultsPath = wrapper.path("results");
         QList<NYTJSONPuzzle> puzzles;
-        for (size_t i = 0; i < results.size(); ++i)
-            puzzles.append(decodePuzzle(results[i], "$.results[" + std::to_string(i) + "]"));
+        forEachElement(
+            tree, results, [&](const JsonTree::Node &element, qsizetype index) { puzzles.append(decodePuzzle(tree, element, resultsPath.element(index))); });
         if (!puzzles.isEmpty())
             return puzzles.constFirst();
     } catch (const std::runtime_error &) {
     }
-    return decodePuzzle(json, "$");
+    return decodePuzzle(tree, tree.root(), root);
 }

@@ -72,7 +72,9 @@ struct VANTRELFOUNDATION_EXPORT NYTJSONPuzzle
     /**
      * The puzzle document in the bytes: the first result of a search-result wrapper ({"status", "results"})
      * when there is one, else the bare document.
-     * \throws std::runtime_error describing the first member that is missing or of the wrong type.
+     * \throws std::runtime_error saying, in words for people, which member is missing or of the wrong type
+     * ("“puzzleMeta.width” is missing"); CrosswordPuzzleError for data over the size limit; KTDecodingError
+     * for data that is not JSON or is nested too deeply.
      */
     static NYTJSONPuzzle decode(const QByteArray &data);
 };

@@ -1,6 +1,7 @@
 #include "NYTJSONReader.h"
 
 #include <VantrelFoundation/Formats/AcrossLite/AcrossLiteEncoder.h>
+#include <VantrelFoundation/Formats/ClueBlock_p.h>
 #include <VantrelFoundation/Formats/NYTJSON/NYTJSONPuzzle.h>
 #include <VantrelFoundation/Formats/Registry/CrosswordFormat.h>
 #include <VantrelFoundation/Logging.h>
@@ -11,6 +12,7 @@
 
 #include <KTFoundation/Dates/KTCalendarDate.h>
 #include <KTFoundation/Dates/KTGregorianDate.h>
+#include <KTFoundation/Errors/KTDecodingError.h>
 #include <KTFoundation/Strings/KTStringUtilities.h>
 
 #include <Platform/Core/Dates/Calendar.h>
@@ -26,36 +28,48 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-[[noreturn]] void invalid(const std::string &reason)
+[[noreturn]] void invalid(const QString &reason)
 {
-    throw std::runtime_error(reason);
+    throw CrosswordPuzzleError::invalidData(reason);
 }
 
-CrosswordPuzzle::ClueList makeClues(const QList<NYTJSONPuzzle::Clue> &clues, PuzzleFocusDirection direction, GridSize size)
+CrosswordPuzzle::ClueList makeClues(const QList<NYTJSONPuzzle::Clue> &clues, PuzzleFocusDirection direction, GridSize size, formats::ClueMaker &maker)
 {
     const qint64 squares = size.squareCount();
+    const bool across = direction == PuzzleFocusDirection::across;
     CrosswordPuzzle::ClueList list;
     list.reserve(clues.size());
     for (const NYTJSONPuzzle::Clue &clue : clues) {
+        const auto name = [&] { return u"clue %1 %2"_s.arg(clue.clueNum).arg(across ? u"Across"_s : u"Down"_s); };
         if (clue.clueStart < 0 || clue.clueStart >= squares || clue.clueEnd < clue.clueStart || clue.clueEnd >= squares)
-            invalid("a clue's cells lie outside the board");
+            invalid(name() + u" points outside the grid"_s);
         if (clue.clueNum < 1)
-            invalid("a clue number is not positive");
+            invalid(name() + u" has no positive number"_s);
         const GridPosition start = GridPosition::fromCellOffset(clue.clueStart, size.width);
         const GridPosition end = GridPosition::fromCellOffset(clue.clueEnd, size.width);
-        const bool across = direction == PuzzleFocusDirection::across;
         if ((across && end.row != start.row) || (!across && end.column != start.column))
-            invalid("a clue's cells do not form a word");
+            invalid(name() + (across ? u" does not run along one row"_s : u" does not run down one column"_s));
         const qint64 length = across ? end.column - start.column + 1 : end.row - start.row + 1;
-        auto word = std::make_shared<const PuzzleWord>(start, length, direction, clue.clueNum, list.size());
-        list.append(std::make_shared<PuzzleClue>(ktStringByTrimmingWhitespaceAndNewlines(clue.value), clue.formatted, clue.clueNum - 1, std::move(word)));
+        list.append(maker.make(clue.value, clue.formatted, clue.clueNum - 1, start, length, direction, clue.clueNum, list.size()));
     }
     return list;
 }
 
-platform::TimeZone newYorkTimeZone()
+const platform::TimeZone &newYorkTimeZone()
 {
-    return platform::TimeZone::fromIdentifier(u"America/New_York"_s).value_or(platform::TimeZone::fromSecondsFromGMT(-18000));
+    static const platform::TimeZone zone = platform::TimeZone::fromIdentifier(u"America/New_York"_s).value_or(platform::TimeZone::fromSecondsFromGMT(-18000));
+    return zone;
+}
+
+/** The Gregorian calendar in New York time, made once: making a calendar costs more than reading the rest. */
+platform::Calendar newYorkCalendar()
+{
+    static const platform::Calendar calendar = [] {
+        platform::Calendar made(platform::Calendar::Identifier::Gregorian);
+        made.setTimeZone(newYorkTimeZone());
+        return made;
+    }();
+    return calendar;
 }
 
 /** The print date "2024-1-5" at noon in New York; nothing unless it is exactly three whole numbers forming a real day. */
@@ -87,23 +101,28 @@ std::shared_ptr<CrosswordPuzzle> buildPuzzle(const NYTJSONPuzzle &document, cons
 {
     const NYTJSONPuzzle::PuzzleMetadata &meta = document.puzzleMeta;
     const NYTJSONPuzzle::PuzzleContent &content = document.puzzleData;
+    if (meta.width <= 0)
+        invalid(u"the grid is %1 squares wide"_s.arg(meta.width));
+    if (meta.height <= 0)
+        invalid(u"the grid is %1 squares high"_s.arg(meta.height));
     if (!GridSize::isAcceptable(meta.width, meta.height))
-        invalid("the grid size is unusable");
+        invalid(u"the grid is too large"_s);
     const GridSize size {meta.width, meta.height};
     const qint64 squares = size.squareCount();
     if (content.layout.size() < squares)
-        invalid("the layout list is shorter than the grid");
+        invalid(u"the layout list is shorter than the grid"_s);
     // A document may withhold every answer; one that gives some must give one per cell.
     if (!content.answers.isEmpty() && content.answers.size() < squares)
-        invalid("the answer list is shorter than the grid");
+        invalid(u"the answer list is shorter than the grid"_s);
     for (qint64 i = 0; i < std::min<qint64>(content.answers.size(), squares); ++i) {
         for (const QString &answer : content.answers[i]) {
             if (answer.size() > NYTJSONReader::MaximumAnswerLength)
-                invalid("an answer is too long");
+                invalid(u"an answer is longer than %1 characters"_s.arg(NYTJSONReader::MaximumAnswerLength));
         }
     }
-    CrosswordPuzzle::ClueList acrossClues = makeClues(content.acrossClues, PuzzleFocusDirection::across, size);
-    CrosswordPuzzle::ClueList downClues = makeClues(content.downClues, PuzzleFocusDirection::down, size);
+    formats::ClueMaker clueMaker(content.acrossClues.size() + content.downClues.size());
+    CrosswordPuzzle::ClueList acrossClues = makeClues(content.acrossClues, PuzzleFocusDirection::across, size, clueMaker);
+    CrosswordPuzzle::ClueList downClues = makeClues(content.downClues, PuzzleFocusDirection::down, size, clueMaker);
 
     auto puzzle = CrosswordPuzzle::make(size);
     const bool notificationsWereEnabled = puzzle->notificationsEnabled();
@@ -112,8 +131,7 @@ std::shared_ptr<CrosswordPuzzle> buildPuzzle(const NYTJSONPuzzle &document, cons
     puzzle->setImportedPuzzleData(data);
     puzzle->setLastImportDate(platform::Date::now());
     puzzle->setLastImportDataVersion(2);
-    puzzle->setAcrossClues(std::move(acrossClues));
-    puzzle->setDownClues(std::move(downClues));
+    puzzle->setClues(std::move(acrossClues), std::move(downClues));
 
     if (content.overlayImage) {
         std::optional<std::map<CrosswordPuzzle::OverlayImageType, QString>> images;
@@ -155,9 +173,8 @@ std::shared_ptr<CrosswordPuzzle> buildPuzzle(const NYTJSONPuzzle &document, cons
     puzzle->setPuzzleNotes(notes);
     puzzle->setPublicationName(u"NYT-"_s + meta.publishType);
 
-    const platform::TimeZone timeZone = newYorkTimeZone();
-    platform::Calendar calendar(platform::Calendar::Identifier::Gregorian);
-    calendar.setTimeZone(timeZone);
+    const platform::TimeZone &timeZone = newYorkTimeZone();
+    const platform::Calendar calendar = newYorkCalendar();
     const std::optional<platform::Date> date = printDate(meta.printDate, calendar);
     std::optional<KTCalendarDate> calendarDate;
     if (date) {
@@ -182,14 +199,18 @@ std::shared_ptr<CrosswordPuzzle> buildPuzzle(const NYTJSONPuzzle &document, cons
 
 std::shared_ptr<CrosswordPuzzle> NYTJSONReader::makePuzzle(const QByteArray &data)
 {
+    QString reason;
     try {
         return buildPuzzle(NYTJSONPuzzle::decode(data), data);
+    } catch (const CrosswordPuzzleError &error) {
+        reason = error.reason();
+    } catch (const KTDecodingError &error) {
+        reason = error.debugDescription();
     } catch (const std::runtime_error &error) {
-        qCWarning(lcVantrelFoundation).noquote() << u"Got bad NYT JSON data - failed to convert "_s + QString::fromStdString(error.what());
-    } catch (const CrosswordPuzzleError &) {
-        qCWarning(lcVantrelFoundation).noquote() << u"Got bad NYT JSON data - failed to convert: unusable puzzle"_s;
+        reason = QString::fromStdString(error.what());
     }
-    throw CrosswordPuzzleError(CrosswordPuzzleError::Code::invalidPuzzleDataError);
+    qCWarning(lcVantrelFoundation).noquote() << u"Got bad NYT JSON data - failed to convert: "_s + reason;
+    throw CrosswordPuzzleError::invalidData(reason);
 }
 
 std::shared_ptr<CrosswordPuzzle> NYTJSONReader::makePuzzle(const QByteArray &data, platform::Error *error) noexcept

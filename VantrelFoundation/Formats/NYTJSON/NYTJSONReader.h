@@ -17,7 +17,8 @@ class CrosswordPuzzle;
  * HTML form, notes, overlay images, publication name and date, title, author and copyright. The puzzle
  * remembers the bytes and the NYT JSON type identifier.
  *
- * The data comes from the network: a grid without squares or larger than GridSize allows, layout or
+ * The data comes from the network: data over PuzzleDataLimits' size or nesting, a grid without squares or
+ * larger than GridSize allows, layout or
  * answer lists shorter than the grid, clues whose cells lie outside the board or do not form a straight
  * word, and over-long answers are refused. A document without any answers reads as a puzzle without
  * accepted answers. Runs on the calling thread and keeps nothing.
@@ -30,7 +31,8 @@ public:
 
     /**
      * \throws CrosswordPuzzleError (invalidPuzzleDataError) when the bytes are not such a document or
-     * describe no usable puzzle; the reason is logged.
+     * describe no usable puzzle, with the reason ("“puzzleMeta.width” is missing", "clue 14 Across points
+     * outside the grid"), which is also logged.
      */
     [[nodiscard]] static std::shared_ptr<CrosswordPuzzle> makePuzzle(const QByteArray &data);
     /** makePuzzle() for the platform boundary: null on failure, with the error stored in `error` when given. */

@@ -15,9 +15,10 @@ class CrosswordPuzzle;
  * Height, across and down clue elements, AllAnswer, Author, Title, Copyright; texts percent-encoded).
  * The puzzle remembers the bytes and the Uclick XML type identifier.
  *
- * Clue elements without whole-number "n" and "cn" are skipped. The data comes from the network: a grid
- * without squares or larger than GridSize allows, a clue whose first cell or answer lies outside the
- * board, and more letters than the board has squares are refused. Runs on the calling thread.
+ * Clue elements without whole-number "n" and "cn" are skipped. The data comes from the network: data over
+ * PuzzleDataLimits' size, a document whose root is not "crossword", a grid without squares or larger than
+ * GridSize allows, a clue whose first cell or answer lies outside the board, and more letters than the board
+ * has squares are refused, the error's reason saying which. Runs on the calling thread.
  */
 class VANTRELFOUNDATION_EXPORT UclickXMLReader
 {

@@ -1,0 +1,31 @@
+#include "Slider.h"
+
+#include <Platform/UI/Responders/ResponderChain.h>
+
+#include <utility>
+
+namespace platform
+{
+
+Slider::Slider(Qt::Orientation orientation, QWidget *parent)
+    : QSlider(orientation, parent)
+{
+    // The action follows the user's changes only (a value set in code sends nothing), and the final value
+    // when a drag ends.
+    connect(this, &QAbstractSlider::actionTriggered, this, [this] { m_userChange = true; });
+    connect(this, &QAbstractSlider::valueChanged, this, [this] {
+        if (!std::exchange(m_userChange, false))
+            return;
+        sendAction(m_action, m_target);
+    });
+    connect(this, &QAbstractSlider::sliderReleased, this, [this] { sendAction(m_action, m_target); });
+}
+
+bool Slider::sendAction(const QString &action, QObject *target)
+{
+    if (action.isEmpty())
+        return false;
+    return platform::sendAction(action, target, this);
+}
+
+} // namespace platform

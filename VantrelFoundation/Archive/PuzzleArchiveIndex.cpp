@@ -1,0 +1,631 @@
+// The source folder indexes of PuzzleArchive: loading, rebuilding and updating them, the background
+// indexing pass and the one-time maintenance pass over the source folders.
+
+#include "PuzzleArchive.h"
+
+#include <VantrelFoundation/Archive/LibraryFiles.h>
+#include <VantrelFoundation/Archive/PuzzleArchiveError.h>
+#include <VantrelFoundation/Archive/PuzzleLibraryLayout.h>
+#include <VantrelFoundation/Database/PuzzleDatabase.h>
+#include <VantrelFoundation/Document/CrosswordPuzzleDocument.h>
+#include <VantrelFoundation/Document/PuzzleDate.h>
+#include <VantrelFoundation/Logging.h>
+#include <VantrelFoundation/Model/CrosswordPuzzle.h>
+#include <VantrelFoundation/Sources/PuzzleSource.h>
+
+#include <KTFoundation/Errors/KTDecodingError.h>
+#include <KTFoundation/Files/KTFileOperations.h>
+
+#include <Platform/Core/Dates/DateFormatter.h>
+#include <Platform/Core/Dispatch/MainQueue.h>
+#include <Platform/Core/Dispatch/WorkerPool.h>
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTimeZone>
+#include <QUuid>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+constexpr double timeout = PuzzleArchive::exclusiveAccessTimeout;
+
+bool isPuzzleFileName(const QString &name)
+{
+    const QString extension = QFileInfo(name).suffix().toLower();
+    return extension == u"vantrel"_s || extension == u"puz"_s;
+}
+
+// Runs `body` inside the archive's exclusive access; a failure of the access or of the body is dropped.
+template<typename Body>
+void quietly(PuzzleArchive &archive, Body &&body)
+{
+    try {
+        archive.performWithExclusiveAccess(timeout, [&](const QUrl &, const QUrl &) { body(); });
+    } catch (...) {
+    }
+}
+
+QString folderPath(const PuzzleArchive &archive, const QString &folderName)
+{
+    return archive.sourceFolderURL(folderName, archive.localSolvingFolder(), false).toLocalFile();
+}
+
+} // namespace
+
+void PuzzleArchive::sortPuzzleIndex(PuzzleIndex &index)
+{
+    index.sort([](const PuzzleIndex::Entry &a, const PuzzleIndex::Entry &b) {
+        if (a.second.downloadDate != b.second.downloadDate)
+            return a.second.downloadDate > b.second.downloadDate;
+        return a.first < b.first;
+    });
+}
+
+PuzzleIndex PuzzleArchive::mergePuzzleIndex(const PuzzleIndex &updated, const std::optional<PuzzleIndex> &base, const PuzzleIndex &current)
+{
+    PuzzleIndex result = updated;
+    for (const PuzzleIndex::Entry &entry : current.entries()) {
+        if (!updated.contains(entry.first) && !(base && base->contains(entry.first)))
+            result.insert(entry.first, entry.second);
+    }
+    sortPuzzleIndex(result);
+    return result;
+}
+
+void PuzzleArchive::setIndexMergeHookForTesting(std::function<void()> hook)
+{
+    onStateQueue([&] { m_indexMergeHook = std::move(hook); });
+}
+
+qint64 PuzzleArchive::cachedMaintenanceVersion(const QString &folderName) const
+{
+    return onStateQueue([&] { return m_cachedMaintenanceVersions.value(folderName, 0); });
+}
+
+void PuzzleArchive::registerSource(const std::shared_ptr<PuzzleSource> &source)
+{
+    if (!source)
+        return;
+    onStateQueue([&] {
+        if (!m_puzzleSources.contains(source->uniqueIdentifier()))
+            m_puzzleSources.insert(source->uniqueIdentifier(), source);
+    });
+}
+
+void PuzzleArchive::registerSource(const std::shared_ptr<PuzzleSource> &source, const PuzzleIndex &index)
+{
+    if (!source)
+        return;
+    onStateQueue([&] {
+        m_puzzleSources.insert(source->uniqueIdentifier(), source);
+        m_cachedPuzzleInfos.insert(source->uniqueIdentifier(), index);
+    });
+}
+
+std::optional<PuzzleIndex> PuzzleArchive::cachedIndex(const QString &sourceID) const
+{
+    return onStateQueue([&]() -> std::optional<PuzzleIndex> {
+        const auto it = m_cachedPuzzleInfos.constFind(sourceID);
+        if (it == m_cachedPuzzleInfos.cend())
+            return std::nullopt;
+        return *it;
+    });
+}
+
+std::optional<SourceFolderMetadata> PuzzleArchive::readMetadataQuietly(const QString &folderName)
+{
+    std::optional<SourceFolderMetadata> metadata;
+    quietly(*this, [&] {
+        try {
+            metadata = readMetadataFile(folderName, m_localSolvingFolder);
+        } catch (const KTDecodingError &) {
+        }
+    });
+    return metadata;
+}
+
+std::optional<PuzzleIndex> PuzzleArchive::cachedPuzzleIndex(const PuzzleSource &source)
+{
+    if (auto cached = cachedIndex(source.uniqueIdentifier()))
+        return cached;
+    std::optional<PuzzleIndex> index;
+    try {
+        performWithExclusiveAccess(timeout, [&](const QUrl &libraryFolder, const QUrl &) {
+            const QString folderName = source.sourceName();
+            try {
+                const SourceFolderMetadata metadata = readMetadataFile(folderName, libraryFolder);
+                setCachedMaintenanceVersion(folderName, metadata.lastMaintenanceUpdate);
+                index = metadata.puzzleIndex;
+                return;
+            } catch (const KTDecodingError &) {
+            } catch (const platform::ErrorException &) {
+            }
+            // The earlier bare index becomes the folder's metadata at once.
+            const PuzzleIndex legacy = readLegacyIndexFile(folderName, libraryFolder);
+            setCachedMaintenanceVersion(folderName, 0);
+            try {
+                writeMetadataFile(folderName, legacy, libraryFolder);
+            } catch (const platform::ErrorException &) {
+            } catch (const PuzzleArchiveError &) {
+            }
+            index = legacy;
+        });
+    } catch (const KTDecodingError &) {
+    } catch (const platform::ErrorException &) {
+    } catch (const PuzzleArchiveError &) {
+    }
+    if (!index)
+        return std::nullopt;
+    onStateQueue([&] { m_cachedPuzzleInfos.insert(source.uniqueIdentifier(), *index); });
+    startBackgroundIndexingIfNeeded();
+    return index;
+}
+
+std::optional<PuzzleInfo> PuzzleArchive::makePuzzleInfo(const QUrl &fileURL, const PuzzleInfo *previous, const std::optional<platform::TimeZone> &timeZone)
+{
+    std::optional<PuzzleInfo> info;
+    performWithExclusiveAccess(timeout, [&](const QUrl &, const QUrl &) {
+        if (!isPuzzleFileName(fileURL.fileName()))
+            return;
+        const auto attributes = ktSimpleAttributesDictionaryAtPath(fileURL.toLocalFile());
+        if (!attributes || !attributes->contains(KTFileCreationDateAttribute))
+            return;
+        const platform::Date creationDate = attributes->value(KTFileCreationDateAttribute).value<platform::Date>();
+        std::optional<platform::Date> modificationDate;
+        if (attributes->contains(KTFileModificationDateAttribute))
+            modificationDate = attributes->value(KTFileModificationDateAttribute).value<platform::Date>();
+        if (previous && previous->contentModificationDate && modificationDate && *previous->contentModificationDate == *modificationDate) {
+            info = *previous;
+            return;
+        }
+        try {
+            const std::shared_ptr<CrosswordPuzzle> puzzle = CrosswordPuzzle::fromLocalURL(fileURL, timeZone);
+            puzzle->setDownloadDate(creationDate);
+            if (!puzzle->localPuzzleURL())
+                return;
+            PuzzleInfo made;
+            made.localFileName = puzzle->localPuzzleURL()->fileName();
+            made.title = puzzle->title();
+            made.publicationDate = puzzle->publicationDate();
+            made.downloadDate = puzzle->downloadDate().value_or(platform::Date::now());
+            made.completionProgress = puzzle->completionProgress();
+            made.contentModificationDate = modificationDate;
+            info = made;
+        } catch (const std::exception &) {
+            // Not a puzzle this version reads: no entry.
+        }
+    });
+    return info;
+}
+
+PuzzleIndex PuzzleArchive::rebuildPuzzleIndex(
+    const QString &sourceName, const std::optional<platform::TimeZone> &timeZone, const std::optional<PuzzleIndex> &previous)
+{
+    PuzzleIndex rebuilt;
+    bool changed = false;
+    performWithExclusiveAccess(timeout, [&](const QUrl &libraryFolder, const QUrl &) {
+        const QUrl folder = sourceFolderURL(sourceName, libraryFolder, false);
+        const QStringList names = LibraryFiles::listFolder(folder.toLocalFile()).value_or(QStringList());
+        const QSet<QString> listed(names.cbegin(), names.cend());
+        for (const QString &name : names) {
+            if (QFileInfo(name).suffix() == u"puz"_s && listed.contains(QFileInfo(name).completeBaseName() + u".vantrel"_s))
+                continue;
+            const PuzzleInfo *old = previous ? previous->find(name) : nullptr;
+            const std::optional<QUrl> url = PuzzleLibraryLayout::urlInside(folder, {name});
+            if (!url)
+                continue;
+            const std::optional<PuzzleInfo> info = makePuzzleInfo(*url, old, timeZone);
+            if ((old == nullptr) != !info || (old && info && !(*old == *info)))
+                changed = true;
+            if (info)
+                rebuilt.insert(name, *info);
+        }
+    });
+    const QStringList previousNames = previous ? previous->fileNames() : QStringList();
+    const bool lost = std::any_of(previousNames.cbegin(), previousNames.cend(), [&](const QString &name) { return !rebuilt.contains(name); });
+    if (previous && !changed && !lost)
+        return *previous;
+    sortPuzzleIndex(rebuilt);
+    return rebuilt;
+}
+
+void PuzzleArchive::startBackgroundIndexingIfNeeded()
+{
+    const bool start = onStateQueue([&] {
+        if (m_database || m_backgroundIndexTaskIsRunning)
+            return false;
+        m_backgroundIndexTaskIsRunning = true;
+        return true;
+    });
+    if (!start)
+        return;
+    platform::WorkerPool::shared().run([weak = weak_from_this()](std::stop_token) {
+        if (const auto archive = weak.lock())
+            archive->runBackgroundIndexingPass();
+    });
+}
+
+void PuzzleArchive::backgroundIndexingTimerFired()
+{
+    startBackgroundIndexingIfNeeded();
+}
+
+void PuzzleArchive::runBackgroundIndexingPass()
+{
+    const QList<std::shared_ptr<PuzzleSource>> sources = onStateQueue([&] { return m_puzzleSources.values(); });
+    for (const std::shared_ptr<PuzzleSource> &source : sources) {
+        const QString sourceID = source->uniqueIdentifier();
+        const QString folderName = source->sourceName();
+        PuzzleIndex cached = cachedIndex(sourceID).value_or(PuzzleIndex());
+        if (cached.isEmpty()) {
+            if (const auto metadata = readMetadataQuietly(folderName)) {
+                setCachedMaintenanceVersion(folderName, metadata->lastMaintenanceUpdate);
+                if (!metadata->puzzleIndex.isEmpty())
+                    cached = metadata->puzzleIndex;
+            }
+        }
+        PuzzleIndex rebuilt;
+        try {
+            rebuilt = rebuildPuzzleIndex(folderName, source->publicationTimeZone(), cached);
+        } catch (...) {
+        }
+        if (rebuilt.isEmpty() && !cached.isEmpty()) {
+            bool holdsFiles = false;
+            quietly(*this, [&] { holdsFiles = folderHoldsPuzzleFiles(folderName); });
+            if (holdsFiles)
+                continue;
+        }
+        const bool replaced = onStateQueue([&] {
+            const PuzzleIndex current = m_cachedPuzzleInfos.value(sourceID);
+            if (current == rebuilt)
+                return false;
+            m_cachedPuzzleInfos.insert(sourceID, rebuilt);
+            return true;
+        });
+        if (replaced)
+            quietly(*this, [&] { writeMetadataFile(folderName, rebuilt, m_localSolvingFolder); });
+    }
+    platform::MainQueue::async([weak = weak_from_this()] {
+        if (const auto archive = weak.lock())
+            archive->onStateQueue([&] { archive->m_backgroundIndexTaskIsRunning = false; });
+        platform::NotificationCenter::defaultCenter().post(archiveDidChangeNotification, nullptr);
+    });
+}
+
+void PuzzleArchive::updatePuzzleIndex(const QUrl &fileURL, const QUrl &libraryFolder)
+{
+    const QString filePath = QFileInfo(fileURL.toLocalFile()).absoluteFilePath();
+    const QString fileFolder = QFileInfo(filePath).path();
+    const QString folderName = QFileInfo(fileFolder).fileName();
+    const QString fileName = QFileInfo(filePath).fileName();
+
+    std::optional<PuzzleInfo> info;
+    performWithExclusiveAccess(timeout, [&](const QUrl &, const QUrl &) { info = makePuzzleInfo(fileURL, nullptr, std::nullopt); });
+
+    const auto [cache, sources] = onStateQueue([&] { return std::pair {m_cachedPuzzleInfos, m_puzzleSources}; });
+    std::optional<QString> sourceID;
+    QString sourceName = folderName;
+    std::optional<PuzzleIndex> base;
+    for (auto it = cache.cbegin(); it != cache.cend(); ++it) {
+        const auto source = sources.value(it.key());
+        if (!source)
+            continue;
+        const QString candidate = QFileInfo(sourceFolderURL(source->sourceName(), libraryFolder, true).toLocalFile()).absoluteFilePath();
+        if (candidate == fileFolder) {
+            sourceID = it.key();
+            sourceName = source->sourceName();
+            base = it.value();
+            break;
+        }
+    }
+    if (!sourceID) {
+        base = PuzzleIndex();
+        if (const auto metadata = readMetadataQuietly(folderName)) {
+            base = metadata->puzzleIndex;
+            setCachedMaintenanceVersion(folderName, metadata->lastMaintenanceUpdate);
+        }
+        for (const auto &source : sources) {
+            if (source->sourceName() == folderName || PuzzleLibraryLayout::safePathComponent(source->sourceName()) == folderName) {
+                sourceID = source->uniqueIdentifier();
+                sourceName = source->sourceName();
+                break;
+            }
+        }
+    }
+    PuzzleIndex updated = *base;
+    if (info)
+        updated.insert(fileName, *info);
+    else
+        updated.remove(fileName);
+    sortPuzzleIndex(updated);
+
+    if (const auto hook = onStateQueue([&] { return m_indexMergeHook; }))
+        hook();
+
+    PuzzleIndex written = updated;
+    if (sourceID) {
+        written = onStateQueue([&] {
+            const PuzzleIndex merged = mergePuzzleIndex(updated, base, m_cachedPuzzleInfos.value(*sourceID));
+            m_cachedPuzzleInfos.insert(*sourceID, merged);
+            return merged;
+        });
+    }
+    quietly(*this, [&] { writeMetadataFile(sourceName, written, libraryFolder); });
+
+    if (info) {
+        if (const auto database = puzzleDatabase()) {
+            try {
+                const auto puzzle = CrosswordPuzzle::fromLocalURL(fileURL);
+                database->updatePuzzleCompletion(puzzle->contentHash(), info->completionProgress, info->completionProgress >= 1.0);
+            } catch (...) {
+            }
+        }
+    }
+    platform::NotificationCenter::defaultCenter().post(archiveDidChangeNotification, static_cast<const void *>(this), {{u"URL"_s, fileURL}});
+}
+
+bool PuzzleArchive::folderHoldsPuzzleFiles(const QString &folderName)
+{
+    const auto names = LibraryFiles::listFolder(folderPath(*this, folderName));
+    if (!names)
+        return false;
+    return std::any_of(names->cbegin(), names->cend(), isPuzzleFileName);
+}
+
+void PuzzleArchive::recordMaintenanceVersion(qint64 version, const QString &folderName)
+{
+    performWithExclusiveAccess(timeout, [&](const QUrl &libraryFolder, const QUrl &) {
+        sourceFolderURL(folderName, libraryFolder, true);
+        PuzzleIndex index;
+        try {
+            index = readMetadataFile(folderName, libraryFolder).puzzleIndex;
+        } catch (...) {
+            try {
+                index = readLegacyIndexFile(folderName, libraryFolder);
+            } catch (...) {
+            }
+        }
+        setCachedMaintenanceVersion(folderName, version);
+        writeMetadataFile(folderName, index, libraryFolder);
+    });
+}
+
+int PuzzleArchive::renameLegacyUserPuzzleFiles(const QString &folderName, const QString &pattern)
+{
+    const QRegularExpression expression(pattern);
+    if (!expression.isValid())
+        return 0;
+    int moved = 0;
+    performWithExclusiveAccess(timeout, [&](const QUrl &, const QUrl &) {
+        const QString folder = folderPath(*this, folderName);
+        const auto names = LibraryFiles::listFolder(folder);
+        if (!names)
+            return;
+        for (const QString &name : *names) {
+            if (QFileInfo(name).suffix() != u"vantrel"_s)
+                continue;
+            const QRegularExpressionMatch match = expression.match(name);
+            if (!match.hasMatch() || match.lastCapturedIndex() < 7)
+                continue;
+            const QDate day(match.captured(3).toInt(), match.captured(2).toInt(), match.captured(1).toInt());
+            const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt());
+            const QDateTime moment(day, time);
+            if (!day.isValid() || !time.isValid() || !moment.isValid())
+                continue;
+            platform::DateFormatter formatter;
+            formatter.setLocale(PuzzleLibraryLayout::userTimeLocale());
+            formatter.setDateStyle(platform::DateFormatter::Style::Short);
+            formatter.setTimeStyle(platform::DateFormatter::Style::Medium);
+            QString text = formatter.stringFromDate(platform::Date::fromSecondsSince1970(double(moment.toSecsSinceEpoch())));
+            text.replace(u'/', u'-');
+            text.replace(u':', u'-');
+            const QString newName = PuzzleLibraryLayout::userPuzzleFileNamePrefix + text + u").vantrel"_s;
+            const auto target = PuzzleLibraryLayout::urlInside(QUrl::fromLocalFile(folder), {newName});
+            if (newName == name || !target || QFileInfo::exists(target->toLocalFile()))
+                continue;
+            if (ktSimpleMoveFileAtPath(folder + u'/' + name, target->toLocalFile()))
+                ++moved;
+        }
+    });
+    return moved;
+}
+
+int PuzzleArchive::applyPublishDateCorrections(const QString &folderName)
+{
+    int moved = 0;
+    performWithExclusiveAccess(timeout, [&](const QUrl &, const QUrl &) {
+        const QString folder = folderPath(*this, folderName);
+        const auto names = LibraryFiles::listFolder(folder);
+        if (!names)
+            return;
+        struct Move
+        {
+            QString file;
+            QString target;
+            // Where the puzzle was before the pass: a file set aside comes back here (or beside it) when its
+            // own target turns out to be taken.
+            QString original;
+            std::optional<PuzzleDate> dateToWrite;
+        };
+        QList<Move> moves;
+        for (const QString &name : *names) {
+            if (QFileInfo(name).suffix() != u"vantrel"_s)
+                continue;
+            const QString path = folder + u'/' + name;
+            const std::optional<QByteArray> bytes = LibraryFiles::readFile(path);
+            if (!bytes)
+                continue;
+            const std::optional<DateCorrectionResult> correction = PuzzleDate::correction(name, *bytes);
+            if (!correction)
+                continue;
+            const auto target = PuzzleLibraryLayout::urlInside(QUrl::fromLocalFile(folder), {correction->correctedFilename});
+            if (!target)
+                continue;
+            const std::optional<PuzzleDate> dateToWrite
+                = correction->publicationDateNeedsUpdate ? std::optional<PuzzleDate>(correction->inferredDate) : std::nullopt;
+            if (target->toLocalFile() != path)
+                moves.append(Move {path, target->toLocalFile(), path, dateToWrite});
+            else if (dateToWrite)
+                PuzzleDate::writeCorrection(*dateToWrite, path.toStdString());
+        }
+        const auto finishMove = [&](const Move &move) {
+            ++moved;
+            if (move.dateToWrite)
+                PuzzleDate::writeCorrection(*move.dateToWrite, move.target.toStdString());
+        };
+        for (qsizetype i = 0; i < moves.size(); ++i) {
+            const Move move = moves[i];
+            if (!QFileInfo::exists(move.target)) {
+                if (ktSimpleMoveFileAtPath(move.file, move.target))
+                    finishMove(move);
+                continue;
+            }
+            qsizetype waiting = -1;
+            for (qsizetype j = i + 1; j < moves.size() && waiting < 0; ++j) {
+                if (moves[j].file == move.target)
+                    waiting = j;
+            }
+            if (waiting >= 0) {
+                const QString aside = folder + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u".vantrel.tmp"_s;
+                if (!ktSimpleMoveFileAtPath(move.target, aside))
+                    continue;
+                if (ktSimpleMoveFileAtPath(move.file, move.target)) {
+                    moves[waiting].file = aside;
+                    finishMove(move);
+                } else {
+                    ktSimpleMoveFileAtPath(aside, move.target);
+                }
+                continue;
+            }
+            // The target is held by a file that stays. A puzzle set aside under a temporary name must not stay
+            // hidden there: it goes back to its old name when that is free, else to a numbered name beside it.
+            if (move.file != move.original) {
+                const QString home = LibraryFiles::freeFileName(folder, QFileInfo(move.original).fileName());
+                ktSimpleMoveFileAtPath(move.file, folder + u'/' + home);
+            }
+        }
+    });
+    return moved;
+}
+
+bool PuzzleArchive::retireAcrossLiteTwins(const QString &folderName, const std::optional<platform::TimeZone> &timeZone)
+{
+    bool changed = false;
+    performWithExclusiveAccess(timeout, [&](const QUrl &, const QUrl &) {
+        const QString folder = folderPath(*this, folderName);
+        const auto names = LibraryFiles::listFolder(folder);
+        if (!names)
+            return;
+        const QSet<QString> listed(names->cbegin(), names->cend());
+        for (const QString &name : *names) {
+            if (QFileInfo(name).suffix() != u"puz"_s)
+                continue;
+            const QString twinName = QFileInfo(name).completeBaseName() + u".vantrel"_s;
+            if (!listed.contains(twinName))
+                continue;
+            const QString path = folder + u'/' + name;
+            const QString twin = folder + u'/' + twinName;
+            std::optional<QVariant> creationDate;
+            if (const auto attributes = ktSimpleAttributesDictionaryAtPath(path); attributes && attributes->contains(KTFileCreationDateAttribute))
+                creationDate = attributes->value(KTFileCreationDateAttribute);
+            bool rewrite = true;
+            try {
+                rewrite = CrosswordPuzzle::fromLocalURL(QUrl::fromLocalFile(twin), timeZone)->hasNoUserAnswers();
+            } catch (...) {
+            }
+            bool rewritten = false;
+            if (rewrite) {
+                try {
+                    const auto puzzle = CrosswordPuzzle::fromLocalURL(QUrl::fromLocalFile(path), timeZone);
+                    rewritten = !writeLibraryFile(QUrl::fromLocalFile(twin), CrosswordPuzzleDocument::vantrelDataRepresentation(*puzzle));
+                } catch (...) {
+                }
+            }
+            if (creationDate) {
+                QVariantMap attributes {{KTFileCreationDateAttribute, *creationDate}};
+                if (rewritten)
+                    attributes.insert(KTFileModificationDateAttribute, *creationDate);
+                ktSimpleChangeAttributes(attributes, twin);
+            }
+            const QString archived = folder + u'/' + PuzzleLibraryLayout::archivedAcrossLiteFolderName;
+            ktSimpleCreateDirectoryAtPath(archived, true);
+            ktSimpleMoveFileAtPath(path, archived + u'/' + LibraryFiles::freeFileName(archived, name));
+            changed = true;
+        }
+    });
+    return changed;
+}
+
+void PuzzleArchive::startMaintenancePass()
+{
+    platform::WorkerPool::shared().run([weak = weak_from_this()](std::stop_token) {
+        if (const auto archive = weak.lock())
+            archive->runMaintenancePass();
+    });
+}
+
+void PuzzleArchive::runMaintenancePass()
+{
+    static const QString legacyUserPuzzlePattern
+        = u"^User Puzzle \\(Downloaded (\\d{2})-(\\d{2})-(\\d{4}) at (\\d{2})-(\\d{2})-(\\d{2})-(\\d{4})\\)\\.vantrel$"_s;
+    const QList<std::shared_ptr<PuzzleSource>> sources = onStateQueue([&] { return m_puzzleSources.values(); });
+    for (const std::shared_ptr<PuzzleSource> &source : sources) {
+        const QString folderName = source->sourceName();
+        const bool unsorted = source->uniqueIdentifier() == PuzzleSource::unsortedPuzzleSourceUniqueID;
+        qint64 version = 0;
+        if (const auto metadata = readMetadataQuietly(folderName)) {
+            version = metadata->lastMaintenanceUpdate;
+            setCachedMaintenanceVersion(folderName, version);
+        }
+        const auto storeRebuilt = [&](const std::optional<platform::TimeZone> &zone) {
+            try {
+                const PuzzleIndex index = rebuildPuzzleIndex(folderName, zone, std::nullopt);
+                onStateQueue([&] { m_cachedPuzzleInfos.insert(source->uniqueIdentifier(), index); });
+                quietly(*this, [&] { writeMetadataFile(folderName, index, m_localSolvingFolder); });
+            } catch (...) {
+            }
+        };
+        const auto record = [&](qint64 number) {
+            setCachedMaintenanceVersion(folderName, number);
+            try {
+                if (const auto index = cachedIndex(source->uniqueIdentifier()))
+                    quietly(*this, [&] {
+                        sourceFolderURL(folderName, m_localSolvingFolder, true);
+                        writeMetadataFile(folderName, *index, m_localSolvingFolder);
+                    });
+                else
+                    recordMaintenanceVersion(number, folderName);
+            } catch (...) {
+            }
+        };
+        if (version < 1) {
+            int renamed = 0;
+            try {
+                renamed = unsorted ? renameLegacyUserPuzzleFiles(folderName, legacyUserPuzzlePattern) : applyPublishDateCorrections(folderName);
+            } catch (...) {
+            }
+            if (renamed > 0)
+                storeRebuilt(std::nullopt);
+            record(1);
+        }
+        if (version < 2) {
+            bool retired = false;
+            if (!unsorted) {
+                try {
+                    retired = retireAcrossLiteTwins(folderName, source->publicationTimeZone());
+                } catch (...) {
+                }
+            }
+            if (retired)
+                storeRebuilt(source->publicationTimeZone());
+            record(2);
+        }
+    }
+}

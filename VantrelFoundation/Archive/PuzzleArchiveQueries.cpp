@@ -1,0 +1,305 @@
+// The read side of PuzzleArchive: where a source's puzzle of a day is, whether a day is solved, missing or
+// unsolved, which day comes next, and the records of days without a puzzle.
+
+#include "PuzzleArchive.h"
+
+#include <VantrelFoundation/Archive/PuzzleArchiveError.h>
+#include <VantrelFoundation/Archive/PuzzleLibraryLayout.h>
+#include <VantrelFoundation/Database/PuzzleDatabase.h>
+#include <VantrelFoundation/Logging.h>
+#include <VantrelFoundation/Sources/PuzzleSource.h>
+
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+constexpr double timeout = PuzzleArchive::exclusiveAccessTimeout;
+
+QString dayKey(const KTCalendarDate &date)
+{
+    return QString::number(date.dayOfCommonEra());
+}
+
+} // namespace
+
+bool PuzzleArchive::isFreshMissingRecord(qint64 day, platform::Date recordedDate)
+{
+    const qint64 gap = ktCompatibleDayOfCommonEra(recordedDate) - day;
+    const double age = platform::Date::now().secondsSinceReferenceDate - recordedDate.secondsSinceReferenceDate;
+    return age < (gap < 7 ? 3600.0 : 2592000.0);
+}
+
+std::optional<QString> PuzzleArchive::sourceFolderName(const QString &sourceID) const
+{
+    return onStateQueue([&]() -> std::optional<QString> {
+        if (const auto source = m_puzzleSources.value(sourceID))
+            return source->sourceName();
+        return std::nullopt;
+    });
+}
+
+std::optional<QUrl> PuzzleArchive::localFileURL(const PuzzleRecord &record) const
+{
+    // A record without a file name names no file: the folder itself is no puzzle.
+    if (!record.sourceID || record.localFileName.isEmpty())
+        return std::nullopt;
+    const QString folderName = sourceFolderName(*record.sourceID).value_or(*record.sourceID);
+    const std::optional<QUrl> url
+        = PuzzleLibraryLayout::urlInside(m_localSolvingFolder, {PuzzleLibraryLayout::safePathComponent(folderName), record.localFileName});
+    if (!url || !QFileInfo(url->toLocalFile()).isFile())
+        return std::nullopt;
+    return url;
+}
+
+std::optional<QUrl> PuzzleArchive::searchPuzzleFile(const PuzzleSource &source, const KTCalendarDate &date)
+{
+    std::optional<QUrl> found;
+    performWithExclusiveAccess(timeout, [&](const QUrl &libraryFolder, const QUrl &) { found = findPuzzleFile(source, date.date(), libraryFolder); });
+    return found;
+}
+
+std::optional<QUrl> PuzzleArchive::puzzleURL(const PuzzleSource &source, const KTCalendarDate &date)
+{
+    return searchPuzzleFile(source, date);
+}
+
+bool PuzzleArchive::puzzleExists(const PuzzleSource &source, const KTCalendarDate &date)
+{
+    return searchPuzzleFile(source, date).has_value();
+}
+
+std::optional<MissingPuzzleInfos> PuzzleArchive::missingPuzzleInfos(const PuzzleSource &source)
+{
+    if (auto cached = cachedMissingPuzzleInfos(source.uniqueIdentifier()))
+        return cached;
+    std::optional<MissingPuzzleInfos> infos;
+    try {
+        performWithExclusiveAccess(timeout, [&](const QUrl &libraryFolder, const QUrl &) { infos = readMissingPuzzleFile(source, libraryFolder); });
+    } catch (...) {
+        return std::nullopt;
+    }
+    return infos;
+}
+
+bool PuzzleArchive::isKnownMissingPuzzle(const PuzzleSource &source, const KTCalendarDate &date)
+{
+    if (const auto database = puzzleDatabase()) {
+        try {
+            const auto record = database->missingPuzzle(source.uniqueIdentifier(), date.dayOfCommonEra());
+            return record && isFreshMissingRecord(record->dayOfCommonEra, record->recordedDate);
+        } catch (const PuzzleDatabaseError &) {
+            return false;
+        }
+    }
+    const auto infos = missingPuzzleInfos(source);
+    if (!infos)
+        return false;
+    const auto it = infos->constFind(dayKey(date));
+    return it != infos->cend() && isFreshMissingRecord(it->dayOfCommonEra, it->recordedDate);
+}
+
+void PuzzleArchive::recordMissingPuzzle(const std::shared_ptr<PuzzleSource> &source, const KTCalendarDate &date, qint64 statusCode)
+{
+    if (!source)
+        return;
+    registerSource(source);
+    MissingPuzzleInfos infos = missingPuzzleInfos(*source).value_or(MissingPuzzleInfos());
+    const platform::Date now = platform::Date::now();
+    infos.insert(dayKey(date), MissingPuzzleInfo {date.dayOfCommonEra(), statusCode, now});
+    onStateQueue([&] { m_cachedMissingPuzzleInfos.insert(source->uniqueIdentifier(), infos); });
+    try {
+        performWithExclusiveAccess(timeout, [&](const QUrl &libraryFolder, const QUrl &) { writeMissingPuzzleFile(*source, infos, libraryFolder); });
+    } catch (...) {
+    }
+    if (const auto database = puzzleDatabase()) {
+        try {
+            database->insertMissingPuzzle(MissingPuzzleRecord {source->uniqueIdentifier(), date.dayOfCommonEra(), statusCode, now});
+        } catch (const PuzzleDatabaseError &) {
+        }
+    }
+}
+
+void PuzzleArchive::clearMissingPuzzle(const PuzzleSource &source, const KTCalendarDate &date)
+{
+    // The database row goes in every case: a day whose puzzle was just filed is no longer missing, whether
+    // or not the folder ever had a records file.
+    if (auto infos = missingPuzzleInfos(source)) {
+        infos->remove(dayKey(date));
+        onStateQueue([&] { m_cachedMissingPuzzleInfos.insert(source.uniqueIdentifier(), *infos); });
+        try {
+            performWithExclusiveAccess(timeout, [&](const QUrl &libraryFolder, const QUrl &) { writeMissingPuzzleFile(source, *infos, libraryFolder); });
+        } catch (...) {
+        }
+    }
+    if (const auto database = puzzleDatabase()) {
+        try {
+            database->deleteMissingPuzzle(source.uniqueIdentifier(), date.dayOfCommonEra());
+        } catch (const PuzzleDatabaseError &) {
+        }
+    }
+}
+
+QList<PuzzleInfo> PuzzleArchive::puzzleInfos(const std::shared_ptr<PuzzleSource> &source)
+{
+    const auto values = [](const PuzzleIndex &index) {
+        QList<PuzzleInfo> infos;
+        infos.reserve(index.size());
+        for (const PuzzleIndex::Entry &entry : index.entries())
+            infos.append(entry.second);
+        return infos;
+    };
+    if (!source)
+        return {};
+    registerSource(source);
+    if (const auto index = cachedPuzzleIndex(*source))
+        return values(*index);
+    PuzzleIndex index = rebuildPuzzleIndex(source->sourceName(), source->publicationTimeZone(), std::nullopt);
+    if (index.isEmpty()) {
+        try {
+            performWithExclusiveAccess(timeout, [&](const QUrl &libraryFolder, const QUrl &) {
+                const PuzzleIndex stored = readMetadataFile(source->sourceName(), libraryFolder).puzzleIndex;
+                if (!stored.isEmpty())
+                    index = stored;
+            });
+        } catch (...) {
+        }
+    }
+    registerSource(source, index);
+    try {
+        performWithExclusiveAccess(timeout, [&](const QUrl &libraryFolder, const QUrl &) {
+            sourceFolderURL(source->sourceName(), libraryFolder, true);
+            writeMetadataFile(source->sourceName(), index, libraryFolder);
+        });
+    } catch (...) {
+    }
+    return values(index);
+}
+
+bool PuzzleArchive::isUnsolved(const PuzzleSource &source, const KTCalendarDate &date)
+{
+    if (isKnownMissingPuzzle(source, date))
+        return false;
+    if (const auto database = puzzleDatabase()) {
+        try {
+            if (database->puzzleExists(source.uniqueIdentifier(), date.dayOfCommonEra()))
+                return false;
+        } catch (const PuzzleDatabaseError &) {
+        }
+    }
+    try {
+        return !searchPuzzleFile(source, date);
+    } catch (...) {
+        return true;
+    }
+}
+
+std::optional<double> PuzzleArchive::completionProgress(const std::shared_ptr<PuzzleSource> &source, const KTCalendarDate &date)
+{
+    if (!source)
+        return std::nullopt;
+    if (const auto database = puzzleDatabase()) {
+        try {
+            if (const auto progress = database->completionProgress(source->uniqueIdentifier(), date.dayOfCommonEra()))
+                return progress;
+        } catch (const PuzzleDatabaseError &) {
+        }
+    }
+    QList<PuzzleInfo> infos;
+    try {
+        infos = puzzleInfos(source);
+    } catch (...) {
+        return std::nullopt;
+    }
+    const qint64 day = date.dayOfCommonEra();
+    for (const PuzzleInfo &info : std::as_const(infos)) {
+        if (info.publicationDate && info.publicationDate->dayOfCommonEra() == day)
+            return info.completionProgress;
+    }
+    return std::nullopt;
+}
+
+std::optional<KTCalendarDate> PuzzleArchive::nextUnsolvedDate(
+    const PuzzleSource &source, const std::optional<KTCalendarDate> &from, const std::optional<KTCalendarDate> &to)
+{
+    const std::optional<KTCalendarDate> start = from ? from : source.dateForPuzzle(0);
+    if (!start)
+        return std::nullopt;
+    std::optional<KTCalendarDate> current = source.relativePuzzleDate(*start, 0);
+    if (!current)
+        return std::nullopt;
+    const std::shared_ptr<PuzzleDatabase> database = puzzleDatabase();
+    for (;;) {
+        const qint64 day = current->dayOfCommonEra();
+        if (to && day < to->dayOfCommonEra())
+            return std::nullopt;
+        if (!database) {
+            if (isUnsolved(source, *current))
+                return current;
+        } else {
+            bool held = false;
+            bool missing = false;
+            try {
+                held = database->puzzleExists(source.uniqueIdentifier(), day);
+            } catch (const PuzzleDatabaseError &) {
+            }
+            try {
+                const auto record = database->missingPuzzle(source.uniqueIdentifier(), day);
+                missing = record && isFreshMissingRecord(record->dayOfCommonEra, record->recordedDate);
+            } catch (const PuzzleDatabaseError &) {
+            }
+            if (!held && !missing) {
+                std::optional<QUrl> file;
+                try {
+                    file = searchPuzzleFile(source, *current);
+                } catch (...) {
+                    return current;
+                }
+                if (!file)
+                    return current;
+                healMissingDatabaseRow(*file, source, day, *database);
+            }
+        }
+        const std::optional<KTCalendarDate> previous = source.relativePuzzleDate(*current, -1);
+        if (!previous)
+            return std::nullopt;
+        if (to && !(to->timeIntervalSinceReferenceDate() < previous->timeIntervalSinceReferenceDate()))
+            return std::nullopt;
+        current = previous;
+    }
+}
+
+std::optional<KTCalendarDate> PuzzleArchive::nextIncompleteDate(
+    const std::shared_ptr<PuzzleSource> &source, const std::optional<KTCalendarDate> &from, const std::optional<KTCalendarDate> &to)
+{
+    if (!source)
+        return std::nullopt;
+    const std::optional<KTCalendarDate> start = from ? from : source->dateForPuzzle(0);
+    if (!start)
+        return std::nullopt;
+    qint64 lowerBound = ktCompatibleDayOfCommonEra(platform::Date::distantPast());
+    if (to && to->dayOfCommonEra() >= lowerBound)
+        lowerBound = to->dayOfCommonEra();
+    std::optional<KTCalendarDate> current = source->relativePuzzleDate(*start, 0);
+    while (current) {
+        if (current->dayOfCommonEra() < lowerBound)
+            return std::nullopt;
+        if (!isKnownMissingPuzzle(*source, *current)) {
+            const std::optional<double> progress = completionProgress(source, *current);
+            if ((progress && *progress < 1.0) || (!progress && isUnsolved(*source, *current)))
+                return current;
+        }
+        current = source->relativePuzzleDate(*current, -1);
+    }
+    return std::nullopt;
+}
+
+std::optional<KTCalendarDate> PuzzleArchive::latestUnsolvedDate(const PuzzleSource &source)
+{
+    const std::optional<KTCalendarDate> newest = source.dateForPuzzle(0);
+    if (!newest)
+        return std::nullopt;
+    return nextUnsolvedDate(source, newest, std::nullopt);
+}

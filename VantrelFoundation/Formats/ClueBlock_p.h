@@ -1,0 +1,87 @@
+#pragma once
+
+// Making the clues of a puzzle in a few allocations (not installed, not exported).
+
+#include <VantrelFoundation/Model/PuzzleClue.h>
+#include <VantrelFoundation/Model/PuzzleWord.h>
+
+#include <QtGlobal>
+
+#include <memory>
+#include <new>
+#include <utility>
+
+namespace formats
+{
+
+/**
+ * Room for a fixed number of objects made in place, destroyed together when the last shared pointer into it
+ * goes. Objects are handed out as shared pointers that share the block's ownership, so each one keeps its
+ * neighbours' memory alive, which for the words and clues of one puzzle costs nothing.
+ */
+template<typename T>
+class ObjectBlock
+{
+public:
+    explicit ObjectBlock(qsizetype capacity)
+        : m_objects(static_cast<T *>(::operator new(sizeof(T) * size_t(std::max<qsizetype>(capacity, 1)), std::align_val_t(alignof(T)))))
+        , m_capacity(capacity)
+    {
+    }
+    ObjectBlock(const ObjectBlock &) = delete;
+    ObjectBlock &operator=(const ObjectBlock &) = delete;
+    ~ObjectBlock()
+    {
+        for (qsizetype i = m_size; i > 0; --i)
+            m_objects[i - 1].~T();
+        ::operator delete(m_objects, std::align_val_t(alignof(T)));
+    }
+
+    bool isFull() const { return m_size >= m_capacity; }
+    /** Makes the next object; the block must not be full. */
+    template<typename... Arguments>
+    T *emplace(Arguments &&...arguments)
+    {
+        Q_ASSERT(!isFull());
+        T *object = new (m_objects + m_size) T(std::forward<Arguments>(arguments)...);
+        ++m_size;
+        return object;
+    }
+
+private:
+    T *m_objects;
+    qsizetype m_capacity;
+    qsizetype m_size = 0;
+};
+
+/**
+ * Makes a reader's words and clues: a clue with its word costs one allocation for its text instead of three,
+ * which is most of what reading a file allocates. Clues beyond the capacity given are made one by one.
+ */
+class ClueMaker
+{
+public:
+    explicit ClueMaker(qsizetype capacity)
+        : m_words(std::make_shared<ObjectBlock<PuzzleWord>>(capacity))
+        , m_clues(std::make_shared<ObjectBlock<PuzzleClue>>(capacity))
+    {
+    }
+
+    /** A clue as PuzzleClue's constructor makes it, with a new word as PuzzleWord's constructor makes it. */
+    std::shared_ptr<PuzzleClue> make(const QString &text, std::optional<QString> htmlText, qint64 number, GridPosition start, qint64 length,
+        PuzzleFocusDirection direction, qint64 clueNumber, qint64 clueArrayIndex)
+    {
+        if (m_words->isFull() || m_clues->isFull()) {
+            auto word = std::make_shared<const PuzzleWord>(start, length, direction, clueNumber, clueArrayIndex);
+            return std::make_shared<PuzzleClue>(text, std::move(htmlText), number, std::move(word));
+        }
+        std::shared_ptr<const PuzzleWord> word(m_words, m_words->emplace(start, length, direction, clueNumber, clueArrayIndex));
+        return std::shared_ptr<PuzzleClue>(m_clues, m_clues->emplace(text, std::move(htmlText), number, std::move(word)));
+    }
+
+private:
+    std::shared_ptr<ObjectBlock<PuzzleWord>> m_words;
+    std::shared_ptr<ObjectBlock<PuzzleClue>> m_clues;
+};
+
+} // namespace formats

@@ -1,0 +1,69 @@
+#pragma once
+
+// A read-only JSON value tree in two allocations (not installed, not exported), built from the events of the
+// shared depth-limited parse. Reading a downloaded puzzle builds thousands of small values; nlohmann's own tree
+// allocates each of them, which costs about as much again as the parse.
+
+#include <QByteArrayView>
+#include <QtGlobal>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nytjson
+{
+
+class JsonTree
+{
+public:
+    enum class Kind : quint8 {
+        null,
+        boolean,
+        integer,
+        unsignedInteger,
+        floating,
+        string,
+        array,
+        object,
+    };
+
+    /** One value; the members of an object and the elements of an array are its children, in document order. */
+    struct Node
+    {
+        Kind kind = Kind::null;
+        bool boolean = false;
+        qint64 integer = 0;
+        quint64 unsignedInteger = 0;
+        double floating = 0.0;
+        // The string value, and for a member of an object its key, as ranges of the tree's text.
+        quint32 textOffset = 0;
+        quint32 textLength = 0;
+        quint32 keyOffset = 0;
+        quint32 keyLength = 0;
+        qint32 firstChild = -1;
+        qint32 nextSibling = -1;
+        qint32 childCount = 0;
+    };
+
+    /**
+     * The tree of JSON from outside, parsed with the shared size and depth bounds.
+     * \throws CrosswordPuzzleError (invalidPuzzleDataError) for oversized data; KTDecodingError for data that is
+     * not JSON or is nested too deeply.
+     */
+    static JsonTree parse(QByteArrayView data);
+
+    const Node &root() const { return m_nodes.front(); }
+    const Node &node(qint32 index) const { return m_nodes[size_t(index)]; }
+    /** The string value of a node (UTF-8, as nlohmann has validated it). */
+    std::string_view text(const Node &node) const { return std::string_view(m_text).substr(node.textOffset, node.textLength); }
+    /** The key under which an object holds the node. */
+    std::string_view key(const Node &node) const { return std::string_view(m_text).substr(node.keyOffset, node.keyLength); }
+
+private:
+    friend class TreeBuilder;
+    std::vector<Node> m_nodes;
+    std::string m_text;
+};
+
+} // namespace nytjson

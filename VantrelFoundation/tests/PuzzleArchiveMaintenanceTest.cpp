@@ -1,0 +1,165 @@
+// The one-time maintenance pass over the source folders and the background indexing.
+
+#include "PuzzleLibraryTestSupport.h"
+#include "TestPrinters.h"
+
+#include <VantrelFoundation/Archive/PuzzleLibraryLayout.h>
+#include <VantrelFoundation/Formats/AcrossLite/AcrossLiteEncoder.h>
+
+#include <KTFoundation/Files/KTFileOperations.h>
+
+#include <Platform/Core/Notifications/NotificationCenter.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+using namespace PuzzleLibraryTesting;
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+class MaintenancePass : public LibraryTest
+{
+protected:
+    void put(const QString &name, const QByteArray &bytes)
+    {
+        QDir().mkpath(QFileInfo(folderPath(name)).path());
+        QFile file(folderPath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QStringList files(const QString &folder) const { return QDir(folderPath(folder)).entryList(QDir::Files, QDir::Name); }
+    QString titleOf(const QString &name) const { return CrosswordPuzzle::fromLocalURL(QUrl::fromLocalFile(folderPath(name)))->title(); }
+    static QByteArray titled(const QString &title, const QString &answers) { return nativeBytes(*smallPuzzle(title, 2026, 1, 1, answers)); }
+};
+
+TEST_F(MaintenancePass, TwoMisnamedFilesSwapNamesThroughATemporary)
+{
+    put(u"Daily/Daily (1-5-26).vantrel"_s, titled(u"Daily, January 6, 2026"_s, u"AAAA"_s));
+    put(u"Daily/Daily (1-6-26).vantrel"_s, titled(u"Daily, January 5, 2026"_s, u"BBBB"_s));
+
+    openLibrary({daily()}, false);
+
+    EXPECT_EQ(titleOf(u"Daily/Daily (1-5-26).vantrel"_s), u"Daily, January 5, 2026"_s);
+    EXPECT_EQ(titleOf(u"Daily/Daily (1-6-26).vantrel"_s), u"Daily, January 6, 2026"_s);
+    EXPECT_EQ(files(u"Daily"_s).filter(u".vantrel"_s).size(), 2) << files(u"Daily"_s).join(u", "_s).toStdString();
+    EXPECT_EQ(SourceFolderMetadata::decode(readBytes(folderPath(u"Daily/Metadata.json"_s))).lastMaintenanceUpdate, 2);
+}
+
+TEST_F(MaintenancePass, ASwapWithAThirdFileInTheWayLosesNothing)
+{
+    put(u"Daily/Daily (1-5-26).vantrel"_s, titled(u"Daily, January 6, 2026"_s, u"AAAA"_s));
+    put(u"Daily/Daily (1-6-26).vantrel"_s, titled(u"Daily, January 7, 2026"_s, u"BBBB"_s));
+    put(u"Daily/Daily (1-7-26).vantrel"_s, titled(u"Daily, January 7, 2026"_s, u"CCCC"_s));
+
+    openLibrary({daily()}, false);
+
+    const QStringList names = files(u"Daily"_s);
+    EXPECT_TRUE(names.filter(u".tmp"_s).isEmpty()) << names.join(u", "_s).toStdString();
+    QStringList titles;
+    for (const QString &name : names.filter(u".vantrel"_s))
+        titles.append(titleOf(u"Daily/"_s + name));
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList {u"Daily, January 6, 2026"_s, u"Daily, January 7, 2026"_s, u"Daily, January 7, 2026"_s}));
+    EXPECT_EQ(titleOf(u"Daily/Daily (1-6-26).vantrel"_s), u"Daily, January 6, 2026"_s);
+    EXPECT_EQ(titleOf(u"Daily/Daily (1-7-26).vantrel"_s), u"Daily, January 7, 2026"_s);
+}
+
+TEST_F(MaintenancePass, AcrossLiteTwinsAreRetiredIntoTheArchiveFolder)
+{
+    const auto acrossLite = smallPuzzle(u"Twin"_s, 2026, 1, 8, u"WXYZ"_s);
+    QByteArray puzBytes;
+    try {
+        puzBytes = AcrossLiteEncoder::acrossLiteDataRepresentation(*acrossLite);
+    } catch (const std::exception &error) {
+        GTEST_SKIP() << "the small puzzle has no Across Lite form: " << error.what();
+    }
+    put(u"Daily/Daily (1-8-26).puz"_s, puzBytes);
+    put(u"Daily/Daily (1-8-26).vantrel"_s, titled(u"Daily, January 8, 2026"_s, u"ABCD"_s));
+    auto answered = smallPuzzle(u"Answered"_s, 2026, 1, 9, u"ABCD"_s);
+    answered->applySolvingStep(SolvingStep(SolvingStep::Action::change({0, 0}, u"A"_s)));
+    put(u"Daily/Daily (1-9-26).puz"_s, puzBytes);
+    put(u"Daily/Daily (1-9-26).vantrel"_s, nativeBytes(*answered));
+
+    const auto archive = openLibrary({daily()}, false);
+
+    EXPECT_EQ(files(u"Daily"_s).filter(u".puz"_s), QStringList());
+    EXPECT_EQ(files(u"Daily/"_s + PuzzleLibraryLayout::archivedAcrossLiteFolderName), (QStringList {u"Daily (1-8-26).puz"_s, u"Daily (1-9-26).puz"_s}));
+    // The unanswered twin took the Across Lite puzzle; the answered one kept its own.
+    EXPECT_EQ(CrosswordPuzzle::fromLocalURL(QUrl::fromLocalFile(folderPath(u"Daily/Daily (1-8-26).vantrel"_s)))->contentHash(),
+        CrosswordPuzzle::fromAcrossLiteData(puzBytes)->contentHash());
+    EXPECT_EQ(titleOf(u"Daily/Daily (1-9-26).vantrel"_s), u"Answered"_s);
+    const auto infos = archive->puzzleInfos(daily());
+    EXPECT_EQ(infos.size(), 2);
+}
+
+TEST_F(MaintenancePass, EarlierUserPuzzleNamesAreRenamed)
+{
+    auto imported = source(u"Imported Puzzles"_s, PuzzleSource::unsortedPuzzleSourceUniqueID);
+    const QString old = u"User Puzzle (Downloaded 05-01-2026 at 09-30-15-0042).vantrel"_s;
+    put(u"Imported Puzzles/"_s + old, titled(u"Mine"_s, u"ABCD"_s));
+
+    openLibrary({imported}, false);
+
+    const QStringList names = files(u"Imported Puzzles"_s).filter(u".vantrel"_s);
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_NE(names[0], old);
+    EXPECT_TRUE(names[0].startsWith(PuzzleLibraryLayout::userPuzzleFileNamePrefix));
+    EXPECT_TRUE(names[0].contains(u"30-15"_s)) << names[0].toStdString();
+}
+
+TEST_F(MaintenancePass, AFolderAtTheLatestVersionIsLeftAlone)
+{
+    put(u"Daily/Daily (1-5-26).vantrel"_s, titled(u"Daily, January 6, 2026"_s, u"AAAA"_s));
+    SourceFolderMetadata metadata;
+    metadata.lastMaintenanceUpdate = 2;
+    put(u"Daily/Metadata.json"_s, metadata.encode());
+
+    openLibrary({daily()}, true);
+
+    EXPECT_EQ(files(u"Daily"_s).filter(u".vantrel"_s), QStringList {u"Daily (1-5-26).vantrel"_s});
+}
+
+TEST_F(MaintenancePass, BackgroundIndexingFindsFilesAddedByHand)
+{
+    const auto source = daily();
+    const auto archive = openLibrary({source}, false);
+    put(u"Daily/Daily (1-5-26).vantrel"_s, titled(u"By hand"_s, u"AAAA"_s));
+    int posted = 0;
+    const platform::ObserverToken token = platform::NotificationCenter::defaultCenter().addObserver(
+        PuzzleArchive::archiveDidChangeNotification, nullptr, [&](const platform::Notification &) { ++posted; });
+
+    archive->runBackgroundIndexingPass();
+    settle();
+
+    const auto index = archive->cachedIndex(source->uniqueIdentifier());
+    ASSERT_TRUE(index);
+    EXPECT_EQ(index->fileNames(), QStringList {u"Daily (1-5-26).vantrel"_s});
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(SourceFolderMetadata::decode(readBytes(folderPath(u"Daily/Metadata.json"_s))).puzzleIndex, *index);
+}
+
+TEST_F(MaintenancePass, AnUnchangedFileKeepsItsEntryEvenWhenItNoLongerReads)
+{
+    const auto source = daily();
+    const auto archive = openLibrary({source}, false);
+    put(u"Daily/Daily (1-5-26).vantrel"_s, titled(u"Kept"_s, u"AAAA"_s));
+    const QString path = folderPath(u"Daily/Daily (1-5-26).vantrel"_s);
+    const auto modified = [&] { return ktSimpleAttributesDictionaryAtPath(path)->value(KTFileModificationDateAttribute); };
+    // Once through the file system, so setting the date again gives back the same value.
+    ktSimpleChangeAttributes({{KTFileModificationDateAttribute, modified()}}, path);
+    const QVariant stamp = modified();
+    const PuzzleIndex first = archive->rebuildPuzzleIndex(u"Daily"_s, newYork(), std::nullopt);
+    ASSERT_EQ(first.size(), 1);
+
+    QFile::resize(path, 3);
+    ktSimpleChangeAttributes({{KTFileModificationDateAttribute, stamp}}, path);
+    ASSERT_EQ(modified(), stamp);
+
+    EXPECT_EQ(archive->rebuildPuzzleIndex(u"Daily"_s, newYork(), first), first);
+    EXPECT_TRUE(archive->rebuildPuzzleIndex(u"Daily"_s, newYork(), std::nullopt).isEmpty());
+}
+
+} // namespace
