@@ -74,8 +74,9 @@ TEST_P(ClassifierCandidates, OnlySVGOverTheWebOrInlineIsFetched)
     Answers answers;
     classifier.isDarkLineArt(QUrl(GetParam().url), answers.collector());
     EXPECT_EQ(fetcher->requests.size(), GetParam().candidate ? 1 : 0);
-    if (!GetParam().candidate)
+    if (!GetParam().candidate) {
         EXPECT_EQ(answers.values, QList<bool> {false});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(URLs, ClassifierCandidates,
