@@ -110,7 +110,7 @@ void fillSteps(const QString &path)
               connection, "INSERT INTO Step (sessionID, stepIndex, stepData, timestamp, uploadState) VALUES (?, ?, 'e@(3/4:QU)', ?, 1)", -1, &step, nullptr),
         connection);
     for (int p = 0; p < 10000; ++p) {
-        const QByteArray hash = QString::number(p, 16).rightJustified(64, u'f').toUtf8();
+        const QByteArray hash = QString::number(p, 16).rightJustified(64, u'0').toUtf8();
         sqlite3_bind_text(puzzle, 1, hash.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_int(puzzle, 2, 700000 + p);
         check(sqlite3_step(puzzle), connection);
@@ -394,9 +394,12 @@ BENCHMARK(BM_PuzzleInfosOf2000Files)->ArgName("database")->Arg(1)->Arg(0)->Unit(
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
+    // Static, so that they outlive the libraries the benchmarks keep in function statics: an archive's queues
+    // need the application while they shut down.
+    static int arguments = argc;
+    static QCoreApplication application(arguments, argv);
     // Private folders for the user defaults and coordination locks of the run.
-    QTemporaryDir home;
+    static QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.filePath(u"config"_s).toUtf8());
     qputenv("XDG_RUNTIME_DIR", home.filePath(u"runtime"_s).toUtf8());
     QDir().mkpath(home.filePath(u"runtime"_s));
