@@ -105,6 +105,7 @@ void Popover::showRelativeTo(const QRect &rect, QWidget *view, PopoverEdge edge)
             m_changingWindowKind = true;
             m_detached = false;
             setWindowFlags(attachedFlags);
+            setAttribute(Qt::WA_ShowWithoutActivating, false);
             m_changingWindowKind = false;
         }
         if (m_delegate)
@@ -192,9 +193,12 @@ bool Popover::detach()
     resize(m_contentSize);
     move(topLeft);
     placeContent();
+    // The panel sits beside the window the user goes on working in; it is activated only when clicked.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     show();
     m_changingWindowKind = false;
-    activateWindow();
+    if (m_positioningView && m_positioningView->window()->isVisible())
+        m_positioningView->window()->activateWindow();
     return true;
 }
 
