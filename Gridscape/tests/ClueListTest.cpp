@@ -77,6 +77,9 @@ protected:
         table.reloadData();
         table.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+        // Rows paint in the active colour group only in the active window.
+        table.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&table));
     }
 
     QColor colorInRow(int row)
