@@ -220,6 +220,8 @@ public:
     void presentAnswersUnavailableAlert();
     /** Writes \a text into \a word's squares, one character per square (as many as both have), as one change step. */
     void setAnswerString(const QString &text, const PuzzleWord &word);
+    /** Writes entry i into square i of \a word (as many as both have), as one change step. */
+    void setAnswerEntries(const QStringList &entries, const PuzzleWord &word);
     /** The undo and redo of clear: writes \a text into \a word and registers the way back. */
     void restoreAnswerString(const QString &text, const std::shared_ptr<const PuzzleWord> &word);
     /** One space per square. */

@@ -92,6 +92,9 @@ void PuzzleGridController::applyCheck(const QList<GridPosition> &squares)
     }
     const std::shared_ptr<CrosswordPuzzle> puzzle = m_puzzle;
     puzzle->applySolvingStep(SolvingStep(SolvingStep::Action::check(squares)));
+    // The squares' marks changed: assistive technologies hear the new descriptions.
+    for (const GridPosition &square : squares)
+        m_host.accessibilityValueDidChange(square, puzzleFocusDirection());
     setNeedsDisplayInSquares(squares);
     // Posted even when the puzzle was complete before: a check is the solver asking, and the window answers.
     if (puzzle->isCompleteAndCorrect())
@@ -105,6 +108,8 @@ void PuzzleGridController::applyReveal(const QList<GridPosition> &squares)
         return;
     }
     applyStep(SolvingStep(SolvingStep::Action::reveal(squares)));
+    for (const GridPosition &square : squares)
+        m_host.accessibilityValueDidChange(square, puzzleFocusDirection());
     setNeedsDisplayInSquares(squares);
 }
 
@@ -155,15 +160,24 @@ void PuzzleGridController::setAnswerString(const QString &text, const PuzzleWord
     if (!m_puzzle)
         return;
     // One character per square: whole code points, so a character outside the basic plane is not split.
-    const QList<uint> characters = text.toUcs4();
+    QStringList entries;
+    for (const uint character : text.toUcs4()) {
+        const char32_t point = char32_t(character);
+        entries.append(QString::fromUcs4(&point, 1));
+    }
+    setAnswerEntries(entries, word);
+}
+
+void PuzzleGridController::setAnswerEntries(const QStringList &entries, const PuzzleWord &word)
+{
+    if (!m_puzzle)
+        return;
     const QList<GridPosition> squares = word.gridPositions();
-    const qsizetype count = std::min<qsizetype>(characters.size(), squares.size());
+    const qsizetype count = std::min<qsizetype>(entries.size(), squares.size());
     QList<SolvingStep::ActionParameter> parameters;
     parameters.reserve(count);
-    for (qsizetype i = 0; i < count; ++i) {
-        const char32_t character = char32_t(characters.at(i));
-        parameters.append(SolvingStep::ActionParameter {squares.at(i), QString::fromUcs4(&character, 1)});
-    }
+    for (qsizetype i = 0; i < count; ++i)
+        parameters.append(SolvingStep::ActionParameter {squares.at(i), entries.at(i)});
     applyStep(SolvingStep(SolvingStep::Action::withParameters(SolvingStep::Action::Kind::change, parameters)));
     if (!m_puzzle)
         return;

@@ -65,9 +65,9 @@ void PuzzleGridController::setSquareText(const QString &text, GridPosition squar
     if (selectCell)
         setSelectedSquare(square);
     m_host.accessibilityCellTextDidChange(square, text);
+    // Only the square changed; the overlay pictures ask for a whole redraw themselves when they change.
     setNeedsDisplayInSquare(square);
     m_host.updateOverlayImages();
-    m_host.setNeedsDisplay();
 }
 
 void PuzzleGridController::userEnteredAnswer(GridPosition square)
@@ -135,7 +135,6 @@ void PuzzleGridController::restorePuzzleSpecifiedAnswers(const QStringList &answ
     setSelectedSquare(square);
     m_host.accessibilityCellTextDidChange(square, answers.isEmpty() ? QString() : answers.constFirst());
     setNeedsDisplayInSquare(square);
-    m_host.setNeedsDisplay();
 }
 
 void PuzzleGridController::deleteContent(GridPosition square)

@@ -1,5 +1,7 @@
 #include <Gridscape/Grid/PuzzleGridGeometry.h>
 
+#include <Platform/UI/Views/BackingAlignment.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -15,24 +17,10 @@ constexpr double LetterToSquareRatio = 0.6;
 constexpr double FontFittingStep = 0.5;
 // Squares this wide or wider get thick lines on standard-resolution screens.
 constexpr double ThickLineThreshold = 30.0;
-// Products such as 14 × 30.1 carry rounding errors of a few units in the last place; an edge that lies
-// within this fraction of a device pixel of a whole pixel is taken to lie on it, so an exact layout is not
-// pushed out by one pixel.
-constexpr double PixelTolerance = 1e-6;
 
 double effectiveScale(double backingScale)
 {
     return backingScale > 0 && std::isfinite(backingScale) ? backingScale : 1.0;
-}
-
-double floorToPixel(double value, double scale)
-{
-    return std::floor(value * scale + PixelTolerance) / scale;
-}
-
-double ceilToPixel(double value, double scale)
-{
-    return std::ceil(value * scale - PixelTolerance) / scale;
 }
 
 // A quotient as a grid index, safe for infinite or huge values (the cast itself would be undefined).
@@ -136,18 +124,13 @@ double fittedLetterFontPointSize(double pointSize, double cellWidth)
 
 QRectF backingAlignedRectOutward(const QRectF &rect, double backingScale)
 {
-    const double scale = effectiveScale(backingScale);
-    const double left = floorToPixel(rect.left(), scale);
-    const double top = floorToPixel(rect.top(), scale);
-    const double right = ceilToPixel(rect.right(), scale);
-    const double bottom = ceilToPixel(rect.bottom(), scale);
-    return QRectF(left, top, std::max(0.0, right - left), std::max(0.0, bottom - top));
+    return platform::backingAlignedRect(rect, platform::AlignAllEdgesOutward, effectiveScale(backingScale));
 }
 
 QSizeF backingAlignedSizeInward(QSizeF size, double backingScale)
 {
-    const double scale = effectiveScale(backingScale);
-    return QSizeF(std::max(0.0, floorToPixel(size.width(), scale)), std::max(0.0, floorToPixel(size.height(), scale)));
+    const QRectF aligned = platform::backingAlignedRect(QRectF(QPointF(0, 0), size), platform::AlignAllEdgesInward, effectiveScale(backingScale));
+    return QSizeF(std::max(0.0, aligned.width()), std::max(0.0, aligned.height()));
 }
 
 } // namespace PuzzleGridGeometry

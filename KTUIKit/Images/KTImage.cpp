@@ -58,25 +58,11 @@ std::shared_ptr<KTImage> KTImage::withImageSource(std::shared_ptr<const platform
     return image;
 }
 
-bool KTImage::dataIsSVG(const QByteArray &)
-{
-    // FIXME: SVG sniffing and drawing arrive with the web content classes; they answer here.
-    return false;
-}
-
 std::shared_ptr<KTImage> KTImage::fromData(const QByteArray &data)
 {
     if (dataIsSVG(data)) {
         // The drawing of the SVG, stored as TIFF; the SVG text itself is not kept.
-        QImage drawing;
-        if (!drawing.loadFromData(data, "svg"))
-            return nullptr;
-        const auto drawn = fromPlatformNativeImage({drawing, drawing.deviceIndependentSize()});
-        if (!drawn)
-            return nullptr;
-        auto image = withImageSource(drawn->m_imageSource);
-        image->m_size = drawn->m_size;
-        return image;
+        return imageFromSVGData(data, std::nullopt);
     }
 
     auto source = platform::ImageSource::create(data);

@@ -76,11 +76,19 @@ public:
     [[nodiscard]] static std::shared_ptr<KTImage> imageNamed(const QString &name) { return named(name); }
     [[nodiscard]] static std::shared_ptr<KTImage> imageNamedByString(const QString &name) { return namedByString(name); }
 
-    /**
-     * Whether \a data is SVG text. Until the SVG support arrives with the web content classes this answers
-     * false, so SVG text, which no image source reads, gives no image.
-     */
+    /** Whether \a data is SVG text: its first 1024 bytes are UTF-8 that starts with an svg element (or an XML declaration followed by one). */
     static bool dataIsSVG(const QByteArray &data);
+    /**
+     * The drawing of SVG bytes at \a size (its own size when none or 0 x 0), stored as TIFF; null for bytes
+     * that do not draw and for drawings too large to allocate.
+     */
+    [[nodiscard]] static std::shared_ptr<KTImage> imageFromSVGData(const QByteArray &data, std::optional<QSizeF> size);
+    /**
+     * Whether an SVG drawing is dark line art: an svg root, nothing embedded (image, foreignObject), and
+     * every colour it paints with near-black (no component above 0.25) and colourless (spread at most 0.1).
+     * False for bytes that are not well-formed XML. Any thread.
+     */
+    static bool svgDataIsDarkLineArt(const QByteArray &data);
 
     KTImage(Passkey, std::shared_ptr<const platform::ImageSource> imageSource);
     KTImage(const KTImage &) = delete;

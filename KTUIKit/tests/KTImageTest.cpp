@@ -18,9 +18,8 @@ TEST(KTImage, BytesOfNoImageGiveNoImage)
     EXPECT_FALSE(KTImage::fromData(QByteArray()));
     EXPECT_FALSE(KTImage::fromData(QByteArray("plain text, not a picture")));
     EXPECT_FALSE(KTImage::fromData(QByteArray("BM and nothing readable")));
-    // SVG is not read until the SVG support arrives with the web content classes.
-    EXPECT_FALSE(KTImage::dataIsSVG(QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"/>")));
-    EXPECT_FALSE(KTImage::fromData(QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"/>")));
+    // SVG text that does not draw.
+    EXPECT_FALSE(KTImage::fromData(QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"><unclosed")));
     // An ICO whose first image is not there.
     QByteArray ico = squareICO({16});
     ico.truncate(6 + 16 + 10);

@@ -32,6 +32,21 @@ void setFlag(const QString &key)
     platform::UserDefaults::standard().setValue(key, true);
 }
 
+/** Stores the puzzle's own completion progress when the row's differs; whether the row was corrected. */
+bool correctCompletionProgress(PuzzleDatabase &database, const PuzzleRecord &record, const CrosswordPuzzle &puzzle)
+{
+    const double progress = puzzle.completionProgress();
+    if (std::abs(progress - record.percentComplete) <= 0.0001)
+        return false;
+    try {
+        database.updatePuzzleCompletion(record.contentHash, progress, progress >= 1.0);
+    } catch (const PuzzleDatabaseError &error) {
+        qCWarning(lcVantrelFoundation).noquote() << u"Could not correct a puzzle's completion progress: "_s + QString::fromUtf8(error.what());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<QUrl> PuzzleArchive::recordFileURL(const PuzzleRecord &record) const
@@ -120,14 +135,8 @@ bool PuzzleArchive::repairCompletionProgress(PuzzleDatabase &database)
             ++skipped;
             continue;
         }
-        const double progress = puzzle->completionProgress();
-        if (std::abs(progress - record.percentComplete) > 0.0001) {
-            try {
-                database.updatePuzzleCompletion(record.contentHash, progress, progress >= 1.0);
-            } catch (const PuzzleDatabaseError &) {
-            }
+        if (correctCompletionProgress(database, record, *puzzle))
             ++repaired;
-        }
     }
     if (repaired > 0) {
         qCInfo(lcVantrelFoundation).noquote() << u"Repaired completion progress for "_s + QString::number(repaired) + u" puzzles ("_s + QString::number(skipped)
@@ -225,14 +234,8 @@ bool PuzzleArchive::repairReplayedPuzzleFiles(PuzzleDatabase &database)
         } catch (...) {
             continue;
         }
-        const double progress = puzzle->completionProgress();
-        if (std::abs(progress - record.percentComplete) > 0.0001) {
-            try {
-                database.updatePuzzleCompletion(record.contentHash, progress, progress >= 1.0);
-            } catch (const PuzzleDatabaseError &) {
-            }
+        if (correctCompletionProgress(database, record, *puzzle))
             ++corrected;
-        }
     }
     if (corrected > 0) {
         qCInfo(lcVantrelFoundation).noquote() << u"Repaired replayed puzzle files, correcting the completion progress of "_s + QString::number(corrected)

@@ -264,6 +264,41 @@ QAccessibleInterface *ContainerViewInterface::focusChild() const
     return QAccessibleWidget::focusChild();
 }
 
+QAccessible::Role ContainerViewInterface::role() const
+{
+    const auto *container = dynamic_cast<const AccessibilityContainer *>(widget());
+    if (container) {
+        if (const std::optional<QAccessible::Role> role = container->accessibilityContainerRole())
+            return *role;
+    }
+    return QAccessibleWidget::role();
+}
+
+QStringList ContainerViewInterface::actionNames() const
+{
+    QStringList names = QAccessibleWidget::actionNames();
+    if (const auto *container = dynamic_cast<const AccessibilityContainer *>(widget())) {
+        for (const auto &action : container->accessibilityCustomActions()) {
+            if (action)
+                names.append(action->name());
+        }
+    }
+    return names;
+}
+
+void ContainerViewInterface::doAction(const QString &actionName)
+{
+    if (const auto *container = dynamic_cast<const AccessibilityContainer *>(widget())) {
+        for (const auto &action : container->accessibilityCustomActions()) {
+            if (action && action->name() == actionName) {
+                action->perform();
+                return;
+            }
+        }
+    }
+    QAccessibleWidget::doAction(actionName);
+}
+
 void installAccessibilityFactory()
 {
     // Factories installed later are asked first. QApplication installs its own (which answers every plain

@@ -55,6 +55,9 @@ public:
     int indexOfChild(const QAccessibleInterface *child) const override;
     QAccessibleInterface *childAt(int x, int y) const override;
     QAccessibleInterface *focusChild() const override;
+    QAccessible::Role role() const override;
+    QStringList actionNames() const override;
+    void doAction(const QString &actionName) override;
 };
 
 /** Installs the factory that gives container views their interface (once). */

@@ -141,9 +141,25 @@ bool respondsToAction(const QObject *object, const QString &action)
     return detail::builtInRespondsToAction(object, action);
 }
 
+namespace
+{
+ActionTargetOverride &actionTargetOverride()
+{
+    static ActionTargetOverride override;
+    return override;
+}
+} // namespace
+
+void setActionTargetOverride(ActionTargetOverride override)
+{
+    actionTargetOverride() = std::move(override);
+}
+
 QObject *targetForAction(const QString &action, QObject *target, QObject *sender)
 {
     checkMainThread("targetForAction");
+    if (const ActionTargetOverride &override = actionTargetOverride())
+        target = override(action, target, sender);
     if (target)
         return respondsToAction(target, action) ? target : nullptr;
     const QList<QObject *> chain = responderChain(sender);

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QObject;
 class QWidget;
 
@@ -46,6 +48,14 @@ PLATFORMUI_EXPORT QList<QObject *> responderChain(QObject *sender = nullptr);
  * without a target, the first object in the chain that handles it, or null.
  */
 PLATFORMUI_EXPORT QObject *targetForAction(const QString &action, QObject *target = nullptr, QObject *sender = nullptr);
+/**
+ * Chooses the target of an action before the chain is asked: called with the action, the proposed target (or
+ * null) and the sender, it answers the target to use instead (the proposed one to keep it). The application
+ * object installs one so that a key window or its document can redirect actions.
+ */
+using ActionTargetOverride = std::function<QObject *(const QString &action, QObject *proposedTarget, QObject *sender)>;
+/** Installs \a override (empty: none) for targetForAction(), sendAction() and item validation. */
+PLATFORMUI_EXPORT void setActionTargetOverride(ActionTargetOverride override);
 /** Sends \a action to targetForAction(); answers whether some object received it. */
 PLATFORMUI_EXPORT bool sendAction(const QString &action, QObject *target = nullptr, QObject *sender = nullptr);
 /** Whether \a object handles \a action (as an ActionResponder, or through the built-in editing actions). */

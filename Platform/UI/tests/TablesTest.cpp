@@ -7,6 +7,8 @@
 #include <Platform/UI/Tables/OutlineView.h>
 #include <Platform/UI/Tables/TableView.h>
 
+#include <TimedClicks.h>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -24,27 +26,8 @@ using namespace platform;
 namespace
 {
 
-// Mouse events with time stamps of our own, so that clicks count as double or triple clicks exactly when meant
-// (QTest spaces its presses apart to avoid making double clicks by accident).
-void sendMouse(QWidget *widget, QEvent::Type type, const QPoint &point, quint64 timestamp)
-{
-    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, point, widget->mapToGlobal(point), Qt::LeftButton, buttons, Qt::NoModifier);
-    event.setTimestamp(timestamp);
-    QApplication::sendEvent(widget, &event);
-}
-
-/** \a clicks clicks in quick succession at \a point, starting at \a timestamp (milliseconds). */
-void clickTimes(QWidget *widget, const QPoint &point, int clicks, quint64 timestamp)
-{
-    for (int i = 0; i < clicks; ++i) {
-        sendMouse(widget, QEvent::MouseButtonPress, point, timestamp);
-        if (i > 0)
-            sendMouse(widget, QEvent::MouseButtonDblClick, point, timestamp);
-        sendMouse(widget, QEvent::MouseButtonRelease, point, timestamp + 1);
-        timestamp += 20;
-    }
-}
+using vantrel::test::clickTimes;
+using vantrel::test::sendMouse;
 
 class Rows : public TableViewDataSource
 {

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <KTUIKitWeb/ktuikitweb_export.h>
+
+#include <KTUIKit/Web/KTWebContentLabelMessageHandler.h>
+
+#include <Platform/Core/Dispatch/WorkItem.h>
+#include <Platform/Core/Notifications/NotificationCenter.h>
+#include <Platform/UI/Colors/Color.h>
+#include <Platform/UI/Layout/LayoutConstraint.h>
+
+#include <QFont>
+#include <QRectF>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class KTWebContentLabelWebView;
+
+/**
+ * A view that shows a short piece of HTML (a clue) the way a label would: no scrolling, selection or focus,
+ * clicks passing through, its plain text read by accessibility and shown as its tool tip. It draws through a
+ * web view that loads one fixed page once; every later change is applied by one script call. In fitted-text
+ * mode (the default) the page shrinks the font between a minimum and a maximum until the text fits; sized
+ * to content, the label takes the size the page measures. The page's own scripts never run: the kit's
+ * scripts work in an isolated world and the page forbids inline script. Main thread only.
+ */
+class KTUIKITWEB_EXPORT KTWebContentLabel : public QWidget
+{
+    Q_OBJECT
+public:
+    using Band = std::pair<double, double>;
+
+    explicit KTWebContentLabel(QWidget *parent = nullptr);
+    explicit KTWebContentLabel(const QRect &frame, QWidget *parent = nullptr);
+    ~KTWebContentLabel() override;
+
+    /** Builds a label ahead of need (its page loading), kept for preparedLabel(). */
+    static void prepareLabel();
+    /** The label built ahead, or a new one; the caller owns it. */
+    static KTWebContentLabel *preparedLabel();
+
+    /** The page: the content element holding htmlString, styles by sizing mode, and a policy forbidding scripts. */
+    virtual QString pageHTML() const;
+
+    QString plainTextString() const { return m_plainTextString; }
+    void setPlainTextString(const QString &text);
+    QString htmlString() const { return m_htmlString; }
+    virtual void setHtmlString(const QString &html);
+    QFont labelFont() const { return m_font; }
+    void setLabelFont(const QFont &font);
+    std::optional<double> minFontSize() const { return m_minFontSize; }
+    void setMinFontSize(std::optional<double> size);
+    std::optional<double> maxFontSize() const { return m_maxFontSize; }
+    void setMaxFontSize(std::optional<double> size);
+    std::optional<Band> excludedBand() const { return m_excludedBand; }
+    void setExcludedBand(std::optional<Band> band);
+    bool isHighlighted() const { return m_isHighlighted; }
+    void setHighlighted(bool highlighted);
+    bool fadesInFirstContent() const { return m_fadesInFirstContent; }
+    void setFadesInFirstContent(bool fades);
+    bool autosizesToFitContent() const { return m_autosizesToFitContent; }
+    void setAutosizesToFitContent(bool autosizes);
+    /** Where the text runs and images lie, in the web view's coordinates; none before content or for blank text. */
+    std::optional<QRectF> contentBounds() const { return m_contentBounds; }
+    std::function<void()> contentBoundsDidChange() const { return m_contentBoundsDidChange; }
+    void setContentBoundsDidChange(std::function<void()> block) { m_contentBoundsDidChange = std::move(block); }
+
+    KTWebContentLabelWebView *webView() const { return m_webView; }
+    bool didFinishLoading() const { return m_didFinishLoading; }
+    bool hasShownContent() const { return m_hasShownContent; }
+    const platform::LayoutConstraintPtr &widthConstraint() const { return m_widthConstraint; }
+    const platform::LayoutConstraintPtr &heightConstraint() const { return m_heightConstraint; }
+    /** The minimum and maximum font sizes the next update uses. */
+    double effectiveMinFontSize() const;
+    double effectiveMaxFontSize() const;
+
+    /** The script of the next content update (exposed for tests of its escaping and numbers). */
+    QString contentUpdateScript() const;
+
+    virtual void revealContentIfNeeded();
+    virtual void reloadPage();
+    /** Coalesces changes: one update runs a millisecond after the last. */
+    virtual void setNeedsContentUpdate();
+    virtual void performContentUpdate();
+    virtual void requestExcludedBandMove(bool animated);
+    virtual void updateContentBounds(const QVariantMap &result);
+
+    /** Text written for a script: shortest exact decimal with at least one digit after the point. */
+    static QString scriptNumber(double value);
+    /** Text escaped for a template literal: backslash, backquote and "${". */
+    static QString escapedForTemplateLiteral(const QString &text);
+
+Q_SIGNALS:
+    /** A content update completed and was applied; \a result is what the page measured. */
+    void contentUpdated(const QVariantMap &result);
+    /** The page (re)loaded. */
+    void pageLoaded();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void applyUpdateResult(const QVariantMap &result, QSizeF keptSize);
+    QString bandScript(const std::optional<Band> &band) const;
+
+    QString m_plainTextString;
+    QString m_htmlString;
+    QFont m_font;
+    std::optional<double> m_minFontSize;
+    std::optional<double> m_maxFontSize;
+    std::optional<Band> m_excludedBand;
+    bool m_isHighlighted = false;
+    bool m_fadesInFirstContent = false;
+    bool m_hasShownContent = false;
+    std::optional<QRectF> m_contentBounds;
+    std::function<void()> m_contentBoundsDidChange;
+    KTWebContentLabelWebView *m_webView = nullptr;
+    bool m_didFinishLoading = false;
+    platform::LayoutConstraintPtr m_heightConstraint;
+    platform::LayoutConstraintPtr m_widthConstraint;
+    bool m_autosizesToFitContent = false;
+    KTWebContentLabelMessageHandler m_messageHandler;
+    std::optional<platform::WorkItem> m_pendingUpdateWorkItem;
+    platform::Color m_labelColor;
+    platform::Color m_selectedLabelColor;
+    platform::ObserverToken m_appearanceObserver;
+};

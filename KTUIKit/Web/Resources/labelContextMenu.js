@@ -1,0 +1,4 @@
+document.addEventListener('contextmenu', function (event) {
+    event.preventDefault();
+    return false;
+});

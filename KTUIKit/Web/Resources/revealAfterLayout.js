@@ -1,0 +1,5 @@
+requestAnimationFrame(function () {
+    requestAnimationFrame(function () {
+        document.documentElement.style.opacity = '1';
+    });
+});
