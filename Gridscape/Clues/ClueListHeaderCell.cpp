@@ -7,20 +7,21 @@
 
 ClueListHeaderCell::ClueListHeaderCell(QHeaderView *header)
     : QObject(header)
-    , m_header(header)
+    , m_surface(header->viewport())
 {
-    header->viewport()->installEventFilter(this);
+    m_surface->installEventFilter(this);
 }
 
 bool ClueListHeaderCell::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_header->viewport() || event->type() != QEvent::Paint)
+    // Only the surface's own pointer is compared: while the header is being destroyed it is no longer a header.
+    if (event->type() != QEvent::Paint || watched != m_surface || !m_surface)
         return false;
+    QWidget *surface = m_surface;
     // Let the header draw its sections first, then add the line on top within the same paint event.
-    m_header->viewport()->removeEventFilter(this);
-    QCoreApplication::sendEvent(m_header->viewport(), event);
-    m_header->viewport()->installEventFilter(this);
-    QWidget *surface = m_header->viewport();
+    surface->removeEventFilter(this);
+    QCoreApplication::sendEvent(surface, event);
+    surface->installEventFilter(this);
     QPainter painter(surface);
     const double pixel = 1.0 / surface->devicePixelRatioF();
     const QRectF bounds = surface->rect();

@@ -3,6 +3,8 @@
 #include <Gridscape/gridscape_export.h>
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 class QHeaderView;
 
@@ -22,5 +24,5 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QHeaderView *m_header;
+    QPointer<QWidget> m_surface;
 };

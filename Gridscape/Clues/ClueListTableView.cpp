@@ -89,12 +89,14 @@ void ClueListTableView::applicationActivityDidChange()
 
 void ClueListTableView::applySelectionColors()
 {
-    // Rows are painted in the active colour group while the window is active: a table that does not
-    // highlight its clue shows the inactive highlight there too.
+    // The table never has the keyboard focus, so the item view paints it in the inactive colour group even in
+    // the active window. Both groups get the highlight this table should show: the active one while it
+    // highlights its clue in the active application, else the inactive one.
+    const QPalette::ColorGroup source = selectionShouldUsePrimaryColor() ? QPalette::Active : QPalette::Inactive;
     QPalette colors = m_basePalette;
-    if (!selectionShouldUsePrimaryColor()) {
-        for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
-            colors.setBrush(QPalette::Active, role, m_basePalette.brush(QPalette::Inactive, role));
+    for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText}) {
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            colors.setBrush(group, role, m_basePalette.brush(source, role));
     }
     m_applyingPalette = true;
     setPalette(colors);

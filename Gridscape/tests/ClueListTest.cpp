@@ -1,6 +1,12 @@
 #include <Gridscape/Clues/ClueListDataSource.h>
 #include <Gridscape/Clues/ClueListTableView.h>
 
+#include <KTFoundation/Strings/KTSmartPunctuation.h>
+#include <KTUIKit/Images/KTImageFetcher.h>
+#include <KTUIKit/Images/KTWebContentLabelImageClassifier.h>
+
+#include <Platform/UI/Appearance/Appearance.h>
+
 #include <VantrelFoundation/Model/CrosswordPuzzle.h>
 #include <VantrelFoundation/Model/PuzzleClue.h>
 #include <VantrelFoundation/Model/PuzzleWord.h>
@@ -10,9 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QHeaderView>
 #include <QImage>
 #include <QTest>
+#include <QTextBlock>
+#include <QThreadPool>
 
 using namespace Qt::StringLiterals;
 
@@ -31,9 +40,81 @@ QList<std::shared_ptr<PuzzleClue>> plainClues()
     return {clue(1, u"Clue"_s), clue(2, u"Second clue"_s), clue(3, longText)};
 }
 
-// A one-pixel red dot as an SVG picture inside the clue's markup.
-const QString svgPicture
-    = u"<img src=\"data:image/svg+xml;base64,PHN2ZyB4bWxucz0iaHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmciIHdpZHRoPSIxIiBoZWlnaHQ9IjEiLz4=\" alt=\"dot\">"_s;
+// A square of one colour as SVG, and a clue picture made of it.
+QByteArray svgSquare(const char *color, int size)
+{
+    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%1\"><rect width=\"%1\" height=\"%1\" fill=\"%2\"/></svg>")
+        .arg(size)
+        .arg(QLatin1String(color))
+        .toUtf8();
+}
+
+QString pictureElement(const QString &source, const QString &alternative)
+{
+    return u"<img src=\"%1\" alt=\"%2\">"_s.arg(source, alternative);
+}
+
+QString svgDataURL(const char *color, int size)
+{
+    return u"data:image/svg+xml;base64,"_s + QString::fromLatin1(svgSquare(color, size).toBase64());
+}
+
+// A red square of 12 points as a data: SVG picture inside the clue's markup.
+const QString svgPicture = pictureElement(svgDataURL("#ff0000", 12), u"dot"_s);
+
+// The picture URLs a document shows as images.
+QList<QUrl> imagesIn(const QTextDocument &document)
+{
+    QList<QUrl> images;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().isImageFormat())
+                images.append(QUrl(it.fragment().charFormat().toImageFormat().name()));
+        }
+    }
+    return images;
+}
+
+// A fetcher that holds every request until the test answers it; data URLs are decoded when answered.
+class HeldImageFetcher : public KTImageFetcher
+{
+public:
+    struct Request
+    {
+        QUrl url;
+        qint64 byteLimit;
+        Completion completion;
+    };
+
+    void fetch(const QUrl &url, qint64 byteLimit, Completion completion) override { requests.append({url, byteLimit, std::move(completion)}); }
+
+    void answer(int index, const KTImageFetchResult &result) { requests.at(index).completion(result); }
+    void answerAll(const QByteArray &data)
+    {
+        for (const Request &request : std::as_const(requests))
+            request.completion(KTImageFetchResult::ok(data));
+    }
+
+    QList<Request> requests;
+};
+
+// A fetcher that answers at once: data URLs decoded, anything else from a table of bytes.
+class ImmediateImageFetcher : public KTImageFetcher
+{
+public:
+    void fetch(const QUrl &url, qint64 byteLimit, Completion completion) override
+    {
+        ++fetchCount;
+        const auto data = decodeDataURL(url);
+        if (!data)
+            completion(KTImageFetchResult::failed());
+        else if (data->size() > byteLimit)
+            completion(KTImageFetchResult::tooLarge());
+        else
+            completion(KTImageFetchResult::ok(*data));
+    }
+    int fetchCount = 0;
+};
 
 // A table that stands in for the window system's answer to whether the application is active.
 class TestClueTable : public ClueListTableView
@@ -89,9 +170,41 @@ protected:
         return image.pixelColor(QPoint(int(rect.right()) - 6, int(rect.center().y())));
     }
 
+    // Lets the classification of pictures (off the main thread) and the table's repaint for them finish.
+    static void settlePictures()
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::processEvents();
+    }
+
+    // What the row shows on screen.
+    QImage rowImage(int row)
+    {
+        const QImage image = table.viewport()->grab().toImage();
+        const double ratio = image.devicePixelRatio();
+        const QRectF rect = table.rectOfRow(row).translated(-table.scrollOrigin());
+        return image.copy(QRectF(rect.topLeft() * ratio, rect.size() * ratio).toRect());
+    }
+
+    static int pixelsNear(const QImage &image, const QColor &color)
+    {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (std::abs(pixel.red() - color.red()) < 40 && std::abs(pixel.green() - color.green()) < 40 && std::abs(pixel.blue() - color.blue()) < 40)
+                    ++count;
+            }
+        }
+        return count;
+    }
+
     const QColor activeHighlight {200, 30, 30};
     const QColor inactiveHighlight {30, 30, 200};
-    ClueListDataSource source;
+    std::shared_ptr<ImmediateImageFetcher> fetcher = std::make_shared<ImmediateImageFetcher>();
+    KTWebContentLabelImageClassifier classifier {fetcher};
+    ClueListDataSource source {fetcher, &classifier};
     TestClueTable table;
     platform::TableColumnPtr column;
 };
@@ -154,10 +267,146 @@ TEST_F(ClueListFixture, HTMLRowsAreLaidOutOnceAndPaintTheirMarkup)
     EXPECT_TRUE(document->toHtml().contains(u"font-style:italic"_s));
     EXPECT_TRUE(document->toPlainText().startsWith(u"2."_s));
 
+    // The picture is shown as an image, not as its alternative text.
+    EXPECT_EQ(imagesIn(*document).size(), 1);
+    EXPECT_FALSE(document->toPlainText().contains(u"dot"_s));
+    settlePictures();
+    EXPECT_GT(pixelsNear(rowImage(1), QColor(255, 0, 0)), 12 * 12 / 2) << "the red picture is not drawn in its row";
+
     // Scrolling away and back, or a repaint, uses the very same document.
     table.viewport()->grab();
     EXPECT_EQ(source.htmlRowDocument(1), document);
 }
+
+// A picture that takes a while: its alternative text shows first, then the picture, once fetched.
+struct PictureArrival
+{
+    const char *name;
+    KTImageFetchResult result;
+    bool expectPicture;
+};
+
+class ClueListPictureArrival : public ClueListFixture, public ::testing::WithParamInterface<PictureArrival>
+{
+};
+
+TEST_P(ClueListPictureArrival, AlternativeTextUntilThePictureArrives)
+{
+    auto held = std::make_shared<HeldImageFetcher>();
+    ClueListDataSource heldSource(held, &classifier);
+    table.setDataSource(&heldSource);
+    table.setTableDelegate(&heldSource);
+    heldSource.prepareRowSizingTextView(table);
+    const QString web = u"https://pictures.example/flag.png"_s;
+    // The same picture in two rows is fetched once.
+    heldSource.setClueList({clue(1, u"Flag"_s, u"Flag "_s + pictureElement(web, u"a flag"_s)), clue(2, u"Again"_s, pictureElement(web, u"the flag"_s))});
+    table.reloadData();
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    table.viewport()->grab();
+    ASSERT_EQ(held->requests.size(), 1);
+    EXPECT_EQ(held->requests.at(0).url, QUrl(web));
+    EXPECT_EQ(held->requests.at(0).byteLimit, ClueListDataSource::MaximumImageBytes);
+    ASSERT_NE(heldSource.htmlRowDocument(0), nullptr);
+    EXPECT_TRUE(heldSource.htmlRowDocument(0)->toPlainText().contains(u"a flag"_s));
+    EXPECT_TRUE(imagesIn(*heldSource.htmlRowDocument(0)).isEmpty());
+    const double heightBefore = *heldSource.heightOfRow(table, 0);
+
+    held->answer(0, GetParam().result);
+    QCoreApplication::processEvents();
+    table.viewport()->grab();
+    for (int row = 0; row < 2; ++row) {
+        const QTextDocument *document = heldSource.htmlRowDocument(row);
+        ASSERT_NE(document, nullptr) << row;
+        EXPECT_EQ(imagesIn(*document).size(), GetParam().expectPicture ? 1 : 0) << row;
+        EXPECT_EQ(document->toPlainText().contains(row == 0 ? u"a flag"_s : u"the flag"_s), !GetParam().expectPicture) << row;
+    }
+    if (GetParam().expectPicture) {
+        EXPECT_GT(*heldSource.heightOfRow(table, 0), heightBefore + 20) << "the row did not grow for its 40-point picture";
+        EXPECT_GT(pixelsNear(rowImage(0), QColor(0, 160, 0)), 100);
+    } else {
+        EXPECT_EQ(*heldSource.heightOfRow(table, 0), heightBefore);
+    }
+    EXPECT_EQ(held->requests.size(), 1) << "a picture was fetched again";
+}
+
+QByteArray greenPNG()
+{
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(QColor(0, 160, 0));
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return data;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fetches, ClueListPictureArrival,
+    ::testing::Values(PictureArrival {"Arrives", KTImageFetchResult::ok(greenPNG()), true}, PictureArrival {"Fails", KTImageFetchResult::failed(), false},
+        PictureArrival {"TooLarge", KTImageFetchResult::tooLarge(), false},
+        PictureArrival {"NotAnImage", KTImageFetchResult::ok("<html>not found</html>"), false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ClueListFixture, ADataSourceGoneBeforeItsPictureArrivesIsLeftAlone)
+{
+    auto held = std::make_shared<HeldImageFetcher>();
+    {
+        ClueListDataSource shortLived(held, &classifier);
+        table.setDataSource(&shortLived);
+        table.setTableDelegate(&shortLived);
+        shortLived.setClueList({clue(1, u"Flag"_s, pictureElement(u"https://pictures.example/flag.png"_s, u"a flag"_s))});
+        table.reloadData();
+        table.viewport()->grab();
+        table.setDataSource(&source);
+        table.setTableDelegate(&source);
+    }
+    ASSERT_EQ(held->requests.size(), 1);
+    held->answerAll(greenPNG());
+    QCoreApplication::processEvents();
+}
+
+// Black line art would vanish on a selected row and in the dark appearance: there it is shown inverted.
+struct LineArtCase
+{
+    const char *name;
+    bool selected;
+    bool dark;
+    bool expectInverted;
+};
+
+class ClueListLineArt : public ClueListFixture, public ::testing::WithParamInterface<LineArtCase>
+{
+};
+
+TEST_P(ClueListLineArt, DarkLineArtIsInvertedWhereItWouldVanish)
+{
+    if (GetParam().dark)
+        platform::Appearance::setAppearance(&table, platform::Appearance(platform::Appearance::Name::Dark));
+    source.prepareRowSizingTextView(table);
+    // Two rows with the same black SVG square (line art) and a red one (not line art).
+    show({clue(1, u"Line art"_s, u"Art "_s + pictureElement(svgDataURL("#000000", 16), u"drawing"_s)),
+        clue(2, u"Colour"_s, u"Red "_s + pictureElement(svgDataURL("#ff0000", 16), u"red"_s))});
+    if (GetParam().selected)
+        table.selectRowIndexes({0, 1}, false);
+    table.viewport()->grab();
+    settlePictures();
+
+    const QImage lineArt = rowImage(0);
+    const int white = pixelsNear(lineArt, QColor(255, 255, 255));
+    const int black = pixelsNear(lineArt, QColor(0, 0, 0));
+    if (GetParam().expectInverted)
+        EXPECT_GT(white, 16 * 16 / 2) << "black line art not inverted";
+    else
+        EXPECT_GT(black, 16 * 16 / 2) << "line art inverted where it shows well";
+    // A coloured picture is never inverted (cyan would show instead of red).
+    EXPECT_GT(pixelsNear(rowImage(1), QColor(255, 0, 0)), 16 * 16 / 2);
+    EXPECT_EQ(pixelsNear(rowImage(1), QColor(0, 255, 255)), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ClueListLineArt,
+    ::testing::Values(LineArtCase {"LightUnselected", false, false, false}, LineArtCase {"LightSelected", true, false, true},
+        LineArtCase {"DarkUnselected", false, true, true}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // A new list must never show documents made for the old one in the same rows.
 struct Replacement
@@ -281,15 +530,20 @@ TEST_F(ClueListFixture, HeaderEndsInALineOfTheBorderColour)
 TEST(ClueListDataSource, FifteenByFifteenFixture)
 {
     VANTREL_REQUIRE_FIXTURES(fixtures);
-    const auto puzzle = CrosswordPuzzle::fromAcrossLiteData(vantrel::test::readFileBytes(fixtures / "puz" / "crossyourheart__Mar2920.puz"));
+    const auto puzzle
+        = CrosswordPuzzle::fromAcrossLiteData(vantrel::test::readFileBytes(fixtures / "puz" / "xpuz__NYT_Jan0710-partially-filled-wrong-rebus.puz"));
     ASSERT_TRUE(puzzle);
+    ASSERT_EQ(puzzle->gridWidth(), 15);
     ClueListDataSource source;
     ClueListTableView table;
     for (const auto &clues : {puzzle->acrossClues(), puzzle->downClues()}) {
         source.setClueList(clues);
         ASSERT_EQ(source.numberOfRows(table), clues.size());
-        for (int row = 0; row < clues.size(); ++row)
-            EXPECT_EQ(source.objectValue(table, nullptr, row).toString(), u"%1. %2"_s.arg(clues.at(row)->displayNumber()).arg(clues.at(row)->text()));
+        for (int row = 0; row < clues.size(); ++row) {
+            // Quotes, apostrophes and dots are shown in their typographic forms.
+            EXPECT_EQ(source.objectValue(table, nullptr, row).toString().toStdString(),
+                u"%1. %2"_s.arg(clues.at(row)->displayNumber()).arg(ktStringBySmarteningPunctuation(clues.at(row)->text())).toStdString());
+        }
     }
 }
 } // namespace
