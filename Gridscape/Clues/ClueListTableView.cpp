@@ -9,17 +9,14 @@
 
 ClueListTableView::ClueListTableView(QWidget *parent)
     : KTEventDelegatingTableView(parent)
-    , m_basePalette(palette())
 {
     setFocusPolicy(Qt::NoFocus);
     new ClueListHeaderCell(horizontalHeader());
-    applySelectionColors();
 }
 
 void ClueListTableView::setHighlightsSelectedClue(bool highlights)
 {
     m_highlightsSelectedClue = highlights;
-    applySelectionColors();
     viewport()->update();
     if (!hasEnclosingScrollView())
         return;
@@ -49,15 +46,6 @@ void ClueListTableView::scrollRowToVisible(int row, int padding)
     platform::TableView::scrollRowToVisible(row);
 }
 
-void ClueListTableView::changeEvent(QEvent *event)
-{
-    KTEventDelegatingTableView::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && !m_applyingPalette) {
-        m_basePalette = palette();
-        applySelectionColors();
-    }
-}
-
 bool ClueListTableView::event(QEvent *event)
 {
     if (event->type() == QEvent::ApplicationStateChange || event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
@@ -83,22 +71,52 @@ bool ClueListTableView::isApplicationActive() const
 
 void ClueListTableView::applicationActivityDidChange()
 {
-    applySelectionColors();
     viewport()->update();
 }
 
-void ClueListTableView::applySelectionColors()
+namespace
 {
+// Many palettes (the desktop's, and ours for the light and dark appearance) give the inactive group the same
+// strong highlight as the active one, so a clue table that does not highlight its clue would look exactly like
+// the one that does. Such a palette gets the quiet grey of an unemphasised selection instead, with plain text.
+void useUnemphasisedSelection(QPalette &colors, const QPalette &base)
+{
+    if (base.color(QPalette::Inactive, QPalette::Highlight) != base.color(QPalette::Active, QPalette::Highlight))
+        return;
+    const QColor background = base.color(QPalette::Active, QPalette::Base);
+    const QColor text = base.color(QPalette::Active, QPalette::Text);
+    const float share = background.lightnessF() < 0.5F ? 0.22F : 0.14F;
+    const QColor grey = QColor::fromRgbF(background.redF() + (text.redF() - background.redF()) * share,
+        background.greenF() + (text.greenF() - background.greenF()) * share, background.blueF() + (text.blueF() - background.blueF()) * share);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        colors.setColor(group, QPalette::Highlight, grey);
+        colors.setColor(group, QPalette::HighlightedText, text);
+    }
+}
+} // namespace
+
+void ClueListTableView::initViewItemOption(QStyleOptionViewItem *option) const
+{
+    KTEventDelegatingTableView::initViewItemOption(option);
     // The table never has the keyboard focus, so the item view paints it in the inactive colour group even in
     // the active window. Both groups get the highlight this table should show: the active one while it
-    // highlights its clue in the active application, else the inactive one.
-    const QPalette::ColorGroup source = selectionShouldUsePrimaryColor() ? QPalette::Active : QPalette::Inactive;
-    QPalette colors = m_basePalette;
+    // highlights its clue in the active application, else the inactive one. Worked out on every paint from the
+    // current palette, so a change of appearance shows at once.
+    const QPalette &base = palette();
+    const bool primary = selectionShouldUsePrimaryColor();
+    const QPalette::ColorGroup source = primary ? QPalette::Active : QPalette::Inactive;
+    QPalette &colors = option->palette;
     for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText}) {
         for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
-            colors.setBrush(group, role, m_basePalette.brush(source, role));
+            colors.setBrush(group, role, base.brush(source, role));
     }
-    m_applyingPalette = true;
-    setPalette(colors);
-    m_applyingPalette = false;
+    if (!primary)
+        useUnemphasisedSelection(colors, base);
+}
+
+QColor ClueListTableView::selectionColor() const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    return option.palette.color(QPalette::Inactive, QPalette::Highlight);
 }

@@ -26,6 +26,9 @@ public:
     /** Whether the selected row uses the active highlight: highlightsSelectedClue() while the application is active. */
     bool selectionShouldUsePrimaryColor() const;
 
+    /** The background of the selected row as it is painted now. */
+    QColor selectionColor() const;
+
     /** Scrolls so that the row and \a padding rows on either side of it are visible. */
     void scrollRowToVisible(int row, int padding);
 
@@ -35,14 +38,10 @@ protected:
     /** Call when isApplicationActive() may have changed: repaints the selection in the matching colour. */
     void applicationActivityDidChange();
 
-    void changeEvent(QEvent *event) override;
+    void initViewItemOption(QStyleOptionViewItem *option) const override;
     bool event(QEvent *event) override;
     void mouseDown(QMouseEvent *event) override;
 
 private:
-    void applySelectionColors();
-
     bool m_highlightsSelectedClue = false;
-    bool m_applyingPalette = false;
-    QPalette m_basePalette;
 };

@@ -476,6 +476,28 @@ INSTANTIATE_TEST_SUITE_P(States, ClueListHighlight,
         HighlightCase {"NotHighlightingActive", false, true, false}, HighlightCase {"NotHighlightingInactive", false, false, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(ClueListFixture, APaletteWithOneHighlightStillTellsTheTablesApart)
+{
+    // The desktop's palettes often give both groups the same highlight: the table that does not highlight its
+    // clue then shows a quiet grey selection with plain text, never the strong colour.
+    QPalette colors = table.palette();
+    colors.setColor(QPalette::Inactive, QPalette::Highlight, activeHighlight);
+    colors.setColor(QPalette::All, QPalette::Text, Qt::black);
+    table.setPalette(colors);
+    show(plainClues());
+    table.selectRowIndexes({1}, false);
+    table.setHighlightsSelectedClue(true);
+    EXPECT_EQ(colorInRow(1), activeHighlight);
+    table.setHighlightsSelectedClue(false);
+    const QColor quiet = colorInRow(1);
+    EXPECT_NE(quiet, activeHighlight);
+    EXPECT_NE(quiet, QColor(Qt::white)) << "the selection vanished";
+    EXPECT_LT(quiet.hsvSaturation(), 20);
+    EXPECT_EQ(table.selectionColor().rgb(), quiet.rgb());
+    // Its text keeps the plain text colour (the highlighted-text colour would be white on the grey).
+    EXPECT_GT(pixelsNear(rowImage(1), QColor(Qt::black)), 10);
+}
+
 TEST_F(ClueListFixture, ClicksSelectWithoutTakingFocusAndNotWhileInactive)
 {
     show(plainClues());

@@ -11,6 +11,7 @@
 
 #include <VantrelFoundation/Model/CrosswordPuzzle.h>
 #include <VantrelFoundation/Model/PuzzleClue.h>
+#include <VantrelFoundation/Model/PuzzleWord.h>
 
 #include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/Core/Dispatch/MainQueue.h>
@@ -79,6 +80,9 @@ public:
         table->selectRowIndexes({selected}, false);
         table->setHighlightsSelectedClue(highlights);
     }
+
+    // The table goes before its data source (the window holding it lives longer).
+    ~ClueColumn() { delete table; }
 
     ClueListDataSource source;
     platform::TableColumnPtr column;
