@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWidget>
 
 #include <cstdio>
 
