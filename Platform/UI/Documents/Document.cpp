@@ -126,6 +126,7 @@ DocumentPrivate::DocumentPrivate(Document *document)
 void DocumentPrivate::recordFileStamp()
 {
     fileStamp = fileURL ? FileStamp::of(*fileURL) : std::nullopt;
+    stampedURL = fileURL;
     fileModificationDate = fileURL ? std::optional<QDateTime>(QFileInfo(fileURL->toLocalFile()).lastModified()) : std::nullopt;
     if (fileModificationDate && !fileModificationDate->isValid())
         fileModificationDate.reset();
@@ -138,7 +139,8 @@ bool DocumentPrivate::fileChangedSinceRecorded() const
         return false;
     const auto now = FileStamp::of(*fileURL);
     // A file that went away is written again by the next save; only a different file is someone else's work.
-    return now && now != fileStamp;
+    // The stamp says nothing about a file the document has not read or written since it was set.
+    return now && stampedURL == fileURL && now != fileStamp;
 }
 
 void DocumentPrivate::scheduleAutosave()
@@ -291,7 +293,6 @@ void Document::setFileURL(const std::optional<QUrl> &url)
         return;
     d->fileURL = url;
     d->setPresentedURL(url);
-    d->fileStamp.reset();
     d->watchFile();
     Q_EMIT fileURLChanged();
     Q_EMIT displayNameChanged();

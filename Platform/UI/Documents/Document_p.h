@@ -54,6 +54,8 @@ public:
     QString displayName;
     mutable QString untitledName;
     std::optional<FileStamp> fileStamp;
+    /** The file the stamp was taken of. */
+    std::optional<QUrl> stampedURL;
     std::optional<QDateTime> fileModificationDate;
     int changeCount = 0;
     bool readOtherContents = false;

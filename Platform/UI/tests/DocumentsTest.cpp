@@ -496,6 +496,19 @@ TEST_F(DocumentTest, AnUnreportedOutsideChangeIsStillCaughtBeforeOverwriting)
     EXPECT_EQ(contents(url), "theirs");
 }
 
+TEST_F(DocumentTest, SettingTheFileAsideAndBackIsNoOutsideChange)
+{
+    const QUrl url = file(u"aside.txt"_s, "base");
+    TextDocument *document = open(url);
+    ASSERT_TRUE(document);
+    document->setFileURL(std::nullopt);
+    document->setFileURL(url);
+    document->edit(u"mine"_s);
+    EXPECT_TRUE(document->saveDocument());
+    EXPECT_EQ(interaction->outsideQuestions, 0);
+    EXPECT_EQ(contents(url), "mine");
+}
+
 // Untitled documents
 
 TEST_F(DocumentTest, AnUntitledDocumentIsAutosavedIntoTheAutosaveFolderAndStaysEdited)
