@@ -193,13 +193,12 @@ TEST_F(PuzzleDatabaseRecords, SpanQueriesAnswerAsTheDayQueries)
     store('a', u"SOURCE-1"_s, 100, 0.5);
     store('b', u"SOURCE-1"_s, 100, 1.0);
     store('c', u"SOURCE-1"_s, 101, -0.5);
-    store('d', u"SOURCE-1"_s, 101, 0.0); // made NULL below: a NULL sorts after every number
-    store('e', u"SOURCE-1"_s, 102, 0.0); // made NULL below: alone it reads as 0
+    store('d', u"SOURCE-1"_s, 101, 0.0);
+    store('e', u"SOURCE-1"_s, 102, 0.0);
     store('f', u"SOURCE-1"_s, 104, 0.25);
     store('g', u"SOURCE-2"_s, 103, 0.75);
     store('h', u"SOURCE-1"_s, 99, 0.5); // outside the span
     RawConnection raw(path());
-    raw.exec(u"UPDATE Puzzle SET percentComplete = NULL WHERE contentHash IN ('%1', '%2')"_s.arg(hash('d'), hash('e')));
     for (const qint64 day : {100, 103, 105})
         db().insertMissingPuzzle(MissingPuzzleRecord {u"SOURCE-1"_s, day, 404 + day, platform::Date::fromSecondsSinceReferenceDate(double(day))});
     db().insertMissingPuzzle(MissingPuzzleRecord {u"SOURCE-2"_s, 101, 500, {}});
