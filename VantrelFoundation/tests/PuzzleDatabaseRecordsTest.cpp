@@ -216,7 +216,7 @@ TEST_F(PuzzleDatabaseRecords, SpanQueriesAnswerAsTheDayQueries)
         EXPECT_EQ(missing.contains(day) ? std::optional<MissingPuzzleRecord>(missing.value(day)) : std::nullopt, record);
     }
     EXPECT_EQ(progress.size(), 4);
-    EXPECT_EQ(progress.value(101), -0.5);
+    EXPECT_EQ(progress.value(101), 0.0) << "the better of the day's two puzzles";
     EXPECT_EQ(missing.size(), 2);
 }
 
