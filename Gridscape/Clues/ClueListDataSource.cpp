@@ -14,6 +14,7 @@
 #include <QTextCursor>
 
 #include <cmath>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -48,6 +49,28 @@ QString withoutOuterFont(QString html)
     outer.remove(fontDeclaration);
     return outer + html.mid(tagEnd < 0 ? 0 : tagEnd);
 }
+/**
+ * Fills \a document with a row's plain display text and its formats in \a font. \a adjust may change a
+ * format, or answer false to leave that range unformatted.
+ */
+void setRowText(QTextDocument &document, const QFont &font, const PuzzleClue::DisplayText &text, const std::function<bool(QTextCharFormat &)> &adjust)
+{
+    document.setDefaultFont(font);
+    document.setDocumentMargin(TextMargin);
+    document.setPlainText(text.text);
+    QTextCursor cursor(&document);
+    for (const QTextLayout::FormatRange &range : text.formats) {
+        if (range.length <= 0 || range.start < 0)
+            continue;
+        QTextCharFormat format = range.format;
+        if (!adjust(format))
+            continue;
+        cursor.setPosition(range.start);
+        cursor.setPosition(qMin(range.start + range.length, int(text.text.size())), QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(format);
+    }
+}
+
 } // namespace
 
 // A row's laid-out text. Its images come only from the data source's arrived pictures: it never reads a file
@@ -190,20 +213,8 @@ std::optional<double> ClueListDataSource::heightOfRow(platform::TableView &table
     const PuzzleClue::DisplayText &text = m_clueListStrings.at(row);
     RowDocument &document = *m_rowSizingDocument;
     document.clear();
-    document.setDefaultFont(m_clueFont);
-    document.setDocumentMargin(TextMargin);
-    document.setPlainText(text.text);
-    QTextCursor cursor(&document);
-    for (const QTextLayout::FormatRange &range : text.formats) {
-        if (range.length <= 0 || range.start < 0)
-            continue;
-        QTextCharFormat format = range.format;
-        if (format.isImageFormat() && document.pictureImage(QUrl(format.toImageFormat().name())).isNull())
-            continue;
-        cursor.setPosition(range.start);
-        cursor.setPosition(qMin(range.start + range.length, int(text.text.size())), QTextCursor::KeepAnchor);
-        cursor.mergeCharFormat(format);
-    }
+    setRowText(document, m_clueFont, text,
+        [&document](QTextCharFormat &format) { return !format.isImageFormat() || !document.pictureImage(QUrl(format.toImageFormat().name())).isNull(); });
     document.setTextWidth(columns.first()->width());
     return std::ceil(document.size().height());
 }
@@ -292,19 +303,10 @@ void ClueListDataSource::drawRow(QPainter &painter, const QRectF &rect, const pl
     // The colours the clue gives are left out: the row's palette decides (text, or highlighted text).
     const PuzzleClue::DisplayText &text = m_clueListStrings.at(row);
     QTextDocument document;
-    document.setDefaultFont(m_clueFont);
-    document.setDocumentMargin(TextMargin);
-    document.setPlainText(text.text);
-    QTextCursor cursor(&document);
-    for (const QTextLayout::FormatRange &range : text.formats) {
-        if (range.length <= 0 || range.start < 0)
-            continue;
-        QTextCharFormat format = range.format;
+    setRowText(document, m_clueFont, text, [](QTextCharFormat &format) {
         format.clearForeground();
-        cursor.setPosition(range.start);
-        cursor.setPosition(qMin(range.start + range.length, int(text.text.size())), QTextCursor::KeepAnchor);
-        cursor.mergeCharFormat(format);
-    }
+        return true;
+    });
     drawDocument(painter, rect, document, state.textColor);
 }
 

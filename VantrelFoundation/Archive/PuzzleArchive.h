@@ -402,7 +402,6 @@ private:
     std::optional<QUrl> searchPuzzleFile(const PuzzleSource &source, const KTCalendarDate &date);
     QUrl fileSaveBody(const PuzzleData &puzzleData, const QUrl &libraryFolder);
     std::optional<QString> sourceIDForFolderName(const QString &folderName) const;
-    std::optional<QUrl> recordFileURL(const PuzzleRecord &record) const;
     void startRepair(const QString &flag, bool PuzzleArchive::*running, bool (*body)(PuzzleArchive &, PuzzleDatabase &));
 
     // Read and written on the state queue only. The flags not used yet belong to the repair passes.

@@ -1,5 +1,7 @@
 #include <VantrelUI/Notes/PuzzleNotesController.h>
 
+#include <VantrelUI/VantrelUIBundle.h>
+
 #include <KTUIKit/Views/KTPlacard.h>
 
 #include <Platform/UI/Controls/TextField.h>
@@ -8,7 +10,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -22,16 +23,6 @@
 using namespace Qt::StringLiterals;
 
 ClueListHighlightStateUpdating::~ClueListHighlightStateUpdating() = default;
-
-namespace
-{
-
-QString notesText(const char *text)
-{
-    return QCoreApplication::translate("PuzzleNotesController", text);
-}
-
-} // namespace
 
 PuzzleNotesController::PuzzleNotesController(const QString &noteText, QObject *parent)
     : platform::WindowController(parent)
@@ -75,10 +66,10 @@ QWidget *PuzzleNotesController::buildLayout(QObject *owner)
     askFirst->setObjectName(AskFirstTabIdentifier);
     auto *askLayout = new QVBoxLayout(askFirst);
     askLayout->setContentsMargins(0, 0, 0, 0);
-    auto *question = new QLabel(notesText("This puzzle has notes from its author. They may give a hint away."));
+    auto *question = new QLabel(VantrelUILocalizedString(u"This puzzle has notes from its author. They may give a hint away."_s));
     question->setWordWrap(true);
     question->setFixedWidth(NoteWidth);
-    auto *button = new QPushButton(notesText("Show Notes"));
+    auto *button = new QPushButton(VantrelUILocalizedString(u"Show Notes"_s));
     askLayout->addWidget(question);
     askLayout->addWidget(button, 0, Qt::AlignHCenter);
     tabs->addWidget(askFirst);

@@ -24,42 +24,53 @@ QWidget *dialogParent(Document *document)
     return window ? window : Application::mainWindow();
 }
 
+/**
+ * Asks a warning question with a default first answer, a destructive second one and Cancel; answers 0 or 1 for
+ * the first two, 2 for Cancel (or the window closed).
+ */
+int askWithTwoAnswersOrCancel(Document &document, const QString &text, const QString &informativeText, const QString &first, const QString &second)
+{
+    QMessageBox box(dialogParent(&document));
+    box.setIcon(QMessageBox::Warning);
+    box.setText(text);
+    box.setInformativeText(informativeText);
+    QPushButton *firstButton = box.addButton(first, QMessageBox::AcceptRole);
+    QPushButton *secondButton = box.addButton(second, QMessageBox::DestructiveRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(firstButton);
+    box.exec();
+    if (box.clickedButton() == firstButton)
+        return 0;
+    return box.clickedButton() == secondButton ? 1 : 2;
+}
+
 } // namespace
 
 DocumentInteraction::SaveChoice DialogDocumentInteraction::askToSaveChanges(Document &document)
 {
-    QMessageBox box(dialogParent(&document));
-    box.setIcon(QMessageBox::Warning);
-    box.setText(u"Do you want to save the changes made to the document “%1”?"_s.arg(document.displayName()));
-    box.setInformativeText(u"Your changes will be lost if you don’t save them."_s);
-    QPushButton *save = box.addButton(u"Save…"_s, QMessageBox::AcceptRole);
-    QPushButton *dontSave = box.addButton(u"Don’t Save"_s, QMessageBox::DestructiveRole);
-    box.addButton(QMessageBox::Cancel);
-    box.setDefaultButton(save);
-    box.exec();
-    if (box.clickedButton() == save)
+    switch (askWithTwoAnswersOrCancel(document, u"Do you want to save the changes made to the document “%1”?"_s.arg(document.displayName()),
+        u"Your changes will be lost if you don’t save them."_s, u"Save…"_s, u"Don’t Save"_s)) {
+    case 0:
         return SaveChoice::save;
-    if (box.clickedButton() == dontSave)
+    case 1:
         return SaveChoice::dontSave;
-    return SaveChoice::cancel;
+    default:
+        return SaveChoice::cancel;
+    }
 }
 
 DocumentInteraction::OutsideChangeChoice DialogDocumentInteraction::askAboutOutsideChange(Document &document)
 {
-    QMessageBox box(dialogParent(&document));
-    box.setIcon(QMessageBox::Warning);
-    box.setText(u"The file for “%1” has been changed by another application."_s.arg(document.displayName()));
-    box.setInformativeText(u"Do you want to keep this version and overwrite the other one, or revert to the version on disk and lose your changes?"_s);
-    QPushButton *overwrite = box.addButton(u"Save Anyway"_s, QMessageBox::AcceptRole);
-    QPushButton *revert = box.addButton(u"Revert"_s, QMessageBox::DestructiveRole);
-    box.addButton(QMessageBox::Cancel);
-    box.setDefaultButton(overwrite);
-    box.exec();
-    if (box.clickedButton() == overwrite)
+    switch (askWithTwoAnswersOrCancel(document, u"The file for “%1” has been changed by another application."_s.arg(document.displayName()),
+        u"Do you want to keep this version and overwrite the other one, or revert to the version on disk and lose your changes?"_s, u"Save Anyway"_s,
+        u"Revert"_s)) {
+    case 0:
         return OutsideChangeChoice::overwrite;
-    if (box.clickedButton() == revert)
+    case 1:
         return OutsideChangeChoice::revert;
-    return OutsideChangeChoice::cancel;
+    default:
+        return OutsideChangeChoice::cancel;
+    }
 }
 
 std::optional<QUrl> DialogDocumentInteraction::runSavePanel(Document &document, const QStringList &typeNames, QString *chosenType)
