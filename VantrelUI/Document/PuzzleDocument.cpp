@@ -1,4 +1,5 @@
 #include <VantrelUI/Document/PuzzleDocument.h>
+#include <VantrelUI/Document/PuzzleDocument_p.h>
 
 #include <VantrelUI/Document/ImportedPuzzlesSource.h>
 #include <VantrelUI/Document/PuzzleDocumentError.h>
@@ -69,62 +70,6 @@ platform::Error platformErrorOfCurrentException()
 }
 
 } // namespace
-
-/**
- * Tells the document of applied steps. The puzzle holds its delegate weakly and may call from any thread, so
- * the forwarder only queues the edit mark for the main thread, where it finds the document if it still exists.
- */
-class PuzzleStepForwarder : public SolvingStepDelegate, public std::enable_shared_from_this<PuzzleStepForwarder>
-{
-public:
-    explicit PuzzleStepForwarder(PuzzleDocument *document)
-        : m_document(document)
-    {
-    }
-    void detach()
-    {
-        std::lock_guard lock(m_mutex);
-        m_document = nullptr;
-    }
-    void crosswordPuzzleDidApply(CrosswordPuzzle &, const SolvingStep &) override
-    {
-        platform::MainQueue::async([weak = weak_from_this()] {
-            const auto self = weak.lock();
-            if (!self)
-                return;
-            std::lock_guard lock(self->m_mutex);
-            if (self->m_document)
-                self->m_document->updateChangeCount(platform::Document::ChangeType::done);
-        });
-    }
-
-private:
-    std::mutex m_mutex;
-    PuzzleDocument *m_document;
-};
-
-class PuzzleDocumentPrivate
-{
-public:
-    explicit PuzzleDocumentPrivate(PuzzleDocument *document)
-        : q(document)
-        , stepForwarder(std::make_shared<PuzzleStepForwarder>(document))
-    {
-    }
-
-    void reconcileWithLibrary(CrosswordPuzzle &puzzle);
-    void startOverlayDownload(const CrosswordPuzzle &puzzle);
-    void archivePuzzleToLibrary(const QByteArray &data, CrosswordFormat format);
-    void reportOpenPuzzle(const std::shared_ptr<CrosswordPuzzle> &puzzle);
-
-    PuzzleDocument *const q;
-    std::shared_ptr<CrosswordPuzzle> puzzle;
-    std::shared_ptr<PuzzleStepForwarder> stepForwarder;
-    platform::ObserverToken statusObserver;
-    bool printingAsDiagramless = false;
-    quint64 overlayGeneration = 0;
-    std::optional<std::pair<std::shared_ptr<CrosswordPuzzle>, QString>> reportedOpenPuzzle;
-};
 
 void PuzzleDocumentPrivate::reconcileWithLibrary(CrosswordPuzzle &puzzle)
 {
@@ -208,6 +153,9 @@ PuzzleDocument::PuzzleDocument(QObject *parent)
     : platform::Document(parent)
     , d(std::make_unique<PuzzleDocumentPrivate>(this))
 {
+    d->remoteStepsObserver = platform::NotificationCenter::defaultCenter().addObserver(PuzzleNotification::remoteStepsReceived(), nullptr,
+        platform::NotificationCenter::Delivery::PostingThread, [this](const platform::Notification &notification) { d->handleRemoteSteps(notification); });
+    installWindowActions();
     setActionHandler(
         u"exportAsAcrossLite:"_s, [this](QObject *) { exportAsAcrossLite(); }, [this](const platform::UserInterfaceItem &) { return d->puzzle != nullptr; });
 }
@@ -401,5 +349,15 @@ void PuzzleDocument::close()
 {
     ++d->overlayGeneration; // cancels a running overlay download
     d->reportOpenPuzzle(nullptr);
+    d->remoteStepsObserver.reset();
+    if (auto replay = std::move(d->replayWindowController))
+        replay->close();
+    if (auto completion = std::move(d->completionWindowController)) {
+        // Closing it must not call back into this closing document.
+        completion->setWindowWillCloseHandler({});
+        completion->close();
+    }
+    if (d->puzzleNotesController)
+        d->puzzleNotesController->closePopover();
     platform::Document::close();
 }

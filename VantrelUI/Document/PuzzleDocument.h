@@ -14,7 +14,11 @@
 
 class CrosswordPuzzle;
 class PuzzleClue;
+class PuzzleCompletionWindow;
+class PuzzleReplayWindow;
 class PuzzleDocumentPrivate;
+class PuzzleNotesController;
+class PuzzleWindowController;
 
 /**
  * The document of one puzzle file: the puzzle read from it (`puzzleModelObject()`), saved back in place in the
@@ -84,12 +88,48 @@ public:
     void exportAsAcrossLite();
     /** @} */
 
+    /** @name The puzzle window and its companions
+     * @{ */
+    /** Restorable-state keys: the grid's selected square (column, row) and whether it types down. */
+    static inline const QString PuzzlePointStateKey = QStringLiteral("com.fenwary.vantrel.puzzlepoint");
+    static inline const QString IsDownStateKey = QStringLiteral("com.fenwary.vantrel.isdown");
+    /**
+     * The user-information key of "RemoteStepsReceivedNotification" holding the puzzle file's URL (a QUrl): the
+     * notification centre compares senders by address only, so the URL travels beside the steps.
+     */
+    static inline const QString RemoteStepsFileURLKey = QStringLiteral("object");
+
+    /** Makes the puzzle window's controller and reports the puzzle open to cloud sync. */
+    void makeWindowControllers() override;
+    void showWindows() override;
+    /** Opens the notes popover once the window is on screen, when the puzzle has notes and the preference says so. */
+    void didShowWindows();
+    /** The controller of the puzzle window, or null before makeWindowControllers(). */
+    PuzzleWindowController *mainWindowController() const;
+    void encodeRestorableState(QVariantMap &state) const override;
+    void restoreState(const QVariantMap &state) override;
+
+    /** The completion window shown for this document's solve (kept; the completion road reuses it). */
+    PuzzleCompletionWindow *completionWindowController() const;
+    void setCompletionWindowController(std::unique_ptr<PuzzleCompletionWindow> controller);
+    PuzzleReplayWindow *replayWindowController() const;
+    /** The notes popover's controller, made on first use. */
+    PuzzleNotesController *puzzleNotesController();
+    bool puzzleNotesControllerIsLoaded() const;
+
+    /** Clears the puzzle (one reset step: a new session begins) and resets the window's timer. */
+    void clearPuzzleWithoutConfirmation();
+    /** Whether the solving history holds anything but timer steps (what a replay would show). */
+    static bool hasReplayableSteps(const CrosswordPuzzle &puzzle);
+    /** @} */
+
     void close() override;
 
 Q_SIGNALS:
     void puzzleModelObjectChanged();
 
 private:
+    void installWindowActions();
     friend class PuzzleDocumentPrivate;
     std::unique_ptr<PuzzleDocumentPrivate> const d;
 };

@@ -1,0 +1,330 @@
+// The puzzle document's side of its window: making and showing it, the restorable selection, the menu
+// actions with their validation, remote steps from cloud sync, and the companions' lifetimes.
+
+#include <VantrelUI/Document/PuzzleDocument.h>
+#include <VantrelUI/Document/PuzzleDocument_p.h>
+
+#include <VantrelUI/Logging.h>
+#include <VantrelUI/Notes/PuzzleNotesController.h>
+#include <VantrelUI/Timer/PuzzleTimer.h>
+#include <VantrelUI/Timer/TimerViewController.h>
+#include <VantrelUI/VantrelUIBundle.h>
+#include <VantrelUI/Window/PuzzleWindowController.h>
+
+#include <VantrelFoundation/Model/CrosswordPuzzle.h>
+#include <VantrelFoundation/Model/PuzzleNotifications.h>
+#include <VantrelFoundation/Model/RemoteSolvingStep.h>
+#include <VantrelFoundation/Model/SolvingStep.h>
+
+#include <Gridscape/Preferences/VantrelPreferences.h>
+#include <Gridscape/View/PuzzleView.h>
+
+#include <KTUIKit/Alerts/KTDefaultAlerts.h>
+
+#include <Platform/Core/Dispatch/MainQueue.h>
+#include <Platform/UI/Threading/MainThreadChecker.h>
+#include <Platform/UI/Windows/WindowFunctions.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+// The top centre of the window's content: where the notes popover hangs from.
+QRect topCentreOf(const QWidget *content)
+{
+    const QRect bounds = content->rect();
+    return QRect(bounds.x() + int(bounds.width() * 0.5), bounds.y(), 1, 1);
+}
+
+QUrl standardizedFileURL(const QUrl &url)
+{
+    return QUrl::fromLocalFile(QDir::cleanPath(url.toLocalFile()));
+}
+
+} // namespace
+
+PuzzleWindowController *PuzzleDocument::mainWindowController() const
+{
+    for (platform::WindowController *controller : windowControllers())
+        if (auto *puzzleWindow = qobject_cast<PuzzleWindowController *>(controller))
+            return puzzleWindow;
+    return nullptr;
+}
+
+void PuzzleDocument::makeWindowControllers()
+{
+    auto *controller = new PuzzleWindowController(this);
+    addWindowController(controller);
+    (void)controller->window(); // the layout is loaded now, as the document's window is expected to exist
+    d->reportOpenPuzzle(d->puzzle);
+}
+
+void PuzzleDocument::showWindows()
+{
+    platform::Document::showWindows();
+    didShowWindows();
+}
+
+void PuzzleDocument::didShowWindows()
+{
+    if (!d->puzzle || d->puzzle->puzzleNotes().isEmpty() || !VantrelPreferences::sharedInstance().autoShowPuzzleNotes())
+        return;
+    // After the window is on screen.
+    platform::MainQueue::async([document = QPointer<PuzzleDocument>(this)] {
+        if (!document)
+            return;
+        PuzzleWindowController *controller = document->mainWindowController();
+        QWidget *window = controller && controller->isWindowLoaded() ? controller->window() : nullptr;
+        if (!window) {
+            QApplication::beep();
+            return;
+        }
+        document->puzzleNotesController()->showNotes(topCentreOf(window), window, platform::PopoverEdge::Below);
+    });
+}
+
+void PuzzleDocument::encodeRestorableState(QVariantMap &state) const
+{
+    platform::Document::encodeRestorableState(state);
+    PuzzleWindowController *controller = mainWindowController();
+    PuzzleView *grid = controller ? controller->puzzleView() : nullptr;
+    if (grid) {
+        const GridPosition square = grid->selectedSquare();
+        state.insert(PuzzlePointStateKey, QVariantList {double(square.column), double(square.row)});
+    }
+    state.insert(IsDownStateKey, grid && grid->puzzleFocusDirection() == PuzzleFocusDirection::down);
+}
+
+void PuzzleDocument::restoreState(const QVariantMap &state)
+{
+    platform::Document::restoreState(state);
+    PuzzleWindowController *controller = mainWindowController();
+    PuzzleView *grid = controller ? controller->puzzleView() : nullptr;
+    // A missing point reads as the first square; one that is no whole number in range restores nothing.
+    const QVariantList point = state.contains(PuzzlePointStateKey) ? state.value(PuzzlePointStateKey).toList() : QVariantList {0.0, 0.0};
+    bool valid = point.size() == 2;
+    double coordinates[2] = {0, 0};
+    for (int i = 0; valid && i < 2; ++i) {
+        bool ok = false;
+        coordinates[i] = point[i].toDouble(&ok);
+        valid = ok && std::isfinite(coordinates[i]) && std::abs(coordinates[i]) <= double(std::numeric_limits<int>::max());
+    }
+    if (!valid || !grid)
+        return;
+    grid->setSelectedSquare(GridPosition {qint64(std::trunc(coordinates[0])), qint64(std::trunc(coordinates[1]))});
+    grid->setPuzzleFocusDirection(state.value(IsDownStateKey).toBool() ? PuzzleFocusDirection::down : PuzzleFocusDirection::across);
+
+    // A restored window snaps to whole cells and shows the clue of the restored square.
+    if (controller->isWindowLoaded()) {
+        QWidget *window = controller->window();
+        QRect frame = platform::windowFrame(window);
+        const QSize wanted = controller->windowWillResize(window, QSizeF(frame.size())).toSize();
+        if (wanted != frame.size()) {
+            frame.setSize(wanted);
+            platform::setWindowFrame(window, frame);
+        }
+        controller->makePuzzleViewFirstResponder();
+        controller->squareSelected(grid->selectedSquare());
+    }
+}
+
+PuzzleCompletionWindow *PuzzleDocument::completionWindowController() const
+{
+    return d->completionWindowController.get();
+}
+
+void PuzzleDocument::setCompletionWindowController(std::unique_ptr<PuzzleCompletionWindow> controller)
+{
+    d->completionWindowController = std::move(controller);
+}
+
+PuzzleReplayWindow *PuzzleDocument::replayWindowController() const
+{
+    return d->replayWindowController.get();
+}
+
+PuzzleNotesController *PuzzleDocument::puzzleNotesController()
+{
+    if (!d->puzzleNotesController)
+        d->puzzleNotesController = std::make_unique<PuzzleNotesController>(d->puzzle ? d->puzzle->puzzleNotes() : QString());
+    return d->puzzleNotesController.get();
+}
+
+bool PuzzleDocument::puzzleNotesControllerIsLoaded() const
+{
+    return d->puzzleNotesController != nullptr;
+}
+
+bool PuzzleDocument::hasReplayableSteps(const CrosswordPuzzle &puzzle)
+{
+    using Kind = SolvingStep::Action::Kind;
+    for (const TimedSolvingSession &session : puzzle.solvingHistory().sessions())
+        for (const TimedSolvingStep &timed : session.timedSolvingSteps())
+            for (const SolvingStep::Action &action : timed.step.actions())
+                switch (action.kind()) {
+                case Kind::change:
+                case Kind::check:
+                case Kind::reveal:
+                case Kind::foundEntry:
+                case Kind::reset:
+                    return true;
+                case Kind::unknown:
+                case Kind::stopTimer:
+                case Kind::startTimer:
+                case Kind::resetTimer:
+                    break;
+                }
+    return false;
+}
+
+void PuzzleDocument::clearPuzzleWithoutConfirmation()
+{
+    if (!d->puzzle)
+        return;
+    d->puzzle->applySolvingStep(SolvingStep(SolvingStep::Action::reset()));
+    if (PuzzleWindowController *controller = mainWindowController())
+        controller->resetPuzzleTimer();
+}
+
+void PuzzleDocument::installWindowActions()
+{
+    const auto hasPuzzle = [this](const platform::UserInterfaceItem &) { return d->puzzle != nullptr; };
+    setActionHandler(
+        u"showNote:"_s,
+        [this](QObject *) {
+            PuzzleWindowController *controller = mainWindowController();
+            QWidget *window = controller && controller->isWindowLoaded() ? controller->window() : nullptr;
+            if (!window) {
+                QApplication::beep();
+                return;
+            }
+            PuzzleNotesController *notes = puzzleNotesController();
+            notes->showNotes(topCentreOf(window), window, platform::PopoverEdge::Below);
+            notes->switchToNoteTab();
+        },
+        [this](const platform::UserInterfaceItem &) { return d->puzzle && !d->puzzle->puzzleNotes().isEmpty(); });
+    setActionHandler(
+        u"showCompletionPanel:"_s,
+        [this](QObject *) {
+            if (PuzzleWindowController *controller = mainWindowController(); controller && d->puzzle)
+                controller->showCompletionPanel(d->puzzle, false);
+        },
+        [this](const platform::UserInterfaceItem &) { return d->puzzle && d->puzzle->isCompleteAndCorrect(); });
+    setActionHandler(
+        u"replaySolving:"_s,
+        [this](QObject *) {
+            if (!d->puzzle) {
+                QApplication::beep();
+                return;
+            }
+            if (!d->replayWindowController) {
+                try {
+                    const auto &factory = PuzzleWindowServices::replayWindowFactory();
+                    if (!factory)
+                        throw std::runtime_error("no replay window is available");
+                    d->replayWindowController = factory(d->puzzle);
+                    if (!d->replayWindowController)
+                        throw std::runtime_error("the replay window could not be made");
+                } catch (const std::exception &error) {
+                    QApplication::beep();
+                    qCWarning(lcVantrelUI).noquote() << u"Failed to create replay window: "_s + QString::fromUtf8(error.what());
+                    return;
+                }
+            }
+            d->replayWindowController->showWindow();
+        },
+        [this](const platform::UserInterfaceItem &) { return d->puzzle && hasReplayableSteps(*d->puzzle); });
+    setActionHandler(
+        u"clearPuzzle:"_s,
+        [this](QObject *) {
+            PuzzleWindowController *controller = mainWindowController();
+            QWidget *window = controller && controller->isWindowLoaded() ? controller->window() : nullptr;
+            if (!window || !window->isVisible()) {
+                clearPuzzleWithoutConfirmation();
+                return;
+            }
+            ktRunContinueOrCancelAlert(VantrelUILocalizedString(u"Start Puzzle Over"_s),
+                VantrelUILocalizedString(
+                    u"Are you sure you want to start this puzzle over? All of the answers you have entered so far will be discarded. This cannot be undone."_s),
+                std::nullopt, std::nullopt, window, [document = QPointer<PuzzleDocument>(this)](bool proceed) {
+                    if (proceed && document)
+                        document->clearPuzzleWithoutConfirmation();
+                });
+        },
+        hasPuzzle);
+    const auto zoomValidator = [this](int step) {
+        return [this, step](const platform::UserInterfaceItem &) {
+            PuzzleWindowController *controller = mainWindowController();
+            return controller && controller->isWindowLoaded() && controller->canZoomBy(step);
+        };
+    };
+    setActionHandler(
+        u"zoomIn:"_s,
+        [this](QObject *) {
+            if (PuzzleWindowController *controller = mainWindowController())
+                controller->zoomBy(+1);
+        },
+        zoomValidator(+1));
+    setActionHandler(
+        u"zoomOut:"_s,
+        [this](QObject *) {
+            if (PuzzleWindowController *controller = mainWindowController())
+                controller->zoomBy(-1);
+        },
+        zoomValidator(-1));
+}
+
+void PuzzleDocumentPrivate::handleRemoteSteps(const platform::Notification &notification)
+{
+    platform::checkMainThread("PuzzleDocument::handleRemoteSteps");
+    const QVariant urlValue = notification.userInfo.value(PuzzleDocument::RemoteStepsFileURLKey);
+    const QVariant stepsValue = notification.userInfo.value(PuzzleNotificationKey::steps());
+    const QVariant flagValue = notification.userInfo.value(PuzzleNotificationKey::handled());
+    if (!urlValue.canConvert<QUrl>() || !flagValue.canConvert<std::shared_ptr<RemoteReplayFlag>>())
+        return;
+    const QUrl url = urlValue.toUrl();
+    if (!url.isLocalFile() || stepsValue.metaType() != QMetaType::fromType<QList<RemoteSolvingStep>>())
+        return;
+    const auto flag = flagValue.value<std::shared_ptr<RemoteReplayFlag>>();
+    const std::optional<QUrl> &fileURL = q->fileURL();
+    // A document without a file (an imported puzzle) never takes remote steps: sync writes them itself.
+    if (!flag || !fileURL || standardizedFileURL(*fileURL) != standardizedFileURL(url) || !puzzle)
+        return;
+    const auto steps = stepsValue.value<QList<RemoteSolvingStep>>();
+    const QVariant sessionValue = notification.userInfo.value(PuzzleNotificationKey::sessionID());
+    const QVariant startValue = notification.userInfo.value(PuzzleNotificationKey::sessionStartDate());
+    const std::optional<QString> sessionID = sessionValue.metaType() == QMetaType::fromType<QString>() ? std::optional(sessionValue.toString()) : std::nullopt;
+    const std::optional<platform::Date> startDate
+        = startValue.metaType() == QMetaType::fromType<platform::Date>() ? std::optional(startValue.value<platform::Date>()) : std::nullopt;
+    puzzle->replayRemoteSteps(steps, sessionID, startDate);
+    flag->setValue(true);
+    q->updateChangeCount(platform::Document::ChangeType::done);
+
+    PuzzleWindowController *main = q->mainWindowController();
+    if (main && main->puzzleView())
+        main->puzzleView()->update();
+    const bool reset = std::any_of(steps.begin(), steps.end(), [](const RemoteSolvingStep &remote) { return remote.step.resetsTimer(); });
+    for (platform::WindowController *controller : q->windowControllers()) {
+        auto *puzzleWindow = qobject_cast<PuzzleWindowController *>(controller);
+        if (!puzzleWindow || !puzzleWindow->puzzleView() || !puzzleWindow->puzzleView()->puzzle() || !puzzleWindow->puzzleTimer())
+            continue;
+        CrosswordPuzzle &shown = *puzzleWindow->puzzleView()->puzzle();
+        PuzzleTimer &timer = *puzzleWindow->puzzleTimer();
+        const double coalesced = shown.coalescedElapsedSolvingTime();
+        // The clock never runs backwards through remote steps that did not reset it.
+        timer.setElapsedTime(reset ? coalesced : std::max(timer.elapsedTime(), coalesced));
+        shown.setElapsedSolvingTime(timer.elapsedTime());
+        if (TimerViewController *view = puzzleWindow->timerViewController())
+            view->updateTimerDisplay();
+    }
+}

@@ -1,0 +1,723 @@
+// The puzzle window with its document: sizing to whole cells, the labels, the clue lists following the grid,
+// the timer and what it records, the completion road, remote steps, the document's menu actions and its
+// restorable state. Windows are shown offscreen; time is virtual.
+
+#include <VantrelUI/Document/PuzzleDocument.h>
+#include <VantrelUI/Notes/PuzzleNotesController.h>
+#include <VantrelUI/Timer/PuzzleTimer.h>
+#include <VantrelUI/Timer/TimerViewController.h>
+#include <VantrelUI/Window/PuzzleWindowController.h>
+#include <VantrelUI/Window/PuzzleWindowServices.h>
+
+#include "../../Gridscape/tests/GridTestSupport.h"
+
+#include <VantrelFoundation/Archive/PuzzleArchive.h>
+#include <VantrelFoundation/Database/PuzzleDatabase.h>
+#include <VantrelFoundation/Formats/Registry/CrosswordFormat.h>
+#include <VantrelFoundation/Model/PuzzleNotifications.h>
+#include <VantrelFoundation/Model/RemoteSolvingStep.h>
+#include <VantrelFoundation/Sync/VTCloudCoordinator.h>
+
+#include <Gridscape/Clues/ClueListTableView.h>
+#include <Gridscape/View/PuzzleView.h>
+
+#include <Platform/Core/Dates/Clock.h>
+#include <Platform/Core/Dispatch/MainQueue.h>
+#include <Platform/Core/Dispatch/WorkerPool.h>
+#include <Platform/UI/Documents/DocumentController.h>
+#include <Platform/UI/Documents/DocumentInteraction.h>
+#include <Platform/UI/Responders/UserInterfaceItem.h>
+#include <Platform/UI/Windows/WindowFunctions.h>
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+class QuietInteraction : public platform::DocumentInteraction
+{
+public:
+    QList<platform::Error> errors;
+    SaveChoice askToSaveChanges(platform::Document &) override { return SaveChoice::dontSave; }
+    OutsideChangeChoice askAboutOutsideChange(platform::Document &) override { return OutsideChangeChoice::cancel; }
+    std::optional<QUrl> runSavePanel(platform::Document &, const QStringList &, QString *) override { return std::nullopt; }
+    void presentError(platform::Document *, const platform::Error &error) override { errors.append(error); }
+};
+
+// A completion window that records what the completion road does with it.
+class FakeCompletionWindow : public PuzzleCompletionWindow
+{
+public:
+    struct Log
+    {
+        int made = 0;
+        int shown = 0;
+        int closed = 0;
+        bool showsTime = false;
+        std::function<void()> willClose;
+        std::function<void()> solveAnother;
+    };
+    explicit FakeCompletionWindow(std::shared_ptr<Log> log)
+        : m_log(std::move(log))
+    {
+    }
+    void setShowsSolvingTimeByDefault(bool shows) override { m_log->showsTime = shows; }
+    void setWindowWillCloseHandler(std::function<void()> handler) override { m_log->willClose = std::move(handler); }
+    void setSolveAnotherHandler(std::function<void()> handler) override { m_log->solveAnother = std::move(handler); }
+    void showWindow() override { ++m_log->shown; }
+    void close() override
+    {
+        ++m_log->closed;
+        if (m_log->willClose)
+            m_log->willClose();
+    }
+
+private:
+    std::shared_ptr<Log> m_log;
+};
+
+class RecordingRouting : public PuzzleApplicationRouting
+{
+public:
+    QStringList calls;
+    void openNextPuzzleForSourceWithUniqueIdentifier(const QString &identifier) override { calls.append(u"next "_s + identifier); }
+    void presentUIForUntitledDocument() override { calls.append(u"untitled"_s); }
+};
+
+// 15 × 15 with every square white would have no black squares; this grid is small and has a square in an
+// Across word only (the top-right corner's neighbour below is black).
+const QStringList smallGrid = {
+    u"CAT#"_s,
+    u"ORE#"_s,
+    u"WEST"_s,
+};
+
+QStringList openGrid(int columns, int rows)
+{
+    QStringList lines;
+    for (int row = 0; row < rows; ++row)
+        lines.append(QString(columns, u'A'));
+    return lines;
+}
+
+class PuzzleWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        platform::UserDefaults::standard().removeObject(PuzzleWindowController::kUserPreferredZoomFactorKey);
+        auto &preferences = VantrelPreferences::sharedInstance();
+        preferences.setBool(false, gridscape::AutoShowTimer);
+        preferences.setBool(false, gridscape::AutoShowPuzzleNotes);
+        preferences.setShowsPuzzleCompletionMessage(true);
+        preferences.setClosesWindowAfterSolving(false);
+        preferences.setBool(false, gridscape::AfterGoToNewWord);
+        controller = std::make_unique<platform::DocumentController>();
+        controller->setInteraction(interaction);
+        controller->setAutosaveFolder(m_dir.filePath(u"Autosave"_s));
+        for (const auto &type : PuzzleDocument::documentTypes())
+            controller->registerDocumentType(type);
+        PuzzleWindowServices::setApplicationRouting(&routing);
+    }
+    void TearDown() override
+    {
+        PuzzleWindowServices::setCompletionWindowFactory({});
+        PuzzleWindowServices::setReplayWindowFactory({});
+        PuzzleWindowServices::setApplicationRouting(nullptr);
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<QDialog *>(widget); dialog && dialog->isVisible())
+                dialog->reject();
+        controller.reset();
+        settle();
+    }
+    static void settle()
+    {
+        platform::WorkerPool::shared().waitForAll();
+        platform::MainQueue::drain();
+        QCoreApplication::processEvents();
+    }
+
+    /** A document of `rows` with a native file in the test folder (file == false: untitled), its window made. */
+    PuzzleDocument *openDocument(const QStringList &rows, bool file = true, const QString &name = u"puzzle.vantrel"_s)
+    {
+        auto puzzle = gridtest::puzzleFromRows(rows);
+        puzzle->setTitle(u"Test Title"_s);
+        puzzle->setAuthor(u"Ann Author"_s);
+        puzzle->setCopyright(u"© Test"_s);
+        auto *document = static_cast<PuzzleDocument *>(controller->makeDocument(CrosswordFormat(CrosswordFormat::vantrel).uti()));
+        document->setPuzzleModelObject(puzzle);
+        if (file) {
+            const QString path = m_dir.filePath(name);
+            QFile out(path);
+            EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(document->data(CrosswordFormat(CrosswordFormat::vantrel).uti()));
+            out.close();
+            document->setFileURL(QUrl::fromLocalFile(path));
+        }
+        controller->addDocument(document);
+        document->makeWindowControllers();
+        return document;
+    }
+    static PuzzleWindowController &windowOf(PuzzleDocument *document) { return *document->mainWindowController(); }
+
+    static bool enabled(platform::ActionHandlers &responder, const QString &action)
+    {
+        platform::UserInterfaceItem item;
+        item.action = action;
+        return responder.validateUserInterfaceItem(item);
+    }
+    static QStringList timerSteps(const CrosswordPuzzle &puzzle)
+    {
+        QStringList kinds;
+        for (const auto &session : puzzle.solvingHistory().sessions())
+            for (const auto &timed : session.timedSolvingSteps())
+                for (const auto &action : timed.step.actions())
+                    switch (action.kind()) {
+                    case SolvingStep::Action::Kind::startTimer:
+                        kinds.append(u"start"_s);
+                        break;
+                    case SolvingStep::Action::Kind::stopTimer:
+                        kinds.append(u"stop"_s);
+                        break;
+                    case SolvingStep::Action::Kind::resetTimer:
+                        kinds.append(u"reset"_s);
+                        break;
+                    case SolvingStep::Action::Kind::reset:
+                        kinds.append(u"clear"_s);
+                        break;
+                    default:
+                        kinds.append(u"other"_s);
+                        break;
+                    }
+        return kinds;
+    }
+    static void typeAnswers(PuzzleView &grid, const QStringList &rows)
+    {
+        for (qsizetype row = 0; row < rows.size(); ++row)
+            for (qsizetype column = 0; column < rows[row].size(); ++column)
+                if (rows[row].at(column) != u'#') {
+                    grid.setPuzzleFocusDirection(PuzzleFocusDirection::across);
+                    grid.setSelectedSquare(GridPosition {column, row});
+                    QTest::keyClick(&grid, rows[row].at(column).toLatin1());
+                }
+    }
+
+    QTemporaryDir m_dir;
+    std::shared_ptr<QuietInteraction> interaction = std::make_shared<QuietInteraction>();
+    RecordingRouting routing;
+    std::unique_ptr<platform::DocumentController> controller;
+};
+
+TEST_F(PuzzleWindowTest, WindowShowsWholeCellsOfTheUsersZoomAndKeepsThemOnResize)
+{
+    PuzzleDocument *document = openDocument(openGrid(15, 15));
+    PuzzleWindowController &window = windowOf(document);
+    PuzzleView *grid = window.puzzleView();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->cellSize(), QSizeF(30, 30));
+    EXPECT_EQ(grid->size(), QSize(15 * 30 + 2, 15 * 30 + 2));
+    const QSize frame = platform::windowFrame(window.window()).size();
+
+    // Bigger by 15 points: one point more per cell, both ways; smaller by 3: two less (29 → with lines of 1).
+    const QSizeF grown = window.constrainedWindowSizeForProposedSize(QSizeF(frame) + QSizeF(15, 0));
+    EXPECT_EQ(grown - QSizeF(frame), QSizeF(15, 15));
+    EXPECT_EQ(window.constrainedWindowSizeForProposedSize(grown), grown) << "the same question gets the stored answer";
+    const QSizeF shrunk = window.constrainedWindowSizeForProposedSize(QSizeF(frame) - QSizeF(3, 0));
+    EXPECT_EQ(QSizeF(frame) - shrunk, QSizeF(15 + 1, 15 + 1)) << "29-point cells draw 1-point lines";
+
+    // Never below 20-point cells.
+    const QSizeF tiny = window.constrainedWindowSizeForProposedSize(QSizeF(10, 10));
+    EXPECT_EQ(tiny, QSizeF(window.sizeOfNonPuzzleGridWindowContent() + QSizeF(15 * 20 + 1, 15 * 20 + 1)));
+}
+
+TEST_F(PuzzleWindowTest, ZoomStepsChangeEveryCellByFourPointsAndStoreTheZoom)
+{
+    PuzzleDocument *document = openDocument(openGrid(15, 10));
+    PuzzleWindowController &window = windowOf(document);
+    window.showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.window()));
+    const QSize before = platform::windowFrame(window.window()).size();
+    EXPECT_TRUE(enabled(*document, u"zoomIn:"_s));
+    document->performAction(u"zoomIn:"_s, nullptr);
+    settle();
+    EXPECT_EQ(platform::windowFrame(window.window()).size() - before, QSize(60, 40));
+    EXPECT_EQ(window.puzzleView()->cellSize(), QSizeF(34, 34));
+    EXPECT_DOUBLE_EQ(platform::UserDefaults::standard().objectForKey(PuzzleWindowController::kUserPreferredZoomFactorKey).toDouble(), 4.0);
+    document->performAction(u"zoomOut:"_s, nullptr);
+    EXPECT_EQ(platform::windowFrame(window.window()).size(), before);
+}
+
+TEST_F(PuzzleWindowTest, TitleAuthorAndCopyrightLabels)
+{
+    struct Case
+    {
+        QString title, author, expected;
+    };
+    const Case cases[] = {
+        {u"Title"_s, u"Author"_s, u"Title - Author"_s},
+        {u"Title"_s, QString(), u"Title - "_s},
+        {QString(), u"Author"_s, u"Author"_s},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PuzzleWindowController::titleAuthorText(c.title, c.author), c.expected) << c.title.toStdString();
+    EXPECT_EQ(PuzzleWindowController::windowTitleForDocumentDisplayName(u"Monday.puz"_s), u"Monday"_s);
+    EXPECT_EQ(PuzzleWindowController::windowTitleForDocumentDisplayName(u"Mon. Puzzle"_s), u"Mon. Puzzle"_s);
+
+    PuzzleDocument *document = openDocument(smallGrid);
+    PuzzleWindowController &window = windowOf(document);
+    EXPECT_EQ(window.puzzleTitleAuthorTextField()->stringValue(), u"Test Title - Ann Author"_s);
+    EXPECT_FALSE(window.puzzleCopyrightTextField()->isHidden());
+
+    auto bare = gridtest::puzzleFromRows(smallGrid);
+    bare->setTitle(u"Bare"_s);
+    bare->setCopyright(QString());
+    auto *other = static_cast<PuzzleDocument *>(controller->makeDocument(CrosswordFormat(CrosswordFormat::vantrel).uti()));
+    other->setPuzzleModelObject(bare);
+    controller->addDocument(other);
+    other->makeWindowControllers();
+    EXPECT_TRUE(windowOf(other).puzzleCopyrightTextField()->isHidden()) << "no copyright: the title takes its place";
+}
+
+TEST_F(PuzzleWindowTest, ClueListsAndCurrentClueFollowTheSelection)
+{
+    PuzzleDocument *document = openDocument(smallGrid);
+    PuzzleWindowController &window = windowOf(document);
+    PuzzleView *grid = window.puzzleView();
+    grid->setPuzzleFocusDirection(PuzzleFocusDirection::across);
+    grid->setSelectedSquare(GridPosition {1, 1}); // in ORE (across) and ARE (down)
+    EXPECT_EQ(window.acrossCluesTableView()->selectedRow(), 1);
+    EXPECT_EQ(window.downCluesTableView()->selectedRow(), 1);
+    EXPECT_TRUE(window.acrossCluesTableView()->highlightsSelectedClue());
+    EXPECT_FALSE(window.downCluesTableView()->highlightsSelectedClue());
+
+    // The last square of WEST has an Across word only: the Down table has no selection.
+    grid->setSelectedSquare(GridPosition {3, 2});
+    EXPECT_EQ(window.acrossCluesTableView()->selectedRow(), 2);
+    EXPECT_EQ(window.downCluesTableView()->selectedRow(), -1);
+
+    grid->setSelectedSquare(GridPosition {1, 1});
+    grid->setPuzzleFocusDirection(PuzzleFocusDirection::down);
+    EXPECT_FALSE(window.acrossCluesTableView()->highlightsSelectedClue());
+    EXPECT_TRUE(window.downCluesTableView()->highlightsSelectedClue());
+}
+
+TEST_F(PuzzleWindowTest, AClickOnAClueMovesTheGridThereWithJumpToBlankOnAndOff)
+{
+    for (const bool jump : {false, true}) {
+        SCOPED_TRACE(jump ? "jump to blank" : "first square");
+        VantrelPreferences::sharedInstance().setBool(jump, gridscape::AfterGoToNewWord);
+        PuzzleDocument *document = openDocument(smallGrid, false);
+        PuzzleWindowController &window = windowOf(document);
+        PuzzleView *grid = window.puzzleView();
+        grid->setPuzzleFocusDirection(PuzzleFocusDirection::across);
+        grid->userDrivenSetAnswerString(u"W"_s, GridPosition {0, 2}, false);
+        ClueListTableView *down = window.downCluesTableView();
+        down->selectRowIndexes({0}, false); // 1 Down: C, O, W — filled only at the bottom
+        window.tableClueSelected(down);
+        EXPECT_EQ(grid->puzzleFocusDirection(), PuzzleFocusDirection::down);
+        EXPECT_EQ(grid->selectedSquare(), (GridPosition {0, 0}));
+        window.acrossCluesTableView()->selectRowIndexes({2}, false); // WEST: first blank after the W
+        window.tableClueSelected(window.acrossCluesTableView());
+        EXPECT_EQ(grid->selectedSquare(), (GridPosition {jump ? 1 : 0, 2}));
+        document->close();
+    }
+}
+
+TEST_F(PuzzleWindowTest, TimerStartsOnActivationPausesOnDeactivationButNotForItsOwnSheet)
+{
+    PuzzleDocument *document = openDocument(smallGrid);
+    PuzzleWindowController &window = windowOf(document);
+    const auto puzzle = document->puzzleModelObject();
+    PuzzleTimer *timer = window.puzzleTimer();
+    EXPECT_FALSE(timer->isRunning());
+
+    window.windowDidBecomeKey();
+    EXPECT_TRUE(timer->isRunning());
+    QWidget sheet(window.window(), Qt::Dialog);
+    window.windowDidResignKey(&sheet);
+    EXPECT_TRUE(timer->isRunning()) << "the window's own dialog keeps the timer going";
+    window.windowDidResignKey(nullptr);
+    EXPECT_FALSE(timer->isRunning());
+    window.windowDidBecomeKey();
+    EXPECT_TRUE(timer->isRunning());
+    EXPECT_EQ(timerSteps(*puzzle), (QStringList {u"start"_s, u"stop"_s, u"start"_s}));
+
+    // A pause by the user survives a switch to another application and back.
+    window.timerViewController()->pauseTimer();
+    window.windowDidResignKey(nullptr);
+    window.windowDidBecomeKey();
+    EXPECT_FALSE(timer->isRunning());
+
+    // Reset while running records stop, the reset and start, in that order, and shows 0:00.
+    window.timerViewController()->startTimer();
+    timer->setElapsedTime(65);
+    const qsizetype before = timerSteps(*puzzle).size();
+    window.resetPuzzleTimer();
+    EXPECT_EQ(timerSteps(*puzzle).mid(before), (QStringList {u"stop"_s, u"reset"_s, u"start"_s}));
+    EXPECT_EQ(timer->elapsedTime(), 0.0);
+    EXPECT_EQ(timer->formattedElapsedTime(), u"0:00"_s);
+}
+
+TEST_F(PuzzleWindowTest, TimerShowsRecordedTimeAndASolvedPuzzleNeverRestarts)
+{
+    VantrelPreferences::sharedInstance().setBool(true, gridscape::AutoShowTimer);
+    auto solved = gridtest::puzzleFromRows(smallGrid);
+    for (qsizetype row = 0; row < smallGrid.size(); ++row)
+        for (qsizetype column = 0; column < smallGrid[row].size(); ++column)
+            if (smallGrid[row].at(column) != u'#')
+                solved->setUserAnswer(QString(smallGrid[row].at(column)), GridPosition {column, row});
+    ASSERT_TRUE(solved->isCompleteAndCorrect());
+    auto *document = static_cast<PuzzleDocument *>(controller->makeDocument(CrosswordFormat(CrosswordFormat::vantrel).uti()));
+    document->setPuzzleModelObject(solved);
+    controller->addDocument(document);
+    document->makeWindowControllers();
+    PuzzleWindowController &window = windowOf(document);
+    EXPECT_FALSE(window.timerViewContainer()->isHidden());
+    window.windowDidBecomeKey();
+    EXPECT_FALSE(window.puzzleTimer()->isRunning());
+    window.hidePuzzleTimer();
+    EXPECT_TRUE(window.timerViewContainer()->isHidden());
+    platform::UserInterfaceItem item;
+    item.action = u"togglePuzzleTimer:"_s;
+    EXPECT_TRUE(window.validateUserInterfaceItem(item));
+}
+
+// The four combinations of "show the completion message" and "close the window after solving", with a
+// completion window and with its alert fallback.
+struct CompletionCase
+{
+    const char *name;
+    bool showsMessage;
+    bool closes;
+    bool hasCompletionWindow;
+};
+
+class CompletionRoadTest : public PuzzleWindowTest, public ::testing::WithParamInterface<CompletionCase>
+{
+};
+
+TEST_P(CompletionRoadTest, SolvingRunsTheRoadThePreferencesChoose)
+{
+    const CompletionCase &c = GetParam();
+    auto &preferences = VantrelPreferences::sharedInstance();
+    preferences.setShowsPuzzleCompletionMessage(c.showsMessage);
+    preferences.setClosesWindowAfterSolving(c.closes);
+    auto log = std::make_shared<FakeCompletionWindow::Log>();
+    if (c.hasCompletionWindow)
+        PuzzleWindowServices::setCompletionWindowFactory([log](std::shared_ptr<CrosswordPuzzle>, bool showsTime) {
+            ++log->made;
+            log->showsTime = showsTime;
+            return std::make_unique<FakeCompletionWindow>(log);
+        });
+    PuzzleDocument *document = openDocument(smallGrid);
+    QPointer<PuzzleDocument> alive(document);
+    PuzzleWindowController &window = windowOf(document);
+    window.showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.window()));
+    window.windowDidBecomeKey();
+    typeAnswers(*window.puzzleView(), smallGrid);
+    settle();
+
+    ASSERT_TRUE(alive);
+    EXPECT_FALSE(window.puzzleTimer()->isRunning());
+    EXPECT_EQ(window.puzzleTimer()->elapsedTime(), document->puzzleModelObject()->coalescedElapsedSolvingTime());
+    {
+        QFile saved(document->fileURL()->toLocalFile());
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(PuzzleDocument::loadPuzzleModel(saved.readAll(), CrosswordFormat(CrosswordFormat::vantrel).uti())->isCompleteAndCorrect())
+            << "a solved puzzle with a file is saved at once";
+    }
+
+    QDialog *alert = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QDialog *>(widget); dialog && dialog->isVisible())
+            alert = dialog;
+    if (!c.showsMessage) {
+        EXPECT_EQ(log->made, 0);
+        EXPECT_EQ(alert, nullptr);
+        settle();
+        EXPECT_EQ(document->windowControllers().isEmpty() || !window.window()->isVisible(), c.closes);
+        return;
+    }
+    if (c.hasCompletionWindow) {
+        EXPECT_EQ(log->made, 1);
+        EXPECT_EQ(log->shown, 1);
+        EXPECT_EQ(alert, nullptr);
+        EXPECT_TRUE(window.window()->isVisible()) << "the document closes only with the completion window";
+        log->solveAnother();
+        EXPECT_EQ(routing.calls, QStringList {u"untitled"_s});
+        ASSERT_NE(document->completionWindowController(), nullptr);
+        document->completionWindowController()->close();
+        settle();
+        EXPECT_EQ(!window.window()->isVisible(), c.closes);
+    } else {
+        ASSERT_NE(alert, nullptr) << "no completion window: the alert";
+        EXPECT_TRUE(alert->findChildren<QPushButton *>().size() >= 2);
+        for (QPushButton *button : alert->findChildren<QPushButton *>())
+            if (button->text() == u"Solve Another"_s)
+                button->click();
+        settle();
+        EXPECT_EQ(routing.calls, QStringList {u"untitled"_s});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PreferenceCombinations, CompletionRoadTest,
+    ::testing::Values(CompletionCase {"WindowThenClose", true, true, true}, CompletionCase {"WindowStaysOpen", true, false, true},
+        CompletionCase {"AlertFallback", true, false, false}, CompletionCase {"CloseAtOnce", false, true, false},
+        CompletionCase {"NothingMore", false, false, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(PuzzleWindowTest, RemoteStepsForTheOpenFileAreReplayedAndMoveTheClock)
+{
+    PuzzleDocument *document = openDocument(smallGrid);
+    PuzzleWindowController &window = windowOf(document);
+    const QString path = document->fileURL()->toLocalFile();
+    const QUrl dotted = QUrl::fromLocalFile(QFileInfo(path).absolutePath() + u"/./"_s + QFileInfo(path).fileName());
+    const auto post = [&](const QUrl &url, QList<RemoteSolvingStep> steps) {
+        auto flag = std::make_shared<RemoteReplayFlag>();
+        QVariantMap info;
+        info.insert(PuzzleDocument::RemoteStepsFileURLKey, url);
+        info.insert(PuzzleNotificationKey::steps(), QVariant::fromValue(steps));
+        info.insert(PuzzleNotificationKey::handled(), QVariant::fromValue(flag));
+        platform::NotificationCenter::defaultCenter().post({PuzzleNotification::remoteStepsReceived(), nullptr, info});
+        return flag->value();
+    };
+    const platform::Date start = platform::Date::now();
+    const auto at = [&](double seconds, SolvingStep step) {
+        return RemoteSolvingStep {std::move(step), platform::Date {start.secondsSinceReferenceDate + seconds}};
+    };
+
+    window.puzzleTimer()->setElapsedTime(500);
+    EXPECT_TRUE(post(dotted, {at(0, SolvingStep(SolvingStep::Action::startTimer())), at(10, SolvingStep(SolvingStep::Action::change({0, 0}, u"C"_s)))}));
+    EXPECT_EQ(document->puzzleModelObject()->userEnteredAnswer(GridPosition {0, 0}), u"C"_s);
+    EXPECT_EQ(window.puzzleTimer()->elapsedTime(), 500.0) << "without a reset the clock never runs backwards";
+    EXPECT_TRUE(document->isDocumentEdited());
+
+    EXPECT_TRUE(post(document->fileURL().value(), {at(20, SolvingStep(SolvingStep::Action::resetTimer()))}));
+    EXPECT_EQ(window.puzzleTimer()->elapsedTime(), document->puzzleModelObject()->coalescedElapsedSolvingTime()) << "a reset takes the history's time";
+    EXPECT_LT(window.puzzleTimer()->elapsedTime(), 500.0);
+
+    EXPECT_FALSE(post(QUrl::fromLocalFile(m_dir.filePath(u"other.vantrel"_s)), {at(30, SolvingStep(SolvingStep::Action::change({1, 0}, u"A"_s)))}));
+}
+
+TEST_F(PuzzleWindowTest, MenuValidationAndTheReplayCommand)
+{
+    PuzzleDocument *document = openDocument(smallGrid);
+    PuzzleWindowController &window = windowOf(document);
+    EXPECT_FALSE(enabled(*document, u"showNote:"_s)) << "no notes";
+    window.windowDidBecomeKey(); // only a started timer in the history
+    EXPECT_FALSE(enabled(*document, u"replaySolving:"_s));
+    window.puzzleView()->userDrivenSetAnswerString(u"C"_s, GridPosition {0, 0}, false);
+    EXPECT_TRUE(enabled(*document, u"replaySolving:"_s));
+    EXPECT_FALSE(enabled(*document, u"showCompletionPanel:"_s));
+
+    // Without a replay window the command beeps and leaves nothing behind; with one it is made once.
+    document->performAction(u"replaySolving:"_s, nullptr);
+    EXPECT_EQ(document->replayWindowController(), nullptr);
+    struct Replay : PuzzleReplayWindow
+    {
+        int *shown;
+        explicit Replay(int *counter)
+            : shown(counter)
+        {
+        }
+        void showWindow() override { ++*shown; }
+        void close() override { }
+    };
+    int made = 0;
+    int shown = 0;
+    PuzzleWindowServices::setReplayWindowFactory([&](std::shared_ptr<CrosswordPuzzle>) {
+        ++made;
+        return std::make_unique<Replay>(&shown);
+    });
+    document->performAction(u"replaySolving:"_s, nullptr);
+    document->performAction(u"replaySolving:"_s, nullptr);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(shown, 2);
+
+    // Checking is for unscrambled puzzles.
+    platform::UserInterfaceItem item;
+    item.action = u"unscramblePuzzle:"_s;
+    EXPECT_FALSE(window.validateUserInterfaceItem(item));
+}
+
+TEST_F(PuzzleWindowTest, NotesOpenAtLaunchOnlyWhenThereAreNotesAndThePreferenceSaysSo)
+{
+    VantrelPreferences::sharedInstance().setBool(true, gridscape::AutoShowPuzzleNotes);
+    PuzzleDocument *plain = openDocument(smallGrid, false);
+    plain->showWindows();
+    settle();
+    EXPECT_FALSE(plain->puzzleNotesControllerIsLoaded());
+
+    auto puzzle = gridtest::puzzleFromRows(smallGrid);
+    puzzle->setPuzzleNotes(u"A note from the author."_s);
+    auto *document = static_cast<PuzzleDocument *>(controller->makeDocument(CrosswordFormat(CrosswordFormat::vantrel).uti()));
+    document->setPuzzleModelObject(puzzle);
+    controller->addDocument(document);
+    document->makeWindowControllers();
+    EXPECT_TRUE(enabled(*document, u"showNote:"_s));
+    document->showWindows();
+    settle();
+    ASSERT_TRUE(document->puzzleNotesControllerIsLoaded());
+    EXPECT_TRUE(document->puzzleNotesController()->notePopover()->isShown());
+    EXPECT_EQ(document->puzzleNotesController()->selectedTabIdentifier(), PuzzleNotesController::AskFirstTabIdentifier);
+    document->close();
+    EXPECT_FALSE(document->puzzleNotesController()->notePopover()->isShown()) << "closing the document closes the popover";
+}
+
+TEST_F(PuzzleWindowTest, StartOverWithAHiddenWindowClearsAtOnceAndBeginsANewSession)
+{
+    PuzzleDocument *document = openDocument(smallGrid);
+    PuzzleWindowController &window = windowOf(document);
+    const auto puzzle = document->puzzleModelObject();
+    window.windowDidBecomeKey();
+    window.puzzleView()->userDrivenSetAnswerString(u"C"_s, GridPosition {0, 0}, false);
+    window.puzzleTimer()->setElapsedTime(42);
+    const QString session = puzzle->solvingHistory().sessions().last().sessionID();
+    document->performAction(u"clearPuzzle:"_s, nullptr);
+    EXPECT_EQ(puzzle->userEnteredAnswer(GridPosition {0, 0}).trimmed(), QString());
+    EXPECT_EQ(window.puzzleTimer()->elapsedTime(), 0.0);
+    window.puzzleView()->userDrivenSetAnswerString(u"O"_s, GridPosition {0, 1}, false);
+    EXPECT_NE(puzzle->solvingHistory().sessions().last().sessionID(), session) << "the next step is in a new session";
+
+    // With the window shown it asks first.
+    window.showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.window()));
+    window.puzzleView()->userDrivenSetAnswerString(u"C"_s, GridPosition {0, 0}, false);
+    document->performAction(u"clearPuzzle:"_s, nullptr);
+    settle();
+    EXPECT_EQ(puzzle->userEnteredAnswer(GridPosition {0, 0}), u"C"_s);
+}
+
+TEST_F(PuzzleWindowTest, RestorableStateKeepsSquareDirectionAndFrameBeforeFullScreen)
+{
+    PuzzleDocument *document = openDocument(smallGrid);
+    PuzzleWindowController &window = windowOf(document);
+    window.puzzleView()->setPuzzleFocusDirection(PuzzleFocusDirection::down);
+    window.puzzleView()->setSelectedSquare(GridPosition {1, 2});
+    window.setFrameBeforeFullScreen(QRect(10, 20, 600, 500));
+    QVariantMap documentState;
+    QVariantMap windowState;
+    document->encodeRestorableState(documentState);
+    window.encodeRestorableState(windowState);
+
+    PuzzleDocument *restored = openDocument(smallGrid, true, u"second.vantrel"_s);
+    windowOf(restored).restoreState(windowState);
+    restored->restoreState(documentState);
+    EXPECT_EQ(windowOf(restored).puzzleView()->selectedSquare(), (GridPosition {1, 2}));
+    EXPECT_EQ(windowOf(restored).puzzleView()->puzzleFocusDirection(), PuzzleFocusDirection::down);
+    EXPECT_EQ(windowOf(restored).frameBeforeFullScreen(), QRect(10, 20, 600, 500));
+
+    PuzzleDocument *empty = openDocument(smallGrid, true, u"third.vantrel"_s);
+    windowOf(empty).puzzleView()->setSelectedSquare(GridPosition {2, 1});
+    empty->restoreState({});
+    EXPECT_EQ(windowOf(empty).puzzleView()->selectedSquare(), (GridPosition {0, 0}));
+    EXPECT_EQ(windowOf(empty).puzzleView()->puzzleFocusDirection(), PuzzleFocusDirection::across);
+}
+
+TEST_F(PuzzleWindowTest, OpeningAndClosingReportTheSamePuzzleOnceEach)
+{
+    int opens = 0;
+    auto observer = platform::NotificationCenter::defaultCenter().addObserver(
+        VTCloudCoordinator::puzzleDidOpenNotification, nullptr, [&](const platform::Notification &) { ++opens; });
+    PuzzleDocument *document = openDocument(smallGrid);
+    const QString hash = document->puzzleModelObject()->contentHash();
+    EXPECT_TRUE(VTCloudCoordinator::isPuzzleOpen(hash));
+    document->setPuzzleModelObject(document->puzzleModelObject()); // a second report of the same puzzle is silent
+    EXPECT_EQ(opens, 1);
+    document->close();
+    EXPECT_FALSE(VTCloudCoordinator::isPuzzleOpen(hash));
+}
+
+// A whole solve as a person does it: a 15 × 15 file opened through the controller, every answer typed into
+// the grid with key events, the completion road taken (the alert), and the solve kept in the file and the
+// library's database.
+TEST_F(PuzzleWindowTest, AWholeSolveOfARealPuzzleIsKeptInTheFileAndTheDatabase)
+{
+    VANTREL_REQUIRE_FIXTURES(fixtures);
+    const QString source = QString::fromStdString((fixtures / "puz/xdtools__alpha-bits.puz").string());
+    const QString target = m_dir.filePath(u"alpha-bits.puz"_s);
+    ASSERT_TRUE(QFile::copy(source, target));
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    auto archive = PuzzleArchive::make(QUrl::fromLocalFile(m_dir.filePath(u"Library/Puzzles"_s)), {});
+    settle();
+    platform::UserDefaults::standard().setValue(PuzzleArchive::legacyMigrationCompleteDefaultKey, true);
+    archive->activateDatabase();
+    settle();
+    PuzzleArchive::setShared(archive);
+
+    const QString type = CrosswordFormat(CrosswordFormat::acrossLite).uti();
+    auto *document = static_cast<PuzzleDocument *>(controller->makeDocument(type));
+    ASSERT_FALSE(document->initWithContentsOfURL(QUrl::fromLocalFile(target), type).has_value());
+    controller->addDocument(document);
+    document->makeWindowControllers();
+    document->showWindows();
+    PuzzleWindowController &window = windowOf(document);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.window()));
+    window.windowDidBecomeKey();
+    const auto puzzle = document->puzzleModelObject();
+    ASSERT_EQ(puzzle->gridWidth(), 15);
+    document->clearPuzzleWithoutConfirmation(); // the file comes filled in: start over
+    ASSERT_FALSE(puzzle->isCompleteAndCorrect());
+
+    PuzzleView *grid = window.puzzleView();
+    for (qint64 row = 0; row < puzzle->gridHeight(); ++row)
+        for (qint64 column = 0; column < puzzle->gridWidth(); ++column) {
+            const GridPosition square {column, row};
+            if (!puzzle->isWhiteSquare(square))
+                continue;
+            const QStringList answers = puzzle->puzzleSpecifiedAnswers(square);
+            ASSERT_FALSE(answers.isEmpty());
+            grid->setPuzzleFocusDirection(PuzzleFocusDirection::across);
+            grid->setSelectedSquare(square);
+            if (answers.first().size() == 1)
+                QTest::keyClick(grid, answers.first().at(0).toLatin1());
+            else
+                grid->userDrivenSetAnswerString(answers.first(), square, false);
+        }
+    settle();
+    EXPECT_TRUE(puzzle->isCompleteAndCorrect());
+    EXPECT_FALSE(window.puzzleTimer()->isRunning()) << "the completion road stopped the clock";
+    bool alertShown = false;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QDialog *>(widget); dialog && dialog->isVisible())
+            alertShown = true;
+    EXPECT_TRUE(alertShown) << "the completion road ends at the congratulation alert";
+
+    // The file holds the solved grid and its history; the database holds the steps.
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto reread = PuzzleDocument::loadPuzzleModel(file.readAll(), type);
+    EXPECT_TRUE(reread->isCompleteAndCorrect());
+    qint64 stored = 0;
+    qint64 applied = 0;
+    for (const auto &session : puzzle->solvingHistory().sessions()) {
+        applied += session.timedSolvingSteps().size();
+        stored += archive->puzzleDatabase()->stepCount(session.sessionID());
+    }
+    EXPECT_GT(applied, 100);
+    EXPECT_EQ(stored, applied);
+
+    document->close();
+    settle();
+    PuzzleArchive::setShared(nullptr);
+    archive.reset();
+    settle();
+}
+
+} // namespace

@@ -1,0 +1,114 @@
+// The puzzle window photographed on a real display (scripts/screenshots runs it under Xvfb): a 15 × 15 puzzle
+// part solved with its clue lists, current clue and timer, in the light and the dark appearance, and the
+// congratulation alert of a solved puzzle. Takes "--output <folder>" and "--puzzle <file.puz>" (by default
+// the outside fixture of a 15 × 15 puzzle when the fixtures are beside the project).
+
+#include <VantrelUI/Document/PuzzleDocument.h>
+#include <VantrelUI/Timer/PuzzleTimer.h>
+#include <VantrelUI/Window/PuzzleWindowController.h>
+
+#include <VantrelFoundation/Formats/Registry/CrosswordFormat.h>
+#include <VantrelFoundation/Model/CrosswordPuzzle.h>
+
+#include <Gridscape/View/PuzzleView.h>
+
+#include <Platform/UI/Appearance/Appearance.h>
+#include <Platform/UI/Documents/DocumentController.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QScreen>
+#include <QTest>
+
+#include <cstdio>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+bool save(QWidget *window, const QString &folder, const QString &name)
+{
+    const QRect frame = window->frameGeometry();
+    const QPixmap shot = window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    const QString path = QDir(folder).filePath(name);
+    const bool ok = !shot.isNull() && shot.save(path);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The current clue is web content: Chromium refuses its sandbox as root.
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QString folder = QDir::currentPath();
+    QString puzzlePath = QStringLiteral(VANTREL_FIXTURES_DIR) + u"/puz/xdtools__alpha-bits.puz"_s;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--output") == 0)
+            folder = QString::fromLocal8Bit(argv[i + 1]);
+        else if (qstrcmp(argv[i], "--puzzle") == 0)
+            puzzlePath = QString::fromLocal8Bit(argv[i + 1]);
+    }
+    QDir().mkpath(folder);
+    QFile file(puzzlePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::printf("no puzzle at %s: nothing to photograph\n", qPrintable(puzzlePath));
+        return 0;
+    }
+    const QByteArray bytes = file.readAll();
+    const QString scale = QString::number(app.devicePixelRatio());
+    const QString type = CrosswordFormat(CrosswordFormat::acrossLite).uti();
+    bool ok = true;
+
+    platform::DocumentController controller;
+    for (const auto &[appearance, name] : {std::pair<std::optional<platform::Appearance>, const char *> {std::nullopt, "light"},
+             {platform::Appearance(platform::Appearance::Name::Dark), "dark"}}) {
+        platform::Appearance::setApplicationAppearance(appearance);
+        auto *document = new PuzzleDocument;
+        document->read(bytes, type);
+        controller.addDocument(document);
+        document->makeWindowControllers();
+        PuzzleWindowController &window = *document->mainWindowController();
+        const auto puzzle = document->puzzleModelObject();
+        // Part of the top rows filled, the selection in the second across word.
+        int filled = 0;
+        for (qint64 column = 0; column < puzzle->gridWidth() && filled < 9; ++column)
+            if (puzzle->isWhiteSquare(GridPosition {column, 0})) {
+                const QStringList answers = puzzle->puzzleSpecifiedAnswers(GridPosition {column, 0});
+                if (!answers.isEmpty())
+                    window.puzzleView()->userDrivenSetAnswerString(answers.first(), GridPosition {column, 0}, false);
+                ++filled;
+            }
+        window.window()->move(40, 40);
+        document->showWindows();
+        ok &= QTest::qWaitForWindowExposed(window.window());
+        window.showPuzzleTimer();
+        window.puzzleTimer()->setElapsedTime(754);
+        window.windowDidBecomeKey();
+        window.puzzleView()->setSelectedSquare(GridPosition {6, 1});
+        QTest::qWait(2500); // the current clue's page loads
+        ok &= save(window.window(), folder, u"puzzle-window-%1@%2x.png"_s.arg(QString::fromLatin1(name), scale));
+
+        window.showCompletionAlert({});
+        QTest::qWait(400);
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<QDialog *>(widget); dialog && dialog->isVisible()) {
+                ok &= save(window.window(), folder, u"congratulations-%1@%2x.png"_s.arg(QString::fromLatin1(name), scale));
+                dialog->reject();
+            }
+        QTest::qWait(100);
+        document->close();
+        QTest::qWait(100);
+    }
+    platform::Appearance::setApplicationAppearance(std::nullopt);
+    return ok ? 0 : 1;
+}
