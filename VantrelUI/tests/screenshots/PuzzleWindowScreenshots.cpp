@@ -5,6 +5,7 @@
 
 #include <VantrelUI/Document/PuzzleDocument.h>
 #include <VantrelUI/Timer/PuzzleTimer.h>
+#include <VantrelUI/Timer/TimerViewController.h>
 #include <VantrelUI/Window/PuzzleWindowController.h>
 
 #include <VantrelFoundation/Formats/Registry/CrosswordFormat.h>
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -70,15 +72,25 @@ int main(int argc, char **argv)
     bool ok = true;
 
     platform::DocumentController controller;
+    QTemporaryDir autosaves; // the documents' files and autosaved copies go nowhere the user keeps
+    controller.setAutosaveFolder(autosaves.path());
     for (const auto &[appearance, name] : {std::pair<std::optional<platform::Appearance>, const char *> {std::nullopt, "light"},
              {platform::Appearance(platform::Appearance::Name::Dark), "dark"}}) {
         platform::Appearance::setApplicationAppearance(appearance);
+        // A copy of the file, so the document's autosave writes where nobody minds.
+        const QString copy = QDir(autosaves.path()).filePath(u"puzzle-%1.puz"_s.arg(QString::fromLatin1(name)));
+        QFile out(copy);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+            return 1;
+        out.close();
         auto *document = new PuzzleDocument;
-        document->read(bytes, type);
+        if (document->initWithContentsOfURL(QUrl::fromLocalFile(copy), type))
+            return 1;
         controller.addDocument(document);
         document->makeWindowControllers();
         PuzzleWindowController &window = *document->mainWindowController();
         const auto puzzle = document->puzzleModelObject();
+        document->clearPuzzleWithoutConfirmation();
         // Part of the top rows filled, the selection in the second across word.
         int filled = 0;
         for (qint64 column = 0; column < puzzle->gridWidth() && filled < 9; ++column)
@@ -92,8 +104,9 @@ int main(int argc, char **argv)
         document->showWindows();
         ok &= QTest::qWaitForWindowExposed(window.window());
         window.showPuzzleTimer();
-        window.puzzleTimer()->setElapsedTime(754);
         window.windowDidBecomeKey();
+        window.puzzleTimer()->setElapsedTime(754);
+        window.timerViewController()->updateTimerDisplay();
         window.puzzleView()->setSelectedSquare(GridPosition {6, 1});
         QTest::qWait(2500); // the current clue's page loads
         ok &= save(window.window(), folder, u"puzzle-window-%1@%2x.png"_s.arg(QString::fromLatin1(name), scale));
