@@ -296,6 +296,27 @@ TEST_F(DocumentPrintingTest, ThePanelIsASheetOnTheDocumentsWindow)
     EXPECT_EQ(platform::attachedSheet(window), nullptr);
 }
 
+TEST_F(DocumentPrintingTest, ADocumentThatGoesWithItsPanelUpTakesTheRunAlong)
+{
+    auto *window = new QWidget;
+    window->resize(800, 700);
+    document->addWindowController(new platform::WindowController(window));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QPointer<PuzzlePrintPanel> panel = openPanel();
+    ASSERT_FALSE(panel.isNull());
+    QPointer<MacPrintingView> printing = document->printViews().constFirst();
+    QPointer<MacPageSetupView> view = document->pageSetupView();
+
+    delete document.data();
+    settle();
+    EXPECT_TRUE(panel.isNull());
+    EXPECT_TRUE(printing.isNull());
+    EXPECT_TRUE(view.isNull());
+    // The run ended unheard: there is no document left to tell.
+    EXPECT_TRUE(results.isEmpty());
+}
+
 TEST_F(DocumentPrintingTest, WithoutAPuzzleNothingIsPrinted)
 {
     document->setPuzzleModelObject(nullptr);
