@@ -7,9 +7,11 @@
 
 #include <Platform/UI/Windows/Sheets.h>
 
+#include <QGuiApplication>
 #include <QMarginsF>
 #include <QPainter>
 #include <QPrinter>
+#include <QScreen>
 
 namespace
 {
@@ -84,7 +86,16 @@ void PuzzlePrintOperation::run(QWidget *window, std::function<void(PuzzlePrintOp
         finish(false);
         return;
     }
-    panel->resize(panel->sizeHint().expandedTo(QSize(760, 600)));
+    // Room for a legible page beside the options, within the screen.
+    QSize size = panel->sizeHint().expandedTo(QSize(760, 600));
+    if (QScreen *screen = window ? window->screen() : QGuiApplication::primaryScreen()) {
+        QRect room = screen->availableGeometry();
+        // A sheet drops from the top of its window's content.
+        if (window)
+            room.setTop(std::clamp(window->window()->geometry().top(), room.top(), room.bottom() - 200));
+        size = size.boundedTo(room.size());
+    }
+    panel->resize(size);
     if (window) {
         platform::beginSheet(window, panel);
     } else {

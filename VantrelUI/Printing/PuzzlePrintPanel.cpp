@@ -45,7 +45,7 @@ PuzzlePrintPanel::PuzzlePrintPanel(QPrinter &printer, QWidget *parent)
     m_columns->setSpacing(12);
     m_preview = new QPrintPreviewWidget(&m_printer, this);
     m_preview->setObjectName(u"printPreview"_s);
-    m_preview->setMinimumSize(360, 440);
+    m_preview->setMinimumSize(280, 340);
     m_preview->fitInView();
     connect(m_preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *previewPrinter) {
         ++m_previewGenerations;

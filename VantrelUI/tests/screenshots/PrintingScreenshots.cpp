@@ -100,7 +100,8 @@ int main(int argc, char **argv)
             document.setPuzzleModelObject(crossword);
             document.setPrintInfo(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(36, 36, 36, 36), QPageLayout::Point));
             QWidget *window = plainWindow(u"(the puzzle window)"_s);
-            window->resize(1000, 760);
+            // As large as the screen allows (at scale 2 the screen is 800 by 600).
+            window->resize(QSize(1000, 760).boundedTo(window->screen()->availableGeometry().size() - QSize(60, 60)));
             document.addWindowController(new platform::WindowController(window));
             window->show();
             ok &= QTest::qWaitForWindowExposed(window);
