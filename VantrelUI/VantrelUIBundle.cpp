@@ -19,3 +19,24 @@ QString VantrelUISettings::supportEmailAddress()
 {
     return VantrelUIBundle().infoValue(u"VTSupportEmailAddress"_s).toString();
 }
+
+namespace
+{
+QString &baseAddressOverride()
+{
+    static QString address;
+    return address;
+}
+} // namespace
+
+QString VantrelUISettings::oneAcrossLookupBaseAddress()
+{
+    if (!baseAddressOverride().isEmpty())
+        return baseAddressOverride();
+    return VantrelUIBundle().infoValue(u"VTOneAcrossLookupBaseAddress"_s).toString();
+}
+
+void VantrelUISettings::setOneAcrossLookupBaseAddress(const QString &address)
+{
+    baseAddressOverride() = address;
+}

@@ -21,4 +21,12 @@ namespace VantrelUISettings
 {
 /** "VTSupportEmailAddress": the address error texts ask people to write to. */
 VANTRELUI_EXPORT QString supportEmailAddress();
+/**
+ * The clue-search service's base address (scheme and host, ending in "/"): the one set with
+ * setOneAcrossLookupBaseAddress(), else "VTOneAcrossLookupBaseAddress". Empty while unset, which turns the
+ * clue look-up off.
+ */
+VANTRELUI_EXPORT QString oneAcrossLookupBaseAddress();
+/** Replaces the base address for this process (an empty text goes back to the bundle's value). */
+VANTRELUI_EXPORT void setOneAcrossLookupBaseAddress(const QString &address);
 } // namespace VantrelUISettings

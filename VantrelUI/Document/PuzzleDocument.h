@@ -19,6 +19,14 @@ class PuzzleReplayWindow;
 class PuzzleDocumentPrivate;
 class PuzzleNotesController;
 class PuzzleWindowController;
+// Printing (see the block at the end of the class).
+class MacPageSetupView;
+class MacPrintingView;
+class PageLayoutOwner;
+class PuzzleDocumentPrinting;
+class PuzzlePageLayoutPanel;
+class PuzzlePrintOperation;
+struct PuzzlePrintConfig;
 
 /**
  * The document of one puzzle file: the puzzle read from it (`puzzleModelObject()`), saved back in place in the
@@ -132,4 +140,52 @@ private:
     void installWindowActions();
     friend class PuzzleDocumentPrivate;
     std::unique_ptr<PuzzleDocumentPrivate> const d;
+
+    // ---- Printing and page setup (PuzzleDocumentPrinting.cpp) ----
+public:
+    /** The user defaults key the print options are kept under (the options view's configurationDictionary()). */
+    static inline const QString DefaultPrintingOptionsKey = QStringLiteral("DefaultVantrelPrintingOptionsV2");
+
+    /**
+     * Prints the puzzle (the settings passed in are not applied). With the print panel: a live preview beside
+     * the print options, window-modal on the document's window when it has one, then the system's print dialog;
+     * without: straight to the printer. Each option change rebuilds the print configuration of every printing
+     * view still alive and refreshes the preview. When the run ends (cancelled too) the options are stored under
+     * DefaultPrintingOptionsKey, `didPrint` hears whether the pages were printed and the run's printing view is
+     * dropped. Without a puzzle nothing is printed and `didPrint` hears false.
+     */
+    void print(const QVariantMap &printSettings, bool showPrintPanel, std::function<void(bool success)> didPrint) override;
+    /** Stores the page layout; then, when the options view exists, the options under DefaultPrintingOptionsKey. */
+    void setPrintInfo(const QPageLayout &layout) override;
+    /**
+     * The print options view, the same one for every panel of the document: made on first use (with the stored
+     * options applied when the defaults hold a dictionary under DefaultPrintingOptionsKey), and told on each
+     * request whether the puzzle is scrambled (its solution option is then off).
+     */
+    MacPageSetupView *pageSetupView();
+    /** The owner of the options view; null before the first pageSetupView(). */
+    PageLayoutOwner *pageLayoutOwner() const;
+    /** The print configuration of the options as they are now and of printInfo(). */
+    PuzzlePrintConfig printConfiguration();
+    /** The printing views of the print runs in progress. */
+    QList<MacPrintingView *> printViews() const;
+    /** The print runs in progress (their panels are up). */
+    QList<PuzzlePrintOperation *> printOperations() const;
+    /** Adds the options page to \a panel; true. */
+    bool preparePageLayout(PuzzlePageLayoutPanel &panel);
+    /**
+     * Page Setup: the page layout panel with the options beside the paper settings, modal. Accepting it stores
+     * the paper settings as printInfo() and the options; cancelling stores nothing. True when accepted.
+     */
+    bool runPageLayout();
+
+private:
+    void printOperationDidRun(PuzzlePrintOperation &operation, bool success);
+    void refreshPrintConfigurations();
+    PuzzleDocumentPrinting *printingState();
+    QWidget *printingWindow() const;
+
+    /** Printing state, a child object of the document made on first use. */
+    PuzzleDocumentPrinting *m_printing = nullptr;
+    // ---- end of printing and page setup ----
 };

@@ -12,10 +12,12 @@
 #include <VantrelUI/Window/PuzzleWindowController.h>
 
 #include <VantrelFoundation/Model/CrosswordPuzzle.h>
+#include <VantrelFoundation/Model/PuzzleClue.h>
 #include <VantrelFoundation/Model/PuzzleNotifications.h>
 #include <VantrelFoundation/Model/RemoteSolvingStep.h>
 #include <VantrelFoundation/Model/SolvingStep.h>
 
+#include <Gridscape/Grid/PuzzleGridController.h>
 #include <Gridscape/Preferences/VantrelPreferences.h>
 #include <Gridscape/View/PuzzleView.h>
 
@@ -262,6 +264,31 @@ void PuzzleDocument::installWindowActions()
                 });
         },
         hasPuzzle);
+    setActionHandler(
+        u"showOneAcrossLookupWindow:"_s,
+        [this](QObject *) {
+            PuzzleWindowController *controller = mainWindowController();
+            PuzzleView *grid = controller ? controller->puzzleView() : nullptr;
+            QString clue;
+            QString pattern;
+            if (grid) {
+                if (const auto active = grid->controller().activeClue())
+                    clue = active->text();
+                if (const auto word = grid->activeWord(); word && d->puzzle)
+                    pattern = d->puzzle->userEnteredAnswer(*word).replace(u' ', u'?');
+            }
+            if (!d->oneAcrossLookupController)
+                d->oneAcrossLookupController = new OneAcrossLookupWindowController(this);
+            QWidget *window = controller && controller->isWindowLoaded() ? controller->window() : nullptr;
+            if (!window)
+                return;
+            d->oneAcrossLookupController->populate(clue, pattern);
+            d->oneAcrossLookupController->beginSheetModalForWindow(window);
+        },
+        // Without the service's address there is nowhere to look.
+        [](const platform::UserInterfaceItem &) { return OneAcrossLookupWindowController::isAvailable(); });
+    setActionHandler(
+        u"runPageLayout:"_s, [this](QObject *) { (void)runPageLayout(); }, hasPuzzle);
     const auto zoomValidator = [this](int step) {
         return [this, step](const platform::UserInterfaceItem &) {
             PuzzleWindowController *controller = mainWindowController();

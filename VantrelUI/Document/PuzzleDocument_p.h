@@ -8,6 +8,7 @@
 #include <VantrelFoundation/Formats/Registry/CrosswordFormat.h>
 #include <VantrelFoundation/Model/SolvingStepDelegate.h>
 
+#include <VantrelUI/Lookup/OneAcrossLookupWindowController.h>
 #include <VantrelUI/Notes/PuzzleNotesController.h>
 
 #include <Platform/Core/Dispatch/MainQueue.h>
@@ -80,5 +81,6 @@ public:
     std::unique_ptr<PuzzleCompletionWindow> completionWindowController;
     std::unique_ptr<PuzzleReplayWindow> replayWindowController;
     std::unique_ptr<PuzzleNotesController> puzzleNotesController;
+    OneAcrossLookupWindowController *oneAcrossLookupController = nullptr; // a child of the document
     platform::ObserverToken remoteStepsObserver;
 };
