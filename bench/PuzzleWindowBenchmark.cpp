@@ -1,6 +1,8 @@
 // The puzzle window as a person meets it: opening a 21 × 21 puzzle with a 2,000-step history as a document
 // until its window has painted once, and one key press in the grid until the step is applied, handed to the
-// library and the square repainted (main-thread time; median and 99th percentile as counters). Offscreen.
+// library and what it changed repainted. The key press reports the main thread's own CPU time and the wall
+// time, median and 99th percentile, with the median of each phase (the key, the hand-over on the main queue,
+// the paint). Offscreen.
 
 #include <VantrelUI/Document/PuzzleDocument.h>
 #include <VantrelUI/Window/PuzzleWindowController.h>
@@ -27,6 +29,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -63,6 +66,14 @@ QString sundayWithHistory()
         return target;
     }();
     return path;
+}
+
+// The main thread's own CPU time, in microseconds: other processes and threads on a busy machine do not count.
+double threadMicros()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
 }
 
 double percentile(std::vector<double> values, double fraction)
@@ -143,7 +154,7 @@ void BM_KeyPressPersistedAndRepainted(benchmark::State &state)
     (void)QTest::qWaitForWindowExposed(window.window());
     const auto puzzle = document->puzzleModelObject();
     const QList<GridPosition> squares = puzzle->whiteGridPositions();
-    std::vector<double> micros;
+    std::vector<double> micros, cpu, k1, k2, k3;
     qsizetype next = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -152,17 +163,30 @@ void BM_KeyPressPersistedAndRepainted(benchmark::State &state)
         next = (next + 1) % squares.size();
         QCoreApplication::processEvents();
         state.ResumeTiming();
+        const double cpuStart = threadMicros();
         const auto start = std::chrono::steady_clock::now();
         QTest::keyClick(grid, char('a' + next % 26));
+        const auto t1 = std::chrono::steady_clock::now();
         platform::MainQueue::drain(); // the step's hand-over to the library and the document's edit mark
-        grid->repaint();
+        const auto t2 = std::chrono::steady_clock::now();
+        QCoreApplication::processEvents(); // paints what the key press marked dirty, and only that
+        const auto t3 = std::chrono::steady_clock::now();
+        k1.push_back(std::chrono::duration<double, std::micro>(t1 - start).count());
+        k2.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+        k3.push_back(std::chrono::duration<double, std::micro>(t3 - t2).count());
         micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        cpu.push_back(threadMicros() - cpuStart);
         state.PauseTiming();
         platform::WorkerPool::shared().waitForAll();
         state.ResumeTiming();
     }
-    state.counters["p50_us"] = percentile(micros, 0.5);
-    state.counters["p99_us"] = percentile(micros, 0.99);
+    state.counters["wall_p50_us"] = percentile(micros, 0.5);
+    state.counters["wall_p99_us"] = percentile(micros, 0.99);
+    state.counters["cpu_p50_us"] = percentile(cpu, 0.5);
+    state.counters["cpu_p99_us"] = percentile(cpu, 0.99);
+    state.counters["key_p50_us"] = percentile(k1, 0.5);
+    state.counters["handover_p50_us"] = percentile(k2, 0.5);
+    state.counters["paint_p50_us"] = percentile(k3, 0.5);
     document->close();
     platform::WorkerPool::shared().waitForAll();
     platform::MainQueue::drain();
