@@ -7,6 +7,8 @@
 
 #include <Platform/UI/Appearance/Appearance.h>
 
+#include <tests/support/ScreenshotSupport.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
@@ -31,26 +33,12 @@ bool showAndWait(QWidget *window)
     return exposed;
 }
 
-bool save(QWidget *window, const QString &folder, const QString &name)
-{
-    const QRect frame = window->frameGeometry();
-    const QPixmap shot = window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
-    const QString path = QDir(folder).filePath(name);
-    const bool ok = !shot.isNull() && shot.save(path);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QString folder = QDir::currentPath();
-    for (int i = 1; i + 1 < argc; ++i)
-        if (qstrcmp(argv[i], "--output") == 0)
-            folder = QString::fromLocal8Bit(argv[i + 1]);
-    QDir().mkpath(folder);
+    const QString folder = vantrel::test::screenshotFolder(argc, argv);
     const QString scale = QString::number(app.devicePixelRatio());
     bool ok = true;
 
@@ -71,7 +59,8 @@ int main(int argc, char **argv)
             if (running)
                 controller.startTimer();
             ok &= showAndWait(&window);
-            ok &= save(&window, folder, u"timer-%1-%2@%3x.png"_s.arg(QString::fromLatin1(name), QString::fromLatin1(running ? "running" : "paused"), scale));
+            ok &= vantrel::test::saveWindowShot(
+                &window, folder, u"timer-%1-%2@%3x.png"_s.arg(QString::fromLatin1(name), QString::fromLatin1(running ? "running" : "paused"), scale));
             timer.pause();
         }
     }

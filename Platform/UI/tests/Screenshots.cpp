@@ -9,6 +9,8 @@
 #include <Platform/UI/Windows/Sheets.h>
 #include <Platform/UI/Windows/Window.h>
 
+#include <tests/support/ScreenshotSupport.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -103,29 +105,12 @@ bool settle(QWidget *window)
     return exposed;
 }
 
-bool save(QWidget *window, const QString &folder, const QString &name)
-{
-    // The screen's own pixels, so that windows on top (a sheet) show as a person sees them.
-    const QRect frame = window->frameGeometry();
-    const QPixmap shot = window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
-    const QString path = QDir(folder).filePath(name);
-    const bool ok = !shot.isNull() && shot.save(path);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    // "--output <folder>", as every screenshot program takes it.
-    QString folder = QDir::currentPath();
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (qstrcmp(argv[i], "--output") == 0)
-            folder = QString::fromLocal8Bit(argv[i + 1]);
-    }
-    QDir().mkpath(folder);
+    const QString folder = vantrel::test::screenshotFolder(argc, argv);
     const QString scale = QString::number(app.devicePixelRatio());
     bool ok = true;
 
@@ -140,7 +125,7 @@ int main(int argc, char **argv)
         window->move(40, 40);
         window->show();
         ok &= settle(window.get());
-        ok &= save(window.get(), folder, u"appearance-%1@%2x.png"_s.arg(QString::fromLatin1(name), scale));
+        ok &= vantrel::test::saveWindowShot(window.get(), folder, u"appearance-%1@%2x.png"_s.arg(QString::fromLatin1(name), scale));
     }
     Appearance::setApplicationAppearance(std::nullopt);
 
@@ -162,7 +147,7 @@ int main(int argc, char **argv)
     sheetLayout->addWidget(buttons);
     beginSheet(&document, &sheet);
     ok &= settle(&sheet);
-    ok &= save(&document, folder, u"sheet@%1x.png"_s.arg(scale));
+    ok &= vantrel::test::saveWindowShot(&document, folder, u"sheet@%1x.png"_s.arg(scale));
     endSheet(&sheet, ModalResponse::Cancel);
 
     // A popover hanging from the top centre of the window, in both appearances, then dragged off into a panel.
@@ -177,7 +162,7 @@ int main(int argc, char **argv)
         popover.setContentSize(QSize(260, 70));
         popover.showRelativeTo(QRect(document.width() / 2, 0, 1, 1), &document, PopoverEdge::Below);
         ok &= settle(&popover);
-        ok &= save(&document, folder, u"popover-%1@%2x.png"_s.arg(QString::fromLatin1(name), scale));
+        ok &= vantrel::test::saveWindowShot(&document, folder, u"popover-%1@%2x.png"_s.arg(QString::fromLatin1(name), scale));
         popover.performClose();
     }
     Appearance::setApplicationAppearance(std::nullopt);

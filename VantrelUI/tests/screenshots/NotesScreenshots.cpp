@@ -5,6 +5,8 @@
 
 #include <Platform/UI/Appearance/Appearance.h>
 
+#include <tests/support/ScreenshotSupport.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -19,26 +21,12 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-bool save(const QRect &area, QScreen *screen, const QString &folder, const QString &name)
-{
-    const QPixmap shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-    const QString path = QDir(folder).filePath(name);
-    const bool ok = !shot.isNull() && shot.save(path);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QString folder = QDir::currentPath();
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (qstrcmp(argv[i], "--output") == 0)
-            folder = QString::fromLocal8Bit(argv[i + 1]);
-    }
-    QDir().mkpath(folder);
+    const QString folder = vantrel::test::screenshotFolder(argc, argv);
     const QString scale = QString::number(app.devicePixelRatio());
     bool ok = true;
     const QString note = u"This puzzle was made for the anniversary of the paper's first crossword.\n\n"
@@ -58,14 +46,15 @@ int main(int argc, char **argv)
         PuzzleNotesController notes(note);
         notes.showNotes(QRect(window.width() / 2, 0, 1, 1), &window, platform::PopoverEdge::Below);
         QTest::qWait(200);
-        ok &= save(window.frameGeometry(), window.screen(), folder, u"notes-ask-first-%1@%2x.png"_s.arg(QString::fromLatin1(name), scale));
+        ok &= vantrel::test::saveScreenArea(
+            window.screen(), window.frameGeometry(), folder, u"notes-ask-first-%1@%2x.png"_s.arg(QString::fromLatin1(name), scale));
         notes.switchToNoteTab();
         QTest::qWait(200);
-        ok &= save(window.frameGeometry(), window.screen(), folder, u"notes-text-%1@%2x.png"_s.arg(QString::fromLatin1(name), scale));
+        ok &= vantrel::test::saveScreenArea(window.screen(), window.frameGeometry(), folder, u"notes-text-%1@%2x.png"_s.arg(QString::fromLatin1(name), scale));
         notes.notePopover()->detach();
         notes.notePopover()->move(window.frameGeometry().right() + 20, window.frameGeometry().top());
         QTest::qWait(300);
-        ok &= save(window.frameGeometry().united(notes.notePopover()->frameGeometry()).adjusted(0, 0, 10, 10), window.screen(), folder,
+        ok &= vantrel::test::saveScreenArea(window.screen(), window.frameGeometry().united(notes.notePopover()->frameGeometry()).adjusted(0, 0, 10, 10), folder,
             u"notes-detached-%1@%2x.png"_s.arg(QString::fromLatin1(name), scale));
         notes.closePopover();
     }

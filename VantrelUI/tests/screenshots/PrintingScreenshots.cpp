@@ -13,6 +13,8 @@
 #include <Platform/UI/Appearance/Appearance.h>
 #include <Platform/UI/Windows/WindowController.h>
 
+#include <tests/support/ScreenshotSupport.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -28,15 +30,6 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-
-bool save(const QRect &area, QScreen *screen, const QString &folder, const QString &name)
-{
-    const QPixmap shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-    const QString path = QDir(folder).filePath(name);
-    const bool ok = !shot.isNull() && shot.save(path);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
-}
 
 std::shared_ptr<CrosswordPuzzle> puzzle()
 {
@@ -62,12 +55,7 @@ QWidget *plainWindow(const QString &text)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QString folder = QDir::currentPath();
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (qstrcmp(argv[i], "--output") == 0)
-            folder = QString::fromLocal8Bit(argv[i + 1]);
-    }
-    QDir().mkpath(folder);
+    const QString folder = vantrel::test::screenshotFolder(argc, argv);
     const QString scale = QString::number(app.devicePixelRatio());
     const auto crossword = puzzle();
     if (!crossword) {
@@ -90,7 +78,7 @@ int main(int argc, char **argv)
             lookup.populate(u"Opera set in Egypt"_s, u"A??A"_s);
             lookup.beginSheetModalForWindow(window.get());
             QTest::qWait(300);
-            ok &= save(window->frameGeometry(), window->screen(), folder, u"lookup-sheet-"_s + suffix);
+            ok &= vantrel::test::saveScreenArea(window->screen(), window->frameGeometry(), folder, u"lookup-sheet-"_s + suffix);
             lookup.cancel();
         }
 
@@ -109,7 +97,8 @@ int main(int argc, char **argv)
             QTest::qWait(600);
             if (const QList<PuzzlePrintOperation *> operations = document.printOperations(); !operations.isEmpty()) {
                 PuzzlePrintPanel *panel = operations.constFirst()->printPanel();
-                ok &= save(panel->frameGeometry().united(window->frameGeometry()), window->screen(), folder, u"print-panel-"_s + suffix);
+                ok &= vantrel::test::saveScreenArea(
+                    window->screen(), panel->frameGeometry().united(window->frameGeometry()), folder, u"print-panel-"_s + suffix);
                 panel->reject();
             } else {
                 ok = false;
@@ -118,7 +107,7 @@ int main(int argc, char **argv)
 
             QTimer::singleShot(600, [&] {
                 if (QWidget *panel = QApplication::activeModalWidget()) {
-                    ok &= save(panel->frameGeometry(), panel->screen(), folder, u"page-setup-"_s + suffix);
+                    ok &= vantrel::test::saveScreenArea(panel->screen(), panel->frameGeometry(), folder, u"page-setup-"_s + suffix);
                     qobject_cast<QDialog *>(panel)->reject();
                 } else {
                     ok = false;

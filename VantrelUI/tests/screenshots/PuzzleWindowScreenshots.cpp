@@ -16,6 +16,8 @@
 #include <Platform/UI/Appearance/Appearance.h>
 #include <Platform/UI/Documents/DocumentController.h>
 
+#include <tests/support/ScreenshotSupport.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -33,16 +35,6 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-bool save(QWidget *window, const QString &folder, const QString &name)
-{
-    const QRect frame = window->frameGeometry();
-    const QPixmap shot = window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
-    const QString path = QDir(folder).filePath(name);
-    const bool ok = !shot.isNull() && shot.save(path);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -52,15 +44,11 @@ int main(int argc, char **argv)
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    QString folder = QDir::currentPath();
+    const QString folder = vantrel::test::screenshotFolder(argc, argv);
     QString puzzlePath = QStringLiteral(VANTREL_FIXTURES_DIR) + u"/puz/xdtools__alpha-bits.puz"_s;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (qstrcmp(argv[i], "--output") == 0)
-            folder = QString::fromLocal8Bit(argv[i + 1]);
-        else if (qstrcmp(argv[i], "--puzzle") == 0)
+    for (int i = 1; i + 1 < argc; ++i)
+        if (qstrcmp(argv[i], "--puzzle") == 0)
             puzzlePath = QString::fromLocal8Bit(argv[i + 1]);
-    }
-    QDir().mkpath(folder);
     QFile file(puzzlePath);
     if (!file.open(QIODevice::ReadOnly)) {
         std::printf("no puzzle at %s: nothing to photograph\n", qPrintable(puzzlePath));
@@ -109,13 +97,13 @@ int main(int argc, char **argv)
         window.timerViewController()->updateTimerDisplay();
         window.puzzleView()->setSelectedSquare(GridPosition {6, 1});
         QTest::qWait(2500); // the current clue's page loads
-        ok &= save(window.window(), folder, u"puzzle-window-%1@%2x.png"_s.arg(QString::fromLatin1(name), scale));
+        ok &= vantrel::test::saveWindowShot(window.window(), folder, u"puzzle-window-%1@%2x.png"_s.arg(QString::fromLatin1(name), scale));
 
         window.showCompletionAlert({});
         QTest::qWait(400);
         for (QWidget *widget : QApplication::topLevelWidgets())
             if (auto *dialog = qobject_cast<QDialog *>(widget); dialog && dialog->isVisible()) {
-                ok &= save(window.window(), folder, u"congratulations-%1@%2x.png"_s.arg(QString::fromLatin1(name), scale));
+                ok &= vantrel::test::saveWindowShot(window.window(), folder, u"congratulations-%1@%2x.png"_s.arg(QString::fromLatin1(name), scale));
                 dialog->reject();
             }
         QTest::qWait(100);
