@@ -76,8 +76,9 @@ QWidget *buildView(QObject *owner)
     auto *title = platform::TextField::label(QString(), view);
     title->setFont(platform::FontManager::convertFontToHaveTrait(QApplication::font(), platform::FontTrait::Bold));
     auto *explanation = KTHeightHuggingTextField::label(QString(), view);
-    auto *usernameLabel = platform::TextField::label(QString(), view);
-    auto *passwordLabel = platform::TextField::label(QString(), view);
+    // The labels' own texts stay when a caller gives none.
+    auto *usernameLabel = platform::TextField::label(KTUIKitLocalizedString(u"Username:"_s), view);
+    auto *passwordLabel = platform::TextField::label(KTUIKitLocalizedString(u"Password:"_s), view);
     for (platform::TextField *label : {usernameLabel, passwordLabel})
         label->setAlignment(platform::TextAlignment::Right);
     auto *usernameField = new platform::TextField(view);

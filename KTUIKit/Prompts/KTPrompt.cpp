@@ -21,6 +21,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QScreen>
+#include <QStyle>
 
 #include <mutex>
 
@@ -42,7 +43,11 @@ QWidget *buildStandardPanel(QObject *owner)
     auto *panel = new QDialog;
     panel->setWindowTitle(QString());
     auto *icon = new QLabel(panel);
-    icon->setPixmap(QApplication::windowIcon().pixmap(IconSize, IconSize));
+    // The application's icon; a program without one gets the style's information icon rather than a blank.
+    QIcon image = QApplication::windowIcon();
+    if (image.isNull())
+        image = panel->style()->standardIcon(QStyle::SP_MessageBoxInformation);
+    icon->setPixmap(image.pixmap(QSize(IconSize, IconSize), panel->devicePixelRatioF()));
     icon->setFixedSize(IconSize, IconSize);
     auto *content = new QWidget(panel);
     auto *first = new platform::Button(KTUIKitLocalizedString(u"OK"_s), panel);

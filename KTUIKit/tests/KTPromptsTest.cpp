@@ -394,6 +394,10 @@ TEST(AuthenticationPromptTest, TheExplanationGrowsThePanelByItsOwnGrowth)
     EXPECT_EQ(longPrompt->promptPanel()->height() - shortPrompt->promptPanel()->height(), longExplanation - shortExplanation);
     EXPECT_TRUE(longPrompt->showsIcon());
     EXPECT_FALSE(longPrompt->imageView()->isHidden());
+    EXPECT_FALSE(longPrompt->imageView()->pixmap().isNull()) << "an icon shows also for a program without its own";
+    // Labels not given keep the layout's own texts.
+    EXPECT_EQ(longPrompt->authViewController()->usernameLabel()->stringValue(), u"Username:"_s);
+    EXPECT_EQ(longPrompt->authViewController()->passwordLabel()->stringValue(), u"Password:"_s);
 }
 
 TEST(AuthenticationPromptTest, CredentialsAreTrimmedAndThePasswordIsHidden)
