@@ -108,7 +108,7 @@ KTChooseFromListViewController::KTChooseFromListViewController(
     loadWithTexts(promptText, QString());
     KTAutocompletingTextField *field = autocompletingField();
     Q_ASSERT_X(field && m_tableView, "KTChooseFromListViewController", "the layout must give an autocompleting field and a list");
-    m_model = new QStringListModel(m_filteredItems, this);
+    m_model = new QStringListModel(m_filteredItems, m_tableView);
     m_tableView->setModel(m_model);
     m_tableView->installEventFilter(this);
     connect(m_tableView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) { handleDoubleClick(index.row()); });
@@ -166,7 +166,7 @@ int KTChooseFromListViewController::selectedRow() const
 
 void KTChooseFromListViewController::selectRow(int row, bool scroll)
 {
-    if (!m_tableView || !m_tableView->selectionModel())
+    if (!m_tableView || !m_tableView->selectionModel() || !m_model)
         return;
     if (row < 0) {
         m_tableView->selectionModel()->clearSelection();
@@ -224,7 +224,7 @@ void KTChooseFromListViewController::updateValidationState()
 
 void KTChooseFromListViewController::updateFilteredItems(const QString &text, KTAutocompletingTextField *field)
 {
-    if (!m_showListItems)
+    if (!m_showListItems || !m_model)
         return;
     m_filteredItems = text.isEmpty() ? m_allItems : field->orderedCompletions(text);
     m_model->setStringList(m_filteredItems);

@@ -8,11 +8,10 @@
 #include <QListView>
 #include <QPointer>
 #include <QStringList>
+#include <QStringListModel>
 
 #include <functional>
 #include <optional>
-
-class QStringListModel;
 
 /**
  * The content of the choose-from-list prompt: a prompt text, an autocompleting input field and, optionally, the
@@ -72,7 +71,8 @@ private:
     const bool m_showListItems;
     const bool m_allowNewItem;
     QPointer<QListView> m_tableView;
-    QStringListModel *m_model = nullptr;
+    // Owned by the list, so the two go together.
+    QPointer<QStringListModel> m_model;
     std::function<void(const QString &)> m_selectionHandler = [](const QString &) {};
     std::function<void(bool)> m_validationHandler;
 };

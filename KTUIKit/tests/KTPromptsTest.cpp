@@ -281,9 +281,9 @@ TEST_P(ProgressPanelTest, SpacingFollowsTheDetailAndASecondStartOnlyChangesTheTe
     EXPECT_EQ(panel->panelDetailTextField()->stringValue(), u"3 of 12"_s);
     EXPECT_FALSE(panel->progressToTitleVerticalConstraint()->isActive());
     EXPECT_TRUE(panel->progressToDetailVerticalConstraint()->isActive());
-    panel->progressPanel()->adjustSize();
     QCoreApplication::processEvents();
     EXPECT_GT(panel->progressIndicator()->y(), panel->panelDetailTextField()->geometry().bottom()) << "the indicator sits below the detail";
+    EXPECT_EQ(panel->progressPanel()->height() - (panel->progressIndicator()->geometry().bottom() + 1), 20) << "the panel grew to hold the detail";
 
     panel->stopProgressSheet();
     panel->stopProgressSheet(7);
