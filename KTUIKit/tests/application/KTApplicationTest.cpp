@@ -7,9 +7,11 @@
 #include <KTUIKit/Application/KTApplicationInfo.h>
 #include <KTUIKit/Application/KTShellFolders.h>
 #include <KTUIKit/Application/KTTargetActionOverrideHandler.h>
+#include <KTUIKit/Prompts/KTProgressPanelController.h>
 
 #include <Platform/Core/Dates/Clock.h>
 #include <Platform/UI/Responders/ActionResponder.h>
+#include <Platform/UI/Windows/Sheets.h>
 #include <Platform/UI/Windows/WindowController.h>
 
 #include <gtest/gtest.h>
@@ -142,6 +144,28 @@ public:
     QObject *replacement = nullptr;
     QObject *overrideTarget(const QString &, QObject *, QObject *) override { return replacement; }
 };
+
+TEST(KTApplicationAttentionTest, AProgressPanelSuppressesRequestsWhileItShowsFreeStandingOrAsASheet)
+{
+    app().setSuppressUserAttentionRequests(false);
+    app().attentionRequests = 0;
+    auto panel = std::make_shared<KTProgressPanelController>();
+    panel->startProgressPanel(u"Saving"_s, QString(), [](int) {});
+    EXPECT_EQ(app().requestUserAttention(KTApplication::AttentionRequestType::Critical), 0);
+    panel->stopProgressSheet();
+    EXPECT_NE(app().requestUserAttention(KTApplication::AttentionRequestType::Critical), 0) << "the application asks again";
+    EXPECT_EQ(app().attentionRequests, 1);
+
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    panel->startProgressPanel(u"Saving"_s, QString(), &window, [](int) {});
+    EXPECT_TRUE(app().suppressUserAttentionRequests());
+    // A sheet ended by the window rather than by the controller also lifts the suppression.
+    platform::endSheet(panel->progressPanel(), 0);
+    EXPECT_FALSE(app().suppressUserAttentionRequests());
+    EXPECT_FALSE(panel->isShowingProgressPanel());
+}
 
 TEST(KTApplicationActionTest, TheSenderIsKnownWhileTheActionRunsAndTheKeyWindowMayRedirectIt)
 {
