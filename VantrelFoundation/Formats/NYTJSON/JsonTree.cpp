@@ -2,26 +2,25 @@
 
 #include <VantrelFoundation/Model/OutsideJSON_p.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
 namespace nytjson
 {
 
-/** Receives the parser's events and appends each value to the tree under the container open at the time. */
+/** Receives the scanner's events and appends each value to the tree under the container open at the time. */
 class TreeBuilder
 {
 public:
-    using Json = nlohmann::json;
-    using number_integer_t = Json::number_integer_t;
-    using number_unsigned_t = Json::number_unsigned_t;
-    using number_float_t = Json::number_float_t;
-    using string_t = Json::string_t;
-    using binary_t = Json::binary_t;
-
     explicit TreeBuilder(JsonTree &tree, qsizetype inputSize)
         : m_tree(tree)
     {
-        // A value takes a handful of bytes of JSON at least, and its text is part of the input.
-        m_tree.m_nodes.reserve(size_t(std::min<qsizetype>(inputSize / 8 + 16, 1 << 16)));
+        // Its text is part of the input. Puzzle documents give about one value for every 20 bytes; a tighter
+        // document makes the list grow once or twice, while a larger guess would cost more than it saves.
+        m_tree.m_nodes.reserve(size_t(std::min<qsizetype>(inputSize / 16 + 16, 1 << 16)));
         m_tree.m_text.reserve(size_t(inputSize));
+        m_open.reserve(16);
     }
 
     bool null() { return add(JsonTree::Kind::null) >= 0; }
@@ -30,22 +29,22 @@ public:
         m_tree.m_nodes[size_t(add(JsonTree::Kind::boolean))].boolean = value;
         return true;
     }
-    bool number_integer(number_integer_t value)
+    bool integer(std::int64_t value)
     {
         m_tree.m_nodes[size_t(add(JsonTree::Kind::integer))].integer = value;
         return true;
     }
-    bool number_unsigned(number_unsigned_t value)
+    bool unsignedInteger(std::uint64_t value)
     {
         m_tree.m_nodes[size_t(add(JsonTree::Kind::unsignedInteger))].unsignedInteger = value;
         return true;
     }
-    bool number_float(number_float_t value, const string_t &)
+    bool floating(double value, std::string_view)
     {
         m_tree.m_nodes[size_t(add(JsonTree::Kind::floating))].floating = value;
         return true;
     }
-    bool string(string_t &value)
+    bool string(std::string_view value)
     {
         const qint32 index = add(JsonTree::Kind::string);
         JsonTree::Node &node = m_tree.m_nodes[size_t(index)];
@@ -54,19 +53,18 @@ public:
         m_tree.m_text += value;
         return true;
     }
-    bool binary(binary_t &) { return false; }
-    bool start_object(std::size_t) { return open(JsonTree::Kind::object); }
-    bool key(string_t &value)
+    bool startObject() { return open(JsonTree::Kind::object); }
+    bool key(std::string_view value)
     {
         m_keyOffset = quint32(m_tree.m_text.size());
         m_keyLength = quint32(value.size());
+        m_keyHasUnderscore = value.find('_') != std::string_view::npos;
         m_tree.m_text += value;
         return true;
     }
-    bool end_object() { return close(); }
-    bool start_array(std::size_t) { return open(JsonTree::Kind::array); }
-    bool end_array() { return close(); }
-    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &error) { throw error; }
+    bool endObject() { return close(); }
+    bool startArray() { return open(JsonTree::Kind::array); }
+    bool endArray() { return close(); }
 
 private:
     struct Open
@@ -86,6 +84,7 @@ private:
             if (container.kind == JsonTree::Kind::object) {
                 node.keyOffset = m_keyOffset;
                 node.keyLength = m_keyLength;
+                node.keyHasUnderscore = m_keyHasUnderscore;
             }
             if (parent.lastChild < 0)
                 container.firstChild = index;
@@ -112,13 +111,14 @@ private:
     std::vector<Open> m_open;
     quint32 m_keyOffset = 0;
     quint32 m_keyLength = 0;
+    bool m_keyHasUnderscore = false;
 };
 
 JsonTree JsonTree::parse(QByteArrayView data)
 {
     JsonTree tree;
     TreeBuilder builder(tree, data.size());
-    outsidejson::parse<nlohmann::json>(data, builder);
+    outsidejson::parse(data, builder);
     return tree;
 }
 

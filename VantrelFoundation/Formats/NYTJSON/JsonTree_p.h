@@ -32,10 +32,15 @@ public:
     struct Node
     {
         Kind kind = Kind::null;
-        bool boolean = false;
-        qint64 integer = 0;
-        quint64 unsignedInteger = 0;
-        double floating = 0.0;
+        /** Whether the key under which an object holds the node has an underscore (and so may need camel-casing). */
+        bool keyHasUnderscore = false;
+        // The value of a boolean or number node, as its kind says.
+        union {
+            bool boolean;
+            qint64 integer = 0;
+            quint64 unsignedInteger;
+            double floating;
+        };
         // The string value, and for a member of an object its key, as ranges of the tree's text.
         quint32 textOffset = 0;
         quint32 textLength = 0;
@@ -55,7 +60,7 @@ public:
 
     const Node &root() const { return m_nodes.front(); }
     const Node &node(qint32 index) const { return m_nodes[size_t(index)]; }
-    /** The string value of a node (UTF-8, as nlohmann has validated it). */
+    /** The string value of a node (UTF-8, as the scanner has validated it). */
     std::string_view text(const Node &node) const { return std::string_view(m_text).substr(node.textOffset, node.textLength); }
     /** The key under which an object holds the node. */
     std::string_view key(const Node &node) const { return std::string_view(m_text).substr(node.keyOffset, node.keyLength); }
