@@ -1,9 +1,12 @@
 // The print layout of a 21 × 21 Sunday puzzle (the print preview lays out again on every option change), with
-// and without fitting everything on one page; and the puzzle calendar's rebuild and paint of a month with a
-// delegate answering from an in-memory map of 10,000 days.
+// and without fitting everything on one page; the puzzle calendar's rebuild and paint of a month with a
+// delegate answering from an in-memory map of 10,000 days; and the clue tables of the same puzzle filled,
+// measured and painted, as when a puzzle window opens.
 
 #include <Gridscape/Calendar/VantrelCalendarPicker.h>
 #include <Gridscape/Calendar/VantrelCalendarPickerDelegate.h>
+#include <Gridscape/Clues/ClueListDataSource.h>
+#include <Gridscape/Clues/ClueListTableView.h>
 #include <Gridscape/Printing/MacPrintingView.h>
 
 #include <VantrelFoundation/Model/CrosswordPuzzle.h>
@@ -90,6 +93,41 @@ void BM_PuzzleCalendarRebuildAndPaint(benchmark::State &state)
     }
 }
 BENCHMARK(BM_PuzzleCalendarRebuildAndPaint)->Unit(benchmark::kMillisecond);
+
+// Both clue lists assigned, every row measured at a 250-point column and the visible rows painted.
+void BM_ClueListsFillMeasureAndPaint21x21(benchmark::State &state)
+{
+    const auto puzzle = sundayPuzzle();
+    if (!puzzle || puzzle->gridWidth() != 21) {
+        state.SkipWithError("the 21 x 21 fixture puzzle is not available");
+        return;
+    }
+    ClueListDataSource across;
+    ClueListDataSource down;
+    ClueListTableView acrossTable;
+    ClueListTableView downTable;
+    QImage image(270, 600, QImage::Format_ARGB32_Premultiplied);
+    for (auto [source, table] : {std::pair {&across, &acrossTable}, std::pair {&down, &downTable}}) {
+        auto column = std::make_shared<platform::TableColumn>(QStringLiteral("clue"));
+        column->setWidth(250);
+        table->addTableColumn(column);
+        table->setDataSource(source);
+        table->setTableDelegate(source);
+        table->resize(image.size());
+        source->prepareRowSizingTextView(*table);
+    }
+    for (auto _ : state) {
+        across.setClueList(puzzle->acrossClues());
+        down.setClueList(puzzle->downClues());
+        for (ClueListTableView *table : {&acrossTable, &downTable}) {
+            table->reloadData();
+            table->render(&image);
+        }
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["rows"] = double(puzzle->acrossClues().size() + puzzle->downClues().size());
+}
+BENCHMARK(BM_ClueListsFillMeasureAndPaint21x21)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,13 +1,15 @@
 // The puzzle library under load.
 //
 // Steps: one solving step persisted for an imported 21 × 21 puzzle with a 2,000-step history, in a database
-// of 10,000 puzzles and 1,000,000 steps: the whole of what runs on the main thread, its database part, and
-// the file rewrite alone. Goal: well under 1 ms on the main thread.
+// of 10,000 puzzles and 1,000,000 steps: the whole of what runs on the main thread for each step, its
+// database part, and the file rewrite that waits for the rewrite delay (its encoding on the main thread
+// once per delay, its write on the writer). Goal: well under 1 ms on the main thread.
 //
 // Calendar: a generated library of 10,000 puzzles in 20 sources (one with 2,000 files), asked with its
 // database and again without it (folder indexes): one month of calendar facts for one source and for a
-// four-source group, the next incomplete day when the newest 300 puzzles are finished, and the puzzle list
-// of the 2,000-file source. Goal: under 20 ms each with the database.
+// four-source group (asked for the month at once, and day by day for comparison), the next incomplete day
+// when the newest 300 puzzles are finished, and the puzzle list of the 2,000-file source. Goal: under 20 ms
+// each with the database.
 //
 // Opening: reconciling a 21 × 21 puzzle with a 2,000-step history already in step with the database.
 
@@ -110,7 +112,7 @@ void fillSteps(const QString &path)
               connection, "INSERT INTO Step (sessionID, stepIndex, stepData, timestamp, uploadState) VALUES (?, ?, 'e@(3/4:QU)', ?, 1)", -1, &step, nullptr),
         connection);
     for (int p = 0; p < 10000; ++p) {
-        const QByteArray hash = QString::number(p, 16).rightJustified(64, u'f').toUtf8();
+        const QByteArray hash = QString::number(p, 16).rightJustified(64, u'0').toUtf8();
         sqlite3_bind_text(puzzle, 1, hash.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_int(puzzle, 2, 700000 + p);
         check(sqlite3_step(puzzle), connection);
@@ -178,7 +180,9 @@ void BM_PersistSolvingStep(benchmark::State &state)
         library.archive->persistSolvingChange(*library.puzzle, hash, u"bench-session"_s, index++, u"e@(3/4:QU)"_s, 0.5);
         state.PauseTiming();
         platform::MainQueue::drain();
-        library.archive->flushPendingFileWrites(); // the write itself runs off the main thread
+        // The rewrite waits for the delay (measured by the encoding benchmark below); written here, untimed,
+        // so that every timed step is one that schedules a rewrite.
+        library.archive->flushPendingFileWrites();
         state.ResumeTiming();
     }
 }
@@ -216,6 +220,14 @@ BENCHMARK(BM_PersistSolvingStepWriteOnly)->Unit(benchmark::kMicrosecond);
 void BM_ReconcileOpenedPuzzle(benchmark::State &state)
 {
     StepLibrary &library = stepLibrary();
+    {
+        // The benchmarks above stored steps the file lacks: reconciled and written once, the file is in step.
+        const auto opened = CrosswordPuzzle::fromLocalURL(library.url);
+        library.archive->reconcileSteps(*opened, library.url);
+        library.archive->reconcileStepTimes(*opened);
+        library.archive->reconcileEntries(*opened, library.url);
+        (void)library.archive->writeLibraryFile(library.url, CrosswordPuzzleDocument::vantrelDataRepresentation(*opened));
+    }
     for (auto _ : state) {
         state.PauseTiming();
         const auto opened = CrosswordPuzzle::fromLocalURL(library.url);
@@ -334,7 +346,21 @@ CalendarLibrary &calendarLibrary()
     return library;
 }
 
+// As the calendar asks for a month: the days first, then each source's facts of them at once.
 void monthOfFacts(PuzzleArchive &archive, const QList<std::shared_ptr<PuzzleSource>> &sources)
+{
+    QList<KTCalendarDate> days;
+    days.reserve(31);
+    KTCalendarDate day = *sources.first()->dateForPuzzle(0);
+    for (int d = 0; d < 31; ++d) {
+        days.append(day);
+        day = *sources.first()->relativePuzzleDate(day, -1);
+    }
+    for (const auto &source : sources)
+        benchmark::DoNotOptimize(archive.calendarFacts(source, days));
+}
+
+void monthOfFactsDayByDay(PuzzleArchive &archive, const QList<std::shared_ptr<PuzzleSource>> &sources)
 {
     KTCalendarDate day = *sources.first()->dateForPuzzle(0);
     for (int d = 0; d < 31; ++d) {
@@ -372,6 +398,25 @@ void BM_CalendarMonthFourSourceGroup(benchmark::State &state)
 }
 BENCHMARK(BM_CalendarMonthFourSourceGroup)->ArgName("database")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+void BM_CalendarMonthOneSourceDayByDay(benchmark::State &state)
+{
+    CalendarLibrary &library = calendarLibrary();
+    PuzzleArchive &archive = archiveOf(state);
+    for (auto _ : state)
+        monthOfFactsDayByDay(archive, {library.sources[1]});
+}
+BENCHMARK(BM_CalendarMonthOneSourceDayByDay)->ArgName("database")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_CalendarMonthFourSourceGroupDayByDay(benchmark::State &state)
+{
+    CalendarLibrary &library = calendarLibrary();
+    PuzzleArchive &archive = archiveOf(state);
+    const QList<std::shared_ptr<PuzzleSource>> group = library.sources.mid(1, 4);
+    for (auto _ : state)
+        monthOfFactsDayByDay(archive, group);
+}
+BENCHMARK(BM_CalendarMonthFourSourceGroupDayByDay)->ArgName("database")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
 void BM_NextIncompleteDatePast300Finished(benchmark::State &state)
 {
     CalendarLibrary &library = calendarLibrary();
@@ -394,9 +439,12 @@ BENCHMARK(BM_PuzzleInfosOf2000Files)->ArgName("database")->Arg(1)->Arg(0)->Unit(
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
+    // Static, so that they outlive the libraries the benchmarks keep in function statics: an archive's queues
+    // need the application while they shut down.
+    static int arguments = argc;
+    static QCoreApplication application(arguments, argv);
     // Private folders for the user defaults and coordination locks of the run.
-    QTemporaryDir home;
+    static QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.filePath(u"config"_s).toUtf8());
     qputenv("XDG_RUNTIME_DIR", home.filePath(u"runtime"_s).toUtf8());
     QDir().mkpath(home.filePath(u"runtime"_s));

@@ -107,6 +107,10 @@ function(vantrel_add_test name)
     set(timeout 300)
     if(ARG_WEB)
         list(TRANSFORM environment REPLACE "^ASAN_OPTIONS=(.*)$" "ASAN_OPTIONS=\\1:new_delete_type_mismatch=0:allocator_may_return_null=1")
+        # Headless: no GPU (software drawing), and no Chromium sandbox, which refuses to start as root and
+        # needs a set-up that containers lack. The application itself keeps the sandbox for ordinary users.
+        list(APPEND environment "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu --disable-gpu-compositing" "QTWEBENGINE_DISABLE_SANDBOX=1"
+             "LIBGL_ALWAYS_SOFTWARE=1")
         set(timeout 1500)
     endif()
     set_tests_properties(${tests} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT ${timeout})

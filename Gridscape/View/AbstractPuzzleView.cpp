@@ -45,7 +45,7 @@ AbstractPuzzleView::AbstractPuzzleView(QWidget *parent)
     , m_puzzleGridFillColor(m_puzzleGridStructureColor)
     , m_puzzleGridBackgroundColor(platform::Color::dynamic(platform::Color::fromWhite(0.99), platform::Color::fromWhite(0.18)))
     , m_specialAnswerInput(std::make_unique<FloatingLineEditInput>())
-    , m_alertPresenter(std::make_shared<MessageBoxAlertPresenter>())
+    , m_alertPresenter(std::make_shared<KitAlertPresenter>())
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -469,7 +469,7 @@ void AbstractPuzzleView::setSpecialAnswerInput(std::unique_ptr<SpecialAnswerInpu
 
 void AbstractPuzzleView::setAlertPresenter(std::shared_ptr<PuzzleAlertPresenter> presenter)
 {
-    m_alertPresenter = presenter ? std::move(presenter) : std::make_shared<MessageBoxAlertPresenter>();
+    m_alertPresenter = presenter ? std::move(presenter) : std::make_shared<KitAlertPresenter>();
 }
 
 bool AbstractPuzzleView::isPresentingSpecialAnswerInputView() const

@@ -1,13 +1,16 @@
 #include <Gridscape/View/PuzzleAlertPresenter.h>
 
-#include <QMessageBox>
+#include <KTUIKit/Alerts/KTDefaultAlerts.h>
+
+#include <QWidget>
 
 PuzzleAlertPresenter::~PuzzleAlertPresenter() = default;
 
-void MessageBoxAlertPresenter::presentAlert(QWidget *window, const QString &title, const QString &message)
+void KitAlertPresenter::presentAlert(QWidget *window, const QString &title, const QString &message)
 {
-    auto *box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok, window);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-    box->open();
+    // A widget always has a window; without one the kit would run the alert application-modally and block,
+    // which this presenter promises not to do, so nothing is shown then.
+    if (!window)
+        return;
+    ktRunSimpleInformationalPanel(title, message, {}, {}, window);
 }

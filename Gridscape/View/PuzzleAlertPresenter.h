@@ -8,8 +8,7 @@ class QWidget;
 
 /**
  * How the grid view shows its one-button alerts ("Puzzle Answers Unavailable") window-modally on its window.
- * The kit's alert API will provide the application's presenter; until then MessageBoxAlertPresenter shows a
- * plain window-modal message box. Tests install a recording presenter.
+ * The application's presenter is KitAlertPresenter; tests install a recording presenter.
  */
 class GRIDSCAPE_EXPORT PuzzleAlertPresenter
 {
@@ -19,8 +18,11 @@ public:
     virtual void presentAlert(QWidget *window, const QString &title, const QString &message) = 0;
 };
 
-/** The stand-in presenter: a window-modal QMessageBox with an OK button, deleted when it closes. */
-class GRIDSCAPE_EXPORT MessageBoxAlertPresenter final : public PuzzleAlertPresenter
+/**
+ * The kit's alert as a sheet on the window: the title as its headline, the message as its informative text and
+ * one "OK" button (Return and Escape both close it).
+ */
+class GRIDSCAPE_EXPORT KitAlertPresenter final : public PuzzleAlertPresenter
 {
 public:
     void presentAlert(QWidget *window, const QString &title, const QString &message) override;

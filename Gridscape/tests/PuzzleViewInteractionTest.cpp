@@ -8,6 +8,9 @@
 #include <VantrelFoundation/Model/SolvingStep.h>
 
 #include <Platform/UI/Responders/ResponderChain.h>
+#include <Platform/UI/Windows/Sheets.h>
+
+#include <KTUIKit/Alerts/KTAlertPanel.h>
 
 #include <QAction>
 #include <QApplication>
@@ -341,6 +344,23 @@ TEST_F(GridWindow, AnswersUnavailableGoesToTheAlertPresenter)
     puzzle->setHasPuzzleSpecifiedAnswers(false);
     platform::sendAction(u"checkEntirePuzzle:"_s);
     EXPECT_EQ(alerts->titles, QStringList {u"Puzzle Answers Unavailable"_s});
+}
+
+TEST_F(GridWindow, TheApplicationsAlertIsASheetOnTheGridsWindowClosedByReturn)
+{
+    view->setAlertPresenter(nullptr);
+    puzzle->setHasPuzzleSpecifiedAnswers(false);
+    platform::sendAction(u"checkEntirePuzzle:"_s);
+    QApplication::processEvents();
+    auto *sheet = qobject_cast<KTAlertPanel *>(platform::attachedSheet(&window));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->messageText(), u"Puzzle Answers Unavailable"_s);
+    EXPECT_FALSE(sheet->informativeText().isEmpty());
+    ASSERT_EQ(sheet->buttons().size(), 1);
+    EXPECT_TRUE(sheet->isVisible());
+    QTest::keyClick(sheet, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(platform::attachedSheet(&window), nullptr);
 }
 
 TEST_F(GridWindow, PaintingSettlesAndDecodesNothing)

@@ -37,6 +37,10 @@ double KTAutosizingTextFieldCell::verticalOffsetForBounds(const QRectF &bounds) 
     const double slack = bounds.height() - cellSizeForBounds(bounds).height();
     if (slack <= 0)
         return slack;
+    // The text is laid out from the top of the drawing rectangle, so it already hugs the top: moving it up by
+    // the spare height would put it above the field, where nobody sees it. Upward therefore leaves it there.
+    if (m_directionBias == KTDirectionHuggingBias::upward)
+        return 0;
     QWidget *view = controlView();
     const bool moveUpInCoordinates = (m_directionBias == KTDirectionHuggingBias::upward && (!view || platform::isFlipped(view)))
         || (m_directionBias == KTDirectionHuggingBias::downward && view && !platform::isFlipped(view));

@@ -13,9 +13,9 @@ enum class KTDirectionHuggingBias : qint64 { upward = 0, downward = 1 };
 KTUIKIT_EXPORT std::optional<KTDirectionHuggingBias> directionHuggingBiasFromRawValue(qint64 rawValue);
 
 /**
- * The cell of an autosizing field: moves its drawing rectangle vertically by the spare height of the bounds,
- * up or down on screen as its bias says, and by the overflow (upwards in a flipped view) when the text is
- * taller than the bounds.
+ * The cell of an autosizing field: with spare height, the downward bias moves its drawing rectangle down by
+ * the spare height (the text sits on the bottom edge) and the upward bias leaves the text on the top edge; when
+ * the text is taller than the bounds the rectangle moves up by the overflow (the text's end stays in view).
  */
 class KTUIKIT_EXPORT KTAutosizingTextFieldCell : public platform::TextFieldCell
 {

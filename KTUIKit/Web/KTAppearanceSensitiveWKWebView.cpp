@@ -230,9 +230,11 @@ void KTAppearanceSensitiveWKWebView::ktInvokeAsyncJavaScriptFunction(const QStri
         + quotedName + ", { ktAsyncJavaScriptResult: ktResult }); } catch (ktError) { await window.ktMessageHandlers.post("_L1 + quotedName
         + ", { ktAsyncJavaScriptError: String(ktError) }); } })();\n''"_L1;
 
-    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [self, handlerName](const QVariant &value) {
-        // The script ends with an empty string literal: anything else means it was not evaluated at all.
-        if (!self || (value.isValid() && value.typeId() == QMetaType::QString))
+    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [self, alive = std::weak_ptr<bool>(m_lifetime), handlerName](const QVariant &value) {
+        // The script ends with an empty string literal: anything else means it was not evaluated at all. An
+        // answer that comes while the view is being destroyed goes nowhere (the guard is asked first: the
+        // pointer still reports the half-destroyed object).
+        if (alive.expired() || !self || (value.isValid() && value.typeId() == QMetaType::QString))
             return;
         self->scriptMessageRouter()->removeHandler(handlerName);
         const AsyncCompletion pending = self->m_asyncJavascriptCallbacks.take(handlerName);

@@ -13,6 +13,7 @@
 #include <QWebEngineView>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class KTWebViewDelegate;
@@ -99,6 +100,9 @@ private:
     bool m_isLoading = false;
     std::optional<bool> m_lastDark;
     QHash<QString, AsyncCompletion> m_asyncJavascriptCallbacks;
+    // Expires with the members, before the base class deletes the page: the page's destructor answers the
+    // script evaluations still pending, and those answers must not reach a view that is half gone.
+    std::shared_ptr<bool> m_lifetime = std::make_shared<bool>(true);
     QPointer<QWidget> m_watchedFocusProxy;
     QPointer<QWebEngineView> m_developerTools;
 };

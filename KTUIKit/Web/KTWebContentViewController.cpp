@@ -164,33 +164,35 @@ void KTWebContentViewController::webViewDidFinish()
     m_internalWebView->updateContentForEffectiveAppearance();
     const QSizeF frameSize = m_internalWebView->size();
     QPointer<KTWebContentViewController> self(this);
-    m_internalWebView->page()->runJavaScript(measuringScript(), QWebEngineScript::ApplicationWorld, [self, frameSize](const QVariant &value) {
-        if (!self)
-            return;
-        QSizeF size = frameSize;
-        QString title;
-        if (value.typeId() == QMetaType::QVariantMap) {
-            const QVariantMap map = value.toMap();
-            bool ok = false;
-            const double width = map.value(u"width"_s).toDouble(&ok);
-            if (ok && map.contains(u"width"_s))
-                size.setWidth(width);
-            const double height = map.value(u"height"_s).toDouble(&ok);
-            if (ok && map.contains(u"height"_s))
-                size.setHeight(height);
-            title = map.value(u"title"_s).toString();
-        }
-        platform::MainQueue::async([self, size, title] {
-            if (!self)
+    m_internalWebView->page()->runJavaScript(
+        measuringScript(), QWebEngineScript::ApplicationWorld, [self, alive = std::weak_ptr<bool>(m_lifetime), frameSize](const QVariant &value) {
+            // The guard is asked first: while the controller is being destroyed the pointer still reports it.
+            if (alive.expired() || !self)
                 return;
-            if (auto delegate = self->m_webContentDelegate.lock())
-                delegate->webContentDidFinishLoading(self, title, size);
-            if (!self)
-                return;
-            Q_EMIT self->contentDidFinishLoading(title, size);
-            self->fireContentReadyHandler();
+            QSizeF size = frameSize;
+            QString title;
+            if (value.typeId() == QMetaType::QVariantMap) {
+                const QVariantMap map = value.toMap();
+                bool ok = false;
+                const double width = map.value(u"width"_s).toDouble(&ok);
+                if (ok && map.contains(u"width"_s))
+                    size.setWidth(width);
+                const double height = map.value(u"height"_s).toDouble(&ok);
+                if (ok && map.contains(u"height"_s))
+                    size.setHeight(height);
+                title = map.value(u"title"_s).toString();
+            }
+            platform::MainQueue::async([self, size, title] {
+                if (!self)
+                    return;
+                if (auto delegate = self->m_webContentDelegate.lock())
+                    delegate->webContentDidFinishLoading(self, title, size);
+                if (!self)
+                    return;
+                Q_EMIT self->contentDidFinishLoading(title, size);
+                self->fireContentReadyHandler();
+            });
         });
-    });
 }
 
 void KTWebContentViewController::whenReady(double timeout, std::function<void()> handler)

@@ -93,4 +93,7 @@ private:
     std::optional<platform::WorkItem> m_timeoutWorkItem;
     bool m_contentHasLoaded = false;
     quint64 m_measurement = 0;
+    // Expires with the members, before the base class deletes the view: the page's destructor answers the
+    // measurement still pending, and that answer must not reach a controller that is half gone.
+    std::shared_ptr<bool> m_lifetime = std::make_shared<bool>(true);
 };

@@ -6,6 +6,7 @@
 #include <KTUIKit/Controllers/KTViewController.h>
 #include <KTUIKit/Shell/KTUIKitBundle.h>
 
+#include <Platform/Core/Resources/Bundle.h>
 #include <Platform/UI/Layouts/LayoutRegistry.h>
 #include <Platform/UI/Windows/WindowController.h>
 
@@ -214,6 +215,13 @@ TEST(KTUIKitBundleTest, TheKitsStringsFallBackToTheirKey)
     EXPECT_EQ(KTUIKitBundleName(), u"KTUIKit"_s);
     EXPECT_EQ(&KTUIKitBundle(), &KTUIKitBundle());
     EXPECT_EQ(KTUIKitLocalizedString(u"Restore default value"_s), u"Restore default value"_s);
+}
+
+TEST(KTUIKitBundleTest, TheWebContentStringsComeFromTheKitsDefaultTable)
+{
+    // With a fallback value given, only a key the table holds comes back as its own text.
+    for (const QString &key : {u"Loading…"_s, u"Image description: %@"_s})
+        EXPECT_EQ(KTUIKitBundle().localizedString(key, u"(not in the table)"_s), key) << key.toStdString();
 }
 
 } // namespace

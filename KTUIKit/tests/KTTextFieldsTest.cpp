@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <algorithm>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -119,7 +120,8 @@ TEST_P(KTAutosizingOffset, DrawingRectangleMovesBySpareHeight)
         expected = slack; // up by the overflow in the flipped field, whatever the bias
     } else {
         ASSERT_GT(slack, 0);
-        expected = c.bias == KTDirectionHuggingBias::downward ? slack : -slack;
+        // Downward puts the text on the bottom edge; upward keeps it on the top edge rather than above it.
+        expected = c.bias == KTDirectionHuggingBias::downward ? slack : 0;
     }
     EXPECT_DOUBLE_EQ(moved.top() - plain.top(), expected);
     EXPECT_EQ(moved.left(), plain.left());
@@ -131,6 +133,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, KTAutosizingOffset,
     ::testing::Values(OffsetCase {"Downward", KTDirectionHuggingBias::downward, false}, OffsetCase {"Upward", KTDirectionHuggingBias::upward, false},
         OffsetCase {"OverflowDownward", KTDirectionHuggingBias::downward, true}, OffsetCase {"OverflowUpward", KTDirectionHuggingBias::upward, true}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Where the text's ink lands in a 60-point field: upward on the top edge, downward on the bottom edge, always
+// inside the field.
+TEST(KTAutosizingTextField, SpareHeightPutsTheTextOnTheEdgeOfItsBias)
+{
+    for (const KTDirectionHuggingBias bias : {KTDirectionHuggingBias::upward, KTDirectionHuggingBias::downward}) {
+        KTAutosizingTextField field;
+        field.resize(200, 60);
+        field.setDirectionBias(bias);
+        field.setStringValue(u"Title"_s);
+        const QImage image = field.grab().toImage();
+        const QColor background = image.pixelColor(199, 0);
+        int top = image.height();
+        int bottom = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixelColor(x, y) != background) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        SCOPED_TRACE(int(bias));
+        ASSERT_GE(bottom, 0) << "the text is drawn inside the field";
+        if (bias == KTDirectionHuggingBias::upward)
+            EXPECT_LT(top, 10);
+        else
+            EXPECT_GT(bottom, 50);
+    }
+}
 
 TEST(KTAutosizingTextField, ShrinksHalfAPointAtATimeUntilTheTextFits)
 {

@@ -105,6 +105,16 @@ PuzzleArchive::~PuzzleArchive()
 {
     // The rewrites still queued are written before the archive goes: nothing solved is left unsaved.
     flushPendingFileWrites();
+    if (!m_pendingEncodes.isEmpty()) {
+        // Gone on another thread: the waiting puzzles cannot be read here. Their steps are in the database,
+        // and reconciling puts them back into the files when the puzzles are opened again.
+        qCWarning(lcVantrelFoundation).noquote() << u"Left "_s + QString::number(m_pendingEncodes.size())
+                + u" puzzle file rewrites to reconciling: the archive went away off the main thread"_s;
+        if (m_pendingEncodeTimer)
+            m_pendingEncodeTimer->cancel();
+        // The puzzles are released where they live.
+        platform::MainQueue::async([pending = std::exchange(m_pendingEncodes, {})] { Q_UNUSED(pending); });
+    }
     platform::FileCoordinator::removeFilePresenter(this);
     if (const std::shared_ptr<platform::Timer> timer = std::exchange(m_backgroundIndexingTimer, nullptr)) {
         if (platform::MainQueue::isMainThread())
@@ -139,7 +149,8 @@ QUrl PuzzleArchive::databaseURL() const
 
 std::shared_ptr<PuzzleDatabase> PuzzleArchive::puzzleDatabase() const
 {
-    return onStateQueue([&] { return m_database; });
+    std::lock_guard lock(m_databaseMutex);
+    return m_database;
 }
 
 std::shared_ptr<VTCloudCoordinator> PuzzleArchive::cloudCoordinator() const
@@ -282,7 +293,10 @@ void PuzzleArchive::activateDatabase(const MigrationProgress &migrationProgress)
     }
     VTCloudCoordinator::adoptCloudKitEnvironment(database);
     repairFolderNameSourceIDs(database);
-    onStateQueue([&] { m_database = database; });
+    {
+        std::lock_guard lock(m_databaseMutex);
+        m_database = database;
+    }
     startBackgroundRepairs();
 }
 

@@ -185,10 +185,19 @@ public:
     /** @} */
 
     /**
-     * Waits until every puzzle file rewrite that step persistence queued is written. Call outside exclusive
-     * access; the archive's destructor calls it too.
+     * How long a puzzle file rewrite asked for by a solving step waits, in seconds on platform::Clock. The
+     * steps applied meanwhile ride along, so a typing solver costs one encoding and one write of the file
+     * per interval instead of one per key; the database rows of every step are written at once.
+     */
+    static constexpr double puzzleFileRewriteDelay = 1.0;
+    /**
+     * Writes now what step persistence left waiting: on the main thread the puzzles whose rewrite waits for
+     * the delay are encoded first; then it waits until every queued rewrite is written. Call outside
+     * exclusive access (for example when a puzzle closes); the archive's destructor calls it too.
      */
     void flushPendingFileWrites();
+    /** The puzzle files whose rewrite waits for the delay (main thread). */
+    qsizetype pendingFileRewriteCount() const;
 
     /** "PuzzleArchiveDidChange": posted after the library's content changed. */
     static inline const QString archiveDidChangeNotification = QStringLiteral("PuzzleArchiveDidChange");
@@ -268,6 +277,21 @@ public:
     std::optional<KTCalendarDate> latestUnsolvedDate(const PuzzleSource &source);
     /** Whether a missing-puzzle record of `day` made at `recordedDate` still holds now. */
     static bool isFreshMissingRecord(qint64 day, platform::Date recordedDate);
+
+    /** What the calendar shows for one day of one source. */
+    struct CalendarDayFacts
+    {
+        bool isUnsolved = false;
+        bool isKnownMissingPuzzle = false;
+        std::optional<double> completionProgress;
+        bool operator==(const CalendarDayFacts &) const = default;
+    };
+    /**
+     * The answers of isUnsolved(), isKnownMissingPuzzle() and completionProgress() for each of `days`, in
+     * order, from a few queries over the span of the days instead of several per day (what a calendar of
+     * a month asks). Nothing for a null source.
+     */
+    QList<CalendarDayFacts> calendarFacts(const std::shared_ptr<PuzzleSource> &source, const QList<KTCalendarDate> &days);
     /** @} */
 
     /** @name Filing
@@ -371,12 +395,13 @@ private:
     const QUrl m_localSolvingFolder;
     mutable platform::SerialQueue m_stateQueue;
 
+    class DayFacts;
+
     std::optional<SourceFolderMetadata> readMetadataQuietly(const QString &folderName);
     std::optional<MissingPuzzleInfos> missingPuzzleInfos(const PuzzleSource &source);
     std::optional<QUrl> searchPuzzleFile(const PuzzleSource &source, const KTCalendarDate &date);
     QUrl fileSaveBody(const PuzzleData &puzzleData, const QUrl &libraryFolder);
     std::optional<QString> sourceIDForFolderName(const QString &folderName) const;
-    std::optional<QUrl> recordFileURL(const PuzzleRecord &record) const;
     void startRepair(const QString &flag, bool PuzzleArchive::*running, bool (*body)(PuzzleArchive &, PuzzleDatabase &));
 
     // Read and written on the state queue only. The flags not used yet belong to the repair passes.
@@ -385,7 +410,6 @@ private:
     QHash<QString, PuzzleIndex> m_cachedPuzzleInfos;
     std::function<void()> m_indexMergeHook;
     QHash<QString, MissingPuzzleInfos> m_cachedMissingPuzzleInfos;
-    std::shared_ptr<PuzzleDatabase> m_database;
     QHash<QString, qint64> m_cachedMaintenanceVersions;
     bool m_backgroundIndexTaskIsRunning = false;
     std::shared_ptr<platform::Timer> m_backgroundIndexingTimer;
@@ -393,12 +417,29 @@ private:
     bool m_publishDateRepairIsRunning = false;
     bool m_replayedFileRepairIsRunning = false;
 
-    // Puzzle file rewrites after solving steps: the newest bytes per file, written in order off the main
-    // thread by one serial queue.
+    // Puzzle file rewrites after solving steps. A step applied on the main thread to a puzzle held by a
+    // shared pointer leaves the puzzle here (main thread only; the newest puzzle per file wins, and it is
+    // kept alive until written, so closing it loses nothing); once the delay has passed its bytes are
+    // taken on the main thread and handed to the writer. Steps applied elsewhere hand their bytes over at
+    // once. The writer keeps the newest bytes per file and writes them in order off the main thread.
+    struct PendingEncode
+    {
+        std::shared_ptr<CrosswordPuzzle> puzzle;
+        QUrl url;
+    };
+    QHash<QString, PendingEncode> m_pendingEncodes;
+    std::optional<platform::WorkItem> m_pendingEncodeTimer;
     std::mutex m_pendingWritesMutex;
     QHash<QString, QByteArray> m_pendingWrites;
     platform::SerialQueue m_fileWriterQueue {QStringLiteral("com.fenwary.PuzzleArchive.fileWriter")};
+    void scheduleFileRewrite(const std::shared_ptr<CrosswordPuzzle> &puzzle, const QUrl &url);
+    void encodePendingRewrites();
+    void encodeAndQueueFileRewrite(const CrosswordPuzzle &puzzle, const QUrl &url);
     void queueFileRewrite(const QUrl &url, QByteArray bytes);
+
+    // Set once by activation, read by nearly every operation from any thread: a lock, not a queue hop.
+    mutable std::mutex m_databaseMutex;
+    std::shared_ptr<PuzzleDatabase> m_database;
 
     // Set by the application, read by filing and step persistence from any thread.
     mutable std::mutex m_cloudCoordinatorMutex;

@@ -239,7 +239,7 @@ PuzzleIndex PuzzleArchive::rebuildPuzzleIndex(
 void PuzzleArchive::startBackgroundIndexingIfNeeded()
 {
     const bool start = onStateQueue([&] {
-        if (m_database || m_backgroundIndexTaskIsRunning)
+        if (puzzleDatabase() || m_backgroundIndexTaskIsRunning)
             return false;
         m_backgroundIndexTaskIsRunning = true;
         return true;

@@ -25,6 +25,141 @@ QString dayKey(const KTCalendarDate &date)
 
 } // namespace
 
+// The answers of one source's days within one call: the database's read a span of days at a time, the
+// source's index and missing-puzzle records read once. Each answer is the one the per-day query gives; a
+// span that fails to load leaves its days to the per-day queries.
+class PuzzleArchive::DayFacts
+{
+public:
+    DayFacts(PuzzleArchive &archive, std::shared_ptr<PuzzleSource> source)
+        : m_archive(archive)
+        , m_source(std::move(source))
+        , m_sourceID(m_source->uniqueIdentifier())
+        , m_database(archive.puzzleDatabase())
+    {
+    }
+
+    bool hasDatabase() const { return m_database != nullptr; }
+    bool covers(qint64 day) const { return m_span && m_span->first <= day && day <= m_span->second; }
+
+    /** Reads the database's rows of the days from `from` to `to` inclusive, in place of the span read before. */
+    void load(qint64 from, qint64 to)
+    {
+        if (!m_database)
+            return;
+        m_span = {from, to};
+        m_progress.reset();
+        m_missing.reset();
+        try {
+            m_progress = m_database->completionProgressByDay(m_sourceID, from, to);
+        } catch (const PuzzleDatabaseError &) {
+        }
+        try {
+            QHash<qint64, platform::Date> missing;
+            for (const MissingPuzzleRecord &record : m_database->missingPuzzlesInDateRange(m_sourceID, from, to))
+                missing.insert(record.dayOfCommonEra, record.recordedDate);
+            m_missing = std::move(missing);
+        } catch (const PuzzleDatabaseError &) {
+        }
+    }
+
+    bool isKnownMissingPuzzle(const KTCalendarDate &date)
+    {
+        const qint64 day = date.dayOfCommonEra();
+        if (m_database) {
+            if (!covers(day) || !m_missing)
+                return m_archive.isKnownMissingPuzzle(*m_source, date);
+            const auto it = m_missing->constFind(day);
+            return it != m_missing->cend() && isFreshMissingRecord(day, *it);
+        }
+        if (!m_missingInfosRead) {
+            m_missingInfos = m_archive.missingPuzzleInfos(*m_source);
+            m_missingInfosRead = true;
+        }
+        if (!m_missingInfos)
+            return false;
+        const auto it = m_missingInfos->constFind(dayKey(date));
+        return it != m_missingInfos->cend() && isFreshMissingRecord(it->dayOfCommonEra, it->recordedDate);
+    }
+
+    std::optional<double> completionProgress(const KTCalendarDate &date)
+    {
+        const qint64 day = date.dayOfCommonEra();
+        if (m_database) {
+            if (covers(day) && m_progress) {
+                if (const auto it = m_progress->constFind(day); it != m_progress->cend())
+                    return *it;
+            } else {
+                try {
+                    if (const auto progress = m_database->completionProgress(m_sourceID, day))
+                        return progress;
+                } catch (const PuzzleDatabaseError &) {
+                }
+            }
+        }
+        return indexedProgress(day);
+    }
+
+    bool isUnsolved(const KTCalendarDate &date)
+    {
+        if (isKnownMissingPuzzle(date))
+            return false;
+        const qint64 day = date.dayOfCommonEra();
+        if (m_database) {
+            if (covers(day) && m_progress) {
+                if (m_progress->contains(day))
+                    return false;
+            } else {
+                try {
+                    if (m_database->puzzleExists(m_sourceID, day))
+                        return false;
+                } catch (const PuzzleDatabaseError &) {
+                }
+            }
+        }
+        try {
+            return !m_archive.searchPuzzleFile(*m_source, date);
+        } catch (...) {
+            return true;
+        }
+    }
+
+private:
+    // The completion of the first puzzle of the day in index order, as completionProgress() reads the index.
+    std::optional<double> indexedProgress(qint64 day)
+    {
+        if (!m_indexRead) {
+            m_indexRead = true;
+            try {
+                const QList<PuzzleInfo> infos = m_archive.puzzleInfos(m_source);
+                QHash<qint64, double> progress;
+                for (const PuzzleInfo &info : infos) {
+                    if (info.publicationDate && !progress.contains(info.publicationDate->dayOfCommonEra()))
+                        progress.insert(info.publicationDate->dayOfCommonEra(), info.completionProgress);
+                }
+                m_indexedProgress = std::move(progress);
+            } catch (...) {
+            }
+        }
+        if (!m_indexedProgress)
+            return std::nullopt;
+        const auto it = m_indexedProgress->constFind(day);
+        return it != m_indexedProgress->cend() ? std::optional<double>(*it) : std::nullopt;
+    }
+
+    PuzzleArchive &m_archive;
+    const std::shared_ptr<PuzzleSource> m_source;
+    const QString m_sourceID;
+    const std::shared_ptr<PuzzleDatabase> m_database;
+    std::optional<std::pair<qint64, qint64>> m_span;
+    std::optional<QHash<qint64, double>> m_progress; // absent when the span's query failed
+    std::optional<QHash<qint64, platform::Date>> m_missing;
+    bool m_missingInfosRead = false;
+    std::optional<MissingPuzzleInfos> m_missingInfos;
+    bool m_indexRead = false;
+    std::optional<QHash<qint64, double>> m_indexedProgress;
+};
+
 bool PuzzleArchive::isFreshMissingRecord(qint64 day, platform::Date recordedDate)
 {
     const qint64 gap = ktCompatibleDayOfCommonEra(recordedDate) - day;
@@ -282,18 +417,46 @@ std::optional<KTCalendarDate> PuzzleArchive::nextIncompleteDate(
     qint64 lowerBound = ktCompatibleDayOfCommonEra(platform::Date::distantPast());
     if (to && to->dayOfCommonEra() >= lowerBound)
         lowerBound = to->dayOfCommonEra();
+    DayFacts facts(*this, source);
+    // The database is read a span of days at a time, growing: the answer is usually near the start.
+    qint64 span = 32;
     std::optional<KTCalendarDate> current = source->relativePuzzleDate(*start, 0);
     while (current) {
-        if (current->dayOfCommonEra() < lowerBound)
+        const qint64 day = current->dayOfCommonEra();
+        if (day < lowerBound)
             return std::nullopt;
-        if (!isKnownMissingPuzzle(*source, *current)) {
-            const std::optional<double> progress = completionProgress(source, *current);
-            if ((progress && *progress < 1.0) || (!progress && isUnsolved(*source, *current)))
+        if (facts.hasDatabase() && !facts.covers(day)) {
+            facts.load(std::max(lowerBound, day - span + 1), day);
+            span = std::min<qint64>(span * 4, 8192);
+        }
+        if (!facts.isKnownMissingPuzzle(*current)) {
+            const std::optional<double> progress = facts.completionProgress(*current);
+            if ((progress && *progress < 1.0) || (!progress && facts.isUnsolved(*current)))
                 return current;
         }
         current = source->relativePuzzleDate(*current, -1);
     }
     return std::nullopt;
+}
+
+QList<PuzzleArchive::CalendarDayFacts> PuzzleArchive::calendarFacts(const std::shared_ptr<PuzzleSource> &source, const QList<KTCalendarDate> &days)
+{
+    QList<CalendarDayFacts> answers;
+    if (!source || days.isEmpty())
+        return answers;
+    DayFacts facts(*this, source);
+    qint64 first = days.first().dayOfCommonEra();
+    qint64 last = first;
+    for (const KTCalendarDate &date : days) {
+        const qint64 day = date.dayOfCommonEra();
+        first = std::min(first, day);
+        last = std::max(last, day);
+    }
+    facts.load(first, last);
+    answers.reserve(days.size());
+    for (const KTCalendarDate &date : days)
+        answers.append(CalendarDayFacts {facts.isUnsolved(date), facts.isKnownMissingPuzzle(date), facts.completionProgress(date)});
+    return answers;
 }
 
 std::optional<KTCalendarDate> PuzzleArchive::latestUnsolvedDate(const PuzzleSource &source)

@@ -49,18 +49,6 @@ bool correctCompletionProgress(PuzzleDatabase &database, const PuzzleRecord &rec
 
 } // namespace
 
-std::optional<QUrl> PuzzleArchive::recordFileURL(const PuzzleRecord &record) const
-{
-    if (!record.sourceID)
-        return std::nullopt;
-    const QString folderName = sourceFolderName(*record.sourceID).value_or(*record.sourceID);
-    const std::optional<QUrl> url
-        = PuzzleLibraryLayout::urlInside(m_localSolvingFolder, {PuzzleLibraryLayout::safePathComponent(folderName), record.localFileName});
-    if (!url || !QFileInfo(url->toLocalFile()).isFile())
-        return std::nullopt;
-    return url;
-}
-
 void PuzzleArchive::repairFolderNameSourceIDs(const std::shared_ptr<PuzzleDatabase> &database)
 {
     if (!database || flagIsSet(folderNameRepairDefaultKey))
@@ -123,7 +111,7 @@ bool PuzzleArchive::repairCompletionProgress(PuzzleDatabase &database)
     qint64 repaired = 0;
     qint64 skipped = 0;
     for (const PuzzleRecord &record : std::as_const(records)) {
-        const std::optional<QUrl> url = recordFileURL(record);
+        const std::optional<QUrl> url = localFileURL(record);
         std::shared_ptr<CrosswordPuzzle> puzzle;
         if (url) {
             try {
@@ -162,7 +150,7 @@ bool PuzzleArchive::repairPublishDates(PuzzleDatabase &database)
             if (const auto source = sources.value(*record.sourceID))
                 zone = source->publicationTimeZone();
         }
-        const std::optional<QUrl> url = recordFileURL(record);
+        const std::optional<QUrl> url = localFileURL(record);
         if (!url)
             continue;
         std::shared_ptr<CrosswordPuzzle> puzzle;
@@ -199,7 +187,7 @@ bool PuzzleArchive::repairReplayedPuzzleFiles(PuzzleDatabase &database)
     }
     qint64 corrected = 0;
     for (const PuzzleRecord &record : std::as_const(records)) {
-        const std::optional<QUrl> url = recordFileURL(record);
+        const std::optional<QUrl> url = localFileURL(record);
         if (!url)
             continue;
         QList<SessionRecord> sessions;

@@ -110,8 +110,46 @@ void PuzzleArchive::queueFileRewrite(const QUrl &url, QByteArray bytes)
     });
 }
 
+void PuzzleArchive::encodeAndQueueFileRewrite(const CrosswordPuzzle &puzzle, const QUrl &url)
+{
+    try {
+        queueFileRewrite(url, CrosswordPuzzleDocument::vantrelDataRepresentation(puzzle));
+    } catch (const std::exception &error) {
+        qCWarning(lcVantrelFoundation).noquote() << u"Failed to encode puzzle for "_s + url.toLocalFile() + u": "_s + QString::fromUtf8(error.what());
+    }
+}
+
+void PuzzleArchive::scheduleFileRewrite(const std::shared_ptr<CrosswordPuzzle> &puzzle, const QUrl &url)
+{
+    m_pendingEncodes.insert(url.toLocalFile(), PendingEncode {puzzle, url});
+    if (m_pendingEncodeTimer)
+        return; // the rewrite already scheduled takes this step along
+    // Not re-armed by later steps: a solver who keeps typing still gets the file written every interval.
+    m_pendingEncodeTimer = platform::MainQueue::asyncAfter(puzzleFileRewriteDelay, [weak = weak_from_this()] {
+        if (const auto archive = weak.lock())
+            archive->encodePendingRewrites();
+    });
+}
+
+void PuzzleArchive::encodePendingRewrites()
+{
+    if (const std::optional<platform::WorkItem> timer = std::exchange(m_pendingEncodeTimer, std::nullopt))
+        timer->cancel();
+    const QHash<QString, PendingEncode> pending = std::exchange(m_pendingEncodes, {});
+    for (const PendingEncode &entry : pending)
+        encodeAndQueueFileRewrite(*entry.puzzle, entry.url);
+}
+
+qsizetype PuzzleArchive::pendingFileRewriteCount() const
+{
+    return m_pendingEncodes.size();
+}
+
 void PuzzleArchive::flushPendingFileWrites()
 {
+    // The puzzles are the main thread's: elsewhere only the bytes already handed over can be waited for.
+    if (platform::MainQueue::isMainThread())
+        encodePendingRewrites();
     m_fileWriterQueue.sync([] {});
 }
 
@@ -130,13 +168,14 @@ void PuzzleArchive::persistSolvingChange(
         database->recordSolvingStep(sessionID, contentHash, startDate, stepIndex, stepData, completionProgress, isCompleted);
     }
     if (const std::optional<QUrl> &url = puzzle.localPuzzleURL(); url && CrosswordFormat::fromURL(*url) == CrosswordFormat::vantrel) {
-        // The bytes are taken here, where the puzzle lives; the write itself happens on the writer queue.
-        // The rows above come first, so a crash loses no step the file lacks.
-        try {
-            queueFileRewrite(*url, CrosswordPuzzleDocument::vantrelDataRepresentation(puzzle));
-        } catch (const std::exception &error) {
-            qCWarning(lcVantrelFoundation).noquote() << u"Failed to encode puzzle for "_s + url->toLocalFile() + u": "_s + QString::fromUtf8(error.what());
-        }
+        // The rows above come first, so a crash loses no step the file lacks: reconciling at the next opening
+        // replays them. That lets the costly encoding of the whole document wait and cover several steps.
+        // The bytes are always taken on the thread where the puzzle lives; the write happens on the writer.
+        const std::shared_ptr<CrosswordPuzzle> owner = puzzle.weak_from_this().lock();
+        if (owner && platform::MainQueue::isMainThread())
+            scheduleFileRewrite(owner, *url);
+        else
+            encodeAndQueueFileRewrite(puzzle, *url);
     }
     if (const auto coordinator = cloudCoordinator())
         coordinator->scheduleStepUpload();

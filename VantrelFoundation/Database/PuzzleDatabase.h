@@ -14,6 +14,7 @@
 #include <Platform/Core/Dispatch/SerialQueue.h>
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -111,6 +112,11 @@ public:
     std::optional<double> completionProgress(const QString &sourceID, qint64 publishDate);
     /** Every puzzle of the source published between the two days inclusive, by day. */
     QList<DayCompletion> puzzlesInDateRange(const QString &sourceID, qint64 fromDay, qint64 toDay);
+    /**
+     * completionProgress() of every day between the two days inclusive that has a puzzle of the source, in
+     * one query: a day with a row is a day puzzleExists() answers true for.
+     */
+    QHash<qint64, double> completionProgressByDay(const QString &sourceID, qint64 fromDay, qint64 toDay);
     /** Days of the source's unfinished puzzles on or before `beforeDay`, newest first, at most `limit`. */
     QList<qint64> nextUnsolvedDate(const QString &sourceID, qint64 beforeDay, int limit);
     bool puzzleExists(const QString &sourceID, qint64 publishDate);
@@ -177,6 +183,8 @@ public:
     bool isMissingPuzzle(const QString &sourceID, qint64 dayOfCommonEra);
     std::optional<MissingPuzzleRecord> missingPuzzle(const QString &sourceID, qint64 dayOfCommonEra);
     QList<MissingPuzzleRecord> getMissingPuzzles(const QString &sourceID);
+    /** The source's records of the days between the two days inclusive, as missingPuzzle() answers each. */
+    QList<MissingPuzzleRecord> missingPuzzlesInDateRange(const QString &sourceID, qint64 fromDay, qint64 toDay);
     void deleteMissingPuzzle(const QString &sourceID, qint64 dayOfCommonEra);
     /**
      * Renames source identifiers (old to new) in puzzle rows and missing-puzzle records, all or nothing; where

@@ -179,6 +179,26 @@ QList<PuzzleDatabase::DayCompletion> PuzzleDatabase::puzzlesInDateRange(const QS
     });
 }
 
+QHash<qint64, double> PuzzleDatabase::completionProgressByDay(const QString &sourceID, qint64 fromDay, qint64 toDay)
+{
+    return onQueue([&] {
+        // Per day the first row in the order completionProgress() reads them: the highest completion, NULL last.
+        Statement statement(connection(),
+            u"SELECT publishDate, percentComplete FROM Puzzle WHERE sourceID = ? AND publishDate >= ? AND publishDate <= ?"
+            " ORDER BY publishDate ASC, percentComplete DESC"_s);
+        statement.bindText(1, sourceID);
+        statement.bindInt64(2, fromDay);
+        statement.bindInt64(3, toDay);
+        QHash<qint64, double> days;
+        while (statement.step()) {
+            const qint64 day = statement.int64(0);
+            if (!days.contains(day))
+                days.insert(day, statement.real(1));
+        }
+        return days;
+    });
+}
+
 QList<qint64> PuzzleDatabase::nextUnsolvedDate(const QString &sourceID, qint64 beforeDay, int limit)
 {
     return onQueue([&] {

@@ -74,6 +74,21 @@ QList<MissingPuzzleRecord> PuzzleDatabase::getMissingPuzzles(const QString &sour
     });
 }
 
+QList<MissingPuzzleRecord> PuzzleDatabase::missingPuzzlesInDateRange(const QString &sourceID, qint64 fromDay, qint64 toDay)
+{
+    return onQueue([&] {
+        Statement statement(connection(),
+            u"SELECT dayOfCommonEra, statusCode, recordedDate FROM MissingPuzzle WHERE sourceID = ? AND dayOfCommonEra >= ? AND dayOfCommonEra <= ?"_s);
+        statement.bindText(1, sourceID);
+        statement.bindInt64(2, fromDay);
+        statement.bindInt64(3, toDay);
+        QList<MissingPuzzleRecord> records;
+        while (statement.step())
+            records.append(MissingPuzzleRecord {sourceID, statement.int64(0), statement.int32(1), statement.date(2)});
+        return records;
+    });
+}
+
 void PuzzleDatabase::deleteMissingPuzzle(const QString &sourceID, qint64 dayOfCommonEra)
 {
     onQueue([&] {

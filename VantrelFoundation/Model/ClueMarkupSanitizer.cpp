@@ -256,7 +256,9 @@ private:
         const QString source = decoded.trimmed().toLower();
         if (source.startsWith(QStringLiteral("http://")) || source.startsWith(QStringLiteral("https://")))
             return true;
-        for (const char *type : {"data:image/png", "data:image/gif", "data:image/jpeg", "data:image/jpg", "data:image/webp"}) {
+        // An SVG shown as a picture never runs script or loads anything (browsers draw it as a static image; the
+        // clue tables draw it through the checked SVG raster), and clue pictures are often SVG line art.
+        for (const char *type : {"data:image/png", "data:image/gif", "data:image/jpeg", "data:image/jpg", "data:image/webp", "data:image/svg+xml"}) {
             if (source.startsWith(QLatin1String(type)))
                 return true;
         }

@@ -9,7 +9,7 @@
  *
  * Kept: text (character references as written, stray "<", ">" and "&" escaped), the inline formatting
  * elements b, strong, i, em, u, s, strike, del, ins, sub, sup, small, big, tt, code and span without
- * attributes, br, and img with an http, https or data:image source and its alt, title, width and height.
+ * attributes, br, and img with an http, https or data:image (PNG, GIF, JPEG, WebP, SVG) source and its alt, title, width and height.
  * Dropped with their content: script, style and the other elements whose content is not text to show
  * (iframe, object, embed, svg, math, template, noscript, textarea, title). Every other element loses its
  * tags and keeps its text; comments, doctype and processing instructions go. Elements left open are

@@ -327,6 +327,114 @@ TEST_F(LibraryTest, TheUnsolvedWalkHealsAFileWithoutARow)
     EXPECT_TRUE(archive->puzzleDatabase()->getPuzzle(puzzle->contentHash()));
 }
 
+// The answers for a span of days read at once are the day-by-day answers, over a library with a bit of
+// everything: unfinished, finished and untouched puzzles, two puzzles of a day, fresh and stale missing
+// records, a file without a row, a row without a file and empty days.
+class CalendarAnswers : public LibraryTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        LibraryTest::SetUp();
+        platform::Clock::setCurrent(m_clock);
+        m_source = daily();
+        openLibrary({m_source}, GetParam());
+        // Days of March 2026 and the answers filled of four; -1 for a second, untouched puzzle of the day.
+        const QList<std::pair<qint64, int>> files {
+            {20, 0}, {19, 4}, {18, 4}, {17, 2}, {15, 4}, {14, 1}, {14, -1}, {12, 3}, {10, 4}, {9, 0}, {8, 4}, {6, 4}, {3, 2}, {2, 4}};
+        int number = 0;
+        for (const auto &[day, filled] : files) {
+            const QChar letter(char16_t(u'A' + number++));
+            const auto puzzle = smallPuzzle(u"Day "_s + QString::number(day), 2026, 3, day, QString(4, letter));
+            puzzle->setNotificationsEnabled(false);
+            for (int i = 0; i < std::max(filled, 0); ++i)
+                puzzle->setUserAnswer(QString(letter), GridPosition::fromCellOffset(i, 2));
+            const auto url = m_archive->savePuzzle(PuzzleData(m_source, nativeBytes(*puzzle), CrosswordFormat::vantrel, noonOf(2026, 3, day)));
+            ASSERT_TRUE(url);
+            if (GetParam() && day == 12)
+                m_archive->puzzleDatabase()->deletePuzzle(puzzle->contentHash()); // a file without a row
+            if (GetParam() && day == 8)
+                QFile::remove(url->toLocalFile()); // a row without a file
+        }
+        // Recorded now: the 19th's record is stale after the hour passes, the 5th's and 11th's are not.
+        for (const qint64 day : {19, 11, 5})
+            m_archive->recordMissingPuzzle(m_source, dayOf(day), 404);
+        m_clock->advance(2 * 3600.0);
+    }
+    void TearDown() override
+    {
+        LibraryTest::TearDown();
+        platform::Clock::setCurrent(nullptr);
+    }
+    static KTCalendarDate dayOf(qint64 day) { return KTCalendarDate(noonOf(2026, 3, day).secondsSinceReferenceDate); }
+    PuzzleArchive::CalendarDayFacts dayByDay(const KTCalendarDate &date)
+    {
+        return PuzzleArchive::CalendarDayFacts {
+            m_archive->isUnsolved(*m_source, date), m_archive->isKnownMissingPuzzle(*m_source, date), m_archive->completionProgress(m_source, date)};
+    }
+    // The walk nextIncompleteDate() makes, asked one day at a time.
+    std::optional<qint64> nextIncompleteDayByDay(const std::optional<KTCalendarDate> &from, const std::optional<KTCalendarDate> &to)
+    {
+        std::optional<KTCalendarDate> current = m_source->relativePuzzleDate(from ? *from : *m_source->dateForPuzzle(0), 0);
+        for (; current; current = m_source->relativePuzzleDate(*current, -1)) {
+            if (to && current->dayOfCommonEra() < to->dayOfCommonEra())
+                return std::nullopt;
+            if (m_archive->isKnownMissingPuzzle(*m_source, *current))
+                continue;
+            const std::optional<double> progress = m_archive->completionProgress(m_source, *current);
+            if ((progress && *progress < 1.0) || (!progress && m_archive->isUnsolved(*m_source, *current)))
+                return current->dayOfCommonEra();
+        }
+        return std::nullopt;
+    }
+
+    std::shared_ptr<platform::ManualClock> m_clock = std::make_shared<platform::ManualClock>(noonOf(2026, 3, 20));
+    std::shared_ptr<PuzzleSource> m_source;
+};
+
+INSTANTIATE_TEST_SUITE_P(Library, CalendarAnswers, ::testing::Values(true, false),
+    [](const ::testing::TestParamInfo<bool> &info) { return info.param ? std::string("WithDatabase") : std::string("WithoutDatabase"); });
+
+TEST_P(CalendarAnswers, AMonthAtOnceAnswersAsDayByDay)
+{
+    QList<KTCalendarDate> days;
+    for (qint64 day = 31; day >= 1; --day)
+        days.append(KTCalendarDate(noonOf(2026, 3, day).secondsSinceReferenceDate));
+    const QList<PuzzleArchive::CalendarDayFacts> atOnce = m_archive->calendarFacts(m_source, days);
+    ASSERT_EQ(atOnce.size(), days.size());
+    for (qsizetype i = 0; i < days.size(); ++i) {
+        SCOPED_TRACE(31 - i);
+        const PuzzleArchive::CalendarDayFacts expected = dayByDay(days[i]);
+        EXPECT_EQ(atOnce[i].isUnsolved, expected.isUnsolved);
+        EXPECT_EQ(atOnce[i].isKnownMissingPuzzle, expected.isKnownMissingPuzzle);
+        EXPECT_EQ(atOnce[i].completionProgress, expected.completionProgress);
+    }
+    // The library shows each kind of day.
+    EXPECT_TRUE(atOnce[31 - 5].isKnownMissingPuzzle);
+    EXPECT_FALSE(atOnce[31 - 19].isKnownMissingPuzzle) << "a stale record";
+    EXPECT_TRUE(atOnce[31 - 16].isUnsolved);
+    EXPECT_FALSE(atOnce[31 - 12].isUnsolved);
+    EXPECT_EQ(m_archive->calendarFacts(m_source, days), atOnce) << "asked again";
+    EXPECT_TRUE(m_archive->calendarFacts(m_source, {}).isEmpty());
+    EXPECT_TRUE(m_archive->calendarFacts(nullptr, days).isEmpty());
+}
+
+TEST_P(CalendarAnswers, TheNextIncompleteDayIsTheDayByDayOne)
+{
+    std::vector<std::optional<KTCalendarDate>> bounds {std::nullopt};
+    for (qint64 day = 20; day >= 1; --day)
+        bounds.push_back(dayOf(day));
+    for (const auto &from : bounds) {
+        for (const auto &to : {std::optional<KTCalendarDate>(), std::optional<KTCalendarDate>(dayOf(9)), std::optional<KTCalendarDate>(dayOf(14))}) {
+            SCOPED_TRACE(from ? from->dayOfCommonEra() : 0);
+            SCOPED_TRACE(to ? to->dayOfCommonEra() : 0);
+            const std::optional<KTCalendarDate> next = m_archive->nextIncompleteDate(m_source, from, to);
+            const std::optional<qint64> expected = nextIncompleteDayByDay(from, to);
+            EXPECT_EQ(next ? std::optional<qint64>(next->dayOfCommonEra()) : std::nullopt, expected);
+        }
+    }
+}
+
 // Folder indexes.
 
 TEST_F(LibraryTest, AnEarlierIndexBecomesTheFolderMetadata)

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QProcess>
 
+#include <atomic>
 #include <csignal>
 #include <unistd.h>
 
@@ -71,6 +72,117 @@ TEST_F(SolvingSteps, EachStepIsStoredAndWrittenToTheLibraryFile)
     const auto row = m_archive->puzzleDatabase()->getPuzzle(m_hash);
     EXPECT_DOUBLE_EQ(row->percentComplete, 0.5);
 }
+
+// The file rewrite waits a moment so that the steps of a typing solver share it; nothing waiting is lost.
+class DelayedRewrites : public SolvingSteps
+{
+protected:
+    void SetUp() override
+    {
+        SolvingSteps::SetUp();
+        platform::Clock::setCurrent(m_clock);
+        m_puzzle = filedPuzzle(true);
+        m_before = readBytes(m_url.toLocalFile());
+        LibraryFiles::setWriteFailureForTesting([this](const QString &path) -> std::optional<platform::Error> {
+            if (path == m_url.toLocalFile())
+                ++m_writes;
+            return std::nullopt;
+        });
+    }
+    void TearDown() override
+    {
+        SolvingSteps::TearDown();
+        platform::Clock::setCurrent(nullptr);
+    }
+    void applyThreeSteps()
+    {
+        m_puzzle->applySolvingStep(SolvingStep(SolvingStep::Action::change({0, 0}, u"A"_s)));
+        m_puzzle->applySolvingStep(SolvingStep(SolvingStep::Action::change({1, 0}, u"B"_s)));
+        m_puzzle->applySolvingStep(SolvingStep(SolvingStep::Action::change({0, 1}, u"C"_s)));
+    }
+    /** The library file holds the three steps' entries and history. */
+    void expectTheFileHoldsThreeSteps() const
+    {
+        const auto reread = CrosswordPuzzle::fromLocalURL(m_url);
+        EXPECT_EQ(reread->userEnteredAnswer(GridPosition {0, 0}), u"A"_s);
+        EXPECT_EQ(reread->userEnteredAnswer(GridPosition {0, 1}), u"C"_s);
+        qsizetype steps = 0;
+        for (const auto &session : reread->solvingHistory().sessions())
+            steps += session.timedSolvingSteps().size();
+        EXPECT_EQ(steps, 3);
+    }
+
+    std::shared_ptr<platform::ManualClock> m_clock = std::make_shared<platform::ManualClock>(platform::Date::fromSecondsSinceReferenceDate(800000000));
+    std::shared_ptr<CrosswordPuzzle> m_puzzle;
+    QByteArray m_before;
+    std::atomic<int> m_writes {0};
+};
+
+TEST_F(DelayedRewrites, StepsWithinTheDelayShareOneWriteOfTheFile)
+{
+    applyThreeSteps();
+    platform::MainQueue::drain();
+    EXPECT_EQ(rowsOf(*m_puzzle).size(), 3) << "the rows are written at once";
+    EXPECT_EQ(m_archive->pendingFileRewriteCount(), 1);
+
+    m_clock->advance(PuzzleArchive::puzzleFileRewriteDelay / 2);
+    EXPECT_EQ(m_archive->pendingFileRewriteCount(), 1);
+    m_clock->advance(PuzzleArchive::puzzleFileRewriteDelay / 2);
+    EXPECT_EQ(m_archive->pendingFileRewriteCount(), 0) << "the delay has passed";
+    m_archive->flushPendingFileWrites();
+
+    EXPECT_EQ(m_writes.load(), 1);
+    expectTheFileHoldsThreeSteps();
+
+    m_puzzle->applySolvingStep(SolvingStep(SolvingStep::Action::change({1, 1}, u"D"_s)));
+    EXPECT_EQ(m_archive->pendingFileRewriteCount(), 1) << "a later step schedules the next write";
+    m_clock->advance(PuzzleArchive::puzzleFileRewriteDelay);
+    m_archive->flushPendingFileWrites();
+    EXPECT_EQ(m_writes.load(), 2);
+    EXPECT_EQ(CrosswordPuzzle::fromLocalURL(m_url)->userEnteredAnswer(GridPosition {1, 1}), u"D"_s);
+}
+
+enum class Release {
+    DelayPassesAfterThePuzzleCloses,
+    Flushed,
+    ArchiveDestroyed,
+};
+
+struct ReleaseCase
+{
+    const char *name;
+    Release release;
+};
+
+class WaitingRewrites : public DelayedRewrites, public ::testing::WithParamInterface<ReleaseCase>
+{
+};
+
+TEST_P(WaitingRewrites, AreWrittenWhole)
+{
+    applyThreeSteps();
+    EXPECT_EQ(readBytes(m_url.toLocalFile()), m_before) << "nothing is written before the delay";
+    switch (GetParam().release) {
+    case Release::DelayPassesAfterThePuzzleCloses:
+        m_puzzle.reset();
+        m_clock->advance(PuzzleArchive::puzzleFileRewriteDelay);
+        m_archive->flushPendingFileWrites();
+        break;
+    case Release::Flushed:
+        m_archive->flushPendingFileWrites();
+        break;
+    case Release::ArchiveDestroyed:
+        m_archive.reset();
+        break;
+    }
+    EXPECT_EQ(m_writes.load(), 1);
+    expectTheFileHoldsThreeSteps();
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, WaitingRewrites,
+    ::testing::Values(ReleaseCase {"DelayPassesAfterThePuzzleCloses", Release::DelayPassesAfterThePuzzleCloses}, ReleaseCase {"Flushed", Release::Flushed},
+        ReleaseCase {"ArchiveDestroyed", Release::ArchiveDestroyed}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct IndexCase
 {

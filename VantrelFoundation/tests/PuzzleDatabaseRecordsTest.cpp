@@ -183,6 +183,43 @@ TEST_F(PuzzleDatabaseRecords, DayQueries)
     EXPECT_TRUE(db().nextUnsolvedDate(u"SOURCE-1"_s, 99, 10).isEmpty());
 }
 
+TEST_F(PuzzleDatabaseRecords, SpanQueriesAnswerAsTheDayQueries)
+{
+    const auto store = [&](char letter, const QString &source, qint64 day, double progress) {
+        PuzzleRecord record = puzzle(letter, source, day);
+        record.percentComplete = progress;
+        db().insertPuzzle(record);
+    };
+    store('a', u"SOURCE-1"_s, 100, 0.5);
+    store('b', u"SOURCE-1"_s, 100, 1.0);
+    store('c', u"SOURCE-1"_s, 101, -0.5);
+    store('d', u"SOURCE-1"_s, 101, 0.0);
+    store('e', u"SOURCE-1"_s, 102, 0.0);
+    store('f', u"SOURCE-1"_s, 104, 0.25);
+    store('g', u"SOURCE-2"_s, 103, 0.75);
+    store('h', u"SOURCE-1"_s, 99, 0.5); // outside the span
+    RawConnection raw(path());
+    for (const qint64 day : {100, 103, 105})
+        db().insertMissingPuzzle(MissingPuzzleRecord {u"SOURCE-1"_s, day, 404 + day, platform::Date::fromSecondsSinceReferenceDate(double(day))});
+    db().insertMissingPuzzle(MissingPuzzleRecord {u"SOURCE-2"_s, 101, 500, {}});
+
+    const QHash<qint64, double> progress = db().completionProgressByDay(u"SOURCE-1"_s, 100, 104);
+    QHash<qint64, MissingPuzzleRecord> missing;
+    for (const MissingPuzzleRecord &record : db().missingPuzzlesInDateRange(u"SOURCE-1"_s, 100, 104))
+        missing.insert(record.dayOfCommonEra, record);
+    for (qint64 day = 100; day <= 104; ++day) {
+        SCOPED_TRACE(day);
+        EXPECT_EQ(progress.contains(day), db().puzzleExists(u"SOURCE-1"_s, day));
+        const std::optional<double> expected = db().completionProgress(u"SOURCE-1"_s, day);
+        EXPECT_EQ(progress.contains(day) ? std::optional<double>(progress.value(day)) : std::nullopt, expected);
+        const std::optional<MissingPuzzleRecord> record = db().missingPuzzle(u"SOURCE-1"_s, day);
+        EXPECT_EQ(missing.contains(day) ? std::optional<MissingPuzzleRecord>(missing.value(day)) : std::nullopt, record);
+    }
+    EXPECT_EQ(progress.size(), 4);
+    EXPECT_EQ(progress.value(101), 0.0) << "the better of the day's two puzzles";
+    EXPECT_EQ(missing.size(), 2);
+}
+
 TEST_F(PuzzleDatabaseRecords, SyncColumnsOfPuzzleRows)
 {
     PuzzleRecord first = puzzle('a');

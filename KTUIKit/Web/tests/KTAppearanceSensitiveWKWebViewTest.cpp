@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -195,10 +196,15 @@ TEST_F(NewWindowRequests, AScriptOpeningAWindowCreatesNoSecondViewAndHandsTheLin
     configuration.javaScriptCanOpenWindowsAutomatically = true;
     KTAppearanceSensitiveWKWebView view(configuration, false);
     ASSERT_TRUE(webtest::loadHTML(view.page(), u"<body>x</body>"_s));
-    const auto opened = evaluate(view.page(), u"String(window.open('https://example.org/news'))"_s, QWebEngineScript::MainWorld);
+    const QUrl before = view.page()->url();
+    const auto windowsBefore = QApplication::topLevelWidgets().size();
+    // The engine hands the script a window object of its own whatever the answer; what counts is that no view
+    // shows the link here and that it went to the desktop once.
+    ASSERT_TRUE(evaluate(view.page(), u"String(window.open('https://example.org/news'))"_s, QWebEngineScript::MainWorld).has_value());
     ASSERT_TRUE(webtest::waitUntil([&] { return !m_opened.isEmpty(); }));
     EXPECT_EQ(m_opened, QList<QUrl> {QUrl(u"https://example.org/news"_s)});
-    EXPECT_EQ(opened, QVariant(u"null"_s));
+    EXPECT_EQ(view.page()->url(), before);
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore);
 }
 
 // With scrolling off, wheel events reach the enclosing widget, not the page.

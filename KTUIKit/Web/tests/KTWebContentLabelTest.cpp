@@ -106,7 +106,8 @@ TEST_F(LabelPage, TheBandOpensACentredLineOrMovesItOrBreaksIt)
     const QString setup = uR"(
         const text = document.getElementById('labelText');
         text.style.fontSize = '16px';
-        text.innerHTML = '<div style="text-align: center; width: 320px">alpha beta gamma</div>';
+        // The label's text box is a flex container sized to the view: the line's box must not shrink with it.
+        text.innerHTML = '<div style="text-align: center; width: 320px; flex: none">alpha beta gamma</div>';
         wrapWordsForExcludedBand(text);
         const words = () => Array.from(text.querySelectorAll('.labelWord')).map(w => w.getBoundingClientRect());
         const first = words(); const lineLeft = first[0].left; const lineRight = first[first.length - 1].right;

@@ -51,6 +51,7 @@ void UndoManager::registerUndo(const void *target, std::function<void()> handler
             m_redoStack.clear();
             m_undoStack.push_back(Group {{Action {target, std::move(handler)}}, {}});
             trim(m_undoStack);
+            ++m_recordedSteps;
             post(CheckpointNotification);
             return;
         }
@@ -119,6 +120,7 @@ void UndoManager::endUndoGrouping()
     if (!m_open.actions.empty()) {
         m_undoStack.push_back(std::move(m_open));
         trim(m_undoStack);
+        ++m_recordedSteps;
     }
     m_open = Group {};
     post(DidCloseUndoGroupNotification);

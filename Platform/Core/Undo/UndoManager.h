@@ -69,6 +69,11 @@ public:
     void undo();
     void redo();
     bool isUndoing() const { return m_state == State::Undoing; }
+    /**
+     * How many new steps have been recorded so far (steps that reach the undo stack from registrations, not
+     * from a redo). A document compares it around the manager's notifications to count its changes.
+     */
+    quint64 recordedStepCount() const { return m_recordedSteps; }
     bool isRedoing() const { return m_state == State::Redoing; }
 
     void removeAllActions();
@@ -112,6 +117,7 @@ private:
     int m_levelsOfUndo = 0;
     int m_disabled = 0;
     State m_state = State::Idle;
+    quint64 m_recordedSteps = 0;
     Group *m_replayTarget = nullptr; // the step being recorded while undoing or redoing
     std::shared_ptr<UndoManager *> m_self; // lets queued work notice the manager has gone
 };

@@ -46,11 +46,21 @@ QList<std::shared_ptr<AccessibilityElement>> containerElements(const QWidget *vi
     return container ? container->accessibilityElements() : QList<std::shared_ptr<AccessibilityElement>>();
 }
 
-QAccessibleInterface *containerFactory(const QString &className, QObject *object)
+// Qt asks every factory about every object it needs an interface for, including objects of libraries built
+// without type information (the Chromium inside Qt WebEngine asks about its own items as they take focus). The
+// undefined-behaviour sanitizer cannot check a call on those and would stop the process, so this function asks
+// only the non-virtual widget flag, which reads no type information, before a widget's dynamic cast.
+#if defined(__clang__) || defined(__GNUC__)
+__attribute__((no_sanitize("vptr")))
+#endif
+QAccessibleInterface *
+containerFactory(const QString &className, QObject *object)
 {
     Q_UNUSED(className);
-    auto *widget = qobject_cast<QWidget *>(object);
-    if (widget && dynamic_cast<AccessibilityContainer *>(widget))
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    auto *widget = static_cast<QWidget *>(object);
+    if (dynamic_cast<AccessibilityContainer *>(widget))
         return new ContainerViewInterface(widget);
     return nullptr;
 }

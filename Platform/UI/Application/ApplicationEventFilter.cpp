@@ -3,6 +3,7 @@
 #include <Platform/UI/Accessibility/AccessibilityInterfaces_p.h>
 #include <Platform/UI/Appearance/Appearance_p.h>
 #include <Platform/UI/Events/CurrentEvent_p.h>
+#include <Platform/UI/Events/EventMonitor_p.h>
 #include <Platform/UI/Responders/ActionBinding.h>
 #include <Platform/UI/Responders/ActionBinding_p.h>
 #include <Platform/UI/Windows/ModalSession_p.h>
@@ -55,11 +56,15 @@ ApplicationEventFilter::ApplicationEventFilter(QObject *parent)
 bool ApplicationEventFilter::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::KeyPress:
+        recordCurrentEvent(watched, event);
+        if (runKeyDownMonitors(watched, *static_cast<QKeyEvent *>(event)))
+            return true;
+        break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
-    case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::Wheel:
         recordCurrentEvent(watched, event);

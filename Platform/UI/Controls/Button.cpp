@@ -1,5 +1,7 @@
 #include "Button.h"
 
+#include <Platform/UI/Responders/ResponderChain.h>
+
 namespace platform
 {
 
@@ -11,7 +13,7 @@ Button::Button(QWidget *parent)
 Button::Button(const QString &title, QWidget *parent)
     : QPushButton(title, parent)
 {
-    connect(this, &QAbstractButton::clicked, this, [this] { sendAction(this); });
+    connect(this, &QAbstractButton::clicked, this, [this] { sendAction(m_action, m_target); });
 }
 
 Button::~Button() = default;
@@ -24,6 +26,13 @@ QVariant Button::objectValue() const
 void Button::setObjectValue(const QVariant &value)
 {
     setChecked(value.toLongLong() != 0);
+}
+
+bool Button::sendAction(const QString &action, QObject *target)
+{
+    if (action.isEmpty())
+        return false;
+    return platform::sendAction(action, target, this);
 }
 
 void Button::performClick()

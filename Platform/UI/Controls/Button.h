@@ -39,6 +39,13 @@ public:
     /** Clicks the button from code: it sends its action as a click would. */
     void performClick();
 
+    using Control::sendAction;
+    /**
+     * Sends \a action to \a target (or along the responder chain) with the button as sender; every click goes
+     * through here, so a subclass may hold a send back. True when someone handled it.
+     */
+    virtual bool sendAction(const QString &action, QObject *target);
+
 private:
     QPointer<QObject> m_target;
     QString m_action;

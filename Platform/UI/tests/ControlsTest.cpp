@@ -7,6 +7,7 @@
 #include <Platform/UI/Controls/TextFieldCell.h>
 #include <Platform/UI/Layout/LayoutTypes.h>
 #include <Platform/UI/Responders/ActionResponder.h>
+#include <Platform/UI/Slider/Slider.h>
 
 #include <QtGui/QFontMetricsF>
 #include <QtTest/QTest>
@@ -343,5 +344,43 @@ TEST(ButtonTest, ClickSendsTheActionWithTheButtonsTag)
     button.setObjectValue(1);
     EXPECT_EQ(button.integerValue(), 1);
 }
+
+// A key that moves the knob sends the action once; a key that cannot move it (a step past either end) sends
+// nothing, and neither does the next value set in code.
+struct SliderKeyCase
+{
+    const char *name;
+    int start;
+    Qt::Key key;
+    int expectedValue;
+    int expectedSends;
+};
+
+class SliderKeyTest : public ::testing::TestWithParam<SliderKeyCase>
+{
+};
+
+TEST_P(SliderKeyTest, OnlyChangesTheUserMadeSendTheAction)
+{
+    const SliderKeyCase &c = GetParam();
+    ActionRecorder recorder;
+    platform::Slider slider;
+    slider.setRange(0, 10);
+    slider.setValue(c.start);
+    slider.setTarget(&recorder);
+    slider.setAction(u"commit:"_s);
+    slider.resize(200, 30);
+    QTest::keyClick(&slider, c.key);
+    EXPECT_EQ(slider.value(), c.expectedValue);
+    EXPECT_EQ(recorder.actions.size(), c.expectedSends);
+    slider.setValue(5 == c.expectedValue ? 6 : 5);
+    EXPECT_EQ(recorder.actions.size(), c.expectedSends) << "a value set in code sends nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Slider, SliderKeyTest,
+    ::testing::Values(SliderKeyCase {"StepInside", 4, Qt::Key_Right, 5, 1}, SliderKeyCase {"StepBackInside", 4, Qt::Key_Left, 3, 1},
+        SliderKeyCase {"StepPastTheTop", 10, Qt::Key_Right, 10, 0}, SliderKeyCase {"StepPastTheBottom", 0, Qt::Key_Left, 0, 0},
+        SliderKeyCase {"EndAtTheTop", 10, Qt::Key_End, 10, 0}, SliderKeyCase {"HomeFromInside", 7, Qt::Key_Home, 0, 1}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <Platform/UI/Appearance/Appearance.h>
 #include <Platform/UI/Appearance/DrawingAppearanceScope.h>
 #include <Platform/UI/Colors/Color.h>
+#include <Platform/UI/Windows/Popover.h>
 #include <Platform/UI/Windows/Sheets.h>
 #include <Platform/UI/Windows/Window.h>
 
@@ -163,5 +164,22 @@ int main(int argc, char **argv)
     ok &= settle(&sheet);
     ok &= save(&document, folder, u"sheet@%1x.png"_s.arg(scale));
     endSheet(&sheet, ModalResponse::Cancel);
+
+    // A popover hanging from the top centre of the window, in both appearances, then dragged off into a panel.
+    for (const auto &[appearance, name] :
+        {std::pair<std::optional<Appearance>, const char *> {std::nullopt, "light"}, {Appearance(Appearance::Name::Dark), "dark"}}) {
+        Appearance::setApplicationAppearance(appearance);
+        Popover popover;
+        auto *text = new QLabel(u"This puzzle's circled squares spell a hidden word.\nRead them from left to right."_s);
+        text->setMargin(10);
+        text->setWordWrap(true);
+        popover.setContentWidget(text);
+        popover.setContentSize(QSize(260, 70));
+        popover.showRelativeTo(QRect(document.width() / 2, 0, 1, 1), &document, PopoverEdge::Below);
+        ok &= settle(&popover);
+        ok &= save(&document, folder, u"popover-%1@%2x.png"_s.arg(QString::fromLatin1(name), scale));
+        popover.performClose();
+    }
+    Appearance::setApplicationAppearance(std::nullopt);
     return ok ? 0 : 1;
 }

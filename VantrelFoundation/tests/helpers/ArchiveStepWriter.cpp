@@ -1,6 +1,9 @@
 // Applies solving steps to a library puzzle through a real archive until it is killed, printing the number
 // of steps applied after each one. Used by the tests of what a killed process leaves behind.
 //
+// The archive lets a puzzle file rewrite wait a moment so that several steps share it; this program writes
+// the file after every step instead, so that the kill is likely to land in the middle of a rewrite.
+//
 //   ArchiveStepWriter <library folder> <puzzle file>
 
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
@@ -34,6 +37,7 @@ int main(int argc, char **argv)
     for (qint64 i = 0;; ++i) {
         const GridPosition position = GridPosition::fromCellOffset(i % squares, width);
         puzzle->applySolvingStep(SolvingStep(SolvingStep::Action::change(position, QString(QChar(char16_t(u'A' + i % 26))))));
+        archive->flushPendingFileWrites();
         std::printf("%lld\n", static_cast<long long>(i + 1));
         std::fflush(stdout);
     }

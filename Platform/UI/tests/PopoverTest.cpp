@@ -1,0 +1,202 @@
+// Popovers and key monitors driven as a user drives them: shown from a window, closed by Escape, by a click
+// outside and by code, dragged off into a panel; key presses watched before their widget sees them.
+
+#include <Platform/UI/Events/EventMonitor.h>
+#include <Platform/UI/Windows/Popover.h>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace platform;
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+class RecordingDelegate final : public PopoverDelegate
+{
+public:
+    QStringList calls;
+    bool allowsDetaching = true;
+    void popoverWillShow(Popover &) override { calls << u"willShow"_s; }
+    void popoverWillClose(Popover &) override { calls << u"willClose"_s; }
+    bool popoverShouldDetach(Popover &) override
+    {
+        calls << u"shouldDetach"_s;
+        return allowsDetaching;
+    }
+    void popoverDidClose(Popover &) override { calls << u"didClose"_s; }
+};
+
+class PopoverWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        window.resize(400, 300);
+        window.move(100, 100);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        popover.setDelegate(&delegate);
+        field = new QLineEdit;
+        popover.setContentWidget(field);
+        popover.setContentSize(QSize(160, 80));
+    }
+
+    /** The 1 × 1 rectangle at the top centre of the window's content. */
+    QRect topCentre() const { return QRect(window.width() / 2, 0, 1, 1); }
+
+    void showBelowTopCentre()
+    {
+        popover.showRelativeTo(topCentre(), &window, PopoverEdge::Below);
+        QApplication::processEvents();
+    }
+
+    QWidget window;
+    Popover popover;
+    RecordingDelegate delegate;
+    QLineEdit *field = nullptr;
+};
+
+TEST_F(PopoverWindow, ShownBelowARectangleItsArrowPointsAtItAndItTakesTheKeyboard)
+{
+    showBelowTopCentre();
+    EXPECT_TRUE(popover.isShown());
+    EXPECT_TRUE(popover.isVisible());
+    EXPECT_EQ(delegate.calls, QStringList {u"willShow"_s});
+    const QPoint anchor = window.mapToGlobal(QPoint(window.width() / 2, 1));
+    EXPECT_EQ(popover.mapToGlobal(popover.arrowTip()), anchor);
+    EXPECT_EQ(popover.geometry().top(), anchor.y());
+    EXPECT_EQ(field->size(), QSize(160, 80)) << "the content fills the popover inside its frame and arrow";
+    EXPECT_GE(field->geometry().top(), Popover::ArrowHeight);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    // The window is shaped: the arrow below its tip is part of it, the corner beside the arrow is not.
+    const QPoint tip = popover.arrowTip();
+    EXPECT_FALSE(popover.mask().contains(QPoint(0, 0))) << "the corner beside the arrow is not part of the window";
+    EXPECT_TRUE(popover.mask().contains(tip + QPoint(0, 3)));
+}
+
+TEST_F(PopoverWindow, EscapeAClickOutsideAndCodeEachCloseItOnce)
+{
+    struct Way
+    {
+        const char *name;
+        std::function<void()> close;
+    };
+    const Way ways[] = {
+        {"Escape", [this] { QTest::keyClick(field, Qt::Key_Escape); }},
+        {"click outside", [this] { QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(10, 250)); }},
+        {"code", [this] { popover.performClose(); }},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        delegate.calls.clear();
+        showBelowTopCentre();
+        way.close();
+        QApplication::processEvents();
+        EXPECT_FALSE(popover.isShown());
+        EXPECT_FALSE(popover.isVisible());
+        EXPECT_EQ(delegate.calls, (QStringList {u"willShow"_s, u"willClose"_s, u"didClose"_s}));
+    }
+}
+
+TEST_F(PopoverWindow, DraggingItsFrameDetachesItIntoAPanelWhenTheDelegateAgrees)
+{
+    delegate.allowsDetaching = false;
+    showBelowTopCentre();
+    const QPoint grip(popover.width() / 2, 4);
+    QTest::mousePress(&popover, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(&popover, grip + QPoint(40, 40));
+    EXPECT_FALSE(popover.isDetached());
+    EXPECT_TRUE(delegate.calls.contains(u"shouldDetach"_s));
+    QTest::mouseRelease(&popover, Qt::LeftButton, {}, grip + QPoint(40, 40));
+
+    delegate.allowsDetaching = true;
+    delegate.calls.clear();
+    QTest::mousePress(&popover, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(&popover, grip + QPoint(40, 40));
+    QApplication::processEvents();
+    ASSERT_TRUE(popover.isDetached());
+    EXPECT_EQ(delegate.calls, QStringList {u"shouldDetach"_s});
+    EXPECT_TRUE(popover.isVisible());
+    EXPECT_EQ(popover.windowType(), Qt::Tool);
+    EXPECT_EQ(field->geometry(), popover.rect()) << "no arrow or frame around a panel's content";
+
+    // A panel is not closed by a click elsewhere; its close button closes it; shown again, it is attached.
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(10, 250));
+    QApplication::processEvents();
+    EXPECT_TRUE(popover.isShown());
+    popover.close();
+    QApplication::processEvents();
+    EXPECT_FALSE(popover.isShown());
+    EXPECT_EQ(delegate.calls, (QStringList {u"shouldDetach"_s, u"willClose"_s, u"didClose"_s}));
+    showBelowTopCentre();
+    EXPECT_FALSE(popover.isDetached());
+    EXPECT_EQ(popover.windowType(), Qt::Popup);
+    EXPECT_EQ(popover.mapToGlobal(popover.arrowTip()), window.mapToGlobal(QPoint(window.width() / 2, 1)));
+    popover.performClose();
+}
+
+TEST_F(PopoverWindow, NearTheScreensEdgeItMovesInsideAndTheArrowStillPointsAtTheRectangle)
+{
+    const QRect screen = window.screen()->availableGeometry();
+    window.move(screen.right() - window.width() + 1 - 20, 100);
+    QApplication::processEvents();
+    const QRect nearRightEdge(window.width() - 30, 0, 1, 1);
+    popover.showRelativeTo(nearRightEdge, &window, PopoverEdge::Below);
+    QApplication::processEvents();
+    EXPECT_LE(popover.geometry().right(), screen.right());
+    EXPECT_EQ(popover.mapToGlobal(popover.arrowTip()).x(), window.mapToGlobal(nearRightEdge.topLeft()).x());
+    popover.performClose();
+}
+
+TEST(KeyDownMonitor, SeesEachPressOnceBeforeItsWidgetAndMaySwallowIt)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *field = new QLineEdit;
+    layout->addWidget(field);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    field->setFocus();
+
+    QStringList seen;
+    bool passes = true;
+    const EventMonitorToken token = addLocalKeyDownMonitor([&](QKeyEvent &event) {
+        seen << event.text();
+        return passes;
+    });
+    ASSERT_NE(token, 0u);
+    QTest::keyClick(field, Qt::Key_A);
+    // F5 is not taken by the line edit, so it travels up to the window: still seen once.
+    QTest::keyClick(field, Qt::Key_F5);
+    QTest::keyClick(field, Qt::Key_B);
+    EXPECT_EQ(seen, (QStringList {u"a"_s, QString(), u"b"_s}));
+    EXPECT_EQ(field->text(), u"ab"_s);
+
+    passes = false;
+    QTest::keyClick(field, Qt::Key_C);
+    EXPECT_EQ(field->text(), u"ab"_s) << "a swallowed press does not reach the field";
+
+    // A monitor that removes itself while it runs.
+    EventMonitorToken once = 0;
+    int onceCalls = 0;
+    once = addLocalKeyDownMonitor([&](QKeyEvent &) {
+        ++onceCalls;
+        removeEventMonitor(once);
+        return true;
+    });
+    removeEventMonitor(token);
+    QTest::keyClick(field, Qt::Key_D);
+    QTest::keyClick(field, Qt::Key_E);
+    EXPECT_EQ(onceCalls, 1);
+    EXPECT_EQ(field->text(), u"abde"_s);
+    EXPECT_EQ(seen.size(), 4) << "a removed monitor sees nothing more";
+}
+
+} // namespace

@@ -1,0 +1,405 @@
+#include <VantrelUI/Document/PuzzleDocument.h>
+
+#include <VantrelUI/Document/ImportedPuzzlesSource.h>
+#include <VantrelUI/Document/PuzzleDocumentError.h>
+#include <VantrelUI/Logging.h>
+#include <VantrelUI/VantrelUIBundle.h>
+
+#include <VantrelFoundation/Archive/PuzzleArchive.h>
+#include <VantrelFoundation/Archive/PuzzleData.h>
+#include <VantrelFoundation/Database/PuzzleDatabase.h>
+#include <VantrelFoundation/Document/CrosswordPuzzleDocument.h>
+#include <VantrelFoundation/Formats/AcrossLite/AcrossLiteEncoder.h>
+#include <VantrelFoundation/Model/CrosswordPuzzle.h>
+#include <VantrelFoundation/Model/CrosswordPuzzleError.h>
+#include <VantrelFoundation/Model/PuzzleClue.h>
+#include <VantrelFoundation/Model/PuzzleNotifications.h>
+#include <VantrelFoundation/Model/SolvingStepDelegate.h>
+#include <VantrelFoundation/Sources/PuzzleSource.h>
+#include <VantrelFoundation/Sync/VTCloudCoordinator.h>
+
+#include <Platform/Core/Dispatch/MainQueue.h>
+#include <Platform/Core/Files/AtomicFile.h>
+#include <Platform/Core/Notifications/NotificationCenter.h>
+#include <Platform/UI/Documents/DocumentController.h>
+#include <Platform/UI/Documents/DocumentInteraction.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QWidget>
+
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+PuzzleDocument::OverlayImageLoader &overlayImageLoader()
+{
+    static PuzzleDocument::OverlayImageLoader loader;
+    return loader;
+}
+
+// Which of a standardized path's components another's begin with: a folder named "Vantrel2" is not inside "Vantrel".
+bool isInsideFolder(const QString &path, const QString &folder)
+{
+    const QStringList pathParts = QDir::cleanPath(QFileInfo(path).absoluteFilePath()).split(u'/', Qt::SkipEmptyParts);
+    const QStringList folderParts = QDir::cleanPath(QFileInfo(folder).absoluteFilePath()).split(u'/', Qt::SkipEmptyParts);
+    if (folderParts.size() >= pathParts.size())
+        return false;
+    for (qsizetype i = 0; i < folderParts.size(); ++i)
+        if (pathParts[i] != folderParts[i])
+            return false;
+    return true;
+}
+
+QString libraryParentFolder()
+{
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + u"/.local/share"_s;
+    return QDir(base).filePath(u"Vantrel"_s);
+}
+
+platform::Error platformErrorOfCurrentException()
+{
+    return CrosswordPuzzleError::platformErrorOf(std::current_exception());
+}
+
+} // namespace
+
+/**
+ * Tells the document of applied steps. The puzzle holds its delegate weakly and may call from any thread, so
+ * the forwarder only queues the edit mark for the main thread, where it finds the document if it still exists.
+ */
+class PuzzleStepForwarder : public SolvingStepDelegate, public std::enable_shared_from_this<PuzzleStepForwarder>
+{
+public:
+    explicit PuzzleStepForwarder(PuzzleDocument *document)
+        : m_document(document)
+    {
+    }
+    void detach()
+    {
+        std::lock_guard lock(m_mutex);
+        m_document = nullptr;
+    }
+    void crosswordPuzzleDidApply(CrosswordPuzzle &, const SolvingStep &) override
+    {
+        platform::MainQueue::async([weak = weak_from_this()] {
+            const auto self = weak.lock();
+            if (!self)
+                return;
+            std::lock_guard lock(self->m_mutex);
+            if (self->m_document)
+                self->m_document->updateChangeCount(platform::Document::ChangeType::done);
+        });
+    }
+
+private:
+    std::mutex m_mutex;
+    PuzzleDocument *m_document;
+};
+
+class PuzzleDocumentPrivate
+{
+public:
+    explicit PuzzleDocumentPrivate(PuzzleDocument *document)
+        : q(document)
+        , stepForwarder(std::make_shared<PuzzleStepForwarder>(document))
+    {
+    }
+
+    void reconcileWithLibrary(CrosswordPuzzle &puzzle);
+    void startOverlayDownload(const CrosswordPuzzle &puzzle);
+    void archivePuzzleToLibrary(const QByteArray &data, CrosswordFormat format);
+    void reportOpenPuzzle(const std::shared_ptr<CrosswordPuzzle> &puzzle);
+
+    PuzzleDocument *const q;
+    std::shared_ptr<CrosswordPuzzle> puzzle;
+    std::shared_ptr<PuzzleStepForwarder> stepForwarder;
+    platform::ObserverToken statusObserver;
+    bool printingAsDiagramless = false;
+    quint64 overlayGeneration = 0;
+    std::optional<std::pair<std::shared_ptr<CrosswordPuzzle>, QString>> reportedOpenPuzzle;
+};
+
+void PuzzleDocumentPrivate::reconcileWithLibrary(CrosswordPuzzle &puzzle)
+{
+    // The archive is held weakly and may go at any moment: it is asked again for each step.
+    const std::optional<QUrl> fileURL = q->fileURL();
+    if (auto archive = PuzzleArchive::shared())
+        (void)archive->reconcileSteps(puzzle, fileURL);
+    if (auto archive = PuzzleArchive::shared())
+        if (archive->reconcileStepTimes(puzzle))
+            q->updateChangeCount(platform::Document::ChangeType::readOtherContents);
+    if (auto archive = PuzzleArchive::shared())
+        if (archive->reconcileEntries(puzzle, fileURL).first > 0)
+            q->updateChangeCount(platform::Document::ChangeType::readOtherContents);
+}
+
+void PuzzleDocumentPrivate::startOverlayDownload(const CrosswordPuzzle &puzzle)
+{
+    const quint64 generation = ++overlayGeneration;
+    auto carrier = std::make_shared<CrosswordPuzzle>();
+    carrier->setOverlayImageURLStrings(puzzle.overlayImageURLStrings());
+    carrier->setOverlayImageData(puzzle.overlayImageData());
+    const PuzzleDocument::OverlayImageLoader loader = overlayImageLoader();
+    if (!loader)
+        return; // nothing loads the images: the entries stay out
+    loader(carrier, [document = QPointer<PuzzleDocument>(q), carrier, generation] {
+        // A newer read or the document's closing cancelled this download.
+        if (!document || document->d->overlayGeneration != generation)
+            return;
+        if (document->d->puzzle)
+            document->d->puzzle->setOverlayImageData(carrier->overlayImageData());
+    });
+}
+
+void PuzzleDocumentPrivate::archivePuzzleToLibrary(const QByteArray &data, CrosswordFormat format)
+{
+    const auto archive = PuzzleArchive::shared();
+    if (!archive)
+        return;
+    if (const auto database = archive->puzzleDatabase(); database && puzzle) {
+        std::optional<PuzzleRecord> record;
+        try {
+            record = database->getPuzzle(puzzle->contentHash());
+        } catch (...) {
+            record.reset(); // a failed look-up counts as not found
+        }
+        if (record)
+            if (const auto url = archive->localFileURL(*record)) {
+                puzzle->setLocalPuzzleURL(*url);
+                return;
+            }
+    }
+    try {
+        const auto source = PuzzleSource::puzzleSourceWithPropertyListDictionary(importedPuzzlesSourceDictionary());
+        const auto url = archive->savePuzzle(PuzzleData(source, data, format, platform::Date::now()));
+        if (url && puzzle)
+            puzzle->setLocalPuzzleURL(*url);
+    } catch (const std::exception &exception) {
+        qCWarning(lcVantrelUI).noquote() << u"Failed to archive imported puzzle: "_s + QString::fromUtf8(exception.what());
+    }
+}
+
+void PuzzleDocumentPrivate::reportOpenPuzzle(const std::shared_ptr<CrosswordPuzzle> &newPuzzle)
+{
+    if (reportedOpenPuzzle) {
+        if (reportedOpenPuzzle->first == newPuzzle)
+            return;
+        VTCloudCoordinator::puzzleDidClose(reportedOpenPuzzle->second);
+        if (!newPuzzle) {
+            reportedOpenPuzzle.reset();
+            return;
+        }
+    } else if (!newPuzzle) {
+        return;
+    }
+    const QString hash = newPuzzle->contentHash();
+    reportedOpenPuzzle = std::make_pair(newPuzzle, hash);
+    VTCloudCoordinator::puzzleDidOpen(hash);
+}
+
+PuzzleDocument::PuzzleDocument(QObject *parent)
+    : platform::Document(parent)
+    , d(std::make_unique<PuzzleDocumentPrivate>(this))
+{
+    setActionHandler(
+        u"exportAsAcrossLite:"_s, [this](QObject *) { exportAsAcrossLite(); }, [this](const platform::UserInterfaceItem &) { return d->puzzle != nullptr; });
+}
+
+PuzzleDocument::~PuzzleDocument()
+{
+    d->stepForwarder->detach();
+    if (d->puzzle && d->puzzle->solvingStepDelegate() == d->stepForwarder)
+        d->puzzle->setSolvingStepDelegate(nullptr);
+}
+
+QList<platform::DocumentType> PuzzleDocument::documentTypes()
+{
+    QList<platform::DocumentType> types;
+    for (const PuzzleContentType &contentType : PuzzleContentType::declaredTypes()) {
+        const CrosswordFormat format = CrosswordFormat::fromUTI(contentType.identifier());
+        if (!format.isReadable())
+            continue;
+        platform::DocumentType type;
+        type.name = contentType.identifier();
+        type.displayName = contentType.description();
+        type.mimeTypes = {contentType.mimeType()};
+        type.extensions = contentType.fileExtensions();
+        type.role = format.isWritable() ? platform::DocumentType::Role::editor : platform::DocumentType::Role::viewer;
+        type.makeDocument = [] { return new PuzzleDocument; };
+        types.append(type);
+    }
+    return types;
+}
+
+void PuzzleDocument::setOverlayImageLoader(OverlayImageLoader loader)
+{
+    overlayImageLoader() = std::move(loader);
+}
+
+std::shared_ptr<CrosswordPuzzle> PuzzleDocument::puzzleModelObject() const
+{
+    return d->puzzle;
+}
+
+void PuzzleDocument::setPuzzleModelObject(std::shared_ptr<CrosswordPuzzle> puzzle)
+{
+    if (d->puzzle) {
+        d->statusObserver.reset();
+        d->puzzle->setContainedByKeyName(std::nullopt);
+        if (d->puzzle->solvingStepDelegate() == d->stepForwarder)
+            d->puzzle->setSolvingStepDelegate(nullptr);
+    }
+    d->puzzle = std::move(puzzle);
+    if (!windowControllers().isEmpty())
+        d->reportOpenPuzzle(d->puzzle);
+    if (const auto current = d->puzzle) {
+        d->statusObserver = platform::NotificationCenter::defaultCenter().addObserver(
+            PuzzleNotification::puzzleStatusChanged(), current.get(), [this](const platform::Notification &) { updateChangeCount(ChangeType::done); });
+        current->setContainedByKeyName(u"puzzleModelObject"_s);
+        current->setToManyRelationship(false);
+        current->setSolvingStepDelegate(d->stepForwarder);
+        d->reconcileWithLibrary(*current);
+    }
+    synchronizeWindowTitles();
+    Q_EMIT displayNameChanged();
+    Q_EMIT puzzleModelObjectChanged();
+}
+
+std::shared_ptr<CrosswordPuzzle> PuzzleDocument::loadPuzzleModel(const QByteArray &data, const QString &utiType)
+{
+    try {
+        return CrosswordPuzzle::fromData(data, utiType);
+    } catch (...) {
+        // The reader's own error says nothing the person can act on; the document's does.
+        throw PuzzleDocumentError(PuzzleDocumentError::Code::unrecognizedPuzzleFormatError);
+    }
+}
+
+QList<std::shared_ptr<PuzzleClue>> PuzzleDocument::allClues() const
+{
+    return d->puzzle ? d->puzzle->allClues() : QList<std::shared_ptr<PuzzleClue>>();
+}
+
+bool PuzzleDocument::isPrintingAsDiagramless() const
+{
+    return d->printingAsDiagramless;
+}
+
+void PuzzleDocument::setIsPrintingAsDiagramless(bool diagramless)
+{
+    d->printingAsDiagramless = diagramless;
+}
+
+void PuzzleDocument::read(const QByteArray &data, const QString &typeName)
+{
+    std::shared_ptr<CrosswordPuzzle> puzzle;
+    try {
+        puzzle = loadPuzzleModel(data, typeName);
+    } catch (const PuzzleDocumentError &error) {
+        throw platform::ErrorException(error.toPlatformError());
+    }
+    setPuzzleModelObject(puzzle);
+
+    const auto &urls = puzzle->overlayImageURLStrings();
+    const auto &images = puzzle->overlayImageData();
+    if (urls && urls->size() > (images ? images->size() : 0))
+        d->startOverlayDownload(*puzzle);
+
+    const CrosswordFormat format = CrosswordFormat::fromUTI(typeName);
+    if (format == CrosswordFormat::vantrel || format == CrosswordFormat::acrossLite)
+        return; // edited in place
+    setFileURL(std::nullopt);
+    setFileType(CrosswordFormat::defaultUTI());
+    updateChangeCount(ChangeType::readOtherContents);
+    d->archivePuzzleToLibrary(data, format);
+}
+
+QByteArray PuzzleDocument::data(const QString &typeName)
+{
+    if (!d->puzzle)
+        throw platform::ErrorException(PuzzleDocumentError(PuzzleDocumentError::Code::emptyDocumentError).toPlatformError());
+    try {
+        if (CrosswordFormat::isVantrelUTI(typeName))
+            return CrosswordPuzzleDocument::vantrelDataRepresentation(*d->puzzle);
+        if (CrosswordFormat::isAcrossLiteUTI(typeName))
+            return AcrossLiteEncoder::acrossLiteDataRepresentation(*d->puzzle);
+    } catch (const platform::ErrorException &) {
+        throw;
+    } catch (...) {
+        throw platform::ErrorException(platformErrorOfCurrentException());
+    }
+    throw platform::ErrorException(PuzzleDocumentError(PuzzleDocumentError::Code::unrecognizedPuzzleFormatError).toPlatformError());
+}
+
+QString PuzzleDocument::displayName() const
+{
+    if (d->puzzle) {
+        QString title = d->puzzle->title();
+        static const QString quotes = u"\"'"_s;
+        qsizetype start = 0;
+        qsizetype end = title.size();
+        while (start < end && quotes.contains(title.at(start)))
+            ++start;
+        while (end > start && quotes.contains(title.at(end - 1)))
+            --end;
+        title = title.mid(start, end - start);
+        if (!title.isEmpty())
+            return title;
+    }
+    return platform::Document::displayName();
+}
+
+std::optional<platform::Error> PuzzleDocument::revertToContentsOfURL(const QUrl &url, const QString &typeName)
+{
+    auto error = platform::Document::revertToContentsOfURL(url, typeName);
+    if (!error)
+        if (QWidget *window = windowForSheet())
+            window->repaint();
+    return error;
+}
+
+platform::Document *PuzzleDocument::duplicate(platform::Error *error)
+{
+    const std::optional<QUrl> url = fileURL();
+    if (url && url->isLocalFile() && isInsideFolder(url->toLocalFile(), libraryParentFolder())) {
+        setFileURL(std::nullopt);
+        platform::Document *copy = platform::Document::duplicate(error);
+        setFileURL(url);
+        return copy;
+    }
+    return platform::Document::duplicate(error);
+}
+
+void PuzzleDocument::exportAsAcrossLite()
+{
+    platform::DocumentController *controller = documentController();
+    if (!controller || !d->puzzle)
+        return;
+    const auto url = controller->interaction().runSavePanel(*this, {CrosswordFormat::defaultUTI()}, nullptr);
+    if (!url)
+        return;
+    std::optional<platform::Error> error;
+    try {
+        const QByteArray bytes = AcrossLiteEncoder::acrossLiteDataRepresentation(*d->puzzle);
+        error = platform::writeFileAtomically(std::filesystem::path(QFile::encodeName(url->toLocalFile()).toStdString()), bytes);
+    } catch (...) {
+        error = platformErrorOfCurrentException();
+    }
+    if (error)
+        controller->presentError(this,
+            platform::Error::withDescription(PuzzleDocumentError::Domain, -1, VantrelUILocalizedString(u"Export Failed"_s), error->localizedDescription()));
+}
+
+void PuzzleDocument::close()
+{
+    ++d->overlayGeneration; // cancels a running overlay download
+    d->reportOpenPuzzle(nullptr);
+    platform::Document::close();
+}

@@ -1,0 +1,3 @@
+#include <VantrelUI/Logging.h>
+
+Q_LOGGING_CATEGORY(lcVantrelUI, "vantrel.ui")

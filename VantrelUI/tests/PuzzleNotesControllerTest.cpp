@@ -1,0 +1,153 @@
+// The notes popover as a user meets it: opened from the top of a puzzle window on its ask-first page, the
+// text shown by its button, closed by typing (the letter still reaching the grid), dragged off into a panel.
+
+#include <VantrelUI/Notes/PuzzleNotesController.h>
+
+#include <Platform/UI/Windows/WindowController.h>
+
+#include <gtest/gtest.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+/** The puzzle window's controller as far as the popover sees it. */
+class PuzzleWindowStandIn final : public platform::WindowController, public ClueListHighlightStateUpdating
+{
+public:
+    using platform::WindowController::WindowController;
+    int highlightUpdates = 0;
+    void updateClueListHighlightState() override { ++highlightUpdates; }
+};
+
+class NotesPopover : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        window = new QWidget;
+        auto *layout = new QVBoxLayout(window);
+        grid = new QLineEdit; // stands in for the grid: it takes letters while it has the focus
+        layout->addWidget(grid);
+        window->resize(500, 400);
+        windowController = std::make_unique<PuzzleWindowStandIn>(window);
+        window->show();
+        QApplication::setActiveWindow(window);
+        grid->setFocus();
+        QApplication::processEvents();
+    }
+
+    void open(PuzzleNotesController &notes)
+    {
+        notes.showNotes(QRect(window->width() / 2, 0, 1, 1), window, platform::PopoverEdge::Below);
+        QApplication::processEvents();
+    }
+
+    QWidget *window = nullptr; // owned by the window controller
+    QLineEdit *grid = nullptr;
+    std::unique_ptr<PuzzleWindowStandIn> windowController;
+};
+
+TEST_F(NotesPopover, OpensAskingFirstAndShowsTheTextOnlyWhenAsked)
+{
+    PuzzleNotesController notes(u"The circled letters spell a bonus answer."_s);
+    open(notes);
+    EXPECT_TRUE(notes.notePopover()->isShown());
+    EXPECT_EQ(notes.selectedTabIdentifier(), PuzzleNotesController::AskFirstTabIdentifier);
+    EXPECT_TRUE(notes.noteTextView()->toPlainText().isEmpty());
+    EXPECT_EQ(notes.relativeWindow(), window);
+    EXPECT_EQ(notes.savedFirstResponder(), grid);
+    EXPECT_FALSE(grid->hasFocus()) << "the popover has the keyboard while it is open";
+    EXPECT_EQ(windowController->highlightUpdates, 1);
+    EXPECT_FALSE(notes.hasEventMonitor()) << "typing does not close the ask-first page";
+
+    ASSERT_TRUE(notes.showNotesButton()->isVisible());
+    QTest::mouseClick(notes.showNotesButton(), Qt::LeftButton);
+    EXPECT_EQ(notes.selectedTabIdentifier(), PuzzleNotesController::NotesTabIdentifier);
+    EXPECT_EQ(notes.noteTextView()->toPlainText(), u"The circled letters spell a bonus answer."_s);
+    EXPECT_TRUE(notes.hasEventMonitor());
+    EXPECT_EQ(notes.contentMargin(), PuzzleNotesController::AttachedContentMargin);
+    notes.closePopover();
+}
+
+TEST_F(NotesPopover, ALetterClosesTheTextPageAndReachesTheGridButCommandKeysDoNot)
+{
+    PuzzleNotesController notes(u"Theme: things that go bump."_s);
+    open(notes);
+    notes.switchToNoteTab();
+    QApplication::processEvents();
+
+    // Ctrl+C copies from the notes and leaves them open.
+    QTest::keyClick(notes.noteTextView(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(notes.notePopover()->isShown());
+
+    QTest::keyClick(notes.noteTextView(), Qt::Key_Q);
+    QApplication::processEvents();
+    EXPECT_FALSE(notes.notePopover()->isShown());
+    EXPECT_FALSE(notes.hasEventMonitor());
+    EXPECT_TRUE(grid->hasFocus()) << "the grid has its focus back";
+    EXPECT_EQ(grid->text(), u"q"_s) << "the letter was not swallowed";
+    EXPECT_EQ(windowController->highlightUpdates, 3) << "shown, closing, closed";
+
+    // The controller outlives the popover and opens again on the ask-first page.
+    open(notes);
+    EXPECT_EQ(notes.selectedTabIdentifier(), PuzzleNotesController::AskFirstTabIdentifier);
+    notes.closePopover();
+}
+
+TEST_F(NotesPopover, DetachedItHasWiderMarginsAndTypingNoLongerClosesIt)
+{
+    PuzzleNotesController notes(u"Every answer is a palindrome."_s);
+    open(notes);
+    notes.switchToNoteTab();
+    ASSERT_TRUE(notes.notePopover()->detach());
+    QApplication::processEvents();
+    EXPECT_TRUE(notes.notePopover()->isDetached());
+    EXPECT_EQ(notes.contentMargin(), PuzzleNotesController::DetachedContentMargin);
+    EXPECT_FALSE(notes.hasEventMonitor());
+    EXPECT_TRUE(grid->hasFocus()) << "detaching gives the grid its focus back";
+
+    QTest::keyClick(grid, Qt::Key_Z);
+    EXPECT_TRUE(notes.notePopover()->isShown());
+    EXPECT_EQ(grid->text(), u"z"_s);
+
+    notes.closePopover();
+    QApplication::processEvents();
+    EXPECT_FALSE(notes.notePopover()->isShown());
+    EXPECT_EQ(notes.contentMargin(), PuzzleNotesController::AttachedContentMargin);
+}
+
+TEST_F(NotesPopover, TheTextAreaGrowsToTheWholeNotePlusItsInset)
+{
+    QString longNote;
+    for (int i = 0; i < 30; ++i)
+        longNote += u"Line %1 of a long note from the constructor.\n"_s.arg(i);
+    PuzzleNotesController notes(longNote.trimmed());
+    open(notes);
+    notes.switchToNoteTab();
+    QApplication::processEvents();
+    QTextEdit *text = notes.noteTextView();
+    QTextDocument *document = text->document();
+    const double used = document->documentLayout()->documentSize().height();
+    // The document's height holds the text and the inset of 12 above and below.
+    double textHeight = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        textHeight += document->documentLayout()->blockBoundingRect(block).height();
+    EXPECT_NEAR(used, textHeight + 2 * PuzzleNotesController::TextContainerInsetHeight, 1.0);
+    EXPECT_EQ(text->viewport()->height(), int(std::ceil(used))) << "no scrolling: the whole note shows";
+    EXPECT_GE(notes.notePopover()->contentSize().height(), text->height());
+    notes.closePopover();
+}
+
+} // namespace
