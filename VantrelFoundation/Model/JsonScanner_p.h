@@ -13,6 +13,7 @@
 // Any of them returning false stops the scan. A view given to string or key lasts only for that call.
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -163,28 +164,52 @@ private:
 
     static constexpr std::uint64_t repeated(unsigned char byte) { return 0x0101010101010101ULL * byte; }
 
-    /** A word of eight bytes in which some byte is below 0x20, a quote, a backslash or not ASCII. */
-    static bool needsAttention(std::uint64_t word)
+    /**
+     * The bytes of a word from loadWord() that are below 0x20, a quote, a backslash or not ASCII, each
+     * marked by its high bit. The first marked byte is always one of them; after it, a byte may be marked by a
+     * borrow, so only the first mark is to be trusted.
+     */
+    static std::uint64_t attentionMarks(std::uint64_t word)
     {
         const std::uint64_t high = repeated(0x80);
         const std::uint64_t control = (word - repeated(0x20)) & ~word & high;
         const std::uint64_t quote = ((word ^ repeated('"')) - repeated(0x01)) & ~(word ^ repeated('"')) & high;
         const std::uint64_t backslash = ((word ^ repeated('\\')) - repeated(0x01)) & ~(word ^ repeated('\\')) & high;
-        return (control | quote | backslash | (word & high)) != 0;
+        return control | quote | backslash | (word & high);
     }
+
+    /** Eight bytes from `at`, the first in the lowest byte of the word whatever the machine's byte order. */
+    static std::uint64_t loadWord(const char *at)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, at, 8);
+        if constexpr (std::endian::native != std::endian::little)
+            word = __builtin_bswap64(word);
+        return word;
+    }
+
+    /** How many bytes come before the first nonzero byte of a word from loadWord() (the word is not zero). */
+    static int leadingBytesBeforeMark(std::uint64_t marks) { return std::countr_zero(marks) / 8; }
+
+    static bool isWhitespace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
     void skipWhitespace()
     {
-        // Documents are often indented with long runs of spaces.
-        while (m_end - m_position >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, m_position, 8);
-            if (word != repeated(' '))
-                break;
-            m_position += 8;
-        }
-        while (m_position != m_end && (*m_position == ' ' || *m_position == '\n' || *m_position == '\r' || *m_position == '\t'))
+        // Documents are often indented with runs of spaces after each line break: a word of eight bytes at a time
+        // says how many spaces lead it.
+        while (m_position != m_end && static_cast<unsigned char>(*m_position) <= ' ') {
+            if (m_end - m_position >= 8) {
+                const std::uint64_t others = loadWord(m_position) ^ repeated(' ');
+                if (others == 0) {
+                    m_position += 8;
+                    continue;
+                }
+                m_position += leadingBytesBeforeMark(others);
+            }
+            if (m_position == m_end || !isWhitespace(*m_position))
+                return;
             ++m_position;
+        }
     }
 
     bool literal(std::string_view word)
@@ -199,10 +224,10 @@ private:
     void skipPlainBytes()
     {
         while (m_end - m_position >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, m_position, 8);
-            if (needsAttention(word))
-                break;
+            if (const std::uint64_t marks = attentionMarks(loadWord(m_position))) {
+                m_position += leadingBytesBeforeMark(marks);
+                return;
+            }
             m_position += 8;
         }
         while (m_position != m_end) {

@@ -13,13 +13,13 @@ namespace nytjson
 class TreeBuilder
 {
 public:
-    explicit TreeBuilder(JsonTree &tree, qsizetype inputSize)
+    explicit TreeBuilder(JsonTree &tree, std::string_view data)
         : m_tree(tree)
     {
-        // Its text is part of the input. Puzzle documents give about one value for every 20 bytes; a tighter
-        // document makes the list grow once or twice, while a larger guess would cost more than it saves.
-        m_tree.m_nodes.reserve(size_t(std::min<qsizetype>(inputSize / 16 + 16, 1 << 16)));
-        m_tree.m_text.reserve(size_t(inputSize));
+        m_tree.m_data = data;
+        // Puzzle documents give about one value for every 20 bytes; a tighter document makes the list grow once
+        // or twice, while a larger guess would cost more than it saves.
+        m_tree.m_nodes.reserve(size_t(std::min<size_t>(data.size() / 16 + 16, 1 << 16)));
         m_open.reserve(16);
     }
 
@@ -48,18 +48,16 @@ public:
     {
         const qint32 index = add(JsonTree::Kind::string);
         JsonTree::Node &node = m_tree.m_nodes[size_t(index)];
-        node.textOffset = quint32(m_tree.m_text.size());
+        node.textInData = store(value, node.textOffset);
         node.textLength = quint32(value.size());
-        m_tree.m_text += value;
         return true;
     }
     bool startObject() { return open(JsonTree::Kind::object); }
     bool key(std::string_view value)
     {
-        m_keyOffset = quint32(m_tree.m_text.size());
+        m_keyInData = store(value, m_keyOffset);
         m_keyLength = quint32(value.size());
         m_keyHasUnderscore = value.find('_') != std::string_view::npos;
-        m_tree.m_text += value;
         return true;
     }
     bool endObject() { return close(); }
@@ -73,6 +71,23 @@ private:
         qint32 lastChild;
     };
 
+    /**
+     * Where a text from the scanner is kept: a view of the data (a text without escapes) stays there, a decoded
+     * one is copied to the tree's text. Gives the offset, and whether it is one into the data.
+     */
+    bool store(std::string_view text, quint32 &offset)
+    {
+        const auto begin = reinterpret_cast<std::uintptr_t>(m_tree.m_data.data());
+        const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+        if (at >= begin && text.size() <= m_tree.m_data.size() && at - begin <= m_tree.m_data.size() - text.size()) {
+            offset = quint32(at - begin);
+            return true;
+        }
+        offset = quint32(m_tree.m_text.size());
+        m_tree.m_text += text;
+        return false;
+    }
+
     qint32 add(JsonTree::Kind kind)
     {
         const auto index = qint32(m_tree.m_nodes.size());
@@ -85,6 +100,7 @@ private:
                 node.keyOffset = m_keyOffset;
                 node.keyLength = m_keyLength;
                 node.keyHasUnderscore = m_keyHasUnderscore;
+                node.keyInData = m_keyInData;
             }
             if (parent.lastChild < 0)
                 container.firstChild = index;
@@ -112,12 +128,13 @@ private:
     quint32 m_keyOffset = 0;
     quint32 m_keyLength = 0;
     bool m_keyHasUnderscore = false;
+    bool m_keyInData = false;
 };
 
 JsonTree JsonTree::parse(QByteArrayView data)
 {
     JsonTree tree;
-    TreeBuilder builder(tree, data.size());
+    TreeBuilder builder(tree, std::string_view(data.data(), size_t(data.size())));
     outsidejson::parse(data, builder);
     return tree;
 }
