@@ -15,6 +15,7 @@
 
 #include <QLocale>
 
+#include <cstring>
 #include <filesystem>
 
 using namespace Qt::StringLiterals;
@@ -363,3 +364,50 @@ INSTANTIATE_TEST_SUITE_P(Documents, NYTJSONFingerprintTest,
             "Empty", nullptr, "lin313__crosswords_empty_2023_01_05_empty.json", "70d6fecdfeea994ff2a3fcd3c5e268ca63bc098099ccf9c8d00dca45893ec404"},
         NYTFingerprintCase {"Mini", nullptr, "lin313__crosswords_mini_2023_01_26.json", "95165e4059c1ef7d8cd3431fd777a28413da55896df4a034f16b6c03d9b96c74"}),
     [](const testing::TestParamInfo<NYTFingerprintCase> &info) { return std::string(info.param.name); });
+
+// A clue's members are found in one walk over them: a later duplicate still wins, snake-case keys still match,
+// and a damaged clue is still refused for its first problem in reading order.
+struct NYTClueMemberCase
+{
+    const char *name;
+    /** Text replaced in the compact document (keys in alphabetical order) and its replacement. */
+    const char *from;
+    const char *to;
+    /** The first Across clue's text, or empty when the document is refused. */
+    const char16_t *text;
+    const char16_t *reason;
+};
+
+class NYTJSONClueMemberTest : public testing::TestWithParam<NYTClueMemberCase>
+{
+};
+
+TEST_P(NYTJSONClueMemberTest, ReadsOrRefusesTheClue)
+{
+    std::string text = document().dump();
+    const size_t at = text.find(GetParam().from);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, std::strlen(GetParam().from), GetParam().to);
+    const QByteArray data = QByteArray::fromStdString(text);
+    if (*GetParam().text) {
+        EXPECT_EQ(NYTJSONReader::makePuzzle(data)->acrossClues()[0]->text(), QString::fromUtf16(GetParam().text));
+        return;
+    }
+    try {
+        (void)NYTJSONReader::makePuzzle(data);
+        FAIL() << "accepted";
+    } catch (const CrosswordPuzzleError &error) {
+        EXPECT_EQ(error.reason(), QString::fromUtf16(GetParam().reason));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clues, NYTJSONClueMemberTest,
+    testing::Values(NYTClueMemberCase {"LaterDuplicateWins", R"("value":" Pet ")", R"("value":" Pet ","value":"Dog")", u"Dog", u""},
+        NYTClueMemberCase {"SnakeCaseKeys", R"("clueEnd":2,"clueNum":1,"clueStart":0)", R"("clue_end":2,"clue_num":1,"CLUE_START":0)", u"Pet", u""},
+        NYTClueMemberCase {"NullFormatting", R"("formatted":"<i>Pet</i>")", R"("formatted":null)", u"Pet", u""},
+        NYTClueMemberCase {"MissingEnd", R"("clueEnd":2,)", "", u"", u"\u201CpuzzleData.clues.A[0].clueEnd\u201D is missing"},
+        NYTClueMemberCase {"NumberAsText", R"("clueNum":1)", R"("clueNum":"1")", u"", u"\u201CpuzzleData.clues.A[0].clueNum\u201D is not a whole number"},
+        NYTClueMemberCase {"FirstProblemInReadingOrder", R"("clueEnd":2,"clueNum":1,"clueStart":0,"formatted":"<i>Pet</i>","value":" Pet ")",
+            R"("clueNum":1,"clueStart":0,"formatted":"<i>Pet</i>","value":7)", u"", u"\u201CpuzzleData.clues.A[0].clueEnd\u201D is missing"},
+        NYTClueMemberCase {"TextValue", R"("value":" Pet ")", R"("value":7)", u"", u"\u201CpuzzleData.clues.A[0].value\u201D is not a text"}),
+    [](const testing::TestParamInfo<NYTClueMemberCase> &info) { return std::string(info.param.name); });

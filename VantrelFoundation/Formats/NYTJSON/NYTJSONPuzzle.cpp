@@ -115,22 +115,45 @@ public:
         }
         return found;
     }
-    /** The member unless it is missing or null. */
-    const JsonTree::Node *find(std::string_view name) const
+    /**
+     * member() of each name in one walk over the members, for objects read many times over (clues): found[i] is
+     * the member named names[i], or null.
+     */
+    template<size_t Count>
+    std::array<const JsonTree::Node *, Count> members(const std::array<std::string_view, Count> &names) const
     {
-        const JsonTree::Node *value = member(name);
-        return value && value->kind != Kind::null ? value : nullptr;
+        std::array<const JsonTree::Node *, Count> found {};
+        for (qint32 child = m_node.firstChild; child >= 0; child = m_tree.node(child).nextSibling) {
+            const JsonTree::Node &value = m_tree.node(child);
+            const std::string_view key = m_tree.key(value);
+            const std::string camelKey = value.keyHasUnderscore ? camelCased(key) : std::string();
+            const std::string_view matched = value.keyHasUnderscore ? std::string_view(camelKey) : key;
+            // The names differ, so a key matches one of them at most.
+            for (size_t i = 0; i < Count; ++i) {
+                if (matched == names[i]) {
+                    found[i] = &value;
+                    break;
+                }
+            }
+        }
+        return found;
     }
-    const JsonTree::Node &required(std::string_view name) const
+    /** The member unless it is missing or null. */
+    const JsonTree::Node *find(std::string_view name) const { return unlessNull(member(name)); }
+    static const JsonTree::Node *unlessNull(const JsonTree::Node *value) { return value && value->kind != Kind::null ? value : nullptr; }
+    const JsonTree::Node &required(std::string_view name) const { return required(name, member(name)); }
+    /** The member `value` found under `name`, which must not be missing. */
+    const JsonTree::Node &required(std::string_view name, const JsonTree::Node *value) const
     {
-        const JsonTree::Node *value = member(name);
         if (!value)
             fail(m_path.member(name), "is missing");
         return *value;
     }
 
-    QString string(std::string_view name) const { return stringValue(m_tree, required(name), m_path.member(name)); }
-    qint64 integer(std::string_view name) const { return integerValue(required(name), m_path.member(name)); }
+    QString string(std::string_view name) const { return string(name, member(name)); }
+    QString string(std::string_view name, const JsonTree::Node *value) const { return stringValue(m_tree, required(name, value), m_path.member(name)); }
+    qint64 integer(std::string_view name) const { return integer(name, member(name)); }
+    qint64 integer(std::string_view name, const JsonTree::Node *value) const { return integerValue(required(name, value), m_path.member(name)); }
     bool boolean(std::string_view name) const
     {
         const JsonTree::Node &value = required(name);
@@ -242,12 +265,13 @@ QStringList answerStrings(const JsonTree &tree, const JsonTree::Node &value, con
 NYTJSONPuzzle::Clue decodeClue(const JsonTree &tree, const JsonTree::Node &node, const Path &path)
 {
     const Object object(tree, node, path);
+    const auto [clueNum, clueStart, clueEnd, value, formatted] = object.members<5>({"clueNum", "clueStart", "clueEnd", "value", "formatted"});
     NYTJSONPuzzle::Clue clue;
-    clue.clueNum = object.integer("clueNum");
-    clue.clueStart = object.integer("clueStart");
-    clue.clueEnd = object.integer("clueEnd");
-    clue.value = object.string("value");
-    if (const JsonTree::Node *formatted = object.find("formatted"))
+    clue.clueNum = object.integer("clueNum", clueNum);
+    clue.clueStart = object.integer("clueStart", clueStart);
+    clue.clueEnd = object.integer("clueEnd", clueEnd);
+    clue.value = object.string("value", value);
+    if (Object::unlessNull(formatted))
         clue.formatted = Object::stringValue(tree, *formatted, object.path("formatted"));
     return clue;
 }
