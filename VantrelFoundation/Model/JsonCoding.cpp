@@ -30,7 +30,7 @@ BasicJson parseBounded(QByteArrayView data)
 {
     BasicJson result;
     nlohmann::detail::json_sax_dom_parser<BasicJson> builder(result, true);
-    outsidejson::parse<BasicJson>(data, builder);
+    outsidejson::parseSax<BasicJson>(data, builder);
     return result;
 }
 

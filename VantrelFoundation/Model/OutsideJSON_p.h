@@ -1,9 +1,11 @@
 #pragma once
 
 // The one parse of JSON from outside (files, downloads) that every reader goes through (not installed, not
-// exported): the size bound first, then nlohmann's SAX parser, which keeps its nesting on the heap, with every
-// container deeper than the limit refused before anything is built for it.
+// exported): the size bound first, then the strict scanner, which keeps its nesting in a fixed table and refuses
+// every container deeper than the limit before anything is built for it. A refusal is explained by nlohmann's
+// parser, run again over the same data with the same depth limit, so that its error texts stay what they were.
 
+#include <VantrelFoundation/Model/JsonScanner_p.h>
 #include <VantrelFoundation/Model/PuzzleDataLimits.h>
 
 #include <KTFoundation/Errors/KTDecodingError.h>
@@ -19,7 +21,7 @@
 namespace outsidejson
 {
 
-/** Passes every event on to `Handler`, refusing containers nested deeper than PuzzleDataLimits allows. */
+/** Passes every nlohmann parser event on to `Handler`, refusing containers nested deeper than PuzzleDataLimits allows. */
 template<typename BasicJson, typename Handler>
 class DepthLimited
 {
@@ -77,31 +79,114 @@ private:
     bool m_tooDeep = false;
 };
 
+/** Gives the scanner's events to a nlohmann SAX handler (such as its DOM builder) in the form it takes them. */
+template<typename BasicJson, typename Sax>
+class SaxEvents
+{
+public:
+    explicit SaxEvents(Sax &sax)
+        : m_sax(sax)
+    {
+    }
+
+    bool null() { return m_sax.null(); }
+    bool boolean(bool value) { return m_sax.boolean(value); }
+    bool integer(std::int64_t value) { return m_sax.number_integer(typename BasicJson::number_integer_t(value)); }
+    bool unsignedInteger(std::uint64_t value) { return m_sax.number_unsigned(typename BasicJson::number_unsigned_t(value)); }
+    bool floating(double value, std::string_view text)
+    {
+        m_text.assign(text);
+        return m_sax.number_float(typename BasicJson::number_float_t(value), m_text);
+    }
+    bool string(std::string_view value)
+    {
+        m_text.assign(value);
+        return m_sax.string(m_text);
+    }
+    bool key(std::string_view value)
+    {
+        m_text.assign(value);
+        return m_sax.key(m_text);
+    }
+    bool startObject() { return m_sax.start_object(std::size_t(-1)); }
+    bool endObject() { return m_sax.end_object(); }
+    bool startArray() { return m_sax.start_array(std::size_t(-1)); }
+    bool endArray() { return m_sax.end_array(); }
+
+private:
+    Sax &m_sax;
+    typename BasicJson::string_t m_text;
+};
+
 [[noreturn]] inline void throwNotJSON(const QString &detail)
 {
     throw KTDecodingError(KTDecodingError::Kind::dataCorrupted, {}, QStringLiteral("The data is not valid JSON: ") + detail);
 }
 
-/**
- * Drives `handler` (a nlohmann SAX handler for `BasicJson`) over the data.
- * \throws CrosswordPuzzleError (invalidPuzzleDataError) for data over the size limit; KTDecodingError
- * (dataCorrupted) for data that is not JSON or is nested too deeply, the description saying which.
- */
-template<typename BasicJson, typename Handler>
-void parse(QByteArrayView data, Handler &handler)
+/** Takes every event and refuses nothing; a syntax error is thrown as nlohmann reports it. */
+struct Acceptor
 {
-    PuzzleDataLimits::checkDataSize(data.size());
-    DepthLimited<BasicJson, Handler> limited(handler);
-    bool parsed = false;
+    using Json = nlohmann::json;
+
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(Json::number_integer_t) { return true; }
+    bool number_unsigned(Json::number_unsigned_t) { return true; }
+    bool number_float(Json::number_float_t, const Json::string_t &) { return true; }
+    bool string(Json::string_t &) { return true; }
+    bool binary(Json::binary_t &) { return true; }
+    bool start_object(std::size_t) { return true; }
+    bool key(Json::string_t &) { return true; }
+    bool end_object() { return true; }
+    bool start_array(std::size_t) { return true; }
+    bool end_array() { return true; }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &error) { throw error; }
+};
+
+/**
+ * Throws why the data was refused, in nlohmann's words: the syntax error, or the nesting, whichever comes
+ * first in the data.
+ */
+[[noreturn]] inline void throwRefusal(QByteArrayView data)
+{
+    Acceptor acceptor;
+    DepthLimited<nlohmann::json, Acceptor> limited(acceptor);
     try {
-        parsed = BasicJson::sax_parse(data.data(), data.data() + data.size(), &limited);
+        nlohmann::json::sax_parse(data.data(), data.data() + data.size(), &limited);
     } catch (const nlohmann::json::exception &error) {
         throwNotJSON(QString::fromUtf8(error.what()));
     }
     if (limited.tooDeep())
         throwNotJSON(QStringLiteral("it is nested more than %1 levels deep").arg(PuzzleDataLimits::MaximumJSONDepth));
-    if (!parsed)
-        throwNotJSON(QStringLiteral("it is damaged"));
+    // The data is JSON, but a handler stopped reading it.
+    throwNotJSON(QStringLiteral("it is damaged"));
+}
+
+/**
+ * Scans the data, passing its values to `handler` (the scanner's events, see JsonScanner_p.h).
+ * \throws CrosswordPuzzleError (invalidPuzzleDataError) for data over the size limit; KTDecodingError
+ * (dataCorrupted) for data that is not JSON or is nested too deeply, the description saying which.
+ */
+template<typename Handler>
+void parse(QByteArrayView data, Handler &handler)
+{
+    PuzzleDataLimits::checkDataSize(data.size());
+    ScanResult result = ScanResult::refused;
+    try {
+        result = scanJson<PuzzleDataLimits::MaximumJSONDepth>(std::string_view(data.data(), size_t(data.size())), handler);
+    } catch (const nlohmann::json::exception &error) {
+        throwNotJSON(QString::fromUtf8(error.what()));
+    }
+    if (result != ScanResult::accepted)
+        throwRefusal(data);
+}
+
+/** parse() for a nlohmann SAX handler of `BasicJson`. */
+template<typename BasicJson, typename Sax>
+void parseSax(QByteArrayView data, Sax &sax)
+{
+    SaxEvents<BasicJson, Sax> events(sax);
+    parse(data, events);
 }
 
 } // namespace outsidejson

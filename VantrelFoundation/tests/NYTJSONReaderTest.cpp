@@ -1,4 +1,5 @@
 #include "FixtureFiles.h"
+#include "PuzzleFingerprint.h"
 #include "TestSupport.h"
 
 #include <VantrelFoundation/Formats/AcrossLite/AcrossLiteDecoder.h>
@@ -12,6 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QLocale>
+
+#include <cstring>
 #include <filesystem>
 
 using namespace Qt::StringLiterals;
@@ -157,7 +161,11 @@ TEST_P(NYTJSONDateTest, ReadsOnlyWholeValidDates)
 
 INSTANTIATE_TEST_SUITE_P(Dates, NYTJSONDateTest,
     testing::Values(NYTDateCase {"Short", "2024-1-5", true}, NYTDateCase {"YearMonth", "2024-01", false}, NYTDateCase {"February30", "2024-02-30", false},
-        NYTDateCase {"WithTime", "2024-01-05T00:00", false}, NYTDateCase {"Digits", "20240105", false}),
+        NYTDateCase {"WithTime", "2024-01-05T00:00", false}, NYTDateCase {"Digits", "20240105", false}, NYTDateCase {"WordsPassedOver", "Fri-2024-1-5", true},
+        NYTDateCase {"RepeatedDashes", "2024--1-5-", true}, NYTDateCase {"PlusSigns", "+2024-+01-+05", true}, NYTDateCase {"LoneSign", "2024-+-1-5", true},
+        NYTDateCase {"FourNumbers", "2024-1-5-7", false}, NYTDateCase {"TrailingSpace", "2024-1-5 ", false}, NYTDateCase {"NonASCIIDigits", "2024-1-٥", false},
+        NYTDateCase {"Overflow", "2024-1-5-99999999999", false}, NYTDateCase {"LeadingZeros", "0000000000002024-0001-0005", true},
+        NYTDateCase {"Empty", "", false}),
     [](const testing::TestParamInfo<NYTDateCase> &info) { return std::string(info.param.name); });
 
 // Downloaded data is untrusted: whatever does not fit the board is refused, never read out of range.
@@ -275,3 +283,131 @@ TEST(NYTJSONFixtureDetailTest, RebusCirclesAndShadingFromARealDocument)
     EXPECT_GT(circled, 0);
     EXPECT_GT(shaded, 0);
 }
+
+// Everything the reader builds, pinned by a digest of its fingerprint: reading faster must not read differently.
+// The digests were recorded from the reader before its parse and its building of squares were sped up.
+struct NYTFingerprintCase
+{
+    const char *name;
+    /** A hand-made document, or empty for the fixture named by `fixture`. */
+    std::function<Json()> document;
+    const char *fixture;
+    const char *digest;
+};
+
+class NYTJSONFingerprintTest : public testing::TestWithParam<NYTFingerprintCase>
+{
+};
+
+TEST_P(NYTJSONFingerprintTest, ReadsExactlyAsBefore)
+{
+    // A title made from the print date has the day and month names of the system's language.
+    const QLocale::Language language = QLocale::system().language();
+    if (language != QLocale::English && language != QLocale::C)
+        GTEST_SKIP() << "the digests were recorded with English day and month names";
+    QByteArray data;
+    if (GetParam().document) {
+        data = QByteArray::fromStdString(GetParam().document().dump());
+    } else {
+        VANTREL_REQUIRE_FIXTURES(fixtures);
+        data = vantrel::test::readFileBytes(fixtures / "nyt-json" / GetParam().fixture);
+    }
+    const auto puzzle = NYTJSONReader::makePuzzle(data);
+    EXPECT_EQ(puzzleFingerprintDigest(*puzzle).toStdString(), GetParam().digest);
+}
+
+namespace
+{
+
+Json withoutTitle()
+{
+    Json json = document();
+    json["puzzle_meta"]["publishType"] = "Mini";
+    json["puzzle_meta"]["printDate"] = "2023-+03-07";
+    return json;
+}
+
+Json rebusAndOverlays()
+{
+    Json json = document();
+    json["puzzle_meta"]["title"] = "Given \u00e9 \\ \"quoted\"";
+    json["puzzle_data"]["answers"] = Json::array({Json::array({"C", "CAT"}), "\u00c9", Json::array({"TT", "T"}), nullptr, " ", Json::array()});
+    json["puzzle_data"]["overlayImage"] = {{"on_solve", "https://example.com/b.png"}, {"onStart", "https://example.com/a.png"}};
+    return json;
+}
+
+Json withoutAnswers()
+{
+    Json json = document();
+    json["puzzle_data"]["answers"] = Json::array();
+    json["puzzle_data"]["layout"] = Json::array({1, 1, 1, 0, 1, 0});
+    return json;
+}
+
+Json searchResult()
+{
+    return Json {{"status", "OK"}, {"results", Json::array({rebusAndOverlays(), document()})}};
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Documents, NYTJSONFingerprintTest,
+    testing::Values(NYTFingerprintCase {"Small", document, nullptr, "9b0097f731cee76437726df91d65ef7546c51b84d477ddff1497aa41544c9dd2"},
+        NYTFingerprintCase {"TitleFromTheDate", withoutTitle, nullptr, "27b8d7e22e86cea8c49d68e0338b754d604b352fe964b665abbc92fe51849272"},
+        NYTFingerprintCase {"RebusAndOverlays", rebusAndOverlays, nullptr, "44f69e8245dd78de6e643e623cb49669dec7549a3413bb7f65bd3ce03021d769"},
+        NYTFingerprintCase {"WithoutAnswers", withoutAnswers, nullptr, "fa792dda2322adc9a4e8efd176ff2d12a8f000b4cdd960a4033847c3aa64b6d4"},
+        NYTFingerprintCase {"SearchResult", searchResult, nullptr, "156d3ddcc128277b3f5c6cf44861f968e136ac1d0de93fbcd4cdcb674f89f5d1"},
+        NYTFingerprintCase {"Sunday", nullptr, "lin313__crosswords_2023_02_12.json", "5f5fed7fdee01e8697f4b006ec3bd373d7f014c93ac73271fcafa77d9195766a"},
+        NYTFingerprintCase {"Weekday", nullptr, "lin313__crosswords_2023_01_05.json", "6c8cd23e7a46126d403cb213e5af9c8c509e7401c8e1d06d1b0739b820b04a57"},
+        NYTFingerprintCase {"NewYear", nullptr, "lin313__crosswords_2023_01_01.json", "a9361fa8bffdbc3b3c39056287632f2816f74fd8e17a90a4de474dbdce6ecf6b"},
+        NYTFingerprintCase {
+            "Empty", nullptr, "lin313__crosswords_empty_2023_01_05_empty.json", "70d6fecdfeea994ff2a3fcd3c5e268ca63bc098099ccf9c8d00dca45893ec404"},
+        NYTFingerprintCase {"Mini", nullptr, "lin313__crosswords_mini_2023_01_26.json", "95165e4059c1ef7d8cd3431fd777a28413da55896df4a034f16b6c03d9b96c74"}),
+    [](const testing::TestParamInfo<NYTFingerprintCase> &info) { return std::string(info.param.name); });
+
+// A clue's members are found in one walk over them: a later duplicate still wins, snake-case keys still match,
+// and a damaged clue is still refused for its first problem in reading order.
+struct NYTClueMemberCase
+{
+    const char *name;
+    /** Text replaced in the compact document (keys in alphabetical order) and its replacement. */
+    const char *from;
+    const char *to;
+    /** The first Across clue's text, or empty when the document is refused. */
+    const char16_t *text;
+    const char16_t *reason;
+};
+
+class NYTJSONClueMemberTest : public testing::TestWithParam<NYTClueMemberCase>
+{
+};
+
+TEST_P(NYTJSONClueMemberTest, ReadsOrRefusesTheClue)
+{
+    std::string text = document().dump();
+    const size_t at = text.find(GetParam().from);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, std::strlen(GetParam().from), GetParam().to);
+    const QByteArray data = QByteArray::fromStdString(text);
+    if (*GetParam().text) {
+        EXPECT_EQ(NYTJSONReader::makePuzzle(data)->acrossClues()[0]->text(), QString::fromUtf16(GetParam().text));
+        return;
+    }
+    try {
+        (void)NYTJSONReader::makePuzzle(data);
+        FAIL() << "accepted";
+    } catch (const CrosswordPuzzleError &error) {
+        EXPECT_EQ(error.reason(), QString::fromUtf16(GetParam().reason));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clues, NYTJSONClueMemberTest,
+    testing::Values(NYTClueMemberCase {"LaterDuplicateWins", R"("value":" Pet ")", R"("value":" Pet ","value":"Dog")", u"Dog", u""},
+        NYTClueMemberCase {"SnakeCaseKeys", R"("clueEnd":2,"clueNum":1,"clueStart":0)", R"("clue_end":2,"clue_num":1,"CLUE_START":0)", u"Pet", u""},
+        NYTClueMemberCase {"NullFormatting", R"("formatted":"<i>Pet</i>")", R"("formatted":null)", u"Pet", u""},
+        NYTClueMemberCase {"MissingEnd", R"("clueEnd":2,)", "", u"", u"\u201CpuzzleData.clues.A[0].clueEnd\u201D is missing"},
+        NYTClueMemberCase {"NumberAsText", R"("clueNum":1)", R"("clueNum":"1")", u"", u"\u201CpuzzleData.clues.A[0].clueNum\u201D is not a whole number"},
+        NYTClueMemberCase {"FirstProblemInReadingOrder", R"("clueEnd":2,"clueNum":1,"clueStart":0,"formatted":"<i>Pet</i>","value":" Pet ")",
+            R"("clueNum":1,"clueStart":0,"formatted":"<i>Pet</i>","value":7)", u"", u"\u201CpuzzleData.clues.A[0].clueEnd\u201D is missing"},
+        NYTClueMemberCase {"TextValue", R"("value":" Pet ")", R"("value":7)", u"", u"\u201CpuzzleData.clues.A[0].value\u201D is not a text"}),
+    [](const testing::TestParamInfo<NYTClueMemberCase> &info) { return std::string(info.param.name); });

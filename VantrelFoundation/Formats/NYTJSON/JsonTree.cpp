@@ -2,26 +2,25 @@
 
 #include <VantrelFoundation/Model/OutsideJSON_p.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
 namespace nytjson
 {
 
-/** Receives the parser's events and appends each value to the tree under the container open at the time. */
+/** Receives the scanner's events and appends each value to the tree under the container open at the time. */
 class TreeBuilder
 {
 public:
-    using Json = nlohmann::json;
-    using number_integer_t = Json::number_integer_t;
-    using number_unsigned_t = Json::number_unsigned_t;
-    using number_float_t = Json::number_float_t;
-    using string_t = Json::string_t;
-    using binary_t = Json::binary_t;
-
-    explicit TreeBuilder(JsonTree &tree, qsizetype inputSize)
+    explicit TreeBuilder(JsonTree &tree, std::string_view data)
         : m_tree(tree)
     {
-        // A value takes a handful of bytes of JSON at least, and its text is part of the input.
-        m_tree.m_nodes.reserve(size_t(std::min<qsizetype>(inputSize / 8 + 16, 1 << 16)));
-        m_tree.m_text.reserve(size_t(inputSize));
+        m_tree.m_data = data;
+        // Puzzle documents give about one value for every 20 bytes; a tighter document makes the list grow once
+        // or twice, while a larger guess would cost more than it saves.
+        m_tree.m_nodes.reserve(size_t(std::min<size_t>(data.size() / 16 + 16, 1 << 16)));
+        m_open.reserve(16);
     }
 
     bool null() { return add(JsonTree::Kind::null) >= 0; }
@@ -30,43 +29,40 @@ public:
         m_tree.m_nodes[size_t(add(JsonTree::Kind::boolean))].boolean = value;
         return true;
     }
-    bool number_integer(number_integer_t value)
+    bool integer(std::int64_t value)
     {
         m_tree.m_nodes[size_t(add(JsonTree::Kind::integer))].integer = value;
         return true;
     }
-    bool number_unsigned(number_unsigned_t value)
+    bool unsignedInteger(std::uint64_t value)
     {
         m_tree.m_nodes[size_t(add(JsonTree::Kind::unsignedInteger))].unsignedInteger = value;
         return true;
     }
-    bool number_float(number_float_t value, const string_t &)
+    bool floating(double value, std::string_view)
     {
         m_tree.m_nodes[size_t(add(JsonTree::Kind::floating))].floating = value;
         return true;
     }
-    bool string(string_t &value)
+    bool string(std::string_view value)
     {
         const qint32 index = add(JsonTree::Kind::string);
         JsonTree::Node &node = m_tree.m_nodes[size_t(index)];
-        node.textOffset = quint32(m_tree.m_text.size());
+        node.textInData = store(value, node.textOffset);
         node.textLength = quint32(value.size());
-        m_tree.m_text += value;
         return true;
     }
-    bool binary(binary_t &) { return false; }
-    bool start_object(std::size_t) { return open(JsonTree::Kind::object); }
-    bool key(string_t &value)
+    bool startObject() { return open(JsonTree::Kind::object); }
+    bool key(std::string_view value)
     {
-        m_keyOffset = quint32(m_tree.m_text.size());
+        m_keyInData = store(value, m_keyOffset);
         m_keyLength = quint32(value.size());
-        m_tree.m_text += value;
+        m_keyHasUnderscore = value.find('_') != std::string_view::npos;
         return true;
     }
-    bool end_object() { return close(); }
-    bool start_array(std::size_t) { return open(JsonTree::Kind::array); }
-    bool end_array() { return close(); }
-    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &error) { throw error; }
+    bool endObject() { return close(); }
+    bool startArray() { return open(JsonTree::Kind::array); }
+    bool endArray() { return close(); }
 
 private:
     struct Open
@@ -74,6 +70,23 @@ private:
         qint32 node;
         qint32 lastChild;
     };
+
+    /**
+     * Where a text from the scanner is kept: a view of the data (a text without escapes) stays there, a decoded
+     * one is copied to the tree's text. Gives the offset, and whether it is one into the data.
+     */
+    bool store(std::string_view text, quint32 &offset)
+    {
+        const auto begin = reinterpret_cast<std::uintptr_t>(m_tree.m_data.data());
+        const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+        if (at >= begin && text.size() <= m_tree.m_data.size() && at - begin <= m_tree.m_data.size() - text.size()) {
+            offset = quint32(at - begin);
+            return true;
+        }
+        offset = quint32(m_tree.m_text.size());
+        m_tree.m_text += text;
+        return false;
+    }
 
     qint32 add(JsonTree::Kind kind)
     {
@@ -86,6 +99,8 @@ private:
             if (container.kind == JsonTree::Kind::object) {
                 node.keyOffset = m_keyOffset;
                 node.keyLength = m_keyLength;
+                node.keyHasUnderscore = m_keyHasUnderscore;
+                node.keyInData = m_keyInData;
             }
             if (parent.lastChild < 0)
                 container.firstChild = index;
@@ -112,13 +127,15 @@ private:
     std::vector<Open> m_open;
     quint32 m_keyOffset = 0;
     quint32 m_keyLength = 0;
+    bool m_keyHasUnderscore = false;
+    bool m_keyInData = false;
 };
 
 JsonTree JsonTree::parse(QByteArrayView data)
 {
     JsonTree tree;
-    TreeBuilder builder(tree, data.size());
-    outsidejson::parse<nlohmann::json>(data, builder);
+    TreeBuilder builder(tree, std::string_view(data.data(), size_t(data.size())));
+    outsidejson::parse(data, builder);
     return tree;
 }
 

@@ -32,11 +32,20 @@ public:
     struct Node
     {
         Kind kind = Kind::null;
-        bool boolean = false;
-        qint64 integer = 0;
-        quint64 unsignedInteger = 0;
-        double floating = 0.0;
-        // The string value, and for a member of an object its key, as ranges of the tree's text.
+        /** Whether the key under which an object holds the node has an underscore (and so may need camel-casing). */
+        bool keyHasUnderscore = false;
+        // Whether the string value and the key are ranges of the parsed data (text without escapes, nearly all)
+        // rather than of the tree's own text (decoded escapes).
+        bool textInData = false;
+        bool keyInData = false;
+        // The value of a boolean or number node, as its kind says.
+        union {
+            bool boolean;
+            qint64 integer = 0;
+            quint64 unsignedInteger;
+            double floating;
+        };
+        // The string value, and for a member of an object its key, as ranges of the parsed data or the tree's text.
         quint32 textOffset = 0;
         quint32 textLength = 0;
         quint32 keyOffset = 0;
@@ -47,7 +56,8 @@ public:
     };
 
     /**
-     * The tree of JSON from outside, parsed with the shared size and depth bounds.
+     * The tree of JSON from outside, parsed with the shared size and depth bounds. The tree refers to `data`
+     * for its texts: the data must outlive it, unchanged.
      * \throws CrosswordPuzzleError (invalidPuzzleDataError) for oversized data; KTDecodingError for data that is
      * not JSON or is nested too deeply.
      */
@@ -55,14 +65,17 @@ public:
 
     const Node &root() const { return m_nodes.front(); }
     const Node &node(qint32 index) const { return m_nodes[size_t(index)]; }
-    /** The string value of a node (UTF-8, as nlohmann has validated it). */
-    std::string_view text(const Node &node) const { return std::string_view(m_text).substr(node.textOffset, node.textLength); }
+    /** The string value of a node (UTF-8, as the scanner has validated it). */
+    std::string_view text(const Node &node) const { return (node.textInData ? m_data : std::string_view(m_text)).substr(node.textOffset, node.textLength); }
     /** The key under which an object holds the node. */
-    std::string_view key(const Node &node) const { return std::string_view(m_text).substr(node.keyOffset, node.keyLength); }
+    std::string_view key(const Node &node) const { return (node.keyInData ? m_data : std::string_view(m_text)).substr(node.keyOffset, node.keyLength); }
 
 private:
     friend class TreeBuilder;
     std::vector<Node> m_nodes;
+    /** The parsed data, which holds every text without escapes. */
+    std::string_view m_data;
+    /** The texts that had escapes, decoded. */
     std::string m_text;
 };
 

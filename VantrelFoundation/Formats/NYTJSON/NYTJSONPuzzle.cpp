@@ -2,6 +2,7 @@
 
 #include "JsonTree_p.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -78,9 +79,10 @@ std::string camelCased(std::string_view key)
 }
 
 /** The key as the decoder matches it: camel case, converted only when the key has an underscore. */
-bool keyMatches(std::string_view key, std::string_view name)
+bool keyMatches(const JsonTree &tree, const JsonTree::Node &value, std::string_view name)
 {
-    if (key.find('_') == std::string_view::npos)
+    const std::string_view key = tree.key(value);
+    if (!value.keyHasUnderscore)
         return key == name;
     return camelCased(key) == name;
 }
@@ -108,27 +110,50 @@ public:
         const JsonTree::Node *found = nullptr;
         for (qint32 child = m_node.firstChild; child >= 0; child = m_tree.node(child).nextSibling) {
             const JsonTree::Node &value = m_tree.node(child);
-            if (keyMatches(m_tree.key(value), name))
+            if (keyMatches(m_tree, value, name))
                 found = &value;
         }
         return found;
     }
-    /** The member unless it is missing or null. */
-    const JsonTree::Node *find(std::string_view name) const
+    /**
+     * member() of each name in one walk over the members, for objects read many times over (clues): found[i] is
+     * the member named names[i], or null.
+     */
+    template<size_t Count>
+    std::array<const JsonTree::Node *, Count> members(const std::array<std::string_view, Count> &names) const
     {
-        const JsonTree::Node *value = member(name);
-        return value && value->kind != Kind::null ? value : nullptr;
+        std::array<const JsonTree::Node *, Count> found {};
+        for (qint32 child = m_node.firstChild; child >= 0; child = m_tree.node(child).nextSibling) {
+            const JsonTree::Node &value = m_tree.node(child);
+            const std::string_view key = m_tree.key(value);
+            const std::string camelKey = value.keyHasUnderscore ? camelCased(key) : std::string();
+            const std::string_view matched = value.keyHasUnderscore ? std::string_view(camelKey) : key;
+            // The names differ, so a key matches one of them at most.
+            for (size_t i = 0; i < Count; ++i) {
+                if (matched == names[i]) {
+                    found[i] = &value;
+                    break;
+                }
+            }
+        }
+        return found;
     }
-    const JsonTree::Node &required(std::string_view name) const
+    /** The member unless it is missing or null. */
+    const JsonTree::Node *find(std::string_view name) const { return unlessNull(member(name)); }
+    static const JsonTree::Node *unlessNull(const JsonTree::Node *value) { return value && value->kind != Kind::null ? value : nullptr; }
+    const JsonTree::Node &required(std::string_view name) const { return required(name, member(name)); }
+    /** The member `value` found under `name`, which must not be missing. */
+    const JsonTree::Node &required(std::string_view name, const JsonTree::Node *value) const
     {
-        const JsonTree::Node *value = member(name);
         if (!value)
             fail(m_path.member(name), "is missing");
         return *value;
     }
 
-    QString string(std::string_view name) const { return stringValue(m_tree, required(name), m_path.member(name)); }
-    qint64 integer(std::string_view name) const { return integerValue(required(name), m_path.member(name)); }
+    QString string(std::string_view name) const { return string(name, member(name)); }
+    QString string(std::string_view name, const JsonTree::Node *value) const { return stringValue(m_tree, required(name, value), m_path.member(name)); }
+    qint64 integer(std::string_view name) const { return integer(name, member(name)); }
+    qint64 integer(std::string_view name, const JsonTree::Node *value) const { return integerValue(required(name, value), m_path.member(name)); }
     bool boolean(std::string_view name) const
     {
         const JsonTree::Node &value = required(name);
@@ -194,6 +219,23 @@ QStringList stringList(const JsonTree &tree, const JsonTree::Node &array, const 
     return list;
 }
 
+/**
+ * A list of one answer. Nearly every answer is one ASCII letter: their lists are made once and shared, instead
+ * of allocating a list and a text for each square of every puzzle read.
+ */
+QStringList singleAnswer(std::string_view text)
+{
+    static const std::array<QStringList, 128> asciiCharacters = [] {
+        std::array<QStringList, 128> lists;
+        for (size_t c = 0; c < lists.size(); ++c)
+            lists[c] = QStringList {QString(QChar(char16_t(c)))};
+        return lists;
+    }();
+    if (text.size() == 1 && static_cast<unsigned char>(text.front()) < 0x80)
+        return asciiCharacters[static_cast<unsigned char>(text.front())];
+    return {toQString(text)};
+}
+
 /** One cell's answers: an array of strings (a rebus), a single string, or null for a black cell. */
 QStringList answerStrings(const JsonTree &tree, const JsonTree::Node &value, const Path &path)
 {
@@ -216,19 +258,20 @@ QStringList answerStrings(const JsonTree &tree, const JsonTree::Node &value, con
     if (value.kind == Kind::null)
         return blackCell;
     if (value.kind == Kind::string)
-        return {toQString(tree.text(value))};
+        return singleAnswer(tree.text(value));
     fail(path, "is neither nothing, a text nor a list of texts");
 }
 
 NYTJSONPuzzle::Clue decodeClue(const JsonTree &tree, const JsonTree::Node &node, const Path &path)
 {
     const Object object(tree, node, path);
+    const auto [clueNum, clueStart, clueEnd, value, formatted] = object.members<5>({"clueNum", "clueStart", "clueEnd", "value", "formatted"});
     NYTJSONPuzzle::Clue clue;
-    clue.clueNum = object.integer("clueNum");
-    clue.clueStart = object.integer("clueStart");
-    clue.clueEnd = object.integer("clueEnd");
-    clue.value = object.string("value");
-    if (const JsonTree::Node *formatted = object.find("formatted"))
+    clue.clueNum = object.integer("clueNum", clueNum);
+    clue.clueStart = object.integer("clueStart", clueStart);
+    clue.clueEnd = object.integer("clueEnd", clueEnd);
+    clue.value = object.string("value", value);
+    if (Object::unlessNull(formatted))
         clue.formatted = Object::stringValue(tree, *formatted, object.path("formatted"));
     return clue;
 }
@@ -310,12 +353,31 @@ NYTJSONPuzzle decodePuzzle(const JsonTree &tree, const JsonTree::Node &node, con
     return puzzle;
 }
 
+/**
+ * Whether the document has the search result's "status" text and "results" list, the members whose absence
+ * makes the wrapper's decoding fail at once. Checked first so that a plain puzzle, the common case, is not
+ * decoded through a thrown and caught error.
+ */
+bool looksLikeSearchResult(const JsonTree &tree)
+{
+    const JsonTree::Node &root = tree.root();
+    if (root.kind != Kind::object)
+        return false;
+    const Path path;
+    const Object wrapper(tree, root, path);
+    const JsonTree::Node *status = wrapper.member("status");
+    const JsonTree::Node *results = wrapper.member("results");
+    return status && status->kind == Kind::string && results && results->kind == Kind::array;
+}
+
 } // namespace
 
 NYTJSONPuzzle NYTJSONPuzzle::decode(const QByteArray &data)
 {
     const JsonTree tree = JsonTree::parse(data);
     const Path root;
+    if (!looksLikeSearchResult(tree))
+        return decodePuzzle(tree, tree.root(), root);
     // A search result wraps a list of puzzles; its first one is meant. Any failure there is dropped.
     try {
         const Object wrapper(tree, tree.root(), root);

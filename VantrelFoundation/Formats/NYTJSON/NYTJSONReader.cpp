@@ -19,8 +19,10 @@
 #include <Platform/Core/Dates/TimeZone.h>
 
 #include <QDate>
-#include <QRegularExpression>
+#include <QStringTokenizer>
 
+#include <algorithm>
+#include <array>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -61,8 +63,11 @@ const platform::TimeZone &newYorkTimeZone()
     return zone;
 }
 
-/** The Gregorian calendar in New York time, made once: making a calendar costs more than reading the rest. */
-platform::Calendar newYorkCalendar()
+/**
+ * The Gregorian calendar in New York time, made once: making a calendar (which also looks up the system's time
+ * zone) costs more than reading the rest.
+ */
+const platform::Calendar &newYorkCalendar()
 {
     static const platform::Calendar calendar = [] {
         platform::Calendar made(platform::Calendar::Identifier::Gregorian);
@@ -72,22 +77,36 @@ platform::Calendar newYorkCalendar()
     return calendar;
 }
 
-/** The print date "2024-1-5" at noon in New York; nothing unless it is exactly three whole numbers forming a real day. */
+/** Whether a piece of the print date is a whole number: an optional sign, then ASCII digits only. */
+bool isWholeNumber(QStringView piece)
+{
+    if (!piece.isEmpty() && (piece.front() == u'+' || piece.front() == u'-'))
+        piece = piece.sliced(1);
+    if (piece.isEmpty())
+        return false;
+    return std::all_of(piece.begin(), piece.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+/**
+ * The print date "2024-1-5" at noon in New York; nothing unless it is exactly three whole numbers forming a real
+ * day. Pieces between dashes that are not whole numbers are passed over.
+ */
 std::optional<platform::Date> printDate(const QString &text, const platform::Calendar &calendar)
 {
-    static const QRegularExpression integerPattern(u"\\A[+-]?[0-9]+\\z"_s);
-    QList<int> numbers;
-    const QStringList pieces = text.split(u'-', Qt::SkipEmptyParts);
-    for (const QString &piece : pieces) {
-        if (!integerPattern.match(piece).hasMatch())
+    std::array<int, 3> numbers {};
+    qsizetype count = 0;
+    for (const QStringView piece : QStringTokenizer(text, u'-', Qt::SkipEmptyParts)) {
+        if (!isWholeNumber(piece))
             continue;
         bool ok = false;
         const int number = piece.toInt(&ok);
         if (!ok)
             return std::nullopt;
-        numbers.append(number);
+        if (count < qsizetype(numbers.size()))
+            numbers[size_t(count)] = number;
+        ++count;
     }
-    if (numbers.size() != 3 || !QDate(numbers[0], numbers[1], numbers[2]).isValid())
+    if (count != 3 || !QDate(numbers[0], numbers[1], numbers[2]).isValid())
         return std::nullopt;
     platform::DateComponents components;
     components.year = numbers[0];
@@ -152,15 +171,20 @@ std::shared_ptr<CrosswordPuzzle> buildPuzzle(const NYTJSONPuzzle &document, cons
     }
     puzzle->updateCachedClueInformation();
 
+    // A new puzzle's squares are white, blank and without answers: only what the layout and answers change is
+    // stored, once per square.
     for (qint64 i = 0; i < squares; ++i) {
         const GridPosition position = GridPosition::fromCellOffset(i, size.width);
         const quint8 status = content.layout[i];
-        puzzle->setIsWhiteSquare(status & 0x01, position);
-        puzzle->setPuzzleSpecifiedAnswers(content.answers.isEmpty() ? QStringList() : content.answers[i], position);
+        PuzzleCellAttributes attributes = (status & 0x01) ? PuzzleCellAttributes::white : PuzzleCellAttributes::black;
         if (status & 0x06)
-            puzzle->setCellAttributes(puzzle->cellAttributes(position) | PuzzleCellAttributes::circled, position);
+            attributes.insert(PuzzleCellAttributes::circled);
         if (status & 0x08)
-            puzzle->setCellAttributes(puzzle->cellAttributes(position) | PuzzleCellAttributes::shaded, position);
+            attributes.insert(PuzzleCellAttributes::shaded);
+        if (attributes != PuzzleCellAttributes::white)
+            puzzle->setCellAttributes(attributes, position);
+        if (!content.answers.isEmpty())
+            puzzle->setPuzzleSpecifiedAnswers(content.answers[i], position);
     }
 
     QString notes;
@@ -173,19 +197,20 @@ std::shared_ptr<CrosswordPuzzle> buildPuzzle(const NYTJSONPuzzle &document, cons
     puzzle->setPuzzleNotes(notes);
     puzzle->setPublicationName(u"NYT-"_s + meta.publishType);
 
-    const platform::TimeZone &timeZone = newYorkTimeZone();
-    const platform::Calendar calendar = newYorkCalendar();
+    const platform::Calendar &calendar = newYorkCalendar();
     const std::optional<platform::Date> date = printDate(meta.printDate, calendar);
-    std::optional<KTCalendarDate> calendarDate;
     if (date) {
-        calendarDate.emplace(*date, calendar);
-        puzzle->setPublicationDate(KTGregorianDate(calendarDate->date(), timeZone));
+        // The day of that moment in New York, as KTGregorianDate(moment, zone) finds it, but through the calendar
+        // made once instead of a new one.
+        const platform::DateComponents day
+            = calendar.components(platform::CalendarUnit::Year | platform::CalendarUnit::Month | platform::CalendarUnit::Day, *date);
+        puzzle->setPublicationDate(KTGregorianDate(day.day.value_or(0), day.month.value_or(0), day.year.value_or(0), newYorkTimeZone()));
     }
     if (!meta.title.isEmpty()) {
         puzzle->setTitle(meta.title);
-    } else if (calendarDate) {
+    } else if (date) {
         const QString prefix = meta.publishType == "Daily"_L1 ? u"NY Times"_s : u"NY Times "_s + meta.publishType;
-        puzzle->setTitle(prefix + u", "_s + calendarDate->descriptionWithUnicodeDateFormat(u"EEEE, MMMM d, yyyy"_s));
+        puzzle->setTitle(prefix + u", "_s + KTCalendarDate(*date, calendar).descriptionWithUnicodeDateFormat(u"EEEE, MMMM d, yyyy"_s));
     } else {
         puzzle->setTitle(QString());
     }
