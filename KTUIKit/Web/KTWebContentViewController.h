@@ -3,7 +3,8 @@
 #include <KTUIKitWeb/ktuikitweb_export.h>
 
 #include <KTUIKit/Controllers/KTViewController.h>
-#include <KTUIKit/Web/KTWebContent.h>
+#include <KTUIKit/Controllers/KTWebContent.h>
+#include <KTUIKit/Web/KTNavigationPolicy.h>
 #include <KTUIKit/Web/KTWebContentViewControllerDelegate.h>
 #include <KTUIKit/Web/KTWebViewDelegate.h>
 

@@ -5,6 +5,7 @@
 #include <KTUIKit/Shell/KTUIKitBundle.h>
 
 #include <Platform/Core/Resources/Bundle.h>
+#include <Platform/UI/Windows/WindowFunctions.h>
 
 #include <QEventLoop>
 #include <QGridLayout>
@@ -165,6 +166,22 @@ void KTWebWindowController::showWindow()
     if (m_loadingProgressIndicator)
         m_loadingProgressIndicator->setRange(0, 0);
     platform::WindowController::showWindow();
+}
+
+void KTWebWindowController::preloadWindow()
+{
+    (void)window();
+}
+
+void KTWebWindowController::centerAndShowWindow()
+{
+    platform::centerWindow(window());
+    showWindow();
+}
+
+bool KTWebWindowController::isWindowVisible() const
+{
+    return isWindowLoaded() && const_cast<KTWebWindowController *>(this)->window()->isVisible();
 }
 
 std::optional<QRect> KTWebWindowController::screenFrame() const
