@@ -46,6 +46,12 @@ public:
     virtual void fireContentReadyHandler();
     virtual void replaceWebContent(const KTWebContent &updatedContent);
 
+    /**
+     * Measures the loaded content again and tells the delegate as after a load (for a view that was hidden when
+     * its page finished: the engine lays a page out at its view's size only once the view is on screen).
+     */
+    void measureContentAgain();
+
     /** Scrolls a page up or down when there is room; \a completion learns whether it scrolled. */
     void scrollPageUpIfPossible(std::function<void(bool)> completion);
     void scrollPageDownIfPossible(std::function<void(bool)> completion);

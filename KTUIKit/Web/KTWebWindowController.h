@@ -85,4 +85,5 @@ private:
     /** The forwarding delegate the content controller refers to weakly: kept alive here. */
     std::shared_ptr<KTWebContentViewControllerDelegate> m_contentViewDelegate;
     bool m_waitingForFirstLoad = true;
+    bool m_measuredWhileHidden = false;
 };

@@ -46,7 +46,7 @@ QString scaleSuffix()
 
 bool saveScreen(QWidget *window, const QString &path)
 {
-    QTest::qWait(1500); // let the page's process draw its frames
+    QTest::qWait(2500); // let the page's process draw its frames
     QScreen *screen = window->screen();
     const QRect frame = window->frameGeometry();
     const QPixmap shot = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
@@ -88,10 +88,9 @@ bool windowShot(const QString &folder)
         std::nullopt, std::nullopt);
     controller.window()->move(60, 60);
     controller.showWindow();
-    QSignalSpy loaded(&controller, &KTWebWindowController::firstLoadFinished);
-    if (controller.isWaitingForFirstLoad())
-        if (!QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 120'000))
-            std::printf("the web window did not finish loading; photographing it as it is\n");
+    // Sized once on screen: the loading indicator goes then.
+    if (!QTest::qWaitFor([&] { return controller.loadingProgressContainerView()->isHidden(); }, 120'000))
+        std::printf("the web window did not finish loading; photographing it as it is\n");
     return saveScreen(controller.window(), folder + u"/web-window"_s + scaleSuffix() + u".png"_s);
 }
 
@@ -143,7 +142,8 @@ bool acknowledgementsShot(const QString &folder, platform::Appearance::Name appe
     auto *controller = dynamic_cast<KTWebWindowController *>(delegate.acknowledgementsController());
     bool ok = false;
     if (controller) {
-        if (!QTest::qWaitFor([&] { return !controller->isWaitingForFirstLoad(); }, 120'000))
+        // Sized once on screen: the loading indicator goes then.
+        if (!QTest::qWaitFor([&] { return controller->loadingProgressContainerView()->isHidden(); }, 120'000))
             std::printf("the acknowledgements did not finish loading; photographing them as they are\n");
         ok = saveScreen(controller->window(), folder + u'/' + name + scaleSuffix() + u".png"_s);
     }
