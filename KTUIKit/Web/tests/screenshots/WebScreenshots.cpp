@@ -57,6 +57,9 @@ bool saveScreen(QWidget *window, const QString &path)
 
 bool labelShot(const QString &folder, platform::Appearance::Name appearance, const QString &name)
 {
+    // The whole application in the appearance, as a user sets it: the label's text colour is resolved in the
+    // application's appearance.
+    platform::Appearance::setApplicationAppearance(platform::Appearance::named(appearance));
     QWidget window;
     platform::Appearance::setAppearance(&window, platform::Appearance::named(appearance));
     window.setWindowTitle(u"Current clue"_s);
@@ -75,7 +78,9 @@ bool labelShot(const QString &folder, platform::Appearance::Name appearance, con
         "<img alt='a star' src='data:image/svg+xml,%3Csvg xmlns=%22http://www.w3.org/2000/svg%22 width=%2224%22 height=%2224%22%3E%3Cpath d=%22M12 2l3 7h7l-6 4 2 7-6-4-6 4 2-7-6-4h7z%22 fill=%22%23000%22/%3E%3C/svg%3E'> (5)</span>"_s);
     if (!QTest::qWaitFor([&] { return !updated.isEmpty(); }, 120'000))
         std::printf("the label did not update; photographing it as it is\n");
-    return saveScreen(&window, folder + u'/' + name + scaleSuffix() + u".png"_s);
+    const bool ok = saveScreen(&window, folder + u'/' + name + scaleSuffix() + u".png"_s);
+    platform::Appearance::setApplicationAppearance(std::nullopt);
+    return ok;
 }
 
 bool windowShot(const QString &folder)
