@@ -134,7 +134,7 @@ void KTApplicationDelegate::createAboutBox()
         return;
     m_aboutBoxController = KTWebWindowFactories::current().aboutBox(aboutBoxCreditsLocalizedStrings());
     if (m_aboutBoxController)
-        m_aboutBoxController->loadWindow();
+        m_aboutBoxController->preloadWindow();
 }
 
 void KTApplicationDelegate::showAboutBox(QObject *)
@@ -157,8 +157,8 @@ QList<std::shared_ptr<KTAcknowledgement>> KTApplicationDelegate::acknowledgement
 KTWebContent KTApplicationDelegate::acknowledgementsWebContent() const
 {
     if (const std::optional<QUrl> url = platform::Bundle::mainBundle().urlForResource(u"Acknowledgements"_s, u"html"_s))
-        return {KTWebContent::Kind::LocalFile, *url, {}};
-    return {KTWebContent::Kind::HTML, {}, acknowledgementsHTML(acknowledgements())};
+        return KTWebContent::localWebContent(*url);
+    return KTWebContent::htmlContent(acknowledgementsHTML(acknowledgements()));
 }
 
 QString KTApplicationDelegate::acknowledgementsHTML(const QList<std::shared_ptr<KTAcknowledgement>> &records)

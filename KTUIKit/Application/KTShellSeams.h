@@ -3,6 +3,7 @@
 #include <KTUIKit/ktuikit_export.h>
 
 #include <KTUIKit/Alerts/KTPresentationContext.h>
+#include <KTUIKit/Controllers/KTWebContent.h>
 
 #include <QMap>
 #include <QString>
@@ -14,18 +15,10 @@
 /*
  * The small interfaces through which the application delegate reaches subsystems built elsewhere: the news
  * check and the two web windows (the about box and the acknowledgements window). Each comes with a clearly
- * named null implementation that the real one replaces through its factory.
+ * named null implementation that the real one replaces through its factory. The real web windows live in
+ * the kit's web library, which only programs that show web content link; such a program installs them with
+ * KTInstallWebWindowFactories() (KTUIKit/Web/KTWebWindowFactories.h) before it finishes launching.
  */
-
-/** A page of web content: a local file to load, or HTML text. */
-struct KTUIKIT_EXPORT KTWebContent
-{
-    enum class Kind { LocalFile, HTML };
-    Kind kind = Kind::HTML;
-    QUrl localURL;
-    QString html;
-    bool operator==(const KTWebContent &) const = default;
-};
 
 /** A window the delegate keeps and shows: the about box or the acknowledgements window. */
 class KTUIKIT_EXPORT KTShellWindowController
@@ -33,18 +26,18 @@ class KTUIKIT_EXPORT KTShellWindowController
 public:
     virtual ~KTShellWindowController();
     /** Builds the window without showing it. */
-    virtual void loadWindow() = 0;
+    virtual void preloadWindow() = 0;
     /** Centres the window on its screen and shows it. */
     virtual void centerAndShowWindow() = 0;
     virtual bool isWindowVisible() const = 0;
 };
 
-/** Stands in for a web window until web content can be shown: it records what it was asked and shows nothing. */
+/** Stands in for a web window where none can be shown (no web library installed): it records what it was asked and shows nothing. */
 class KTUIKIT_EXPORT KTNullWebWindowController : public KTShellWindowController
 {
 public:
     explicit KTNullWebWindowController(KTWebContent content = {});
-    void loadWindow() override { ++m_loads; }
+    void preloadWindow() override { ++m_loads; }
     void centerAndShowWindow() override { ++m_showings; }
     bool isWindowVisible() const override { return false; }
     const KTWebContent &content() const { return m_content; }
@@ -63,7 +56,7 @@ struct KTUIKIT_EXPORT KTWebWindowFactories
     std::function<std::unique_ptr<KTShellWindowController>(const KTWebContent &content)> acknowledgements;
     std::function<std::unique_ptr<KTShellWindowController>(const QMap<QString, QString> &creditsStrings)> aboutBox;
 
-    /** The factories in use; by default both make KTNullWebWindowController. */
+    /** The factories in use; until the web library installs its own, both make KTNullWebWindowController. */
     static KTWebWindowFactories &current();
 };
 

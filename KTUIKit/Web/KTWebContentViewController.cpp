@@ -195,6 +195,11 @@ void KTWebContentViewController::webViewDidFinish()
         });
 }
 
+void KTWebContentViewController::measureContentAgain()
+{
+    webViewDidFinish();
+}
+
 void KTWebContentViewController::whenReady(double timeout, std::function<void()> handler)
 {
     if (m_contentHasLoaded) {

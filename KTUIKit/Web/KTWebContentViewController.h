@@ -3,7 +3,8 @@
 #include <KTUIKitWeb/ktuikitweb_export.h>
 
 #include <KTUIKit/Controllers/KTViewController.h>
-#include <KTUIKit/Web/KTWebContent.h>
+#include <KTUIKit/Controllers/KTWebContent.h>
+#include <KTUIKit/Web/KTNavigationPolicy.h>
 #include <KTUIKit/Web/KTWebContentViewControllerDelegate.h>
 #include <KTUIKit/Web/KTWebViewDelegate.h>
 
@@ -44,6 +45,12 @@ public:
     virtual void whenReady(double timeout, std::function<void()> handler);
     virtual void fireContentReadyHandler();
     virtual void replaceWebContent(const KTWebContent &updatedContent);
+
+    /**
+     * Measures the loaded content again and tells the delegate as after a load (for a view that was hidden when
+     * its page finished: the engine lays a page out at its view's size only once the view is on screen).
+     */
+    void measureContentAgain();
 
     /** Scrolls a page up or down when there is room; \a completion learns whether it scrolled. */
     void scrollPageUpIfPossible(std::function<void(bool)> completion);

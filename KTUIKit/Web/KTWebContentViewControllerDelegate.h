@@ -2,7 +2,8 @@
 
 #include <KTUIKitWeb/ktuikitweb_export.h>
 
-#include <KTUIKit/Web/KTWebContent.h>
+#include <KTUIKit/Controllers/KTWebContent.h>
+#include <KTUIKit/Web/KTNavigationPolicy.h>
 
 #include <Platform/Web/WebPage.h>
 #include <Platform/Web/WebViewConfiguration.h>

@@ -5,6 +5,7 @@
 #include <KTUIKit/Shell/KTUIKitBundle.h>
 
 #include <Platform/Core/Resources/Bundle.h>
+#include <Platform/UI/Windows/WindowFunctions.h>
 
 #include <QEventLoop>
 #include <QGridLayout>
@@ -15,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -165,6 +167,30 @@ void KTWebWindowController::showWindow()
     if (m_loadingProgressIndicator)
         m_loadingProgressIndicator->setRange(0, 0);
     platform::WindowController::showWindow();
+    // After the show has reached the page, a page measured while hidden is measured at the window's size.
+    if (std::exchange(m_measuredWhileHidden, false) && m_webContentViewController) {
+        QPointer<KTWebContentViewController> content = m_webContentViewController;
+        QTimer::singleShot(0, this, [content] {
+            if (content)
+                content->measureContentAgain();
+        });
+    }
+}
+
+void KTWebWindowController::preloadWindow()
+{
+    (void)window();
+}
+
+void KTWebWindowController::centerAndShowWindow()
+{
+    platform::centerWindow(window());
+    showWindow();
+}
+
+bool KTWebWindowController::isWindowVisible() const
+{
+    return isWindowLoaded() && const_cast<KTWebWindowController *>(this)->window()->isVisible();
 }
 
 std::optional<QRect> KTWebWindowController::screenFrame() const
@@ -180,9 +206,12 @@ void KTWebWindowController::webContentDidFinishLoading(KTWebContentViewControlle
     QWidget *w = isWindowLoaded() ? window() : nullptr;
     if (w && m_appliesWebContentTitleToWindow && !title.isEmpty())
         w->setWindowTitle(title);
+    // A hidden page is laid out at no size of this window's (the engine learns the view's size once it is on
+    // screen), so its measurement would size the window wrongly: it is measured again when the window shows.
+    m_measuredWhileHidden = w && !w->isVisible();
 
     const std::optional<QRect> screen = screenFrame();
-    if (w && screen) {
+    if (w && screen && !m_measuredWhileHidden) {
         QWidget *v = m_webContentContainerView ? m_webContentContainerView.data() : w;
         if (QLayout *layout = w->layout())
             layout->activate();
@@ -196,7 +225,10 @@ void KTWebWindowController::webContentDidFinishLoading(KTWebContentViewControlle
         const int dw = int(std::lround(finalSize.width() - current.width()));
         const int dh = int(std::lround(finalSize.height() - current.height()));
         const QRect geometry = w->geometry();
-        w->setGeometry(geometry.x() - int(std::floor(dw / 2.0)), geometry.y(), geometry.width() + dw, geometry.height() + dh);
+        // Kept on its screen: a window that grows near the screen's edge moves in rather than out of sight.
+        const int width = geometry.width() + dw;
+        const int left = std::max(screen->left(), std::min(geometry.x() - int(std::floor(dw / 2.0)), screen->right() + 1 - width));
+        w->setGeometry(left, geometry.y(), width, geometry.height() + dh);
         if (QLayout *layout = w->layout()) {
             layout->invalidate();
             layout->activate();

@@ -2,6 +2,7 @@
 
 #include <KTUIKitWeb/ktuikitweb_export.h>
 
+#include <KTUIKit/Application/KTShellSeams.h>
 #include <KTUIKit/Web/KTWebContentViewController.h>
 
 #include <Platform/UI/Windows/WindowController.h>
@@ -18,10 +19,11 @@ class QProgressBar;
  * Shows one web content view controller in a window of its own: a loading indicator while the first load
  * runs, the page's title as the window's, and the window sized to the measured content between a minimum
  * (360 x 200 by default) and a maximum (three quarters of the screen by default), its top edge kept.
- * showWindow() waits up to a second for the first load, so that the window appears titled and sized.
+ * showWindow() waits up to a second for the first load, so that the window appears titled and sized. The
+ * application delegate keeps one as its acknowledgements window (the shell-window interface).
  * Main thread only.
  */
-class KTUIKITWEB_EXPORT KTWebWindowController : public platform::WindowController, public KTWebContentViewControllerDelegate
+class KTUIKITWEB_EXPORT KTWebWindowController : public platform::WindowController, public KTWebContentViewControllerDelegate, public KTShellWindowController
 {
     Q_OBJECT
 public:
@@ -52,6 +54,11 @@ public:
     /** Shows the window, first waiting up to a second for the first load. */
     void showWindow();
 
+    void preloadWindow() override;
+    /** Centres the window on its screen, then showWindow(). */
+    void centerAndShowWindow() override;
+    bool isWindowVisible() const override;
+
     void webContentDidFinishLoading(KTWebContentViewController *controller, const QString &title, QSizeF contentSize) override;
 
 Q_SIGNALS:
@@ -78,4 +85,5 @@ private:
     /** The forwarding delegate the content controller refers to weakly: kept alive here. */
     std::shared_ptr<KTWebContentViewControllerDelegate> m_contentViewDelegate;
     bool m_waitingForFirstLoad = true;
+    bool m_measuredWhileHidden = false;
 };

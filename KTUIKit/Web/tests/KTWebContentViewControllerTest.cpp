@@ -301,6 +301,55 @@ INSTANTIATE_TEST_SUITE_P(Pages, WebWindowSizing,
             QSize(500, 675)}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST(WebWindow, APageLoadedWhileHiddenIsMeasuredAgainOnceShown)
+{
+    // Wrapping text is as wide as the page is laid out; hidden, the engine lays it out at no size of the window's.
+    FixedScreenWindowController controller(
+        KTWebContent::htmlContent(u"<title>Wrapped</title><p>"_s + QString(u"word "_s).repeated(400) + u"</p>"_s), std::nullopt, std::nullopt);
+    QSignalSpy loaded(&controller, &KTWebWindowController::firstLoadFinished);
+    controller.window();
+    ASSERT_TRUE(webtest::waitUntil([&] { return !loaded.isEmpty(); }));
+    QSignalSpy measured(controller.webContentViewController(), &KTWebContentViewController::contentDidFinishLoading);
+    controller.showWindow();
+    ASSERT_TRUE(webtest::waitUntil([&] { return !measured.isEmpty(); }));
+    // At the width the window shows it (less a scroll bar), not at the engine's default width.
+    EXPECT_LE(measured.first().at(1).toSizeF().width(), 360);
+    EXPECT_EQ(controller.webContentContainerView()->width(), 360);
+}
+
+struct EdgeCase
+{
+    const char *name;
+    int left;
+    int expectedLeft;
+};
+
+class WebWindowNearTheScreenEdge : public ::testing::TestWithParam<EdgeCase>
+{
+};
+
+TEST_P(WebWindowNearTheScreenEdge, GrowsWithoutLeavingTheScreen)
+{
+    FixedScreenWindowController controller(
+        KTWebContent::htmlContent(u"<title>Wide</title><body style='margin:0'><div style='width:1000px;height:100px'></div></body>"_s), std::nullopt,
+        std::nullopt);
+    QWidget *window = controller.window();
+    window->move(GetParam().left, 100);
+    window->show();
+    const QRect before = window->geometry();
+    QSignalSpy loaded(&controller, &KTWebWindowController::firstLoadFinished);
+    ASSERT_TRUE(webtest::waitUntil([&] { return !loaded.isEmpty(); }));
+    EXPECT_EQ(window->width(), 1000);
+    // Where there is room, half the growth goes to each side.
+    const int centred = before.left() - (window->width() - before.width()) / 2;
+    EXPECT_EQ(window->geometry().left(), GetParam().expectedLeft < 0 ? centred : GetParam().expectedLeft);
+}
+
+// The screen is 1440 wide and the window grows to 1000; -1: centred on where it was.
+INSTANTIATE_TEST_SUITE_P(Placements, WebWindowNearTheScreenEdge,
+    ::testing::Values(EdgeCase {"Middle", 400, -1}, EdgeCase {"LeftEdge", 0, 0}, EdgeCase {"RightEdge", 1080, 440}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(WebWindow, ShowWindowWaitsForTheFirstLoadAtMostASecond)
 {
     {

@@ -1,16 +1,22 @@
 // Photographs, on a real display (scripts/screenshots runs it under Xvfb), a current-clue label with an HTML
-// clue in a small test window in the light and dark palettes, and a web window showing an HTML string. A web
-// view draws in a process of its own, so the Xvfb screen is captured rather than the widgets.
+// clue in a small test window in the light and dark palettes, a web window showing an HTML string, and the
+// About window and the acknowledgements window in both palettes. A web view draws in a process of its own,
+// so the Xvfb screen is captured rather than the widgets.
 
+#include <KTUIKit/Application/KTApplicationDelegate.h>
+#include <KTUIKit/Web/KTAboutBoxController.h>
 #include <KTUIKit/Web/KTWebContentLabel.h>
 #include <KTUIKit/Web/KTWebWindowController.h>
+#include <KTUIKit/Web/KTWebWindowFactories.h>
 
 #include <Platform/UI/Appearance/Appearance.h>
 #include <Platform/Web/WebEngineProcess.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -40,7 +46,7 @@ QString scaleSuffix()
 
 bool saveScreen(QWidget *window, const QString &path)
 {
-    QTest::qWait(1500); // let the page's process draw its frames
+    QTest::qWait(2500); // let the page's process draw its frames
     QScreen *screen = window->screen();
     const QRect frame = window->frameGeometry();
     const QPixmap shot = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
@@ -51,6 +57,9 @@ bool saveScreen(QWidget *window, const QString &path)
 
 bool labelShot(const QString &folder, platform::Appearance::Name appearance, const QString &name)
 {
+    // The whole application in the appearance, as a user sets it: the label's text colour is resolved in the
+    // application's appearance.
+    platform::Appearance::setApplicationAppearance(platform::Appearance::named(appearance));
     QWidget window;
     platform::Appearance::setAppearance(&window, platform::Appearance::named(appearance));
     window.setWindowTitle(u"Current clue"_s);
@@ -69,7 +78,9 @@ bool labelShot(const QString &folder, platform::Appearance::Name appearance, con
         "<img alt='a star' src='data:image/svg+xml,%3Csvg xmlns=%22http://www.w3.org/2000/svg%22 width=%2224%22 height=%2224%22%3E%3Cpath d=%22M12 2l3 7h7l-6 4 2 7-6-4-6 4 2-7-6-4h7z%22 fill=%22%23000%22/%3E%3C/svg%3E'> (5)</span>"_s);
     if (!QTest::qWaitFor([&] { return !updated.isEmpty(); }, 120'000))
         std::printf("the label did not update; photographing it as it is\n");
-    return saveScreen(&window, folder + u'/' + name + scaleSuffix() + u".png"_s);
+    const bool ok = saveScreen(&window, folder + u'/' + name + scaleSuffix() + u".png"_s);
+    platform::Appearance::setApplicationAppearance(std::nullopt);
+    return ok;
 }
 
 bool windowShot(const QString &folder)
@@ -82,11 +93,67 @@ bool windowShot(const QString &folder)
         std::nullopt, std::nullopt);
     controller.window()->move(60, 60);
     controller.showWindow();
-    QSignalSpy loaded(&controller, &KTWebWindowController::firstLoadFinished);
-    if (controller.isWaitingForFirstLoad())
-        if (!QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 120'000))
-            std::printf("the web window did not finish loading; photographing it as it is\n");
+    // Sized once on screen: the loading indicator goes then.
+    if (!QTest::qWaitFor([&] { return controller.loadingProgressContainerView()->isHidden(); }, 120'000))
+        std::printf("the web window did not finish loading; photographing it as it is\n");
     return saveScreen(controller.window(), folder + u"/web-window"_s + scaleSuffix() + u".png"_s);
+}
+
+/** A small crossword grid as the application's icon. */
+QIcon gridIcon()
+{
+    QPixmap pixmap(128, 128);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::white);
+    painter.setPen(QPen(Qt::black, 4));
+    painter.drawRoundedRect(QRectF(6, 6, 116, 116), 10, 10);
+    const int cell = 116 / 5;
+    for (int row = 0; row < 5; ++row) {
+        for (int column = 0; column < 5; ++column) {
+            const QRect square(6 + column * cell, 6 + row * cell, cell, cell);
+            if ((row + column) % 4 == 1)
+                painter.fillRect(square.adjusted(2, 2, -2, -2), Qt::black);
+        }
+    }
+    painter.setPen(QPen(Qt::black, 2));
+    for (int i = 1; i < 5; ++i) {
+        painter.drawLine(6 + i * cell, 6, 6 + i * cell, 122);
+        painter.drawLine(6, 6 + i * cell, 122, 6 + i * cell);
+    }
+    return QIcon(pixmap);
+}
+
+bool aboutShot(const QString &folder, platform::Appearance::Name appearance, const QString &name)
+{
+    KTAboutBoxController controller(nullptr,
+        {{u"maker"_s, u"[Fenwary](https://www.fenwary.com/)"_s}, {u"thanks"_s, u"Everyone who sent in puzzles & corrections"_s},
+            {u"long"_s, u"Crossword grids drawn by hand since 2009."_s}});
+    platform::Appearance::setAppearance(controller.window(), platform::Appearance::named(appearance));
+    QSignalSpy sized(controller.aboutBoxViewController(), &KTAboutBoxViewController::creditsSized);
+    controller.showAboutBox();
+    if (!QTest::qWaitFor([&] { return !sized.isEmpty(); }, 120'000))
+        std::printf("the credits were not sized; photographing the window as it is\n");
+    return saveScreen(controller.window(), folder + u'/' + name + scaleSuffix() + u".png"_s);
+}
+
+bool acknowledgementsShot(const QString &folder, platform::Appearance::Name appearance, const QString &name)
+{
+    // As the user would ask for it: through the application's own URL, in the application's appearance.
+    platform::Appearance::setApplicationAppearance(platform::Appearance::named(appearance));
+    KTApplicationDelegate delegate;
+    delegate.handleEventRequestToOpenURL(QUrl(KTUserInterfaceApplicationDelegate::ktApplicationSpecificURLScheme() + u"://acknowledgements"_s));
+    auto *controller = dynamic_cast<KTWebWindowController *>(delegate.acknowledgementsController());
+    bool ok = false;
+    if (controller) {
+        // Sized once on screen: the loading indicator goes then.
+        if (!QTest::qWaitFor([&] { return controller->loadingProgressContainerView()->isHidden(); }, 120'000))
+            std::printf("the acknowledgements did not finish loading; photographing them as they are\n");
+        ok = saveScreen(controller->window(), folder + u'/' + name + scaleSuffix() + u".png"_s);
+    }
+    platform::Appearance::setApplicationAppearance(std::nullopt);
+    return ok;
 }
 
 } // namespace
@@ -97,10 +164,16 @@ int main(int argc, char **argv)
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     platform::WebEngineProcess::prepareBeforeApplication();
     QApplication app(argc, argv);
+    QApplication::setWindowIcon(gridIcon());
+    KTInstallWebWindowFactories();
     const QString folder = outputFolder(argc, argv);
     QDir().mkpath(folder);
     bool ok = labelShot(folder, platform::Appearance::Name::Light, u"clue-label-light"_s);
     ok = labelShot(folder, platform::Appearance::Name::Dark, u"clue-label-dark"_s) && ok;
     ok = windowShot(folder) && ok;
+    ok = aboutShot(folder, platform::Appearance::Name::Light, u"about-light"_s) && ok;
+    ok = aboutShot(folder, platform::Appearance::Name::Dark, u"about-dark"_s) && ok;
+    ok = acknowledgementsShot(folder, platform::Appearance::Name::Light, u"acknowledgements-light"_s) && ok;
+    ok = acknowledgementsShot(folder, platform::Appearance::Name::Dark, u"acknowledgements-dark"_s) && ok;
     return ok ? 0 : 1;
 }
