@@ -1,0 +1,404 @@
+// The source aggregator: the ordered list read from and written to its saved form, group wiring, the
+// notifications of each edit, the look-ups, reordering and removal, the archive it publishes, and the
+// download request that this build answers with an alert and an error.
+
+#include "TestSupport.h"
+
+#include <VantrelUI/Document/ImportedPuzzlesSource.h>
+#include <VantrelUI/Sources/PuzzleAggregator.h>
+
+#include <VantrelFoundation/Sources/PuzzleSourceKeys.h>
+
+#include <KTUIKit/Alerts/KTAlertPanel.h>
+
+#include <Platform/Core/Defaults/UserDefaults.h>
+#include <Platform/Core/Dispatch/MainQueue.h>
+#include <Platform/Core/Dispatch/WorkerPool.h>
+#include <Platform/Core/Notifications/NotificationCenter.h>
+#include <Platform/UI/Windows/ModalSession.h>
+
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+QVariantMap sourceDictionary(const QString &name, const QString &identifier, const QStringList &children = {})
+{
+    QVariantMap dictionary {
+        {kPuzzleSourceNameKey, name},
+        {kPuzzleSourceUniqueIdentifer, identifier},
+        {kPuzzleSourceURLKey, QString(u"https://example.com/"_s + name + u"/%Y%m%d.puz"_s)},
+        {kPuzzleSourceAvailableDaysKey, qint64(127)},
+    };
+    if (!children.isEmpty())
+        dictionary.insert(kPuzzleSourceChildIdentifiersKey, children);
+    return dictionary;
+}
+
+/** Counts "PuzzleAggregatorConfigurationChanged" from any sender while it lives. */
+class ChangeCounter
+{
+public:
+    ChangeCounter()
+        : m_token(platform::NotificationCenter::defaultCenter().addObserver(
+            PuzzleAggregatorLegacy::PuzzleAggregatorConfigurationChangedNotification, nullptr, [this](const platform::Notification &notification) {
+                ++count;
+                lastSender = notification.sender;
+            }))
+    {
+    }
+    int count = 0;
+    const void *lastSender = nullptr;
+
+private:
+    platform::ObserverToken m_token;
+};
+
+QStringList names(const PuzzleAggregatorLegacy::SourceList &sources)
+{
+    QStringList result;
+    for (const auto &source : sources)
+        result << source->sourceName();
+    return result;
+}
+
+// A group "G" of A, B and an identifier no member has; C stands alone; a second group "H" also claims B.
+const QVariantList groupedConfiguration {
+    sourceDictionary(u"G"_s, u"g"_s, {u"a"_s, u"b"_s, u"missing"_s}),
+    sourceDictionary(u"A"_s, u"a"_s),
+    sourceDictionary(u"B"_s, u"b"_s),
+    sourceDictionary(u"C"_s, u"c"_s),
+    sourceDictionary(u"H"_s, u"h"_s, {u"b"_s}),
+};
+
+TEST(PuzzleSourceList, ReadsTheSavedFormWiresGroupsAndWritesItBack)
+{
+    ChangeCounter changes;
+    PuzzleAggregatorLegacy list(groupedConfiguration);
+    EXPECT_EQ(changes.count, 1);
+    EXPECT_EQ(changes.lastSender, &list);
+    ASSERT_EQ(names(list.puzzleSources()), (QStringList {u"G"_s, u"A"_s, u"B"_s, u"C"_s, u"H"_s}));
+
+    const auto group = list.puzzleSourceAtIndex(0);
+    EXPECT_EQ(list.puzzleSourceAtIndex(1)->parentGroupSource(), group);
+    EXPECT_EQ(list.puzzleSourceAtIndex(2)->parentGroupSource(), list.puzzleSourceAtIndex(4)) << "the later group wins";
+    EXPECT_EQ(list.puzzleSourceAtIndex(3)->parentGroupSource(), nullptr);
+    EXPECT_EQ(group->parentGroupSource(), nullptr);
+
+    QVariantList expected;
+    for (const auto &source : list.puzzleSources())
+        expected << source->propertyListDictionaryForPersisting();
+    EXPECT_EQ(list.propertyListConfiguration(), expected);
+    // Read back, the saved form gives the same list again.
+    EXPECT_EQ(PuzzleAggregatorLegacy(list.propertyListConfiguration()).propertyListConfiguration(), expected);
+
+    const PuzzleAggregatorLegacy empty {QVariantList {}};
+    EXPECT_TRUE(empty.puzzleSources().isEmpty());
+    EXPECT_TRUE(empty.propertyListConfiguration().isEmpty());
+}
+
+TEST(PuzzleSourceList, ReplacingTheListCopiesRewiresAndPostsOnlyForAnotherList)
+{
+    PuzzleAggregatorLegacy list(groupedConfiguration);
+    ChangeCounter changes;
+    list.setPuzzleSources(list.puzzleSources());
+    EXPECT_EQ(changes.count, 0) << "the list's own object";
+
+    // An equal list that is another object: copied, rewired (after the group's children changed) and posted.
+    PuzzleAggregatorLegacy::SourceList replacement = list.puzzleSources();
+    replacement.at(0)->setChildSourceIdentifiers(QStringList {u"c"_s});
+    list.setPuzzleSources(replacement);
+    EXPECT_EQ(changes.count, 1);
+    EXPECT_EQ(list.puzzleSourceAtIndex(3)->parentGroupSource(), list.puzzleSourceAtIndex(0));
+    EXPECT_EQ(list.puzzleSourceAtIndex(1)->parentGroupSource(), nullptr);
+    replacement.removeFirst();
+    EXPECT_EQ(list.puzzleSources().size(), 5) << "the caller's list is not the aggregator's";
+}
+
+TEST(PuzzleSourceList, InsertingAndRemovingPostOnlyWhenAskedAndLeaveGroupsAlone)
+{
+    PuzzleAggregatorLegacy list(groupedConfiguration);
+    ChangeCounter changes;
+    const auto extra = PuzzleSourceUI::puzzleSourceWithName(u"D"_s, u"https://example.com/d"_s, 127);
+    list.addPuzzleSource(extra, false);
+    EXPECT_EQ(changes.count, 0);
+    EXPECT_EQ(list.puzzleSources().last(), extra);
+    list.insertPuzzleSource(PuzzleSourceUI::puzzleSourceWithName(u"E"_s, u"https://example.com/e"_s, 127), 0, true);
+    EXPECT_EQ(changes.count, 1);
+    EXPECT_EQ(list.puzzleSourceAtIndex(0)->sourceName(), u"E"_s);
+
+    // Removing the group leaves its members pointing at it while something still holds it.
+    const auto group = list.puzzleSourceAtIndex(1);
+    list.removePuzzleSourceAtIndex(1, true);
+    EXPECT_EQ(changes.count, 2);
+    EXPECT_EQ(list.puzzleSourceAtIndex(1)->sourceName(), u"A"_s);
+    EXPECT_EQ(list.puzzleSourceAtIndex(1)->parentGroupSource(), group);
+
+    // The list is the caller's to change through puzzleSources(), without a notification.
+    list.puzzleSources().removeLast();
+    EXPECT_EQ(list.puzzleSources().size(), 5);
+    EXPECT_EQ(changes.count, 2);
+
+    EXPECT_THROW(list.puzzleSourceAtIndex(5), std::out_of_range);
+    EXPECT_THROW(list.puzzleSourceAtIndex(-1), std::out_of_range);
+    EXPECT_THROW(list.insertPuzzleSource(extra, 7, true), std::out_of_range);
+    EXPECT_THROW(list.removePuzzleSourceAtIndex(5, true), std::out_of_range);
+    EXPECT_EQ(changes.count, 2);
+}
+
+TEST(PuzzleSourceUITest, ShowsItsNamedImageOrTheGenericOneAndCopiesAsItself)
+{
+    const QImage imported = PuzzleSourceUI::namedImage(u"ImportedItems"_s).pixmap(32, 32).toImage();
+    const QImage generic = PuzzleSourceUI::namedImage(u"GenericFavicon"_s).pixmap(32, 32).toImage();
+    ASSERT_FALSE(imported.isNull());
+    ASSERT_FALSE(generic.isNull());
+    EXPECT_NE(imported, generic);
+
+    const auto importedSource = PuzzleSourceUI::puzzleSourceWithPropertyListDictionary(importedPuzzlesSourceDictionary());
+    EXPECT_EQ(importedSource->image().pixmap(32, 32).toImage(), imported);
+    auto unnamed = PuzzleSourceUI::puzzleSourceWithPropertyListDictionary(sourceDictionary(u"A"_s, u"a"_s));
+    EXPECT_EQ(unnamed->image().pixmap(32, 32).toImage(), generic);
+    unnamed->setImageName(u"NoSuchImage"_s);
+    EXPECT_EQ(unnamed->image().pixmap(32, 32).toImage(), generic);
+    unnamed->setImageName(u"../Info"_s);
+    EXPECT_EQ(unnamed->image().pixmap(32, 32).toImage(), generic);
+
+    const auto group = PuzzleSourceUI::puzzleSourceWithName(u"G"_s, u"https://example.com/g"_s, 127);
+    importedSource->setParentGroupSource(group);
+    const auto copy = std::dynamic_pointer_cast<PuzzleSourceUI>(importedSource->copy());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, importedSource);
+    EXPECT_EQ(copy->propertyListDictionaryForPersisting(), importedSource->propertyListDictionaryForPersisting());
+    EXPECT_EQ(copy->parentGroupSource(), nullptr);
+}
+
+class PuzzleAggregatorTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        m_aggregator.reset();
+        settle();
+    }
+    static void settle()
+    {
+        platform::WorkerPool::shared().waitForAll();
+        platform::MainQueue::drain();
+    }
+    QUrl libraryFolder() const { return QUrl::fromLocalFile(m_dir.filePath(u"Library/Puzzles"_s)); }
+    PuzzleAggregator &make(const QVariantList &configuration)
+    {
+        m_aggregator = PuzzleAggregator::make(configuration, libraryFolder());
+        settle();
+        return *m_aggregator;
+    }
+
+    QTemporaryDir m_dir {QString::fromStdString((vantrel::test::isolatedHome() / "aggregator-XXXXXX").string())};
+    std::shared_ptr<PuzzleAggregator> m_aggregator;
+};
+
+TEST_F(PuzzleAggregatorTest, MakesAndPublishesTheArchiveOfTheFolderAndKeepsItAlive)
+{
+    ChangeCounter changes;
+    PuzzleAggregator &aggregator = make({});
+    EXPECT_EQ(changes.count, 1);
+    EXPECT_EQ(changes.lastSender, static_cast<PuzzleAggregatorLegacy *>(&aggregator));
+    ASSERT_NE(aggregator.puzzleArchive(), nullptr);
+    EXPECT_EQ(PuzzleArchive::shared(), aggregator.puzzleArchive());
+    EXPECT_EQ(aggregator.puzzleArchive()->localSolvingFolder(), libraryFolder());
+    EXPECT_TRUE(QFileInfo(libraryFolder().toLocalFile()).isDir());
+
+    const std::weak_ptr<PuzzleArchive> archive = aggregator.puzzleArchive();
+    m_aggregator.reset();
+    settle();
+    EXPECT_EQ(archive.lock(), nullptr) << "the aggregator is what keeps the archive";
+    EXPECT_EQ(PuzzleArchive::shared(), nullptr);
+}
+
+TEST_F(PuzzleAggregatorTest, LooksSourcesUpInTheCurrentList)
+{
+    QVariantList configuration = groupedConfiguration;
+    // A group that lists a member twice, a second member with A's identifier, and Imported Puzzles.
+    configuration << sourceDictionary(u"Twice"_s, u"t"_s, {u"c"_s, u"c"_s}) << sourceDictionary(u"A2"_s, u"a"_s) << importedPuzzlesSourceDictionary();
+    PuzzleAggregator &aggregator = make(configuration);
+
+    EXPECT_EQ(aggregator.puzzleSource(u"a"_s)->sourceName(), u"A"_s) << "the earlier of two";
+    EXPECT_EQ(aggregator.puzzleSource(u"A"_s), nullptr) << "identifiers compare exactly";
+    EXPECT_EQ(aggregator.puzzleSource(u"missing"_s), nullptr);
+    // Of two members with one identifier the later is the one wired into its group, so A stays on top.
+    EXPECT_EQ(names(aggregator.topLevelPuzzleSources()), (QStringList {u"G"_s, u"A"_s, u"H"_s, u"Twice"_s, u"Imported Puzzles"_s}));
+    EXPECT_EQ(names(aggregator.childSources(*aggregator.puzzleSource(u"g"_s))), (QStringList {u"A"_s, u"B"_s}));
+    EXPECT_EQ(names(aggregator.childSources(*aggregator.puzzleSource(u"t"_s))), (QStringList {u"C"_s, u"C"_s}));
+    EXPECT_TRUE(aggregator.childSources(*aggregator.puzzleSource(u"c"_s)).isEmpty());
+    ASSERT_NE(aggregator.unsortedPuzzleSource(), nullptr);
+    EXPECT_EQ(aggregator.unsortedPuzzleSource()->uniqueIdentifier(), PuzzleSource::unsortedPuzzleSourceUniqueID);
+
+    // Each look-up walks the list as it is now.
+    aggregator.removePuzzleSource(aggregator.unsortedPuzzleSource(), false);
+    EXPECT_EQ(aggregator.unsortedPuzzleSource(), nullptr);
+    aggregator.addPuzzleSource(PuzzleSourceUI::puzzleSourceWithPropertyListDictionary(sourceDictionary(u"New"_s, u"n"_s)), false);
+    EXPECT_EQ(aggregator.puzzleSource(u"n"_s)->sourceName(), u"New"_s);
+}
+
+struct Rearrangement
+{
+    const char *name;
+    // The new order as indexes of the current list; -1 stands for an equal-looking copy of the first member.
+    QList<int> order;
+    QStringList expectedNames;
+    int expectedPosts;
+};
+
+class PuzzleAggregatorRearrangement : public PuzzleAggregatorTest, public ::testing::WithParamInterface<Rearrangement>
+{
+};
+
+TEST_P(PuzzleAggregatorRearrangement, TakesOnlyAPermutationAndPostsOnceWhenSomethingMoved)
+{
+    PuzzleAggregator &aggregator = make(groupedConfiguration);
+    const auto members = aggregator.puzzleSources();
+    PuzzleAggregator::SourceList order;
+    for (const int index : GetParam().order) {
+        if (index < 0)
+            order << std::static_pointer_cast<PuzzleSourceUI>(members.at(0)->copy());
+        else
+            order << members.at(index);
+    }
+    ChangeCounter changes;
+    aggregator.rearrangePuzzleSources(order);
+    EXPECT_EQ(names(aggregator.puzzleSources()), GetParam().expectedNames);
+    EXPECT_EQ(changes.count, GetParam().expectedPosts);
+    // Order does not change groups.
+    EXPECT_EQ(aggregator.puzzleSource(u"a"_s)->parentGroupSource(), aggregator.puzzleSource(u"g"_s));
+}
+
+const QStringList initialNames {u"G"_s, u"A"_s, u"B"_s, u"C"_s, u"H"_s};
+INSTANTIATE_TEST_SUITE_P(Orders, PuzzleAggregatorRearrangement,
+    ::testing::Values(Rearrangement {"Unchanged", {0, 1, 2, 3, 4}, initialNames, 0},
+        Rearrangement {"TwoSwapped", {0, 2, 1, 3, 4}, {u"G"_s, u"B"_s, u"A"_s, u"C"_s, u"H"_s}, 1},
+        Rearrangement {"Reversed", {4, 3, 2, 1, 0}, {u"H"_s, u"C"_s, u"B"_s, u"A"_s, u"G"_s}, 1}, Rearrangement {"Shorter", {1, 0, 2, 3}, initialNames, 0},
+        Rearrangement {"Longer", {1, 0, 2, 3, 4, 4}, initialNames, 0}, Rearrangement {"MemberTwice", {1, 1, 2, 3, 4}, initialNames, 0},
+        Rearrangement {"EqualLookingCopy", {-1, 2, 1, 3, 4}, initialNames, 0}),
+    [](const ::testing::TestParamInfo<Rearrangement> &info) { return std::string(info.param.name); });
+
+TEST_F(PuzzleAggregatorTest, RemovesOnlyTheSameObject)
+{
+    PuzzleAggregator &aggregator = make(groupedConfiguration);
+    ChangeCounter changes;
+    const auto c = aggregator.puzzleSource(u"c"_s);
+    aggregator.removePuzzleSource(std::static_pointer_cast<PuzzleSourceUI>(c->copy()), true);
+    aggregator.removePuzzleSource(PuzzleSourceUI::puzzleSourceWithName(u"X"_s, u"https://example.com/x"_s, 127), true);
+    EXPECT_EQ(aggregator.puzzleSources().size(), 5);
+    EXPECT_EQ(changes.count, 0);
+    aggregator.removePuzzleSource(c, true);
+    EXPECT_EQ(names(aggregator.puzzleSources()), (QStringList {u"G"_s, u"A"_s, u"B"_s, u"H"_s}));
+    EXPECT_EQ(changes.count, 1);
+}
+
+TEST_F(PuzzleAggregatorTest, TheFactoryListOfThisBuildIsImportedPuzzlesAlone)
+{
+    EXPECT_EQ(PuzzleAggregator::defaultPuzzleSourceDicts(), QVariantList {importedPuzzlesSourceDictionary()});
+    // A first list made from it has the Imported Puzzles source, with its own icon.
+    PuzzleAggregator &aggregator = make(PuzzleAggregator::defaultPuzzleSourceDicts());
+    ASSERT_NE(aggregator.unsortedPuzzleSource(), nullptr);
+    EXPECT_EQ(aggregator.unsortedPuzzleSource()->imageName(), u"ImportedItems"_s);
+}
+
+TEST_F(PuzzleAggregatorTest, AnswersTheArchivesPuzzlesOfASource)
+{
+    VANTREL_REQUIRE_FIXTURES(fixtures);
+    PuzzleAggregator &aggregator = make(PuzzleAggregator::defaultPuzzleSourceDicts());
+    platform::UserDefaults::standard().setValue(PuzzleArchive::legacyMigrationCompleteDefaultKey, true);
+    aggregator.puzzleArchive()->activateDatabase();
+    settle();
+    const auto imported = aggregator.unsortedPuzzleSource();
+    EXPECT_TRUE(aggregator.puzzleInfos(imported).isEmpty());
+
+    const QUrl file = QUrl::fromLocalFile(QString::fromStdString((fixtures / "puz" / "kotwords__test.puz").string()));
+    ASSERT_TRUE(aggregator.puzzleArchive()->savePuzzle(file, imported, platform::Date {700000000.0}).has_value());
+    settle();
+    EXPECT_EQ(aggregator.puzzleInfos(imported).size(), 1);
+}
+
+/** Records what the aggregator tells its delegate. */
+class RecordingDelegate : public PuzzleAggregatorDelegate
+{
+public:
+    void puzzleAggregatorFinishedDownloading(PuzzleAggregator &, const std::shared_ptr<PuzzleDownloader> &, const QUrl &fileURL) override
+    {
+        finished << fileURL;
+    }
+    void puzzleAggregatorHadError(PuzzleAggregator &, const platform::Error &error) override { errors << error; }
+
+    QList<QUrl> finished;
+    QList<platform::Error> errors;
+};
+
+/** Reads the alert of the innermost modal session as soon as it runs, then presses Return in it. */
+void answerModalAlert(QString *headline, QString *informativeText)
+{
+    QTimer::singleShot(0, [headline, informativeText] {
+        auto *alert = qobject_cast<KTAlertPanel *>(platform::modalWindow());
+        ASSERT_NE(alert, nullptr);
+        *headline = alert->messageText();
+        *informativeText = alert->informativeText();
+        QTest::keyClick(alert, Qt::Key_Return);
+    });
+}
+
+class PuzzleAggregatorDownload : public PuzzleAggregatorTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+// With or without a window to show it on, the request is answered by the alert, then by one error.
+TEST_P(PuzzleAggregatorDownload, TellsTheUserDownloadsAreUnavailableThenReportsAnError)
+{
+    PuzzleAggregator &aggregator = make(groupedConfiguration);
+    QWidget window;
+    if (GetParam()) {
+        window.resize(400, 300);
+        window.show();
+        aggregator.setPresentationContext(KTPresentationContext(&window));
+    }
+    RecordingDelegate delegate;
+    aggregator.setProgressDelegate(&delegate);
+    const auto source = aggregator.puzzleSource(u"a"_s);
+
+    QString headline;
+    QString message;
+    answerModalAlert(&headline, &message);
+    aggregator.downloadPuzzle(source, KTCalendarDate(700000000.0));
+    EXPECT_EQ(headline + u' ' + message, u"Puzzle Download Unavailable Downloading puzzles isn't available in this version of Vantrel."_s);
+    EXPECT_FALSE(aggregator.isDownloading(*source));
+    EXPECT_TRUE(delegate.errors.isEmpty()) << "the delegate hears of it on a later turn";
+    settle();
+    ASSERT_EQ(delegate.errors.size(), 1);
+    EXPECT_EQ(delegate.errors.at(0).domain(), kPuzzleAggregatorErrorDomain);
+    EXPECT_EQ(delegate.errors.at(0).code(), PuzzleAggregatorErrorDownloadFailed);
+    EXPECT_EQ(delegate.errors.at(0).localizedDescription(), PuzzleAggregator::downloadsUnavailableMessage);
+    EXPECT_TRUE(delegate.finished.isEmpty());
+
+    // With credentials it is the same; a delegate that left before the answer hears nothing.
+    answerModalAlert(&headline, &message);
+    aggregator.downloadPuzzle(source, std::nullopt, u"user"_s, u"secret"_s);
+    aggregator.setProgressDelegate(nullptr);
+    settle();
+    EXPECT_EQ(delegate.errors.size(), 1);
+    aggregator.cancelDownloads(*source);
+    settle();
+    EXPECT_EQ(delegate.errors.size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Contexts, PuzzleAggregatorDownload, ::testing::Values(false, true),
+    [](const ::testing::TestParamInfo<bool> &info) { return std::string(info.param ? "OnAWindow" : "ApplicationModal"); });
+
+} // namespace
