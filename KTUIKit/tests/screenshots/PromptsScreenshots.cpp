@@ -31,56 +31,12 @@
 #include <functional>
 #include <memory>
 
+#include "KitScreenshotSupport.h"
+
 using namespace Qt::StringLiterals;
 
 namespace
 {
-
-QString s_output;
-QString s_scale;
-
-void settle()
-{
-    for (int i = 0; i < 20; ++i) {
-        QApplication::processEvents();
-        QThread::msleep(10);
-    }
-}
-
-void writeShot(const QPixmap &shot, const QString &name)
-{
-    const QString path = QDir(s_output).filePath(name + u"-scale"_s + s_scale + u".png"_s);
-    if (!shot.save(path))
-        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
-    else
-        std::printf("%s\n", qPrintable(path));
-}
-
-/** The screen around a top-level (its frame and what lies behind, so a sheet shows on its window). */
-void saveScreenArea(const QRect &area, const QString &name)
-{
-    settle();
-    writeShot(QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()), name);
-}
-
-void save(QWidget *widget, const QString &name)
-{
-    settle();
-    writeShot(widget->grab(), name);
-}
-
-QWidget *documentWindow()
-{
-    auto *window = new QWidget;
-    window->setWindowTitle(u"Sunday Stumper"_s);
-    auto *layout = new QVBoxLayout(window);
-    auto *label = new QLabel(u"A puzzle window stands here."_s, window);
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-    window->resize(640, 460);
-    window->move(100, 100);
-    return window;
-}
 
 /** Runs \a prompt modally, photographs its panel once it shows (after \a prepare), and dismisses it. */
 void shootModal(KTPrompt &prompt, const QString &name, const std::function<void()> &prepare = {})
@@ -88,7 +44,7 @@ void shootModal(KTPrompt &prompt, const QString &name, const std::function<void(
     QTimer::singleShot(0, qApp, [&prompt, name, prepare] {
         if (prepare)
             prepare();
-        save(prompt.promptPanel(), name);
+        kitshots::save(prompt.promptPanel(), name);
         prompt.dismiss(0);
     });
     prompt.presentModally();
@@ -97,16 +53,16 @@ void shootModal(KTPrompt &prompt, const QString &name, const std::function<void(
 /** Shows \a prompt as a sheet on a document window, photographs the window, and ends the sheet. */
 void shootSheet(const std::shared_ptr<KTPrompt> &prompt, const QString &name, const std::function<void()> &prepare = {})
 {
-    std::unique_ptr<QWidget> window(documentWindow());
+    std::unique_ptr<QWidget> window(kitshots::documentWindow(460));
     window->show();
-    settle();
+    kitshots::settle();
     prompt->presentAsModalSheet(window.get(), [](int) {});
-    settle();
+    kitshots::settle();
     if (prepare)
         prepare();
-    saveScreenArea(window->frameGeometry().adjusted(-10, -10, 10, 10), name);
+    kitshots::saveScreenArea(window->frameGeometry().adjusted(-10, -10, 10, 10), name);
     prompt->dismiss(0);
-    settle();
+    kitshots::settle();
 }
 
 std::shared_ptr<KTAuthenticationPrompt> authenticationPrompt()
@@ -152,23 +108,23 @@ void progressPanels(const QString &appearance)
 {
     auto bar = std::make_shared<KTProgressPanelController>(KTProgressPanelController::Bar);
     bar->startProgressPanel(u"Downloading Puzzles"_s, u"Fetching 3 of 12 from Puzzle Society…"_s, [](int) {});
-    save(bar->progressPanel(), u"progress-bar-"_s + appearance);
+    kitshots::save(bar->progressPanel(), u"progress-bar-"_s + appearance);
     bar->stopProgressSheet();
 
     auto spinning = std::make_shared<KTProgressPanelController>(KTProgressPanelController::Spinning);
     spinning->startProgressPanel(u"Rebuilding the Library"_s, QString(), [](int) {});
-    save(spinning->progressPanel(), u"progress-spinning-"_s + appearance);
+    kitshots::save(spinning->progressPanel(), u"progress-spinning-"_s + appearance);
     spinning->stopProgressSheet();
 
-    std::unique_ptr<QWidget> window(documentWindow());
+    std::unique_ptr<QWidget> window(kitshots::documentWindow(460));
     window->show();
-    settle();
+    kitshots::settle();
     auto cancellable = std::make_shared<KTProgressPanelController>(KTProgressPanelController::Bar);
     cancellable->setUserCancellable(true);
     cancellable->startProgressPanel(u"Importing Puzzles"_s, u"Reading “Sunday Stumper.puz”"_s, window.get(), [](int) {});
-    saveScreenArea(window->frameGeometry().adjusted(-10, -10, 10, 10), u"progress-cancellable-sheet-"_s + appearance);
+    kitshots::saveScreenArea(window->frameGeometry().adjusted(-10, -10, 10, 10), u"progress-cancellable-sheet-"_s + appearance);
     cancellable->stopProgressSheet();
-    settle();
+    kitshots::settle();
 }
 
 /** A mock grid: 9 × 7 squares, a few black, one highlighted square that the overlay floats over. */
@@ -221,7 +177,7 @@ void overlayInput(const QString &appearance)
     if (!QTest::qWaitForWindowActive(&window))
         std::fprintf(stderr, "the window did not become active\n");
     grid->setFocus(Qt::OtherFocusReason);
-    settle();
+    kitshots::settle();
 
     KTOverlayInputViewController controller;
     QFont font(u"DejaVu Sans"_s);
@@ -230,10 +186,10 @@ void overlayInput(const QString &appearance)
     const QRectF onScreen(QRectF(square).translated(QPointF(grid->mapToGlobal(QPoint(0, 0)))));
     controller.setTextBaselineOffset(31.0);
     controller.presentInputView(onScreen, font, QString(), &window, [](KTOverlayInputViewController *, const QString &) {});
-    settle();
+    kitshots::settle();
     if (QLineEdit *editor = controller.textField() ? controller.textField()->currentEditor() : nullptr)
         QTest::keyClicks(editor, u"STRAWBERRY"_s);
-    save(&window, u"overlay-input-long-entry-"_s + appearance);
+    kitshots::save(&window, u"overlay-input-long-entry-"_s + appearance);
     controller.dismissInputView();
 }
 
@@ -242,14 +198,7 @@ void overlayInput(const QString &appearance)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addOption({u"output"_s, u"Folder for the PNGs."_s, u"folder"_s});
-    parser.process(app);
-    s_output = parser.value(u"output"_s);
-    if (s_output.isEmpty())
-        s_output = QDir::currentPath();
-    QDir().mkpath(s_output);
-    s_scale = QString::number(qRound(qEnvironmentVariable("QT_SCALE_FACTOR", u"1"_s).toDouble()));
+    kitshots::readArguments(app);
 
     for (const QString &appearance : {u"light"_s, u"dark"_s}) {
         if (appearance == u"light"_s)
