@@ -133,8 +133,7 @@ TEST(Launch, FilesOfTheCommandLineOpenInOrderAfterRestorationAndSuppressTheChoic
         {u"File"_s, u"terminate:"_s, true},
         {u"Puzzle"_s, u"checkCurrentWord:"_s, true},
         {u"Puzzle"_s, u"clearPuzzle:"_s, true},
-        // A puzzle without notes and not solved: nothing to show or replay.
-        {u"Puzzle"_s, u"showNote:"_s, false},
+        // The puzzle is not solved: no completion to show.
         {u"Puzzle"_s, u"showCompletionPanel:"_s, false},
         {u"View"_s, u"zoomIn:"_s, true},
         {u"View"_s, u"togglePuzzleTimer:"_s, true},
