@@ -1,0 +1,43 @@
+#pragma once
+
+#include <VantrelApp/vantrelapp_export.h>
+
+#include "LaunchRequest.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QLocalServer;
+class QLocalSocket;
+
+/**
+ * One Vantrel per user: the first launch listens on a local socket in $XDG_RUNTIME_DIR that only the user
+ * may reach; a later launch hands its request to it and ends. A socket left by a crashed launch is removed
+ * and the launch goes on as the first. Main thread only.
+ */
+class VANTRELAPP_EXPORT SingleInstance : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SingleInstance(QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    /** The socket's path: "vantrel-<user id>" in $XDG_RUNTIME_DIR (else the temporary folder). */
+    static QString socketPath();
+
+    /** Hands \a request to the running launch; answers whether one took it. */
+    static bool forward(const LaunchRequest &request, int timeoutMilliseconds = 2000);
+    /** Starts listening; answers false when another launch already listens. */
+    bool listen();
+    bool isListening() const;
+
+    /** Called with each forwarded request, already checked (see LaunchRequest::fromUntrusted()). */
+    void setRequestHandler(std::function<void(const LaunchRequest &request)> handler);
+
+private:
+    void receive(QLocalSocket *socket);
+    QPointer<QLocalServer> m_server;
+    std::function<void(const LaunchRequest &)> m_handler;
+};

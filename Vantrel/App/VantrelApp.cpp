@@ -1,0 +1,191 @@
+#include "VantrelApp.h"
+
+#include "AppDelegate.h"
+#include "PuzzleDocumentController.h"
+#include "SingleInstance.h"
+#include "VantrelMainMenu.h"
+
+#include <Gridscape/Preferences/GridscapeKeys.h>
+#include <Gridscape/Preferences/VantrelPreferences.h>
+#include <VantrelFoundation/Archive/PuzzleArchive.h>
+#include <VantrelFoundation/Archive/PuzzleLibraryLayout.h>
+#include <VantrelUI/Window/PuzzleWindowController.h>
+#include <VantrelUI/Window/PuzzleWindowServices.h>
+
+#include <Platform/Core/Defaults/UserDefaults.h>
+#include <Platform/UI/Application/URLEventDispatcher.h>
+#include <Platform/UI/Documents/Document.h>
+#include <Platform/UI/Windows/Window.h>
+
+#include <QDialog>
+#include <QEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QThread>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+VantrelApp::LaunchStepObserver &launchStepObserver()
+{
+    static VantrelApp::LaunchStepObserver observer;
+    return observer;
+}
+
+/** Gives each puzzle window the main menu as its menu bar when it is first shown. */
+class PuzzleWindowMenuInstaller : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto *window = qobject_cast<platform::Window *>(watched);
+            if (window && window->isWindow() && qobject_cast<PuzzleWindowController *>(window->windowController()))
+                installMainMenuBar(window);
+        }
+        return false;
+    }
+};
+} // namespace
+
+void VantrelApp::setLaunchStepObserver(LaunchStepObserver observer)
+{
+    launchStepObserver() = std::move(observer);
+}
+
+void vantrelLaunchStep(const QString &step)
+{
+    if (const auto &observer = launchStepObserver())
+        observer(step);
+}
+
+VantrelApp::VantrelApp(int &argc, char **argv)
+    : KTApplication(argc, argv)
+    , m_singleInstance(std::make_unique<SingleInstance>())
+{
+    vantrelLaunchStep(u"application object"_s);
+    // First: the first document controller made is the shared one, and nothing may ask for one earlier.
+    m_documentController = new PuzzleDocumentController(this);
+    vantrelLaunchStep(u"document controller"_s);
+    platform::UserDefaults::standard().registerDefaults(VantrelPreferences::defaultValues());
+    vantrelLaunchStep(u"preference defaults"_s);
+    installEventFilter(new PuzzleWindowMenuInstaller(this));
+}
+
+VantrelApp::~VantrelApp()
+{
+    // The controller's documents and windows go while the application object still stands.
+    delete m_documentController;
+    m_singleInstance.reset();
+    PuzzleArchive::setShared(nullptr);
+    m_archive.reset();
+}
+
+VantrelApp *VantrelApp::shared()
+{
+    return qobject_cast<VantrelApp *>(QCoreApplication::instance());
+}
+
+void VantrelApp::startLibrary()
+{
+    vantrelLaunchStep(u"library start-up"_s);
+    const QUrl folder = PuzzleLibraryLayout::defaultLibraryFolder();
+    m_archive = PuzzleArchive::make(folder, {});
+    PuzzleArchive::setShared(m_archive);
+
+    if (PuzzleArchive::needsMigration()) {
+        // The migration runs on this thread and reports here; each report sets the bar and lets paint events
+        // through (user input stays queued), so the alert shows and advances while the library is indexed.
+        auto *alert = new QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->setAttribute(Qt::WA_QuitOnClose, false);
+        alert->setWindowTitle(tr("Updating Puzzle Library"));
+        auto *layout = new QVBoxLayout(alert);
+        auto *headline = new QLabel(tr("Updating Puzzle Library"), alert);
+        QFont bold = headline->font();
+        bold.setBold(true);
+        headline->setFont(bold);
+        layout->addWidget(headline);
+        auto *text = new QLabel(tr("Vantrel is indexing your puzzles for faster access. This only happens once."), alert);
+        text->setWordWrap(true);
+        layout->addWidget(text);
+        m_migrationBar = new QProgressBar(alert);
+        m_migrationBar->setRange(0, 1000);
+        m_migrationBar->setValue(0);
+        m_migrationBar->setFixedWidth(300);
+        layout->addWidget(m_migrationBar);
+        alert->show();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        m_archive->activateDatabase([bar = m_migrationBar](qint64 done, qint64 total) {
+            if (total <= 0 || !bar || QThread::currentThread() != bar->thread())
+                return;
+            bar->setValue(int(1000.0 * double(done) / double(total)));
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+        alert->close();
+    } else {
+        m_archive->activateDatabase();
+    }
+    platform::UserDefaults::standard().registerDefaults({{gridscape::PuzzleFolder, folder.toLocalFile()}});
+}
+
+void VantrelApp::launch(const LaunchRequest &request)
+{
+    m_launchRequest = request;
+    startLibrary();
+    finishLaunching();
+}
+
+void VantrelApp::finishLaunching()
+{
+    auto *delegate = AppDelegate::shared();
+    if (!delegate)
+        return;
+    // Until the no-documents choice has had its say, panels and alerts closing must not end the process.
+    setQuitOnLastWindowClosed(false);
+    vantrelLaunchStep(u"will-finish-launching"_s);
+    delegate->applicationWillFinishLaunching();
+    vantrelLaunchStep(u"plug-ins"_s);
+    delegate->ktLoadPlugIns();
+    int restored = 0;
+    if (VantrelPreferences::sharedInstance().loadLastSaved()) {
+        vantrelLaunchStep(u"window restoration"_s);
+        restored = m_documentController->restoreWindows();
+    }
+    vantrelLaunchStep(u"files of the launch"_s);
+    openRequest(m_launchRequest);
+    vantrelLaunchStep(u"did-finish-launching"_s);
+    delegate->applicationDidFinishLaunching();
+    if (m_documentController->documents().isEmpty()) {
+        vantrelLaunchStep(u"no-documents choice"_s);
+        delegate->presentUIForNoDocumentsRestored(!m_launchRequest.isEmpty() || restored > 0);
+    }
+    setQuitOnLastWindowClosed(true);
+}
+
+void VantrelApp::openRequest(const LaunchRequest &request)
+{
+    for (const QUrl &file : request.files) {
+        const auto result = m_documentController->openDocument(file, true);
+        if (result.error)
+            m_documentController->presentError(nullptr, *result.error);
+        else if (result.document && result.documentWasAlreadyOpen)
+            result.document->showWindows();
+    }
+    for (const QUrl &url : request.urls)
+        platform::URLEventDispatcher::deliver(url.toString());
+}
+
+bool VantrelApp::hasVisibleWindow()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->testAttribute(Qt::WA_QuitOnClose) && !qobject_cast<QMenu *>(widget))
+            return true;
+    return false;
+}

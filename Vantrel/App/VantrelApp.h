@@ -1,0 +1,72 @@
+#pragma once
+
+#include <VantrelApp/vantrelapp_export.h>
+
+#include "LaunchRequest.h"
+
+#include <KTUIKit/Application/KTApplication.h>
+
+#include <QPointer>
+#include <QProgressBar>
+
+#include <functional>
+#include <memory>
+
+class AppDelegate;
+class PuzzleArchive;
+class PuzzleDocumentController;
+
+class SingleInstance;
+
+/**
+ * Vantrel's application object. Made first in the process; it makes the document controller before anything
+ * else can ask for one and registers the preference defaults. launch() then runs the rest of the start-up in
+ * a fixed order: the library start-up, will-finish-launching, plug-ins, window restoration (only while the
+ * "load last saved" preference is on), the launch's files and addresses, did-finish-launching and, with
+ * nothing open, the no-documents choice. Main thread only.
+ */
+class VANTRELAPP_EXPORT VantrelApp : public KTApplication
+{
+    Q_OBJECT
+public:
+    /** Told the name of each start-up step as it begins (tests record the order; set before the object). */
+    using LaunchStepObserver = std::function<void(const QString &step)>;
+    static void setLaunchStepObserver(LaunchStepObserver observer);
+
+    VantrelApp(int &argc, char **argv);
+    ~VantrelApp() override;
+
+    static VantrelApp *shared();
+
+    bool supportsFullScreenMode() const override { return true; }
+    PuzzleDocumentController *documentController() const { return m_documentController; }
+    std::shared_ptr<PuzzleArchive> puzzleArchive() const { return m_archive; }
+    SingleInstance &singleInstance() const { return *m_singleInstance; }
+
+    /**
+     * The library: the archive of the default library folder becomes the shared archive and its database is
+     * activated. While a one-time migration runs, the "Updating Puzzle Library" alert shows and its bar
+     * advances with each progress report (paint events are let through; user input is not).
+     */
+    void startLibrary();
+    /** The progress bar of the migration alert while it shows (tests watch it). */
+    QProgressBar *migrationProgressBar() const { return m_migrationBar; }
+
+    /** Runs the start-up after the application object and the delegate exist; see the class comment. */
+    void launch(const LaunchRequest &request);
+    void finishLaunching() override;
+    /** Opens the request's files as documents and hands its addresses to the URL handler. */
+    void openRequest(const LaunchRequest &request);
+    /** Whether any document or other window of the application is shown. */
+    static bool hasVisibleWindow();
+
+private:
+    PuzzleDocumentController *m_documentController = nullptr;
+    std::shared_ptr<PuzzleArchive> m_archive;
+    std::unique_ptr<SingleInstance> m_singleInstance;
+    QPointer<QProgressBar> m_migrationBar;
+    LaunchRequest m_launchRequest;
+};
+
+/** Reports a start-up step to the observer (no-op without one). */
+VANTRELAPP_EXPORT void vantrelLaunchStep(const QString &step);

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <VantrelApp/vantrelapp_export.h>
+
+class QMenu;
+class QWidget;
+
+/**
+ * Fills the kit's main-menu model with Vantrel's menus (application, File, Edit, Puzzle, View, Window, Help).
+ * Every item sends its action through the responder chain and is validated through it. Once.
+ */
+VANTRELAPP_EXPORT void buildVantrelMainMenu();
+/** Gives \a window the main menu as its menu bar (once; windows without a layout are left alone). */
+VANTRELAPP_EXPORT void installMainMenuBar(QWidget *window);
+/** The top-level menu of the main menu titled \a title (without the & marks), or null. */
+VANTRELAPP_EXPORT QMenu *vantrelTopLevelMenu(const QString &title);

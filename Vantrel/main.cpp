@@ -1,0 +1,71 @@
+// The vantrel program: one launch per user, the start-up of the application, then the event loop.
+
+#include <Vantrel/App/AppDelegate.h>
+#include <Vantrel/App/SingleInstance.h>
+#include <Vantrel/App/VantrelApp.h>
+
+#include <KTUIKit/Web/KTWebWindowFactories.h>
+
+#include <Platform/Core/Defaults/UserDefaults.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char **argv)
+{
+    // Chromium refuses its sandbox to root; anyone else keeps it.
+    if (::geteuid() == 0) {
+        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        if (!flags.contains("--no-sandbox"))
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray(flags + " --no-sandbox").trimmed());
+    }
+    // The web views share OpenGL contexts, which must be asked for before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+
+    VantrelApp app(argc, argv);
+    // The windows belong to the desktop entry (its name and icon).
+    QGuiApplication::setDesktopFileName(u"vantrel"_s);
+    // The about box's credits and the acknowledgements are web windows, which the kit reaches through factories.
+    KTInstallWebWindowFactories();
+    if (platform::UserDefaults::standard().objectForKey(u"IsUnitTesting"_s).isValid())
+        return app.exec();
+
+    QStringList arguments = app.arguments();
+    arguments.removeFirst();
+    const LaunchRequest request = LaunchRequest::fromArguments(arguments, QDir::currentPath());
+    // A second launch hands its files to the first and ends; a launch with nothing to hand over raises it.
+    if (SingleInstance::forward(request))
+        return 0;
+    app.singleInstance().listen();
+
+    AppDelegate delegate;
+    app.singleInstance().setRequestHandler([&app, &delegate](const LaunchRequest &forwarded) {
+        app.openRequest(forwarded);
+        if (forwarded.isEmpty() && !VantrelApp::hasVisibleWindow())
+            delegate.presentUIForUntitledDocument();
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window->testAttribute(Qt::WA_QuitOnClose)) {
+                window->raise();
+                window->activateWindow();
+            }
+    });
+
+    app.launch(request);
+    // Screenshot mode for checking the program under a virtual display: VANTREL_SCREENSHOT=<file.png> saves the
+    // whole screen a few seconds after launch and quits.
+    if (const QString shot = qEnvironmentVariable("VANTREL_SCREENSHOT"); !shot.isEmpty())
+        QTimer::singleShot(4000, &app, [shot] {
+            if (QScreen *screen = QGuiApplication::primaryScreen())
+                screen->grabWindow(0).save(shot);
+            QCoreApplication::quit();
+        });
+    if (!VantrelApp::hasVisibleWindow())
+        return 0; // the open panel was cancelled and nothing else is shown
+    return app.exec();
+}
