@@ -4,8 +4,6 @@
 #include <Vantrel/App/SingleInstance.h>
 #include <Vantrel/App/VantrelApp.h>
 
-#include <KTUIKit/Web/KTWebWindowFactories.h>
-
 #include <Platform/Core/Defaults/UserDefaults.h>
 
 #include <QDir>
@@ -31,8 +29,6 @@ int main(int argc, char **argv)
     VantrelApp app(argc, argv);
     // The windows belong to the desktop entry (its name and icon).
     QGuiApplication::setDesktopFileName(u"vantrel"_s);
-    // The about box's credits and the acknowledgements are web windows, which the kit reaches through factories.
-    KTInstallWebWindowFactories();
     if (platform::UserDefaults::standard().objectForKey(u"IsUnitTesting"_s).isValid())
         return app.exec();
 

@@ -41,7 +41,14 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-// The top centre of the window's content: where the notes popover hangs from.
+// The window's content below its menu bar, if the window has one: the notes popover hangs from its top centre.
+QWidget *notesAnchor(PuzzleWindowController *controller)
+{
+    QWidget *content = controller->windowContentBox();
+    return content ? content : controller->window();
+}
+
+// The top centre of a view: where the notes popover hangs from.
 QRect topCentreOf(const QWidget *content)
 {
     const QRect bounds = content->rect();
@@ -91,7 +98,8 @@ void PuzzleDocument::didShowWindows()
             QApplication::beep();
             return;
         }
-        document->puzzleNotesController()->showNotes(topCentreOf(window), window, platform::PopoverEdge::Below);
+        QWidget *anchor = notesAnchor(controller);
+        document->puzzleNotesController()->showNotes(topCentreOf(anchor), anchor, platform::PopoverEdge::Below);
     });
 }
 
@@ -211,7 +219,8 @@ void PuzzleDocument::installWindowActions()
                 return;
             }
             PuzzleNotesController *notes = puzzleNotesController();
-            notes->showNotes(topCentreOf(window), window, platform::PopoverEdge::Below);
+            QWidget *anchor = notesAnchor(controller);
+            notes->showNotes(topCentreOf(anchor), anchor, platform::PopoverEdge::Below);
             notes->switchToNoteTab();
         },
         [this](const platform::UserInterfaceItem &) { return d->puzzle && !d->puzzle->puzzleNotes().isEmpty(); });
