@@ -4,6 +4,7 @@
 #include "PuzzleDocumentController.h"
 #include "SingleInstance.h"
 #include "VantrelMainMenu.h"
+#include <Vantrel/App/VantrelStrings.h>
 
 #include <Gridscape/Preferences/GridscapeKeys.h>
 #include <Gridscape/Preferences/VantrelPreferences.h>
@@ -105,14 +106,14 @@ void VantrelApp::startLibrary()
         auto *alert = new QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
         alert->setAttribute(Qt::WA_DeleteOnClose);
         alert->setAttribute(Qt::WA_QuitOnClose, false);
-        alert->setWindowTitle(tr("Updating Puzzle Library"));
+        alert->setWindowTitle(VantrelLocalizedString(u"Updating Puzzle Library"_s));
         auto *layout = new QVBoxLayout(alert);
-        auto *headline = new QLabel(tr("Updating Puzzle Library"), alert);
+        auto *headline = new QLabel(VantrelLocalizedString(u"Updating Puzzle Library"_s), alert);
         QFont bold = headline->font();
         bold.setBold(true);
         headline->setFont(bold);
         layout->addWidget(headline);
-        auto *text = new QLabel(tr("Vantrel is indexing your puzzles for faster access. This only happens once."), alert);
+        auto *text = new QLabel(VantrelLocalizedString(u"Vantrel is indexing your puzzles for faster access. This only happens once."_s), alert);
         text->setWordWrap(true);
         layout->addWidget(text);
         m_migrationBar = new QProgressBar(alert);

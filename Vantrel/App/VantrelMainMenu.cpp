@@ -2,6 +2,7 @@
 
 #include <KTUIKit/Application/KTMainMenu.h>
 #include <Platform/UI/Responders/ActionBinding.h>
+#include <Vantrel/App/VantrelStrings.h>
 
 #include <QAction>
 #include <QKeySequence>
@@ -48,73 +49,73 @@ void buildVantrelMainMenu()
     if (!ktMainMenu()->actions().isEmpty())
         return;
 
-    QMenu *application = addMenu(QObject::tr("&Vantrel"));
-    addItem(application, QObject::tr("About Vantrel"), u"orderFrontStandardAboutPanel:"_s);
-    addItem(application, QObject::tr("Acknowledgements"), u"showAcknowledgements:"_s);
+    QMenu *application = addMenu(VantrelLocalizedString(u"&Vantrel"_s));
+    addItem(application, VantrelLocalizedString(u"About Vantrel"_s), u"orderFrontStandardAboutPanel:"_s);
+    addItem(application, VantrelLocalizedString(u"Acknowledgements"_s), u"showAcknowledgements:"_s);
 
-    QMenu *file = addMenu(QObject::tr("&File"));
-    addItem(file, QObject::tr("Open…"), u"openDocument:"_s, {QKeySequence::Open});
-    addItem(file, QObject::tr("Open as New…"), u"openAsNew:"_s, {QKeySequence(u"Ctrl+Shift+O"_s)});
+    QMenu *file = addMenu(VantrelLocalizedString(u"&File"_s));
+    addItem(file, VantrelLocalizedString(u"Open…"_s), u"openDocument:"_s, {QKeySequence::Open});
+    addItem(file, VantrelLocalizedString(u"Open as New…"_s), u"openAsNew:"_s, {QKeySequence(u"Ctrl+Shift+O"_s)});
     file->addSeparator();
-    addItem(file, QObject::tr("Close"), u"performClose:"_s, {QKeySequence::Close});
-    addItem(file, QObject::tr("Save"), u"saveDocument:"_s, {QKeySequence::Save});
-    addItem(file, QObject::tr("Duplicate"), u"duplicateDocument:"_s);
-    addItem(file, QObject::tr("Revert to Saved"), u"revertDocumentToSaved:"_s);
-    addItem(file, QObject::tr("Export as Across Lite…"), u"exportAsAcrossLite:"_s);
+    addItem(file, VantrelLocalizedString(u"Close"_s), u"performClose:"_s, {QKeySequence::Close});
+    addItem(file, VantrelLocalizedString(u"Save"_s), u"saveDocument:"_s, {QKeySequence::Save});
+    addItem(file, VantrelLocalizedString(u"Duplicate"_s), u"duplicateDocument:"_s);
+    addItem(file, VantrelLocalizedString(u"Revert to Saved"_s), u"revertDocumentToSaved:"_s);
+    addItem(file, VantrelLocalizedString(u"Export as Across Lite…"_s), u"exportAsAcrossLite:"_s);
     file->addSeparator();
-    addItem(file, QObject::tr("Page Setup…"), u"runPageLayout:"_s, {QKeySequence(u"Ctrl+Shift+P"_s)});
-    addItem(file, QObject::tr("Print…"), u"printDocument:"_s, {QKeySequence::Print});
+    addItem(file, VantrelLocalizedString(u"Page Setup…"_s), u"runPageLayout:"_s, {QKeySequence(u"Ctrl+Shift+P"_s)});
+    addItem(file, VantrelLocalizedString(u"Print…"_s), u"printDocument:"_s, {QKeySequence::Print});
     file->addSeparator();
-    addItem(file, QObject::tr("Quit Vantrel"), u"terminate:"_s, {QKeySequence::Quit});
+    addItem(file, VantrelLocalizedString(u"Quit Vantrel"_s), u"terminate:"_s, {QKeySequence::Quit});
 
-    QMenu *edit = addMenu(QObject::tr("&Edit"));
-    addItem(edit, QObject::tr("Undo"), u"undo:"_s, {QKeySequence::Undo});
-    addItem(edit, QObject::tr("Redo"), u"redo:"_s, {QKeySequence::Redo});
+    QMenu *edit = addMenu(VantrelLocalizedString(u"&Edit"_s));
+    addItem(edit, VantrelLocalizedString(u"Undo"_s), u"undo:"_s, {QKeySequence::Undo});
+    addItem(edit, VantrelLocalizedString(u"Redo"_s), u"redo:"_s, {QKeySequence::Redo});
     edit->addSeparator();
-    addItem(edit, QObject::tr("Cut"), u"cut:"_s, {QKeySequence::Cut});
-    addItem(edit, QObject::tr("Copy"), u"copy:"_s, {QKeySequence::Copy});
-    addItem(edit, QObject::tr("Paste"), u"paste:"_s, {QKeySequence::Paste});
-    addItem(edit, QObject::tr("Copy Clue"), u"copyClue:"_s);
-    addItem(edit, QObject::tr("Select All"), u"selectAll:"_s, {QKeySequence::SelectAll});
+    addItem(edit, VantrelLocalizedString(u"Cut"_s), u"cut:"_s, {QKeySequence::Cut});
+    addItem(edit, VantrelLocalizedString(u"Copy"_s), u"copy:"_s, {QKeySequence::Copy});
+    addItem(edit, VantrelLocalizedString(u"Paste"_s), u"paste:"_s, {QKeySequence::Paste});
+    addItem(edit, VantrelLocalizedString(u"Copy Clue"_s), u"copyClue:"_s);
+    addItem(edit, VantrelLocalizedString(u"Select All"_s), u"selectAll:"_s, {QKeySequence::SelectAll});
 
-    QMenu *puzzle = addMenu(QObject::tr("&Puzzle"));
-    addItem(puzzle, QObject::tr("Check Letter"), u"checkCurrentLetter:"_s);
-    addItem(puzzle, QObject::tr("Check Word"), u"checkCurrentWord:"_s);
-    addItem(puzzle, QObject::tr("Check Puzzle"), u"checkEntirePuzzle:"_s);
+    QMenu *puzzle = addMenu(VantrelLocalizedString(u"&Puzzle"_s));
+    addItem(puzzle, VantrelLocalizedString(u"Check Letter"_s), u"checkCurrentLetter:"_s);
+    addItem(puzzle, VantrelLocalizedString(u"Check Word"_s), u"checkCurrentWord:"_s);
+    addItem(puzzle, VantrelLocalizedString(u"Check Puzzle"_s), u"checkEntirePuzzle:"_s);
     puzzle->addSeparator();
-    addItem(puzzle, QObject::tr("Reveal Letter"), u"revealCurrentLetter:"_s);
-    addItem(puzzle, QObject::tr("Reveal Word"), u"revealCurrentWord:"_s);
-    addItem(puzzle, QObject::tr("Reveal Incorrect Letters"), u"revealIncorrectLetters:"_s);
-    addItem(puzzle, QObject::tr("Reveal Puzzle"), u"revealEntirePuzzle:"_s);
+    addItem(puzzle, VantrelLocalizedString(u"Reveal Letter"_s), u"revealCurrentLetter:"_s);
+    addItem(puzzle, VantrelLocalizedString(u"Reveal Word"_s), u"revealCurrentWord:"_s);
+    addItem(puzzle, VantrelLocalizedString(u"Reveal Incorrect Letters"_s), u"revealIncorrectLetters:"_s);
+    addItem(puzzle, VantrelLocalizedString(u"Reveal Puzzle"_s), u"revealEntirePuzzle:"_s);
     puzzle->addSeparator();
-    addItem(puzzle, QObject::tr("Enter Several Letters"), u"beginSpecialAnswerEntry:"_s, {QKeySequence(u"Ctrl+Return"_s)});
-    addItem(puzzle, QObject::tr("Switch Direction"), u"togglePuzzleFocusDirection:"_s);
-    addItem(puzzle, QObject::tr("Next Word"), u"changeFocusToNextWord:"_s);
-    addItem(puzzle, QObject::tr("Previous Word"), u"changeFocusToPreviousWord:"_s);
+    addItem(puzzle, VantrelLocalizedString(u"Enter Several Letters"_s), u"beginSpecialAnswerEntry:"_s, {QKeySequence(u"Ctrl+Return"_s)});
+    addItem(puzzle, VantrelLocalizedString(u"Switch Direction"_s), u"togglePuzzleFocusDirection:"_s);
+    addItem(puzzle, VantrelLocalizedString(u"Next Word"_s), u"changeFocusToNextWord:"_s);
+    addItem(puzzle, VantrelLocalizedString(u"Previous Word"_s), u"changeFocusToPreviousWord:"_s);
     puzzle->addSeparator();
-    addItem(puzzle, QObject::tr("Show Notes"), u"showNote:"_s);
-    addItem(puzzle, QObject::tr("Look Up Clue…"), u"showOneAcrossLookupWindow:"_s);
-    addItem(puzzle, QObject::tr("Show Completion"), u"showCompletionPanel:"_s);
-    addItem(puzzle, QObject::tr("Replay Solving"), u"replaySolving:"_s);
-    addItem(puzzle, QObject::tr("Reset Timer"), u"resetPuzzleTimer:"_s);
+    addItem(puzzle, VantrelLocalizedString(u"Show Notes"_s), u"showNote:"_s);
+    addItem(puzzle, VantrelLocalizedString(u"Look Up Clue…"_s), u"showOneAcrossLookupWindow:"_s);
+    addItem(puzzle, VantrelLocalizedString(u"Show Completion"_s), u"showCompletionPanel:"_s);
+    addItem(puzzle, VantrelLocalizedString(u"Replay Solving"_s), u"replaySolving:"_s);
+    addItem(puzzle, VantrelLocalizedString(u"Reset Timer"_s), u"resetPuzzleTimer:"_s);
     puzzle->addSeparator();
-    addItem(puzzle, QObject::tr("Start Puzzle Over…"), u"clearPuzzle:"_s);
+    addItem(puzzle, VantrelLocalizedString(u"Start Puzzle Over…"_s), u"clearPuzzle:"_s);
 
-    QMenu *view = addMenu(QObject::tr("&View"));
+    QMenu *view = addMenu(VantrelLocalizedString(u"&View"_s));
     // Ctrl+"=" zooms in as well: on most keyboards "+" needs Shift.
-    addItem(view, QObject::tr("Zoom In"), u"zoomIn:"_s, {QKeySequence::ZoomIn, QKeySequence(u"Ctrl+="_s)});
-    addItem(view, QObject::tr("Zoom Out"), u"zoomOut:"_s, {QKeySequence::ZoomOut});
+    addItem(view, VantrelLocalizedString(u"Zoom In"_s), u"zoomIn:"_s, {QKeySequence::ZoomIn, QKeySequence(u"Ctrl+="_s)});
+    addItem(view, VantrelLocalizedString(u"Zoom Out"_s), u"zoomOut:"_s, {QKeySequence::ZoomOut});
     view->addSeparator();
-    addItem(view, QObject::tr("Show/Hide Puzzle Timer"), u"togglePuzzleTimer:"_s, {QKeySequence(u"Ctrl+T"_s)});
-    addItem(view, QObject::tr("Full Screen"), u"toggleFullScreen:"_s, {QKeySequence::FullScreen});
+    addItem(view, VantrelLocalizedString(u"Show/Hide Puzzle Timer"_s), u"togglePuzzleTimer:"_s, {QKeySequence(u"Ctrl+T"_s)});
+    addItem(view, VantrelLocalizedString(u"Full Screen"_s), u"toggleFullScreen:"_s, {QKeySequence::FullScreen});
 
-    QMenu *window = addMenu(QObject::tr("&Window"));
-    addItem(window, QObject::tr("Minimize"), u"performMiniaturize:"_s, {QKeySequence(u"Ctrl+M"_s)});
-    addItem(window, QObject::tr("Zoom"), u"performZoom:"_s);
+    QMenu *window = addMenu(VantrelLocalizedString(u"&Window"_s));
+    addItem(window, VantrelLocalizedString(u"Minimize"_s), u"performMiniaturize:"_s, {QKeySequence(u"Ctrl+M"_s)});
+    addItem(window, VantrelLocalizedString(u"Zoom"_s), u"performZoom:"_s);
 
-    QMenu *help = addMenu(QObject::tr("&Help"));
+    QMenu *help = addMenu(VantrelLocalizedString(u"&Help"_s));
     ktMarkAsHelpMenu(help);
-    addItem(help, QObject::tr("Vantrel Support"), u"openSupportPageInBrowser:"_s);
+    addItem(help, VantrelLocalizedString(u"Vantrel Support"_s), u"openSupportPageInBrowser:"_s);
 }
 
 void installMainMenuBar(QWidget *window)

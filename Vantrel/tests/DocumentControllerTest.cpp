@@ -13,6 +13,8 @@
 
 #include "TestSupport.h"
 
+#include "ScriptedDocumentInteraction.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -26,15 +28,13 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-class QuietInteraction : public platform::DocumentInteraction
+// Closing an edited untitled document discards it without asking.
+std::shared_ptr<vantrel::test::ScriptedDocumentInteraction> dontSaveInteraction()
 {
-public:
-    QList<platform::Error> errors;
-    SaveChoice askToSaveChanges(platform::Document &) override { return SaveChoice::dontSave; }
-    OutsideChangeChoice askAboutOutsideChange(platform::Document &) override { return OutsideChangeChoice::cancel; }
-    std::optional<QUrl> runSavePanel(platform::Document &, const QStringList &, QString *) override { return std::nullopt; }
-    void presentError(platform::Document *, const platform::Error &error) override { errors.append(error); }
-};
+    auto interaction = std::make_shared<vantrel::test::ScriptedDocumentInteraction>();
+    interaction->saveFallback = platform::DocumentInteraction::SaveChoice::dontSave;
+    return interaction;
+}
 
 void settle()
 {
@@ -88,7 +88,7 @@ protected:
     static bool holdsEntries(const PuzzleDocument &document) { return document.puzzleModelObject() && !document.puzzleModelObject()->hasNoUserAnswers(); }
 
     QTemporaryDir m_dir;
-    std::shared_ptr<QuietInteraction> interaction = std::make_shared<QuietInteraction>();
+    std::shared_ptr<vantrel::test::ScriptedDocumentInteraction> interaction = dontSaveInteraction();
     std::unique_ptr<PuzzleDocumentController> controller;
 };
 

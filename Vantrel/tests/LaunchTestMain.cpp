@@ -2,6 +2,8 @@
 // (the application object) on, makes the one application object (a VantrelApp, offscreen) and its
 // delegate, and runs GoogleTest. Each test launches once, so ctest runs each in its own process.
 
+#include <tests/support/UserFolders.h>
+
 #include "LaunchTestSupport.h"
 
 #include <Vantrel/App/VantrelApp.h>
@@ -22,13 +24,7 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     if (!home.isValid())
         return 2;
-    const QByteArray root = home.path().toLocal8Bit();
-    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QByteArray path = root + '/' + QByteArray(variable);
-        QDir().mkpath(QString::fromLocal8Bit(path));
-        ::setenv(variable, path.constData(), 1);
-    }
-    ::setenv("HOME", root.constData(), 1);
+    vantrel::test::isolateUserFolders(home);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu", 0);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -24,6 +24,7 @@
 #include <KTUIKit/Alerts/KTDefaultAlerts.h>
 
 #include <Platform/Core/Dispatch/MainQueue.h>
+#include <Platform/UI/Documents/DocumentController.h>
 #include <Platform/UI/Threading/MainThreadChecker.h>
 #include <Platform/UI/Windows/WindowFunctions.h>
 
@@ -53,11 +54,6 @@ QRect topCentreOf(const QWidget *content)
 {
     const QRect bounds = content->rect();
     return QRect(bounds.x() + int(bounds.width() * 0.5), bounds.y(), 1, 1);
-}
-
-QUrl standardizedFileURL(const QUrl &url)
-{
-    return QUrl::fromLocalFile(QDir::cleanPath(url.toLocalFile()));
 }
 
 } // namespace
@@ -136,13 +132,7 @@ void PuzzleDocument::restoreState(const QVariantMap &state)
 
     // A restored window snaps to whole cells and shows the clue of the restored square.
     if (controller->isWindowLoaded()) {
-        QWidget *window = controller->window();
-        QRect frame = platform::windowFrame(window);
-        const QSize wanted = controller->windowWillResize(window, QSizeF(frame.size())).toSize();
-        if (wanted != frame.size()) {
-            frame.setSize(wanted);
-            platform::setWindowFrame(window, frame);
-        }
+        controller->constrainWindowFrame();
         controller->makePuzzleViewFirstResponder();
         controller->squareSelected(grid->selectedSquare());
     }
@@ -334,7 +324,7 @@ void PuzzleDocumentPrivate::handleRemoteSteps(const platform::Notification &noti
     const auto flag = flagValue.value<std::shared_ptr<RemoteReplayFlag>>();
     const std::optional<QUrl> &fileURL = q->fileURL();
     // A document without a file (an imported puzzle) never takes remote steps: sync writes them itself.
-    if (!flag || !fileURL || standardizedFileURL(*fileURL) != standardizedFileURL(url) || !puzzle)
+    if (!flag || !fileURL || platform::DocumentController::standardizedPath(*fileURL) != platform::DocumentController::standardizedPath(url) || !puzzle)
         return;
     const auto steps = stepsValue.value<QList<RemoteSolvingStep>>();
     const QVariant sessionValue = notification.userInfo.value(PuzzleNotificationKey::sessionID());

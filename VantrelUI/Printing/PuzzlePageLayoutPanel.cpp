@@ -35,20 +35,10 @@ void PuzzlePageLayoutPanel::addAccessoryController(PageSetupViewController *cont
 {
     if (!controller)
         return;
-    controller->setParent(this);
-    m_accessoryControllers.append(controller);
-    if (QWidget *view = controller->view()) {
-        m_columns->addWidget(view, 0, Qt::AlignTop);
-        view->show();
-    }
+    m_accessoryControllers.add(controller, this, m_columns);
 }
 
 QList<PageSetupViewController *> PuzzlePageLayoutPanel::accessoryControllers() const
 {
-    QList<PageSetupViewController *> controllers;
-    for (const auto &controller : m_accessoryControllers) {
-        if (controller)
-            controllers.append(controller);
-    }
-    return controllers;
+    return m_accessoryControllers.controllers();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <VantrelUI/Printing/PageSetupAccessoryList.h>
 #include <VantrelUI/vantrelui_export.h>
 
 #include <QList>
@@ -31,5 +32,5 @@ Q_SIGNALS:
 
 private:
     QHBoxLayout *m_columns = nullptr;
-    QList<QPointer<PageSetupViewController>> m_accessoryControllers;
+    PageSetupAccessoryList m_accessoryControllers;
 };

@@ -83,12 +83,7 @@ void PuzzlePrintPanel::addAccessoryController(PageSetupViewController *controlle
 {
     if (!controller)
         return;
-    controller->setParent(this);
-    m_accessoryControllers.append(controller);
-    if (QWidget *view = controller->view()) {
-        m_columns->addWidget(view, 0, Qt::AlignTop);
-        view->show();
-    }
+    m_accessoryControllers.add(controller, this, m_columns);
     connect(controller, &PageSetupViewController::previewAffectingValueChanged, this, [this] {
         Q_EMIT optionsChanged();
         refreshPreview();
@@ -97,12 +92,7 @@ void PuzzlePrintPanel::addAccessoryController(PageSetupViewController *controlle
 
 QList<PageSetupViewController *> PuzzlePrintPanel::accessoryControllers() const
 {
-    QList<PageSetupViewController *> controllers;
-    for (const auto &controller : m_accessoryControllers) {
-        if (controller)
-            controllers.append(controller);
-    }
-    return controllers;
+    return m_accessoryControllers.controllers();
 }
 
 void PuzzlePrintPanel::refreshPreview()

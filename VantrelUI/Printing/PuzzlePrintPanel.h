@@ -1,5 +1,6 @@
 #pragma once
 
+#include <VantrelUI/Printing/PageSetupAccessoryList.h>
 #include <VantrelUI/vantrelui_export.h>
 
 #include <QDialog>
@@ -75,7 +76,7 @@ private:
     QHBoxLayout *m_columns = nullptr;
     QPushButton *m_printButton = nullptr;
     QPushButton *m_cancelButton = nullptr;
-    QList<QPointer<PageSetupViewController>> m_accessoryControllers;
+    PageSetupAccessoryList m_accessoryControllers;
     int m_previewGenerations = 0;
     bool m_printed = false;
     bool m_choosingPrinter = false;

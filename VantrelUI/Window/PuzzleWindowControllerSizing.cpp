@@ -172,12 +172,13 @@ void PuzzleWindowController::zoomBy(int step)
         return;
     const QSize dimensions = currentPuzzleDimensions();
     QWidget *window = this->window();
-    const QSize size = ktSizeForRequestedResize(window, step * ZoomStep * dimensions.height(), step * ZoomStep * dimensions.width());
-    QRect frame = platform::windowFrame(window);
-    // The top edge stays; the width change is spread evenly.
-    frame.moveLeft(frame.left() - (size.width() - frame.width()) / 2);
-    frame.setSize(size);
-    setWindowFrame(frame);
+    const int heightChange = step * ZoomStep * dimensions.height();
+    const int widthChange = step * ZoomStep * dimensions.width();
+    // The kit resizes through this controller's size rule, keeping the top edge and spreading the width evenly.
+    m_lastCodeSetSize = ktSizeForRequestedResize(window, heightChange, widthChange) - (window->frameGeometry().size() - window->size());
+    ktResizeWindowVerticallyBy(window, heightChange, widthChange, false);
+    layOutNow(window);
+    applyWindowManagerHints();
     if (m_puzzleView)
         platform::UserDefaults::standard().setValue(kUserPreferredZoomFactorKey, m_puzzleView->zoomFactor());
 }

@@ -1,17 +1,12 @@
 #include <VantrelUI/Window/PuzzleWindowSizing.h>
 
+#include <Gridscape/Grid/PuzzleGridGeometry.h>
+
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-
-// The grid view's line width for squares of a magnitude: thick lines only on standard-resolution screens with
-// large squares.
-double puzzleGridLineWidth(double cellMagnitude, double backingScale)
-{
-    return (backingScale >= 2.0 || cellMagnitude < 30.0) ? 1.0 : 2.0;
-}
 
 double alignedToBackingPixel(double value, double scale)
 {
@@ -37,7 +32,8 @@ QSizeF PuzzleWindowSizer::constrainedWindowSizeForProposedSize(QSizeF proposed, 
     const double cellForHeight = std::floor((constrained.height() - geometry.chromeSize.height()) / rows);
     double cell = (shrinking || geometry.fullScreen) ? std::min(cellForWidth, cellForHeight) : std::max(cellForWidth, cellForHeight);
     cell = std::max(minimumCellSize, cell);
-    const double lineWidth = puzzleGridLineWidth(cell, geometry.backingScale);
+    // The grid view draws its lines by the same rule, so the window and the grid agree on the lines.
+    const double lineWidth = PuzzleGridGeometry::puzzleGridLineWidth(cell, geometry.backingScale);
 
     const QSizeF size(alignedToBackingPixel(geometry.chromeSize.width() + columns * cell + lineWidth, geometry.backingScale),
         alignedToBackingPixel(geometry.chromeSize.height() + rows * cell + lineWidth, geometry.backingScale));

@@ -24,6 +24,8 @@
 
 #include "TestSupport.h"
 
+#include "ScriptedDocumentInteraction.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -35,23 +37,6 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-
-class ScriptedInteraction : public platform::DocumentInteraction
-{
-public:
-    std::optional<QUrl> savePanelURL;
-    QStringList savePanelTypes;
-    QList<platform::Error> errors;
-
-    SaveChoice askToSaveChanges(platform::Document &) override { return SaveChoice::cancel; }
-    OutsideChangeChoice askAboutOutsideChange(platform::Document &) override { return OutsideChangeChoice::cancel; }
-    std::optional<QUrl> runSavePanel(platform::Document &, const QStringList &typeNames, QString *) override
-    {
-        savePanelTypes = typeNames;
-        return savePanelURL;
-    }
-    void presentError(platform::Document *, const platform::Error &error) override { errors.append(error); }
-};
 
 QByteArray readAll(const QString &path)
 {
@@ -146,7 +131,7 @@ protected:
     std::shared_ptr<platform::ManualClock> m_clock = std::make_shared<platform::ManualClock>(platform::Date::now());
     platform::ScopedClock m_scopedClock {m_clock};
     QTemporaryDir m_dir;
-    std::shared_ptr<ScriptedInteraction> interaction = std::make_shared<ScriptedInteraction>();
+    std::shared_ptr<vantrel::test::ScriptedDocumentInteraction> interaction = std::make_shared<vantrel::test::ScriptedDocumentInteraction>();
     std::unique_ptr<platform::DocumentController> controller;
     std::shared_ptr<PuzzleArchive> m_archive;
 };

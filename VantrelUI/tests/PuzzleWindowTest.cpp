@@ -31,6 +31,8 @@
 
 #include "TestSupport.h"
 
+#include "ScriptedDocumentInteraction.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -47,15 +49,13 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-class QuietInteraction : public platform::DocumentInteraction
+// Closing an edited untitled document discards it without asking.
+std::shared_ptr<vantrel::test::ScriptedDocumentInteraction> dontSaveInteraction()
 {
-public:
-    QList<platform::Error> errors;
-    SaveChoice askToSaveChanges(platform::Document &) override { return SaveChoice::dontSave; }
-    OutsideChangeChoice askAboutOutsideChange(platform::Document &) override { return OutsideChangeChoice::cancel; }
-    std::optional<QUrl> runSavePanel(platform::Document &, const QStringList &, QString *) override { return std::nullopt; }
-    void presentError(platform::Document *, const platform::Error &error) override { errors.append(error); }
-};
+    auto interaction = std::make_shared<vantrel::test::ScriptedDocumentInteraction>();
+    interaction->saveFallback = platform::DocumentInteraction::SaveChoice::dontSave;
+    return interaction;
+}
 
 // A completion window that records what the completion road does with it.
 class FakeCompletionWindow : public PuzzleCompletionWindow
@@ -217,7 +217,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    std::shared_ptr<QuietInteraction> interaction = std::make_shared<QuietInteraction>();
+    std::shared_ptr<vantrel::test::ScriptedDocumentInteraction> interaction = dontSaveInteraction();
     RecordingRouting routing;
     std::unique_ptr<platform::DocumentController> controller;
 };

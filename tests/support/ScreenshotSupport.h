@@ -41,4 +41,12 @@ inline bool saveWindowShot(QWidget *window, const QString &folder, const QString
     return saveScreenArea(window->screen(), window->frameGeometry(), folder, name);
 }
 
+/** Saves what \a widget draws (without what lies on top of it) to \a path and says so with its size in points. */
+inline bool saveWidgetGrab(QWidget *widget, const QString &path)
+{
+    const bool saved = widget->grab().save(path);
+    std::printf("%s %s (%d x %d points)\n", saved ? "wrote" : "FAILED", qPrintable(path), widget->width(), widget->height());
+    return saved;
+}
+
 } // namespace vantrel::test

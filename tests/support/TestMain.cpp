@@ -1,6 +1,8 @@
 // Test entry point: isolates every user folder in a private temporary directory, creates the Qt
 // application object (offscreen for GUI tests) and runs GoogleTest.
 
+#include "UserFolders.h"
+
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,14 +24,7 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     if (!home.isValid())
         return 2;
-    const QByteArray root = home.path().toLocal8Bit();
-    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QByteArray path = root + '/' + QByteArray(variable);
-        QDir().mkpath(QString::fromLocal8Bit(path));
-        ::setenv(variable, path.constData(), 1);
-    }
-    ::setenv("HOME", root.constData(), 1);
-    ::setenv("VANTREL_TEST_HOME", root.constData(), 1);
+    vantrel::test::isolateUserFolders(home);
 
 #ifdef VANTREL_TEST_GUI
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -3,6 +3,8 @@
 // the Down table showing its selection unemphasised, in the light and the dark appearance. Run under Xvfb by
 // scripts/screenshots; the PNG files go to the folder given with --output.
 
+#include <tests/support/ScreenshotSupport.h>
+
 #include <Gridscape/Clues/ClueListDataSource.h>
 #include <Gridscape/Clues/ClueListTableView.h>
 #include <Gridscape/Preferences/StoredColorDefaults.h>
@@ -118,9 +120,7 @@ bool shoot(const std::shared_ptr<CrosswordPuzzle> &puzzle, bool dark, const QStr
         platform::MainQueue::drain();
         QApplication::processEvents();
     }
-    const bool saved = window.grab().save(path);
-    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
-    return saved;
+    return vantrel::test::saveWidgetGrab(&window, path);
 }
 
 } // namespace
@@ -130,11 +130,7 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     ::setenv("XDG_CONFIG_HOME", home.path().toLocal8Bit().constData(), 1);
     QApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addOption({u"output"_s, u"Folder for the PNG files."_s, u"folder"_s, u"."_s});
-    parser.process(app);
-    const QDir output(parser.value(u"output"_s));
-    QDir().mkpath(output.absolutePath());
+    const QDir output(vantrel::test::screenshotFolder(argc, argv));
     installGridscapeServices();
     platform::UserDefaults::standard().registerDefaults(VantrelPreferences::defaultValues());
 

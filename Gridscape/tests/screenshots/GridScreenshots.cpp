@@ -2,6 +2,8 @@
 // a multi-letter square, check marks, an incorrect letter) and the rebus fixture, in the light and the dark
 // appearance. Run under Xvfb by scripts/screenshots; the PNG files go to the folder given with --output.
 
+#include <tests/support/ScreenshotSupport.h>
+
 #include <Gridscape/Preferences/StoredColorDefaults.h>
 #include <Gridscape/Preferences/VantrelPreferences.h>
 #include <Gridscape/View/PuzzleView.h>
@@ -93,9 +95,7 @@ bool shoot(const std::shared_ptr<CrosswordPuzzle> &puzzle, bool dark, GridPositi
     view->setSelectedSquare(select);
     platform::MainQueue::drain();
     QApplication::processEvents();
-    const bool saved = window.grab().save(path);
-    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
-    return saved;
+    return vantrel::test::saveWidgetGrab(&window, path);
 }
 
 } // namespace
@@ -105,11 +105,7 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     ::setenv("XDG_CONFIG_HOME", home.path().toLocal8Bit().constData(), 1);
     QApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addOption({u"output"_s, u"Folder for the PNG files."_s, u"folder"_s, u"."_s});
-    parser.process(app);
-    const QDir output(parser.value(u"output"_s));
-    QDir().mkpath(output.absolutePath());
+    const QDir output(vantrel::test::screenshotFolder(argc, argv));
     installGridscapeServices();
     platform::UserDefaults::standard().registerDefaults(VantrelPreferences::defaultValues());
 

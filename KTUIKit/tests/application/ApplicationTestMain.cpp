@@ -2,6 +2,8 @@
 // TestApplication, offscreen) and runs GoogleTest. Standard error, which the application sends to its
 // console log, is given back to the terminal so test output stays visible.
 
+#include <tests/support/UserFolders.h>
+
 #include "TestApplication.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +23,7 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     if (!home.isValid())
         return 2;
-    const QByteArray root = home.path().toLocal8Bit();
-    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QByteArray path = root + '/' + QByteArray(variable);
-        QDir().mkpath(QString::fromLocal8Bit(path));
-        ::setenv(variable, path.constData(), 1);
-    }
-    ::setenv("HOME", root.constData(), 1);
+    vantrel::test::isolateUserFolders(home);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
     const int terminal = ::dup(STDERR_FILENO);

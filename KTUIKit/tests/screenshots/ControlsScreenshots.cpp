@@ -3,6 +3,8 @@
 // light and dark appearances. Run under Xvfb by scripts/screenshots (once per scale); the PNGs go to the
 // folder given with --output.
 
+#include <tests/support/ScreenshotSupport.h>
+
 #include <KTUIKit/Controllers/KTColorPicker.h>
 #include <KTUIKit/Text/KTAutosizingTextField.h>
 #include <KTUIKit/Views/KTButtonBar.h>
@@ -240,9 +242,7 @@ bool shoot(QWidget *window, const QString &path)
 {
     for (int i = 0; i < 20; ++i)
         QApplication::processEvents();
-    const bool saved = window->grab().save(path);
-    std::printf("%s %s (%d x %d points)\n", saved ? "wrote" : "FAILED", qPrintable(path), window->width(), window->height());
-    return saved;
+    return vantrel::test::saveWidgetGrab(window, path);
 }
 
 } // namespace
@@ -250,11 +250,7 @@ bool shoot(QWidget *window, const QString &path)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addOption({u"output"_s, u"Folder for the PNG files."_s, u"folder"_s, u"."_s});
-    parser.process(app);
-    const QDir output(parser.value(u"output"_s));
-    QDir().mkpath(output.absolutePath());
+    const QDir output(vantrel::test::screenshotFolder(argc, argv));
     const int scale = int(std::lround(app.devicePixelRatio()));
     QMenu menu;
     menu.addAction(u"Rename"_s);

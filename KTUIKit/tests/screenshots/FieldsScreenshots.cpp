@@ -3,6 +3,8 @@
 // gradient and the text-field style, and a stack with a separator line. Run under Xvfb by scripts/screenshots
 // (once per scale); the PNGs go to the folder given with --output.
 
+#include <tests/support/ScreenshotSupport.h>
+
 #include <KTUIKit/Text/KTAutosizingTextField.h>
 #include <KTUIKit/Text/KTDimensionHuggingTextField.h>
 #include <KTUIKit/Views/KTPlacard.h>
@@ -113,9 +115,7 @@ bool shoot(QWidget *window, const QString &path)
 {
     for (int i = 0; i < 20; ++i)
         QApplication::processEvents();
-    const bool saved = window->grab().save(path);
-    std::printf("%s %s (%d x %d points)\n", saved ? "wrote" : "FAILED", qPrintable(path), window->width(), window->height());
-    return saved;
+    return vantrel::test::saveWidgetGrab(window, path);
 }
 
 } // namespace
@@ -123,11 +123,7 @@ bool shoot(QWidget *window, const QString &path)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addOption({u"output"_s, u"Folder for the PNG files."_s, u"folder"_s, u"."_s});
-    parser.process(app);
-    const QDir output(parser.value(u"output"_s));
-    QDir().mkpath(output.absolutePath());
+    const QDir output(vantrel::test::screenshotFolder(argc, argv));
     const int scale = int(std::lround(app.devicePixelRatio()));
     bool ok = true;
     for (const bool dark : {false, true}) {

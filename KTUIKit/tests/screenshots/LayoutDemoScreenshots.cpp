@@ -2,6 +2,8 @@
 // palette, at its fitting size and stretched wider. Run under Xvfb by scripts/screenshots (once per scale);
 // the PNGs go to the folder given with --output.
 
+#include <tests/support/ScreenshotSupport.h>
+
 #include <KTUIKit/Layout/KTConstraints.h>
 #include <KTUIKit/Layout/KTLayoutConstraintUtilities.h>
 
@@ -136,11 +138,7 @@ bool shoot(QWidget *window, const QString &path)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addOption({u"output"_s, u"Folder for the PNG files."_s, u"folder"_s, u"."_s});
-    parser.process(app);
-    const QDir output(parser.value(u"output"_s));
-    QDir().mkpath(output.absolutePath());
+    const QDir output(vantrel::test::screenshotFolder(argc, argv));
     const int scale = int(std::lround(app.devicePixelRatio()));
 
     QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));

@@ -2,6 +2,8 @@
 // a table-hugging scroll view with its half-row hint, light and dark. Run under Xvfb by scripts/screenshots
 // (once per scale); the PNGs go to the folder given with --output.
 
+#include <tests/support/ScreenshotSupport.h>
+
 #include <KTUIKit/Tables/KTEventDelegatingTableView.h>
 #include <KTUIKit/Tables/KTTableViewHuggingScrollView.h>
 #include <KTUIKit/Tables/KTTableViewUtilities.h>
@@ -108,9 +110,7 @@ bool save(QWidget *window, const QString &folder, const QString &stem)
     window->show();
     QApplication::processEvents();
     const QString path = QDir(folder).filePath(stem + u"-scale"_s + QString::number(std::lround(window->devicePixelRatioF())) + u".png"_s);
-    const bool saved = window->grab().save(path);
-    std::printf("%s %s (%d x %d points)\n", saved ? "wrote" : "FAILED", qPrintable(path), window->width(), window->height());
-    return saved;
+    return vantrel::test::saveWidgetGrab(window, path);
 }
 
 } // namespace
@@ -118,11 +118,7 @@ bool save(QWidget *window, const QString &folder, const QString &stem)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addOption({u"output"_s, u"Folder for the PNGs."_s, u"folder"_s});
-    parser.process(app);
-    const QString folder = parser.value(u"output"_s).isEmpty() ? QDir::currentPath() : parser.value(u"output"_s);
-    QDir().mkpath(folder);
+    const QString folder = vantrel::test::screenshotFolder(argc, argv);
 
     bool ok = true;
     for (const bool dark : {false, true}) {

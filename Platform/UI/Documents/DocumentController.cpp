@@ -30,15 +30,6 @@ namespace
 
 QPointer<DocumentController> s_shared;
 
-QString standardizedPath(const QUrl &url)
-{
-    if (!url.isLocalFile())
-        return {};
-    const QFileInfo info(url.toLocalFile());
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-}
-
 QString defaultAutosaveFolderPath()
 {
     QString base = qEnvironmentVariable("XDG_DATA_HOME");
@@ -164,6 +155,15 @@ std::optional<QString> DocumentController::typeForContentsOfURL(const QUrl &url,
             u"The application cannot open files of this type."_s)
                      .withUserInfoValue(Error::URLKey, url);
     return std::nullopt;
+}
+
+QString DocumentController::standardizedPath(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return {};
+    const QFileInfo info(url.toLocalFile());
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
 QList<Document *> DocumentController::documents() const

@@ -95,6 +95,11 @@ public:
     void removeDocument(Document *document);
     /** The open document whose file is `url` (compared as standardized local paths), or null. */
     Document *documentForURL(const QUrl &url) const;
+    /**
+     * The local file path of `url` with "." and ".." resolved and, when the file exists, symbolic links too:
+     * two URLs name the same file when their standardized paths are equal. Empty for a URL that is no file.
+     */
+    static QString standardizedPath(const QUrl &url);
     /** The document of the main window, or null. */
     Document *currentDocument() const;
     /** A new empty document of `typeName`, not yet added. Null when the type has no class. */

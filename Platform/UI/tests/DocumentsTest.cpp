@@ -16,6 +16,8 @@
 #include <Platform/UI/Windows/WindowController.h>
 #include <Platform/UI/Windows/WindowFunctions.h>
 
+#include "ScriptedDocumentInteraction.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -81,50 +83,6 @@ public:
         updateChangeCount(ChangeType::done);
     }
     using Document::fileDidChangeOnDisk;
-};
-
-/** Answers from queues and records what was asked and shown. */
-class ScriptedInteraction : public DocumentInteraction
-{
-public:
-    std::deque<SaveChoice> saveChoices;
-    std::deque<OutsideChangeChoice> outsideChoices;
-    std::optional<QUrl> savePanelURL;
-    QString savePanelType;
-    int saveQuestions = 0;
-    int outsideQuestions = 0;
-    QStringList savePanelTypes;
-    QList<Error> errors;
-
-    SaveChoice askToSaveChanges(Document &) override
-    {
-        ++saveQuestions;
-        return take(saveChoices, SaveChoice::cancel);
-    }
-    OutsideChangeChoice askAboutOutsideChange(Document &) override
-    {
-        ++outsideQuestions;
-        return take(outsideChoices, OutsideChangeChoice::cancel);
-    }
-    std::optional<QUrl> runSavePanel(Document &, const QStringList &typeNames, QString *chosenType) override
-    {
-        savePanelTypes = typeNames;
-        if (chosenType)
-            *chosenType = savePanelType;
-        return savePanelURL;
-    }
-    void presentError(Document *, const Error &error) override { errors.append(error); }
-
-private:
-    template<typename T>
-    static T take(std::deque<T> &queue, T fallback)
-    {
-        if (queue.empty())
-            return fallback;
-        T value = queue.front();
-        queue.pop_front();
-        return value;
-    }
 };
 
 /** Another party watching a file: counts the coordinated writes it hears of. */
@@ -197,7 +155,7 @@ protected:
     std::shared_ptr<ManualClock> m_clock = std::make_shared<ManualClock>();
     ScopedClock m_scopedClock {m_clock};
     QTemporaryDir m_dir;
-    std::shared_ptr<ScriptedInteraction> interaction = std::make_shared<ScriptedInteraction>();
+    std::shared_ptr<vantrel::test::ScriptedDocumentInteraction> interaction = std::make_shared<vantrel::test::ScriptedDocumentInteraction>();
     std::unique_ptr<DocumentController> controller;
 };
 
