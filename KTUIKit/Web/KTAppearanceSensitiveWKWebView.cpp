@@ -68,7 +68,7 @@ KTAppearanceSensitiveWKWebView::~KTAppearanceSensitiveWKWebView()
 void KTAppearanceSensitiveWKWebView::commonSetup()
 {
     m_didInitialize = true;
-    m_page->setBackgroundColor(Qt::transparent);
+    applyPageBackground();
     m_inspectable = m_page->configuration().developerExtrasEnabled;
     configureWebViewUserStyles();
 
@@ -108,6 +108,21 @@ void KTAppearanceSensitiveWKWebView::updateContentForEffectiveAppearance()
     }
 }
 
+void KTAppearanceSensitiveWKWebView::setDrawsBackground(bool draws)
+{
+    if (m_drawsBackground == draws)
+        return;
+    m_drawsBackground = draws;
+    applyPageBackground();
+}
+
+void KTAppearanceSensitiveWKWebView::applyPageBackground()
+{
+    const QColor colour = m_drawsBackground ? palette().color(QPalette::Window) : QColor(Qt::transparent);
+    if (m_page->backgroundColor() != colour)
+        m_page->setBackgroundColor(colour);
+}
+
 void KTAppearanceSensitiveWKWebView::viewDidChangeEffectiveAppearance()
 {
     const bool dark = ktIsDarkMode(platform::Appearance::effectiveAppearance(this));
@@ -121,8 +136,10 @@ void KTAppearanceSensitiveWKWebView::viewDidChangeEffectiveAppearance()
 void KTAppearanceSensitiveWKWebView::changeEvent(QEvent *event)
 {
     QWebEngineView::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange) {
+        applyPageBackground();
         viewDidChangeEffectiveAppearance();
+    }
 }
 
 bool KTAppearanceSensitiveWKWebView::event(QEvent *event)

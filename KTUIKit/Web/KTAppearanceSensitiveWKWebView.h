@@ -58,6 +58,15 @@ public:
 
     bool isLoading() const { return m_isLoading; }
 
+    /**
+     * Whether the page is drawn on the view's own window colour (following its appearance) rather than on a
+     * transparent background. A view that fills a window draws its background: a page with an opaque body laid
+     * over a transparent background is never composited onto the screen by the engine's software path, which
+     * left a dark page blank.
+     */
+    bool drawsBackground() const { return m_drawsBackground; }
+    void setDrawsBackground(bool draws);
+
     /** Calls the page's dark or light switch for the view's effective appearance; nothing while loading. */
     virtual void updateContentForEffectiveAppearance();
 
@@ -87,6 +96,7 @@ protected:
 private:
     void commonSetup();
     void viewDidChangeEffectiveAppearance();
+    void applyPageBackground();
     void watchFocusProxy();
     void receiveAsyncMessage(const QString &handlerName, const QVariant &body);
 
@@ -98,6 +108,7 @@ private:
     bool m_scrollEnabled = true;
     bool m_inspectable = false;
     bool m_isLoading = false;
+    bool m_drawsBackground = false;
     std::optional<bool> m_lastDark;
     QHash<QString, AsyncCompletion> m_asyncJavascriptCallbacks;
     // Expires with the members, before the base class deletes the page: the page's destructor answers the

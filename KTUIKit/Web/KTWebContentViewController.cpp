@@ -62,6 +62,7 @@ void KTWebContentViewController::setupWebView(bool disableDefaultDarkModeStyles)
 
     m_internalWebView = new KTAppearanceSensitiveWKWebView(configuration, disableDefaultDarkModeStyles);
     m_internalWebView->setDelegate(this);
+    m_internalWebView->setDrawsBackground(true);
     m_internalWebView->webPage()->setNavigationPolicy(
         [this](const platform::WebPage::NavigationAction &action) { return decideNavigation(action) != KTNavigationPolicy::cancel; });
     // The profile is shared: the user agent is set for this page's requests through its profile only when

@@ -3,6 +3,9 @@
 
 #include "WebTestSupport.h"
 
+#include <KTUIKit/Views/KTAppearanceExtensions.h>
+#include <KTUIKit/Web/KTWebContentViewController.h>
+
 #include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/UI/Appearance/Appearance.h>
 #include <Platform/Web/WebEngineProcess.h>
@@ -141,6 +144,26 @@ TEST_P(PageStyles, DarkStylesAreAddedOnceAndNotAtAllWithTheFlag)
 
 INSTANTIATE_TEST_SUITE_P(Flag, PageStyles, ::testing::Values(false, true),
     [](const auto &info) { return info.param ? std::string("InternalStylesDisabled") : std::string("InternalStylesOn"); });
+
+// The engine's software path never puts a page with an opaque body over a transparent background on the screen
+// (a dark page stayed blank), so a page that fills a window is drawn on the window's colour.
+TEST(PageBackground, AWindowsPageIsDrawnOnTheWindowColourOfItsAppearanceAndALabelStaysTransparent)
+{
+    KTWebContentViewController controller(KTWebContent::htmlContent(u"<body>x</body>"_s), {}, false);
+    KTAppearanceSensitiveWKWebView *view = controller.webView();
+    ASSERT_TRUE(view->drawsBackground());
+    for (const auto name : {platform::Appearance::Name::Dark, platform::Appearance::Name::Light, platform::Appearance::Name::Dark}) {
+        platform::Appearance::setAppearance(view, platform::Appearance::named(name));
+        const QColor background = view->page()->backgroundColor();
+        EXPECT_EQ(background.alpha(), 255);
+        EXPECT_EQ(background, view->palette().color(QPalette::Window));
+        EXPECT_EQ(ktIsDarkMode(platform::Appearance::effectiveAppearance(view)), background.lightness() < 128);
+    }
+
+    KTAppearanceSensitiveWKWebView label(platform::WebViewConfiguration {}, false);
+    platform::Appearance::setAppearance(&label, platform::Appearance::named(platform::Appearance::Name::Dark));
+    EXPECT_EQ(label.page()->backgroundColor().alpha(), 0);
+}
 
 TEST(WebViewDebuggingSwitch, MakesTheViewInspectableOnlyWhenSet)
 {
