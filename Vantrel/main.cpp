@@ -1,6 +1,7 @@
 // The vantrel program: one launch per user, the start-up of the application, then the event loop.
 
 #include <Vantrel/App/AppDelegate.h>
+#include <Vantrel/App/FirstGenerationPreferences.h>
 #include <Vantrel/App/SingleInstance.h>
 #include <Vantrel/App/VantrelApp.h>
 
@@ -27,6 +28,7 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     VantrelApp app(argc, argv);
+    importFirstGenerationPreferences(platform::UserDefaults::standard());
     // The windows belong to the desktop entry (its name and icon).
     QGuiApplication::setDesktopFileName(u"vantrel"_s);
     if (platform::UserDefaults::standard().objectForKey(u"IsUnitTesting"_s).isValid())
