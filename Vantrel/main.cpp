@@ -1,6 +1,8 @@
 // The vantrel program: one launch per user, the start-up of the application, then the event loop.
 
 #include <Vantrel/App/AppDelegate.h>
+#include <Vantrel/App/FirstPaintProbe.h>
+#include <Vantrel/App/ScriptedSolvingHook.h>
 #include <Vantrel/App/SingleInstance.h>
 #include <Vantrel/App/VantrelApp.h>
 
@@ -27,6 +29,8 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     VantrelApp app(argc, argv);
+    // Measuring hook of the start-up benchmark (VANTREL_MEASURE_FIRST_PAINT): the first window painted, then exit.
+    FirstPaintProbe::installFromEnvironment(&app);
     // The windows belong to the desktop entry (its name and icon).
     QGuiApplication::setDesktopFileName(u"vantrel"_s);
     if (platform::UserDefaults::standard().objectForKey(u"IsUnitTesting"_s).isValid())
@@ -61,6 +65,8 @@ int main(int argc, char **argv)
                 screen->grabWindow(0).save(shot);
             QCoreApplication::quit();
         });
+    // Test hook of the end-to-end tests (VANTREL_TEST_TYPE, VANTREL_TEST_REPORT, VANTREL_TEST_QUIT).
+    ScriptedSolvingHook::startFromEnvironment(&app);
     if (!VantrelApp::hasVisibleWindow())
         return 0; // the open panel was cancelled and nothing else is shown
     return app.exec();
