@@ -2,6 +2,8 @@
 
 #include <Vantrel/App/AppDelegate.h>
 #include <Vantrel/App/FirstGenerationPreferences.h>
+#include <Vantrel/App/FirstPaintProbe.h>
+#include <Vantrel/App/ScriptedSolvingHook.h>
 #include <Vantrel/App/SingleInstance.h>
 #include <Vantrel/App/VantrelApp.h>
 
@@ -29,6 +31,8 @@ int main(int argc, char **argv)
 
     VantrelApp app(argc, argv);
     importFirstGenerationPreferences(platform::UserDefaults::standard());
+    // Measuring hook of the start-up benchmark (VANTREL_MEASURE_FIRST_PAINT): the first window painted, then exit.
+    FirstPaintProbe::installFromEnvironment(&app);
     // The windows belong to the desktop entry (its name and icon).
     QGuiApplication::setDesktopFileName(u"vantrel"_s);
     if (platform::UserDefaults::standard().objectForKey(u"IsUnitTesting"_s).isValid())
@@ -63,6 +67,8 @@ int main(int argc, char **argv)
                 screen->grabWindow(0).save(shot);
             QCoreApplication::quit();
         });
+    // Test hook of the end-to-end tests (VANTREL_TEST_TYPE, VANTREL_TEST_REPORT, VANTREL_TEST_QUIT).
+    ScriptedSolvingHook::startFromEnvironment(&app);
     if (!VantrelApp::hasVisibleWindow())
         return 0; // the open panel was cancelled and nothing else is shown
     return app.exec();

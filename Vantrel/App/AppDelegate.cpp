@@ -104,8 +104,11 @@ bool AppDelegate::applicationShouldTerminate()
 
 void AppDelegate::terminate()
 {
+    // Not QCoreApplication::quit(): under Qt 6 that first closes every window, and closing the window of an
+    // edited untitled document (an imported puzzle) asks to save it, where Quit keeps the documents for the
+    // next launch. Leaving the event loop autosaves them and writes their restorable state (aboutToQuit).
     if (applicationShouldTerminate())
-        QCoreApplication::quit();
+        QCoreApplication::exit(0);
 }
 
 bool AppDelegate::respondsToAction(const QString &action) const

@@ -11,6 +11,7 @@
 #include <VantrelUI/VantrelUIBundle.h>
 #include <VantrelUI/Window/PuzzleWindowController.h>
 
+#include <VantrelFoundation/Archive/PuzzleLibraryLayout.h>
 #include <VantrelFoundation/Model/CrosswordPuzzle.h>
 #include <VantrelFoundation/Model/PuzzleClue.h>
 #include <VantrelFoundation/Model/PuzzleNotifications.h>
@@ -30,6 +31,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QWidget>
 
@@ -41,6 +43,22 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
+
+// The restorable-state key of an imported puzzle's library copy, where its progress is kept.
+const QString LibraryCopyStateKey = u"com.fenwary.vantrel.librarycopy"_s;
+
+/** The library copy named by a restorable state: an existing file inside the puzzle library, or nothing. */
+std::optional<QUrl> libraryCopyOfState(const QVariantMap &state)
+{
+    const QUrl url(state.value(LibraryCopyStateKey).toString());
+    if (!url.isLocalFile())
+        return std::nullopt;
+    const QString file = QFileInfo(url.toLocalFile()).canonicalFilePath();
+    const QString library = QFileInfo(PuzzleLibraryLayout::defaultLibraryFolder().toLocalFile()).canonicalFilePath();
+    if (file.isEmpty() || library.isEmpty() || !file.startsWith(library + u'/') || !QFileInfo(file).isFile())
+        return std::nullopt;
+    return QUrl::fromLocalFile(file);
+}
 
 // The window's content below its menu bar, if the window has one: the notes popover hangs from its top centre.
 QWidget *notesAnchor(PuzzleWindowController *controller)
@@ -109,11 +127,25 @@ void PuzzleDocument::encodeRestorableState(QVariantMap &state) const
         state.insert(PuzzlePointStateKey, QVariantList {double(square.column), double(square.row)});
     }
     state.insert(IsDownStateKey, grid && grid->puzzleFocusDirection() == PuzzleFocusDirection::down);
+    // An imported puzzle is untitled and autosaves as Across Lite, which drops what its content hash covers
+    // beyond that format: restored from the autosave it would be another puzzle to the library, without its
+    // solving history. Its library copy is named so restoration reads the puzzle from there.
+    if (!fileURL() && d->puzzle && d->puzzle->localPuzzleURL())
+        state.insert(LibraryCopyStateKey, d->puzzle->localPuzzleURL()->toString());
 }
 
 void PuzzleDocument::restoreState(const QVariantMap &state)
 {
     platform::Document::restoreState(state);
+    if (!fileURL())
+        if (const std::optional<QUrl> copy = libraryCopyOfState(state)) {
+            try {
+                // The library copy is rewritten after each step and reconciled with the stored history.
+                setPuzzleModelObject(CrosswordPuzzle::fromLocalURL(*copy));
+            } catch (const std::exception &error) {
+                qCWarning(lcVantrelUI).noquote() << u"Could not read the library copy "_s + copy->toLocalFile() + u": "_s + QString::fromUtf8(error.what());
+            }
+        }
     PuzzleWindowController *controller = mainWindowController();
     PuzzleView *grid = controller ? controller->puzzleView() : nullptr;
     // A missing point reads as the first square; one that is no whole number in range restores nothing.

@@ -1,0 +1,54 @@
+#include "FirstPaintProbe.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMenu>
+#include <QMetaObject>
+#include <QWidget>
+
+#include <cstdio>
+#include <ctime>
+
+#include <unistd.h>
+
+namespace
+{
+
+long long nanoseconds(clockid_t clock)
+{
+    timespec now {};
+    ::clock_gettime(clock, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+} // namespace
+
+void FirstPaintProbe::installFromEnvironment(QObject *application)
+{
+    if (qEnvironmentVariable("VANTREL_MEASURE_FIRST_PAINT").isEmpty())
+        return;
+    application->installEventFilter(new FirstPaintProbe(application));
+}
+
+bool FirstPaintProbe::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::Paint || m_painted || !watched->isWidgetType())
+        return false;
+    QWidget *window = static_cast<QWidget *>(watched)->window();
+    if (!window->isVisible() || qobject_cast<QMenu *>(window) || window->windowType() == Qt::ToolTip)
+        return false;
+    // A window paints its whole tree in one pass and then hands the picture to the screen: the report waits
+    // for the end of that pass.
+    m_painted = true;
+    QMetaObject::invokeMethod(
+        this, [this, name = QString::fromUtf8(window->metaObject()->className())] { report(name); }, Qt::QueuedConnection);
+    return false;
+}
+
+void FirstPaintProbe::report(const QString &windowClass)
+{
+    std::printf("first-paint monotonic-ns=%lld cpu-ns=%lld window=%s\n", nanoseconds(CLOCK_MONOTONIC), nanoseconds(CLOCK_PROCESS_CPUTIME_ID),
+        windowClass.toUtf8().constData());
+    std::fflush(stdout);
+    ::_exit(0);
+}

@@ -1,0 +1,171 @@
+#include "ScriptedSolvingHook.h"
+
+#include "PuzzleDocumentController.h"
+#include "VantrelApp.h"
+#include "VantrelMainMenu.h"
+
+#include <VantrelFoundation/Model/CrosswordPuzzle.h>
+#include <VantrelFoundation/Model/SolvingHistory.h>
+#include <VantrelFoundation/Model/TimedSolvingSession.h>
+#include <VantrelUI/Document/PuzzleDocument.h>
+#include <VantrelUI/Window/PuzzleWindowController.h>
+
+#include <Platform/Core/Dispatch/MainQueue.h>
+#include <Platform/UI/Responders/ActionBinding.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+constexpr int WindowPollMilliseconds = 20;
+constexpr int WindowPollAttempts = 1500; // 30 s: a sanitizer build starts slowly
+
+QList<PuzzleDocument *> puzzleDocuments()
+{
+    QList<PuzzleDocument *> documents;
+    if (auto *app = VantrelApp::shared())
+        for (platform::Document *document : app->documentController()->documents())
+            if (auto *puzzleDocument = qobject_cast<PuzzleDocument *>(document))
+                documents.append(puzzleDocument);
+    return documents;
+}
+
+QWidget *windowOf(PuzzleDocument *document)
+{
+    PuzzleWindowController *controller = document ? document->mainWindowController() : nullptr;
+    return controller ? controller->window() : nullptr;
+}
+
+QJsonObject describe(PuzzleDocument &document)
+{
+    QJsonObject object;
+    object[u"file"_s] = document.fileURL() ? document.fileURL()->toLocalFile() : QString();
+    const auto puzzle = document.puzzleModelObject();
+    if (!puzzle)
+        return object;
+    const GridSize size = puzzle->gridSize();
+    QJsonArray rows;
+    for (qint64 row = 0; row < size.height; ++row) {
+        QString text;
+        for (qint64 column = 0; column < size.width; ++column) {
+            const QString entry = puzzle->userEnteredAnswer(GridPosition::fromCellOffset(row * size.width + column, size.width)).trimmed();
+            text += entry.isEmpty() ? u"."_s : entry;
+        }
+        rows.append(text);
+    }
+    object[u"entries"_s] = rows;
+    QJsonArray steps;
+    for (const TimedSolvingSession &session : puzzle->solvingHistory().sessions())
+        for (const TimedSolvingStep &timed : session.timedSolvingSteps())
+            steps.append(timed.step.shorthandDescription());
+    object[u"steps"_s] = steps;
+    return object;
+}
+
+} // namespace
+
+void ScriptedSolvingHook::startFromEnvironment(QObject *parent)
+{
+    if (!qEnvironmentVariableIsSet("VANTREL_TEST_TYPE") && !qEnvironmentVariableIsSet("VANTREL_TEST_REPORT") && !qEnvironmentVariableIsSet("VANTREL_TEST_QUIT"))
+        return;
+    auto *hook = new ScriptedSolvingHook(parent);
+    QTimer::singleShot(0, hook, [hook] { hook->waitForWindow(WindowPollAttempts); });
+}
+
+ScriptedSolvingHook::ScriptedSolvingHook(QObject *parent)
+    : QObject(parent)
+    , m_letters(qEnvironmentVariable("VANTREL_TEST_TYPE"))
+    , m_reportPath(qEnvironmentVariable("VANTREL_TEST_REPORT"))
+    , m_quit(!qEnvironmentVariable("VANTREL_TEST_QUIT").isEmpty())
+{
+}
+
+void ScriptedSolvingHook::waitForWindow(int attemptsLeft)
+{
+    const QList<PuzzleDocument *> documents = puzzleDocuments();
+    QWidget *window = documents.isEmpty() ? nullptr : windowOf(documents.first());
+    const bool shown = window && window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed();
+    if (!shown && attemptsLeft > 0) {
+        QTimer::singleShot(WindowPollMilliseconds, this, [this, attemptsLeft] { waitForWindow(attemptsLeft - 1); });
+        return;
+    }
+    if (!shown) {
+        std::fputs("no puzzle window\n", stdout);
+        std::fflush(stdout);
+        finish();
+        return;
+    }
+    m_document = documents.first();
+    if (PuzzleView *view = m_document->mainWindowController()->puzzleView())
+        view->setFocus(Qt::OtherFocusReason); // as a click into the grid would
+    QTimer::singleShot(0, this, &ScriptedSolvingHook::typeNext);
+}
+
+void ScriptedSolvingHook::typeNext()
+{
+    if (m_typed >= m_letters.size() || !m_document) {
+        finish();
+        return;
+    }
+    PuzzleWindowController *controller = m_document->mainWindowController();
+    QWidget *target = controller ? controller->puzzleView() : nullptr;
+    if (!target) {
+        finish();
+        return;
+    }
+    const QChar letter = m_letters.at(m_typed);
+    const int key = Qt::Key_A + (letter.toUpper().unicode() - u'A');
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(letter));
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(letter));
+    QCoreApplication::sendEvent(target, &release);
+    ++m_typed;
+    std::printf("typed %lld\n", static_cast<long long>(m_typed));
+    std::fflush(stdout);
+    QTimer::singleShot(0, this, &ScriptedSolvingHook::typeNext);
+}
+
+void ScriptedSolvingHook::finish()
+{
+    platform::MainQueue::drain();
+    QCoreApplication::processEvents();
+    writeReport();
+    if (!m_quit)
+        return;
+    // The Quit command as the user gives it: the File menu's item, through the responder chain.
+    if (QMenu *file = vantrelTopLevelMenu(u"File"_s))
+        for (QAction *item : file->actions())
+            if (platform::itemAction(item) == u"terminate:"_s) {
+                item->trigger();
+                return;
+            }
+    std::fputs("no Quit command\n", stdout);
+    std::fflush(stdout);
+    QCoreApplication::exit(3);
+}
+
+void ScriptedSolvingHook::writeReport() const
+{
+    if (m_reportPath.isEmpty())
+        return;
+    QJsonArray documents;
+    for (PuzzleDocument *document : puzzleDocuments())
+        documents.append(describe(*document));
+    QFile file(m_reportPath);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(QJsonDocument(documents).toJson());
+}

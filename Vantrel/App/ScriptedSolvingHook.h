@@ -1,0 +1,42 @@
+#pragma once
+
+#include <VantrelApp/vantrelapp_export.h>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class PuzzleDocument;
+
+/**
+ * A test hook of the real program, off unless its environment variables are set; the end-to-end tests drive the
+ * `vantrel` binary through it:
+ *
+ * - VANTREL_TEST_TYPE=<letters>: once the first puzzle window is on screen, types the letters into its grid, one
+ *   key press and release per turn of the event loop, and prints "typed <n>" on standard output after each.
+ * - VANTREL_TEST_REPORT=<file>: then writes what the open puzzle windows show to the file (JSON: an array of
+ *   {"file", "entries", "steps"}, entries row by row with "." for an empty square, steps as shorthand).
+ * - VANTREL_TEST_QUIT=1: then quits through the Quit command of the File menu.
+ *
+ * Without VANTREL_TEST_TYPE the report and the quit follow once the launch has settled.
+ */
+class VANTRELAPP_EXPORT ScriptedSolvingHook : public QObject
+{
+    Q_OBJECT
+public:
+    /** Starts the hook when any of its variables is set; call after the launch. */
+    static void startFromEnvironment(QObject *parent);
+
+private:
+    explicit ScriptedSolvingHook(QObject *parent);
+    void waitForWindow(int attemptsLeft);
+    void typeNext();
+    void finish();
+    void writeReport() const;
+
+    QString m_letters;
+    QString m_reportPath;
+    bool m_quit = false;
+    qsizetype m_typed = 0;
+    QPointer<PuzzleDocument> m_document;
+};

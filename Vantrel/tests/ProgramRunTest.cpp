@@ -1,0 +1,269 @@
+// The real `vantrel` program end to end, each run on a home folder of its own, driven through its test hook
+// (ScriptedSolvingHook): letters typed into a puzzle window survive Quit and a new start (the window comes
+// back by restoration), and a SIGKILL while solving loses at most the last keystroke, for a native file, an
+// Across Lite file opened in place and an imported puzzle.
+
+#include <tests/support/TestSupport.h>
+
+#include <VantrelFoundation/Document/CrosswordPuzzleDocument.h>
+#include <VantrelFoundation/Model/CrosswordPuzzle.h>
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <csignal>
+
+#include <signal.h>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+constexpr int RunTimeoutMilliseconds = 180000; // a sanitizer build with the web engine starts slowly
+
+/** A home folder of its own (HOME, the XDG folders, the single-instance socket) for the runs of one test. */
+class ProgramHome
+{
+public:
+    ProgramHome()
+    {
+        m_environment = QProcessEnvironment::systemEnvironment();
+        for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+            const QString path = m_home.filePath(QString::fromLatin1(variable));
+            QDir().mkpath(path);
+            m_environment.insert(QString::fromLatin1(variable), path);
+        }
+        QFile::setPermissions(m_home.filePath(u"XDG_RUNTIME_DIR"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        m_environment.insert(u"HOME"_s, m_home.path());
+        m_environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        // What the program leaks at its end is not what these runs check (and a killed run reports nothing).
+        if (const QString asan = m_environment.value(u"ASAN_OPTIONS"_s); !asan.isEmpty())
+            m_environment.insert(u"ASAN_OPTIONS"_s, asan + u":detect_leaks=0"_s);
+        for (const char *variable : {"VANTREL_TEST_TYPE", "VANTREL_TEST_REPORT", "VANTREL_TEST_QUIT", "VANTREL_SCREENSHOT", "VANTREL_MEASURE_FIRST_PAINT"})
+            m_environment.remove(QString::fromLatin1(variable));
+    }
+
+    QString filePath(const QString &name) const { return m_home.filePath(name); }
+
+    /** Starts the program with \a arguments and the hook's variables in \a hook. */
+    void start(QProcess &process, const QStringList &arguments, const QList<std::pair<QString, QString>> &hook) const
+    {
+        QProcessEnvironment environment = m_environment;
+        for (const auto &[name, value] : hook)
+            environment.insert(name, value);
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(m_home.path());
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        process.setReadChannel(QProcess::StandardOutput);
+        process.start(QStringLiteral(VANTREL_PROGRAM), arguments);
+    }
+
+    /** Runs the program until it ends by itself (through the hook's Quit); answers what its windows showed. */
+    QJsonArray runAndReport(const QStringList &arguments, const QString &letters = {}) const
+    {
+        const QString report = filePath(u"report.json"_s);
+        QFile::remove(report);
+        QProcess process;
+        QList<std::pair<QString, QString>> hook {{u"VANTREL_TEST_REPORT"_s, report}, {u"VANTREL_TEST_QUIT"_s, u"1"_s}};
+        if (!letters.isEmpty())
+            hook.append({u"VANTREL_TEST_TYPE"_s, letters});
+        start(process, arguments, hook);
+        const bool finished = process.waitForFinished(RunTimeoutMilliseconds);
+        if (!finished)
+            process.kill();
+        EXPECT_TRUE(finished) << "the program did not end after the Quit command";
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().right(4000).toStdString();
+        QFile file(report);
+        if (!file.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "no report written; the program said: " << process.readAllStandardOutput().toStdString();
+            return {};
+        }
+        return QJsonDocument::fromJson(file.readAll()).array();
+    }
+
+    /** Starts the program on \a arguments, types \a letters and kills it with SIGKILL once the last is typed. */
+    void typeAndKill(const QStringList &arguments, const QString &letters) const
+    {
+        QProcess process;
+        start(process, arguments, {{u"VANTREL_TEST_TYPE"_s, letters}});
+        ASSERT_TRUE(process.waitForStarted());
+        const QByteArray last = "typed " + QByteArray::number(letters.size());
+        QDeadlineTimer deadline(RunTimeoutMilliseconds);
+        QByteArray output;
+        while (!output.contains(last) && !deadline.hasExpired() && process.state() == QProcess::Running) {
+            process.waitForReadyRead(100);
+            output += process.readAllStandardOutput();
+        }
+        ASSERT_TRUE(output.contains(last)) << "the program typed only: " << output.toStdString();
+        ::kill(pid_t(process.processId()), SIGKILL);
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+    }
+
+private:
+    QTemporaryDir m_home;
+    QProcessEnvironment m_environment;
+};
+
+/** The letter-entry steps of a reported puzzle, in order: the square ("column/row") and the letter. */
+QList<std::pair<QString, QString>> letterSteps(const QJsonObject &document)
+{
+    static const QRegularExpression entry(u"^e@\\((\\d+/\\d+):([A-Z])\\)$"_s);
+    QList<std::pair<QString, QString>> steps;
+    for (const QJsonValue &step : document.value(u"steps"_s).toArray())
+        if (const auto match = entry.match(step.toString()); match.hasMatch())
+            steps.append({match.captured(1), match.captured(2)});
+    return steps;
+}
+
+/** The entry the report shows at a square given as "column/row". */
+QString entryAt(const QJsonObject &document, const QString &square)
+{
+    const QStringList parts = square.split(u'/');
+    const QJsonArray rows = document.value(u"entries"_s).toArray();
+    const int column = parts.value(0).toInt();
+    const int row = parts.value(1).toInt();
+    const QString text = row < rows.size() ? rows[row].toString() : QString();
+    return column < text.size() ? text.mid(column, 1) : QString();
+}
+
+qsizetype filledSquares(const QJsonObject &document)
+{
+    qsizetype count = 0;
+    for (const QJsonValue &row : document.value(u"entries"_s).toArray())
+        count += row.toString().size() - row.toString().count(u'.');
+    return count;
+}
+
+/** A copy of the fixture \a relative in \a home under \a name. */
+QString fixtureCopy(const std::filesystem::path &fixtures, const ProgramHome &home, const char *relative, const QString &name)
+{
+    const QString path = home.filePath(name);
+    QFile::remove(path);
+    return QFile::copy(QString::fromStdString((fixtures / relative).string()), path) ? path : QString();
+}
+
+struct QuitPuzzle
+{
+    const char *name;
+    const char *fixture;
+    const char *fileName;
+    bool opensInPlace; ///< else it is imported: an untitled document whose progress the library keeps
+};
+
+class ProgramQuit : public ::testing::TestWithParam<QuitPuzzle>
+{
+};
+
+TEST_P(ProgramQuit, LettersTypedSurviveQuitAndTheWindowComesBackWithThemAtTheNextStart)
+{
+    VANTREL_REQUIRE_FIXTURES(fixtures);
+    const QuitPuzzle &puzzle = GetParam();
+    ProgramHome home;
+    const QString path = fixtureCopy(fixtures, home, puzzle.fixture, QString::fromLatin1(puzzle.fileName));
+    ASSERT_FALSE(path.isEmpty());
+    const QString expectedFile = puzzle.opensInPlace ? path : QString();
+
+    // Quit asks nothing (the run would hang on a question) and ends the program.
+    const QJsonArray solved = home.runAndReport({path}, u"VANT"_s);
+    ASSERT_EQ(solved.size(), 1);
+    const QJsonObject before = solved.first().toObject();
+    EXPECT_EQ(before.value(u"file"_s).toString(), expectedFile);
+    const auto typed = letterSteps(before);
+    ASSERT_EQ(typed.size(), 4) << QJsonDocument(before).toJson().toStdString();
+    QString letters;
+    for (const auto &[square, letter] : typed) {
+        letters += letter;
+        EXPECT_EQ(entryAt(before, square), letter) << square.toStdString();
+    }
+    EXPECT_EQ(letters, u"VANT"_s);
+
+    // Started again with nothing on the command line: the window is restored with its progress.
+    const QJsonArray restored = home.runAndReport({});
+    ASSERT_EQ(restored.size(), 1) << "the puzzle window did not come back";
+    const QJsonObject after = restored.first().toObject();
+    EXPECT_EQ(after.value(u"file"_s).toString(), expectedFile);
+    EXPECT_EQ(after.value(u"entries"_s), before.value(u"entries"_s));
+    EXPECT_EQ(letterSteps(after), typed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Puzzles, ProgramQuit,
+    ::testing::Values(QuitPuzzle {"AcrossLiteInPlace", "puz/kotwords__test.puz", "test.puz", true},
+        QuitPuzzle {"ImportedNYTJSON", "nyt-json/lin313__crosswords_2023_01_05.json", "crosswords_2023_01_05.nytjson", false}),
+    [](const ::testing::TestParamInfo<QuitPuzzle> &info) { return std::string(info.param.name); });
+
+struct KilledPuzzle
+{
+    const char *name;
+    const char *fixture;
+    const char *fileName;
+    bool convertToNative;
+};
+
+class ProgramKilled : public ::testing::TestWithParam<KilledPuzzle>
+{
+};
+
+TEST_P(ProgramKilled, WhileSolvingLosesAtMostTheLastKeystroke)
+{
+    VANTREL_REQUIRE_FIXTURES(fixtures);
+    const KilledPuzzle &puzzle = GetParam();
+    ProgramHome home;
+    QString path = fixtureCopy(fixtures, home, puzzle.fixture, QString::fromLatin1(puzzle.fileName));
+    ASSERT_FALSE(path.isEmpty());
+    if (puzzle.convertToNative) {
+        const auto model = CrosswordPuzzle::fromLocalURL(QUrl::fromLocalFile(path));
+        ASSERT_NE(model, nullptr);
+        QFile::remove(path);
+        path = home.filePath(u"solving.vantrel"_s);
+        QFile native(path);
+        ASSERT_TRUE(native.open(QIODevice::WriteOnly));
+        native.write(CrosswordPuzzleDocument::vantrelDataRepresentation(*model));
+    }
+    const QString letters = u"CROSSWORDS"_s;
+    home.typeAndKill({path}, letters);
+    if (HasFatalFailure())
+        return;
+
+    // Opened again: every typed step but at most the last is back, in order, and on the grid.
+    const QJsonArray reopened = home.runAndReport({path});
+    ASSERT_FALSE(reopened.isEmpty());
+    for (const QJsonValue &value : reopened) {
+        const QJsonObject document = value.toObject();
+        const auto steps = letterSteps(document);
+        EXPECT_GE(steps.size(), letters.size() - 1) << QJsonDocument(document).toJson().toStdString();
+        EXPECT_LE(steps.size(), letters.size());
+        // The grid shows the last letter typed into each square (at a word's end the cursor stays put).
+        QString back;
+        QMap<QString, QString> lastLetters;
+        for (const auto &[square, letter] : steps) {
+            back += letter;
+            lastLetters.insert(square, letter);
+        }
+        EXPECT_TRUE(letters.startsWith(back)) << back.toStdString();
+        for (auto square = lastLetters.cbegin(); square != lastLetters.cend(); ++square)
+            EXPECT_EQ(entryAt(document, square.key()), square.value()) << square.key().toStdString();
+        EXPECT_EQ(filledSquares(document), lastLetters.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Puzzles, ProgramKilled,
+    ::testing::Values(KilledPuzzle {"NativeFile", "puz/kotwords__test.puz", "source.puz", true},
+        KilledPuzzle {"AcrossLiteInPlace", "puz/kotwords__test.puz", "test.puz", false},
+        KilledPuzzle {"ImportedNYTJSON", "nyt-json/lin313__crosswords_2023_01_05.json", "crosswords_2023_01_05.nytjson", false}),
+    [](const ::testing::TestParamInfo<KilledPuzzle> &info) { return std::string(info.param.name); });
+
+} // namespace
