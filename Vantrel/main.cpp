@@ -1,8 +1,11 @@
 // The vantrel program: one launch per user, the start-up of the application, then the event loop.
 
 #include <Vantrel/App/AppDelegate.h>
+#include <Vantrel/App/KTCrashReporter.h>
 #include <Vantrel/App/SingleInstance.h>
 #include <Vantrel/App/VantrelApp.h>
+
+#include <KTUIKit/Web/KTWebWindowFactories.h>
 
 #include <Platform/Core/Defaults/UserDefaults.h>
 
@@ -29,6 +32,9 @@ int main(int argc, char **argv)
     VantrelApp app(argc, argv);
     // The windows belong to the desktop entry (its name and icon).
     QGuiApplication::setDesktopFileName(u"vantrel"_s);
+    KTCrashReporter::install();
+    // The about box's credits and the acknowledgements are web windows, which the kit reaches through factories.
+    KTInstallWebWindowFactories();
     if (platform::UserDefaults::standard().objectForKey(u"IsUnitTesting"_s).isValid())
         return app.exec();
 
