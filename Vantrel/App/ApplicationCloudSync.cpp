@@ -106,11 +106,12 @@ void ApplicationCloudSync::applicationDidBecomeActive()
 {
     if (!m_coordinator)
         return;
-    // Off the main thread: the coordinator may be called from any thread, and the result is not needed.
+    // Off the main thread: the coordinator may be called from any thread. The result is not needed, so nothing
+    // waits for it (a fetch that never ends holds no thread).
     const std::weak_ptr<VTCloudCoordinator> weak = m_coordinator;
     platform::WorkerPool::shared().run([weak](std::stop_token) {
         if (const auto coordinator = weak.lock())
-            coordinator->fetchRemoteChanges().waitForFinished();
+            (void)coordinator->fetchRemoteChanges();
     });
 }
 
