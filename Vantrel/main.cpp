@@ -4,8 +4,11 @@
 #include <Vantrel/App/FirstGenerationPreferences.h>
 #include <Vantrel/App/FirstPaintProbe.h>
 #include <Vantrel/App/ScriptedSolvingHook.h>
+#include <Vantrel/App/KTCrashReporter.h>
 #include <Vantrel/App/SingleInstance.h>
 #include <Vantrel/App/VantrelApp.h>
+
+#include <KTUIKit/Web/KTWebWindowFactories.h>
 
 #include <Platform/Core/Defaults/UserDefaults.h>
 
@@ -30,11 +33,14 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     VantrelApp app(argc, argv);
-    importFirstGenerationPreferences(platform::UserDefaults::standard());
     // Measuring hook of the start-up benchmark (VANTREL_MEASURE_FIRST_PAINT): the first window painted, then exit.
     FirstPaintProbe::installFromEnvironment(&app);
     // The windows belong to the desktop entry (its name and icon).
     QGuiApplication::setDesktopFileName(u"vantrel"_s);
+    KTCrashReporter::install();
+    importFirstGenerationPreferences(platform::UserDefaults::standard());
+    // The about box's credits and the acknowledgements are web windows, which the kit reaches through factories.
+    KTInstallWebWindowFactories();
     if (platform::UserDefaults::standard().objectForKey(u"IsUnitTesting"_s).isValid())
         return app.exec();
 

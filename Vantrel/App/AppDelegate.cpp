@@ -1,14 +1,32 @@
 #include "AppDelegate.h"
 
+#include "AppSettings.h"
+#include "ApplicationCloudSync.h"
+#include "KTCrashReporter.h"
+#include "NetworkLogPresenter.h"
 #include "PuzzleDocumentController.h"
+#include "SoftwareUpdater.h"
 #include "VantrelApp.h"
 #include "VantrelMainMenu.h"
 
+#include <KTFoundation/System/KTAcknowledgement.h>
+#include <KTUIKit/Application/KTMainMenu.h>
+#include <KTUIKit/Workspace/KTBrowserIntegration.h>
+#include <Vantrel/App/VantrelStrings.h>
+
+#include <Platform/Core/Defaults/UserDefaults.h>
+#include <Platform/Core/Dispatch/MainQueue.h>
 #include <Platform/UI/Application/Application.h>
 #include <Platform/UI/Documents/Document.h>
+#include <Platform/UI/Responders/ActionBinding.h>
 #include <Platform/UI/Responders/UserInterfaceItem.h>
 
+#include <QAccessible>
+#include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -21,6 +39,42 @@ const QString PerformCloseAction = u"performClose:"_s;
 const QString PerformMiniaturizeAction = u"performMiniaturize:"_s;
 const QString TerminateAction = u"terminate:"_s;
 const QString OpenDocumentAction = u"openDocument:"_s;
+const QString CheckForUpdateAction = u"checkForUpdate:"_s;
+const QString ShowNetworkLogAction = u"showNetworkLog:"_s;
+
+/** Runs every quit of the application (the Quit command, the last window closing) through the delegate's quit order. */
+class QuitOrderFilter : public QObject
+{
+public:
+    QuitOrderFilter(AppDelegate *delegate, const bool &approved)
+        : QObject(delegate)
+        , m_delegate(delegate)
+        , m_approved(approved)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Quit || watched != QCoreApplication::instance() || m_approved)
+            return false;
+        m_delegate->terminate();
+        return true;
+    }
+
+private:
+    AppDelegate *m_delegate;
+    const bool &m_approved;
+};
+
+QAction *menuItemWithAction(QMenu *menu, const QString &action)
+{
+    if (menu)
+        for (QAction *item : menu->actions())
+            if (platform::itemAction(item) == action)
+                return item;
+    return nullptr;
+}
 
 PuzzleDocumentController *documentController()
 {
@@ -33,6 +87,17 @@ QWidget *frontWindow()
         return key;
     return platform::Application::mainWindow();
 }
+
+/**
+ * Ends the process through the event loop rather than QCoreApplication::quit(): under Qt 6 that first closes every
+ * window, and closing the window of an edited untitled document (an imported puzzle) asks to save it, where Quit
+ * keeps the documents for the next launch. Leaving the event loop autosaves them and writes their restorable
+ * state (aboutToQuit).
+ */
+void leaveEventLoop()
+{
+    QCoreApplication::exit(0);
+}
 } // namespace
 
 AppDelegate::AppDelegate(QObject *parent)
@@ -40,6 +105,9 @@ AppDelegate::AppDelegate(QObject *parent)
 {
     platform::Application::setDelegate(this);
     PuzzleWindowServices::setApplicationRouting(this);
+    m_cloudSync = new ApplicationCloudSync(this);
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->installEventFilter(new QuitOrderFilter(this, m_terminationApproved));
 }
 
 AppDelegate::~AppDelegate()
@@ -58,12 +126,102 @@ AppDelegate *AppDelegate::shared()
 void AppDelegate::applicationWillFinishLaunching()
 {
     buildVantrelMainMenu();
+    installNetworkLogMenuItem();
+    if (VantrelApp *application = VantrelApp::shared())
+        m_cloudSync->applicationWillFinishLaunching(application->launchBeganWithMigrationPending(), application->puzzleArchive());
     KTApplicationDelegate::applicationWillFinishLaunching();
 }
 
 void AppDelegate::applicationDidFinishLaunching()
 {
     KTApplicationDelegate::applicationDidFinishLaunching();
+    updateUpdateMenuItem();
+    registerMenuTrackingModifierKeyObserver([guard = QPointer(this)](QMenu *menu, Qt::KeyboardModifiers modifiers) {
+        QMenu *windowMenu = vantrelTopLevelMenu(VantrelLocalizedString(u"&Window"_s).remove(u'&'));
+        if (!guard || !windowMenu || (menu != windowMenu && menu != ktMainMenu()))
+            return;
+        updateNetworkLogItemVisibility(menuItemWithAction(windowMenu, ShowNetworkLogAction), modifiers);
+    });
+}
+
+std::shared_ptr<VTCloudCoordinator> AppDelegate::cloudCoordinator() const
+{
+    return m_cloudSync->cloudCoordinator();
+}
+
+void AppDelegate::initializeSoftwareUpdater()
+{
+    if (const std::optional<QUrl> feed = AppSettings::url(AppSettings::UpdateFeedURLKey))
+        platform::UserDefaults::standard().registerDefaults({{SoftwareUpdater::FeedURLDefaultKey, feed->toString()}});
+    SoftwareUpdater::Callbacks callbacks;
+    callbacks.showVersionHistory = [guard = QPointer(this)] {
+        if (guard)
+            guard->showVersionHistory();
+    };
+    m_softwareUpdater = SoftwareUpdater::make(std::move(callbacks));
+    // A failed start leaves the same updater in place for the menu command.
+    (void)m_softwareUpdater->start();
+}
+
+void AppDelegate::updateUpdateMenuItem()
+{
+    const bool available = m_softwareUpdater && !m_softwareUpdater->isNull();
+    if (QAction *item = menuItemWithAction(vantrelTopLevelMenu(VantrelLocalizedString(u"&Vantrel"_s).remove(u'&')), CheckForUpdateAction))
+        item->setVisible(available);
+}
+
+void AppDelegate::checkForUpdate(QObject *)
+{
+    if (m_softwareUpdater)
+        m_softwareUpdater->checkForUpdates();
+}
+
+void AppDelegate::showVersionHistory()
+{
+    platform::MainQueue::async([] {
+        if (const std::optional<QUrl> page = AppSettings::url(AppSettings::WhatsNewURLKey))
+            KTBrowserIntegration::openInDefaultBrowser(*page);
+    });
+}
+
+void AppDelegate::installNetworkLogMenuItem()
+{
+    if (!NetworkLogPresenter::shared())
+        return;
+    QMenu *windowMenu = vantrelTopLevelMenu(VantrelLocalizedString(u"&Window"_s).remove(u'&'));
+    const QString title = VantrelLocalizedString(u"Network Log"_s);
+    if (!windowMenu)
+        return;
+    for (QAction *item : windowMenu->actions())
+        if (item->text() == title)
+            return;
+    auto *item = new QAction(title, windowMenu);
+    platform::setItemAction(item, ShowNetworkLogAction, this);
+    QAction *before = nullptr;
+    for (QAction *entry : windowMenu->actions())
+        if (entry->isSeparator()) {
+            before = entry;
+            break;
+        }
+    windowMenu->insertAction(before, item);
+    updateNetworkLogItemVisibility(item, QGuiApplication::queryKeyboardModifiers());
+}
+
+void AppDelegate::updateNetworkLogItemVisibility(QAction *item, Qt::KeyboardModifiers modifiers)
+{
+    if (item)
+        item->setVisible(QAccessible::isActive() || (modifiers & ~Qt::KeypadModifier) == Qt::AltModifier);
+}
+
+void AppDelegate::showNetworkLog(QObject *sender)
+{
+    if (NetworkLogPresenter *presenter = NetworkLogPresenter::shared())
+        presenter->showWindow(sender);
+}
+
+QList<std::shared_ptr<KTAcknowledgement>> AppDelegate::acknowledgements() const
+{
+    return KTApplicationDelegate::acknowledgements() + KTCrashReporter::acknowledgements() + softwareUpdateAcknowledgements();
 }
 
 void AppDelegate::presentUIForNoDocumentsRestored(bool launchOpenedSomething)
@@ -97,24 +255,47 @@ void AppDelegate::openNextPuzzleForSourceWithUniqueIdentifier(const QString &ide
     runOpenPanel();
 }
 
-bool AppDelegate::applicationShouldTerminate()
+AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
 {
-    return true;
+    const bool later = m_cloudSync->holdTermination([guard = QPointer(this)](bool shouldTerminate) {
+        if (guard)
+            guard->replyToApplicationShouldTerminate(shouldTerminate);
+    });
+    return later ? TerminateReply::TerminateLater : TerminateReply::TerminateNow;
+}
+
+void AppDelegate::replyToApplicationShouldTerminate(bool shouldTerminate)
+{
+    m_terminationPending = false;
+    Q_EMIT terminationReplied(shouldTerminate);
+    if (!shouldTerminate)
+        return;
+    m_terminationApproved = true;
+    leaveEventLoop();
 }
 
 void AppDelegate::terminate()
 {
-    // Not QCoreApplication::quit(): under Qt 6 that first closes every window, and closing the window of an
-    // edited untitled document (an imported puzzle) asks to save it, where Quit keeps the documents for the
-    // next launch. Leaving the event loop autosaves them and writes their restorable state (aboutToQuit).
-    if (applicationShouldTerminate())
-        QCoreApplication::exit(0);
+    // A quit already waiting for its answer is not asked again.
+    if (m_terminationPending)
+        return;
+    switch (applicationShouldTerminate()) {
+    case TerminateReply::TerminateNow:
+        m_terminationApproved = true;
+        leaveEventLoop();
+        break;
+    case TerminateReply::TerminateLater:
+        m_terminationPending = true;
+        break;
+    case TerminateReply::TerminateCancel:
+        break;
+    }
 }
 
 bool AppDelegate::respondsToAction(const QString &action) const
 {
     return action == OpenAsNewAction || action == PerformCloseAction || action == PerformMiniaturizeAction || action == TerminateAction
-        || KTApplicationDelegate::respondsToAction(action);
+        || action == CheckForUpdateAction || action == ShowNetworkLogAction || KTApplicationDelegate::respondsToAction(action);
 }
 
 void AppDelegate::performAction(const QString &action, QObject *sender)
@@ -130,6 +311,10 @@ void AppDelegate::performAction(const QString &action, QObject *sender)
             window->showMinimized();
     } else if (action == TerminateAction) {
         terminate();
+    } else if (action == CheckForUpdateAction) {
+        checkForUpdate(sender);
+    } else if (action == ShowNetworkLogAction) {
+        showNetworkLog(sender);
     } else {
         KTApplicationDelegate::performAction(action, sender);
     }
@@ -137,6 +322,10 @@ void AppDelegate::performAction(const QString &action, QObject *sender)
 
 bool AppDelegate::validateUserInterfaceItem(const platform::UserInterfaceItem &item)
 {
+    if (item.action == ShowNetworkLogAction) {
+        updateNetworkLogItemVisibility(item.menuItem(), QGuiApplication::queryKeyboardModifiers());
+        return true;
+    }
     if (item.action == PerformCloseAction || item.action == PerformMiniaturizeAction)
         return frontWindow() != nullptr;
     return true;

@@ -6,6 +6,13 @@
 #include <Platform/UI/Responders/ActionResponder.h>
 #include <VantrelUI/Window/PuzzleWindowServices.h>
 
+#include <memory>
+
+class ApplicationCloudSync;
+class QAction;
+class SoftwareUpdater;
+class VTCloudCoordinator;
+
 /**
  * Vantrel's application delegate: the launch hooks, the no-documents choice, the application's own menu
  * commands (Open as New, Close, Quit) and the puzzle window's routing after a solve. Main thread only.
@@ -33,19 +40,59 @@ public:
     void openNextPuzzleForSourceWithUniqueIdentifier(const QString &identifier) override;
     void presentUIForUntitledDocument() override;
 
-    /** Whether the application may quit now (nothing holds it back in this version). */
-    virtual bool applicationShouldTerminate();
-    /** Quits when applicationShouldTerminate() says so. */
+    enum class TerminateReply {
+        TerminateCancel,
+        TerminateNow,
+        /** The answer follows through replyToApplicationShouldTerminate(). */
+        TerminateLater,
+    };
+    /**
+     * Whether the application may quit: later while cloud sync uploads the last solving steps (at most
+     * ApplicationCloudSync::quitUploadTimeout seconds), else now.
+     */
+    virtual TerminateReply applicationShouldTerminate();
+    /** The answer to a "later": quits when \a shouldTerminate. */
+    void replyToApplicationShouldTerminate(bool shouldTerminate);
+    /** Runs the quit order: quits when applicationShouldTerminate() says so, now or once its answer follows. */
     void terminate();
+    bool isTerminationPending() const { return m_terminationPending; }
+
+    /** @name Cloud sync, software update, network log
+     * @{ */
+    ApplicationCloudSync *cloudSync() const { return m_cloudSync; }
+    std::shared_ptr<VTCloudCoordinator> cloudCoordinator() const;
+    /** Registers the update feed's address (when the build has one) and makes and starts the updater. */
+    void initializeSoftwareUpdater() override;
+    SoftwareUpdater *softwareUpdater() const { return m_softwareUpdater.get(); }
+    void checkForUpdate(QObject *sender = nullptr);
+    /** Opens the "what's new" page in the browser on a later turn; nothing when the build has none. */
+    void showVersionHistory();
+    void showNetworkLog(QObject *sender = nullptr);
+    /** Shows the Network Log item while Alt alone is held or a screen reader is active. */
+    static void updateNetworkLogItemVisibility(QAction *item, Qt::KeyboardModifiers modifiers);
+    /** The kit's records, then the crash reporter's, then the software updater's. */
+    QList<std::shared_ptr<KTAcknowledgement>> acknowledgements() const override;
+    /** @} */
 
     bool respondsToAction(const QString &action) const override;
     void performAction(const QString &action, QObject *sender) override;
     bool validateUserInterfaceItem(const platform::UserInterfaceItem &item) override;
+
+Q_SIGNALS:
+    /** After each answer to a quit that had to wait. */
+    void terminationReplied(bool shouldTerminate);
 
 protected:
     /** Shows the open panel for the no-documents choice (tests replace it). */
     virtual void runOpenPanel();
 
 private:
+    void installNetworkLogMenuItem();
+    void updateUpdateMenuItem();
+
     bool m_didPresentNoDocumentsUI = false;
+    ApplicationCloudSync *m_cloudSync = nullptr;
+    std::unique_ptr<SoftwareUpdater> m_softwareUpdater;
+    bool m_terminationPending = false;
+    bool m_terminationApproved = false;
 };

@@ -77,6 +77,12 @@ VantrelApp::VantrelApp(int &argc, char **argv)
     platform::UserDefaults::standard().registerDefaults(VantrelPreferences::defaultValues());
     vantrelLaunchStep(u"preference defaults"_s);
     installEventFilter(new PuzzleWindowMenuInstaller(this));
+    setWindowIcon(applicationIcon());
+}
+
+QIcon VantrelApp::applicationIcon()
+{
+    return QIcon(u":/Vantrel/vantrel.svg"_s);
 }
 
 VantrelApp::~VantrelApp()
@@ -100,7 +106,10 @@ void VantrelApp::startLibrary()
     m_archive = PuzzleArchive::make(folder, {});
     PuzzleArchive::setShared(m_archive);
 
-    if (PuzzleArchive::needsMigration()) {
+    // Taken before activation, which runs the migration and sets its flag: the first-run sync question asks
+    // about a library that is being brought over.
+    m_launchBeganWithMigrationPending = PuzzleArchive::needsMigration();
+    if (m_launchBeganWithMigrationPending) {
         // The migration runs on this thread and reports here; each report sets the bar and lets paint events
         // through (user input stays queued), so the alert shows and advances while the library is indexed.
         auto *alert = new QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

@@ -6,6 +6,7 @@
 
 #include <KTUIKit/Application/KTApplication.h>
 
+#include <QIcon>
 #include <QPointer>
 #include <QProgressBar>
 
@@ -49,6 +50,10 @@ public:
      * advances with each progress report (paint events are let through; user input is not).
      */
     void startLibrary();
+    /** Whether the library still had its one-time migration to run when this launch began (taken before activation). */
+    bool launchBeganWithMigrationPending() const { return m_launchBeganWithMigrationPending; }
+    /** The program's icon: the windows' and the about box's. */
+    static QIcon applicationIcon();
     /** The progress bar of the migration alert while it shows (tests watch it). */
     QProgressBar *migrationProgressBar() const { return m_migrationBar; }
 
@@ -66,6 +71,7 @@ private:
     std::unique_ptr<SingleInstance> m_singleInstance;
     QPointer<QProgressBar> m_migrationBar;
     LaunchRequest m_launchRequest;
+    bool m_launchBeganWithMigrationPending = false;
 };
 
 /** Reports a start-up step to the observer (no-op without one). */

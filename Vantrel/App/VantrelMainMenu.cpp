@@ -52,6 +52,8 @@ void buildVantrelMainMenu()
     QMenu *application = addMenu(VantrelLocalizedString(u"&Vantrel"_s));
     addItem(application, VantrelLocalizedString(u"About Vantrel"_s), u"orderFrontStandardAboutPanel:"_s);
     addItem(application, VantrelLocalizedString(u"Acknowledgements"_s), u"showAcknowledgements:"_s);
+    // Shown once the delegate has an updater that does something.
+    addItem(application, VantrelLocalizedString(u"Check for Updates…"_s), u"checkForUpdate:"_s)->setVisible(false);
 
     QMenu *file = addMenu(VantrelLocalizedString(u"&File"_s));
     addItem(file, VantrelLocalizedString(u"Open…"_s), u"openDocument:"_s, {QKeySequence::Open});

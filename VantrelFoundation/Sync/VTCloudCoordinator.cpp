@@ -136,6 +136,11 @@ void VTCloudCoordinator::installBackend(std::shared_ptr<VTCloudCoordinatorBacken
     slot.backend = std::move(backend);
 }
 
+bool VTCloudCoordinator::isBackendInstalled()
+{
+    return currentBackend() != nullptr;
+}
+
 std::shared_ptr<VTCloudCoordinator> VTCloudCoordinator::make(const std::shared_ptr<PuzzleArchive> &localPuzzleArchive)
 {
     if (const auto backend = currentBackend())

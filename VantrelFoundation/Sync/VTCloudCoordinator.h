@@ -92,6 +92,8 @@ public:
      * @{ */
     /** Installs the backend that makes coordinators (null removes it). Call once at start-up. */
     static void installBackend(std::shared_ptr<VTCloudCoordinatorBackend> backend);
+    /** Whether a backend is installed, that is whether this build can sync at all. */
+    static bool isBackendInstalled();
     /** A coordinator for the archive from the installed backend; null without a backend. Main thread. */
     [[nodiscard]] static std::shared_ptr<VTCloudCoordinator> make(const std::shared_ptr<PuzzleArchive> &localPuzzleArchive);
 

@@ -119,13 +119,16 @@ TEST(CloudCoordinator, MadeOnlyByAnInstalledBackend)
 {
     EXPECT_EQ(VTCloudCoordinator::make(nullptr), nullptr);
     EXPECT_EQ(VTCloudCoordinator::accountAvailability().result(), VTCloudCoordinator::AccountAvailability::unavailable);
+    EXPECT_FALSE(VTCloudCoordinator::isBackendInstalled());
 
     QTemporaryDir dir;
     const auto archive = PuzzleArchive::make(QUrl::fromLocalFile(dir.filePath(u"Puzzles"_s)), {});
     VTCloudCoordinator::installBackend(std::make_shared<RecordingBackend>());
+    EXPECT_TRUE(VTCloudCoordinator::isBackendInstalled());
     const std::shared_ptr<VTCloudCoordinator> coordinator = VTCloudCoordinator::make(archive);
     EXPECT_EQ(VTCloudCoordinator::accountAvailability().result(), VTCloudCoordinator::AccountAvailability::notSignedIn);
     VTCloudCoordinator::installBackend(nullptr);
+    EXPECT_FALSE(VTCloudCoordinator::isBackendInstalled());
     ASSERT_TRUE(coordinator);
     EXPECT_EQ(std::static_pointer_cast<RecordingCoordinator>(coordinator)->m_archive, archive);
 

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <VantrelApp/vantrelapp_export.h>
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class KTAcknowledgement;
+
+/**
+ * The crash reporter made at process entry: told the maker's name and where reports go, then launched. A real
+ * reporter arrives with its own release; until then the null one stands in, which does nothing and has no
+ * acknowledgements.
+ */
+class VANTRELAPP_EXPORT KTCrashReporter
+{
+public:
+    using Factory = std::function<std::unique_ptr<KTCrashReporter>()>;
+
+    virtual ~KTCrashReporter();
+
+    virtual void setCompanyName(const QString &name) = 0;
+    virtual void setHttpPostAddress(const QUrl &address) = 0;
+    /** Starts watching for crashes and offers the reports of earlier ones. */
+    virtual void launchReporter() = 0;
+
+    /** The records the acknowledgements list for the installed reporter (none for the null one). */
+    static QList<std::shared_ptr<KTAcknowledgement>> acknowledgements();
+
+    /** Replaces what makes the reporter (the null one by default; tests install recording ones). */
+    static void setFactory(Factory factory);
+    /**
+     * Process entry: makes the reporter, tells it the maker "Fenwary" and, when this build has a report address,
+     * that address, and launches it. The reporter lives until the process ends.
+     */
+    static KTCrashReporter &install();
+    /** The reporter made by install(), or null before. */
+    static KTCrashReporter *installed();
+};
+
+/** The stand-in: nothing is watched and nothing is sent. */
+class VANTRELAPP_EXPORT NullCrashReporter final : public KTCrashReporter
+{
+public:
+    void setCompanyName(const QString &) override { }
+    void setHttpPostAddress(const QUrl &) override { }
+    void launchReporter() override { }
+};

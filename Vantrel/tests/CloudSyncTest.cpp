@@ -1,0 +1,276 @@
+// Cloud sync at launch, on activation and at quit, against a fake cloud service: the first-run question, the
+// coordinator, the upload when the application goes to the background, the fetch when it comes back, and the
+// quit that waits for the final upload (8 seconds at most, in virtual time).
+
+#include "FakeCloudSync.h"
+
+#include <Vantrel/App/ApplicationCloudSync.h>
+
+#include <KTUIKit/Alerts/KTAlertPanel.h>
+#include <VantrelFoundation/Archive/PuzzleArchive.h>
+
+#include <Platform/Core/Dates/Clock.h>
+#include <Platform/Core/Defaults/UserDefaults.h>
+#include <Platform/Core/Dispatch/MainQueue.h>
+#include <Platform/Core/Dispatch/WorkerPool.h>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+void settle()
+{
+    platform::WorkerPool::shared().waitForAll();
+    for (int i = 0; i < 3; ++i) {
+        platform::MainQueue::drain();
+        QCoreApplication::processEvents();
+    }
+}
+
+class CloudSyncTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        platform::UserDefaults::standard().removeObject(VTCloudCoordinator::syncEnabledDefaultKey);
+        m_archive = PuzzleArchive::make(QUrl::fromLocalFile(m_folder.filePath(u"Puzzles"_s)), {});
+    }
+    void TearDown() override
+    {
+        settle();
+        VTCloudCoordinator::installBackend(nullptr);
+        platform::UserDefaults::standard().removeObject(VTCloudCoordinator::syncEnabledDefaultKey);
+    }
+
+    std::shared_ptr<FakeBackend> installFakeBackend()
+    {
+        auto backend = std::make_shared<FakeBackend>();
+        VTCloudCoordinator::installBackend(backend);
+        return backend;
+    }
+
+    QTemporaryDir m_folder;
+    std::shared_ptr<PuzzleArchive> m_archive;
+};
+
+struct LaunchCase
+{
+    const char *name;
+    bool backendInstalled;
+    std::optional<bool> storedChoice;
+    bool migrationPending;
+    bool answer;
+    // Expected:
+    bool asked;
+    bool coordinatorMade;
+    std::optional<bool> storedAfter;
+};
+
+class FirstRunTest : public CloudSyncTest, public ::testing::WithParamInterface<LaunchCase>
+{
+};
+
+TEST_P(FirstRunTest, AskedOnlyOfALibraryBeingBroughtOverWhereAServiceExists)
+{
+    const LaunchCase &c = GetParam();
+    std::shared_ptr<FakeBackend> backend = c.backendInstalled ? installFakeBackend() : nullptr;
+    if (c.storedChoice)
+        VTCloudCoordinator::setSyncEnabled(*c.storedChoice);
+    int asked = 0;
+    ApplicationCloudSync sync;
+    sync.setFirstRunQuestion([&] {
+        ++asked;
+        return c.answer;
+    });
+    sync.applicationWillFinishLaunching(c.migrationPending, m_archive);
+
+    EXPECT_EQ(asked, c.asked ? 1 : 0);
+    EXPECT_EQ(sync.cloudCoordinator() != nullptr, c.coordinatorMade);
+    const QVariant stored = platform::UserDefaults::standard().objectForKey(VTCloudCoordinator::syncEnabledDefaultKey);
+    EXPECT_EQ(VTCloudCoordinator::userHasChosenSyncPreference(), c.storedAfter.has_value());
+    if (c.storedAfter) {
+        EXPECT_EQ(stored.toBool(), *c.storedAfter);
+    }
+    if (c.coordinatorMade) {
+        ASSERT_EQ(backend->made.size(), 1);
+        EXPECT_EQ(m_archive->cloudCoordinator(), sync.cloudCoordinator()) << "filed puzzles and persisted steps reach it";
+        EXPECT_EQ(backend->made.first()->archive, m_archive);
+        EXPECT_EQ(backend->made.first()->calls(), QStringList {u"listen"_s});
+    } else {
+        EXPECT_EQ(m_archive->cloudCoordinator(), nullptr);
+        if (backend) {
+            EXPECT_TRUE(backend->made.isEmpty());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Launches, FirstRunTest,
+    ::testing::Values(
+        // The known fault: the flag of a migration that has just run no longer says the launch began with one.
+        LaunchCase {"LibraryBroughtOverEnabled", true, std::nullopt, true, true, true, true, true},
+        LaunchCase {"LibraryBroughtOverDeclinedStoresOff", true, std::nullopt, true, false, true, false, false},
+        LaunchCase {"NoMigrationFollowsTheRegisteredDefault", true, std::nullopt, false, false, false, true, std::nullopt},
+        LaunchCase {"StoredOffNeitherAsksNorSyncs", true, false, true, true, false, false, false},
+        LaunchCase {"StoredOnSyncsWithoutAsking", true, true, true, false, false, true, true},
+        LaunchCase {"NoServiceNothingAskedNothingMade", false, std::nullopt, true, true, false, false, std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(CloudSyncTest, TheFirstRunAlertSpeaksOfSyncingAndItsFirstButtonEnables)
+{
+    for (const bool enable : {true, false}) {
+        QString headline;
+        QString text;
+        QStringList buttons;
+        QTimer::singleShot(0, [&] {
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                auto *alert = qobject_cast<KTAlertPanel *>(window);
+                if (!alert || !alert->isVisible())
+                    continue;
+                headline = alert->messageText();
+                text = alert->informativeText();
+                for (QPushButton *button : alert->buttons())
+                    buttons.append(button->text());
+                QTest::mouseClick(alert->buttons().at(enable ? 0 : 1), Qt::LeftButton);
+            }
+        });
+        EXPECT_EQ(ApplicationCloudSync::runFirstRunQuestion(), enable);
+        EXPECT_EQ(headline, u"Enable Syncing?"_s);
+        EXPECT_EQ(buttons, (QStringList {u"Enable Syncing"_s, u"Not Now"_s}));
+        EXPECT_TRUE(text.contains(u"Your existing puzzles will be uploaded"_s)) << text.toStdString();
+        EXPECT_TRUE(text.contains(u"\n\n"_s)) << "two paragraphs";
+        EXPECT_FALSE(QString(headline + text + buttons.join(u' ')).contains(u"iCloud"_s));
+    }
+}
+
+TEST_F(CloudSyncTest, LeavingTheApplicationUploadsAndComingBackFetches)
+{
+    auto backend = installFakeBackend();
+    VTCloudCoordinator::setSyncEnabled(true);
+    ApplicationCloudSync sync;
+    sync.applicationWillFinishLaunching(false, m_archive);
+    ASSERT_EQ(backend->made.size(), 1);
+    const auto &coordinator = backend->made.first();
+    settle();
+    auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+
+    // From the background (whatever state earlier windows left) to the front and back.
+    Q_EMIT application->applicationStateChanged(Qt::ApplicationInactive);
+    settle();
+    const qsizetype before = coordinator->calls().size();
+    const auto since = [&] { return coordinator->calls().mid(before); };
+    Q_EMIT application->applicationStateChanged(Qt::ApplicationActive);
+    settle();
+    Q_EMIT application->applicationStateChanged(Qt::ApplicationInactive);
+    settle();
+    EXPECT_EQ(since(), (QStringList {u"fetch"_s, u"flush"_s}));
+
+    // Hidden after inactive is no second departure; with syncing turned off nothing is uploaded on leaving.
+    Q_EMIT application->applicationStateChanged(Qt::ApplicationHidden);
+    VTCloudCoordinator::setSyncEnabled(false);
+    Q_EMIT application->applicationStateChanged(Qt::ApplicationActive);
+    Q_EMIT application->applicationStateChanged(Qt::ApplicationInactive);
+    settle();
+    EXPECT_EQ(since(), (QStringList {u"fetch"_s, u"flush"_s, u"fetch"_s}));
+
+    // A push reaches the coordinator.
+    sync.didReceiveRemoteNotification({{u"ck"_s, u"x"_s}});
+    EXPECT_EQ(coordinator->calls().constLast(), u"push"_s);
+}
+
+struct QuitCase
+{
+    const char *name;
+    bool syncOn;
+    bool backendInstalled;
+    bool hangingUpload;
+    /** The hanging upload ends when asked to stop. */
+    bool uploadStopsWhenAsked;
+    // Expected: whether the quit waits, and the virtual second of the one reply.
+    bool waits;
+    double replyAt;
+};
+
+class QuitTest : public CloudSyncTest, public ::testing::WithParamInterface<QuitCase>
+{
+};
+
+TEST_P(QuitTest, TheQuitWaitsForTheFinalUploadAtMostEightSeconds)
+{
+    const QuitCase &c = GetParam();
+    auto clock = std::make_shared<platform::ManualClock>();
+    platform::ScopedClock scoped(clock);
+    std::shared_ptr<FakeBackend> backend = c.backendInstalled ? installFakeBackend() : nullptr;
+    if (backend)
+        backend->hangingFlush = c.hangingUpload;
+    VTCloudCoordinator::setSyncEnabled(true);
+    ApplicationCloudSync sync;
+    sync.applicationWillFinishLaunching(false, m_archive);
+    VTCloudCoordinator::setSyncEnabled(c.syncOn);
+
+    QList<double> replies;
+    const double start = clock->monotonicSeconds();
+    const bool waits = sync.holdTermination([&](bool yes) {
+        EXPECT_TRUE(yes);
+        replies.append(clock->monotonicSeconds() - start);
+    });
+    ASSERT_EQ(waits, c.waits);
+    if (!waits) {
+        settle();
+        EXPECT_TRUE(replies.isEmpty()) << "a quit that does not wait gets no later answer";
+        return;
+    }
+    const auto &coordinator = backend->made.first();
+    EXPECT_EQ(coordinator->calls().constLast(), u"flush"_s);
+    // Asked again while waiting: still waiting, and the first answer stands alone.
+    EXPECT_TRUE(sync.holdTermination([&](bool) { ADD_FAILURE() << "a second answer"; }));
+
+    settle();
+    if (c.replyAt > 0) {
+        EXPECT_TRUE(replies.isEmpty());
+        clock->advance(7.9);
+        settle();
+        EXPECT_TRUE(replies.isEmpty()) << "still within the eight seconds";
+        clock->advance(0.1);
+        settle();
+        ASSERT_TRUE(coordinator->flush);
+        EXPECT_TRUE(coordinator->flush->isCanceled()) << "the upload is asked to stop at the time-out";
+        if (c.uploadStopsWhenAsked) {
+            coordinator->endFlush();
+            settle();
+        } else {
+            EXPECT_TRUE(replies.isEmpty()) << "given its moment to stop";
+            clock->advance(ApplicationCloudSync::cancelledUploadGrace);
+            settle();
+        }
+    }
+    ASSERT_EQ(replies.size(), 1);
+    EXPECT_DOUBLE_EQ(replies.first(), c.replyAt);
+    EXPECT_FALSE(sync.isHoldingTermination());
+    // Nothing left running answers again.
+    clock->advance(20);
+    settle();
+    EXPECT_EQ(replies.size(), 1);
+    coordinator->endFlush();
+}
+
+INSTANTIATE_TEST_SUITE_P(Quits, QuitTest,
+    ::testing::Values(QuitCase {"SyncOffQuitsAtOnce", false, true, false, false, false, 0},
+        QuitCase {"NoCoordinatorQuitsAtOnce", true, false, false, false, false, 0},
+        QuitCase {"AFinishedUploadAnswersWithoutWaiting", true, true, false, false, true, 0},
+        QuitCase {"AHangingUploadAnswersAtEightSeconds", true, true, true, true, true, 8},
+        QuitCase {"AnUploadThatIgnoresTheStopDoesNotHoldTheQuit", true, true, true, false, true, 9}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
