@@ -4,6 +4,8 @@
 #include "VantrelApp.h"
 #include "VantrelMainMenu.h"
 
+#include <Vantrel/Preferences/PreferenceWindowController.h>
+
 #include <Platform/UI/Application/Application.h>
 #include <Platform/UI/Documents/Document.h>
 #include <Platform/UI/Responders/UserInterfaceItem.h>
@@ -21,6 +23,8 @@ const QString PerformCloseAction = u"performClose:"_s;
 const QString PerformMiniaturizeAction = u"performMiniaturize:"_s;
 const QString TerminateAction = u"terminate:"_s;
 const QString OpenDocumentAction = u"openDocument:"_s;
+const QString ShowPreferencesAction = u"showPreferences:"_s;
+const QString ShowSourcesPreferencesAction = u"showSourcesPrefs:"_s;
 
 PuzzleDocumentController *documentController()
 {
@@ -111,7 +115,7 @@ void AppDelegate::terminate()
 bool AppDelegate::respondsToAction(const QString &action) const
 {
     return action == OpenAsNewAction || action == PerformCloseAction || action == PerformMiniaturizeAction || action == TerminateAction
-        || KTApplicationDelegate::respondsToAction(action);
+        || action == ShowPreferencesAction || action == ShowSourcesPreferencesAction || KTApplicationDelegate::respondsToAction(action);
 }
 
 void AppDelegate::performAction(const QString &action, QObject *sender)
@@ -127,6 +131,13 @@ void AppDelegate::performAction(const QString &action, QObject *sender)
             window->showMinimized();
     } else if (action == TerminateAction) {
         terminate();
+    } else if (action == ShowPreferencesAction) {
+        PreferenceWindowController::sharedInstance().showWindow();
+    } else if (action == ShowSourcesPreferencesAction) {
+        auto &preferences = PreferenceWindowController::sharedInstance();
+        (void)preferences.window();
+        preferences.selectSourcesTab();
+        preferences.showWindow();
     } else {
         KTApplicationDelegate::performAction(action, sender);
     }

@@ -52,6 +52,8 @@ void buildVantrelMainMenu()
     QMenu *application = addMenu(VantrelLocalizedString(u"&Vantrel"_s));
     addItem(application, VantrelLocalizedString(u"About Vantrel"_s), u"orderFrontStandardAboutPanel:"_s);
     addItem(application, VantrelLocalizedString(u"Acknowledgements"_s), u"showAcknowledgements:"_s);
+    application->addSeparator();
+    addItem(application, VantrelLocalizedString(u"Settings…"_s), u"showPreferences:"_s, {QKeySequence(u"Ctrl+,"_s)});
 
     QMenu *file = addMenu(VantrelLocalizedString(u"&File"_s));
     addItem(file, VantrelLocalizedString(u"Open…"_s), u"openDocument:"_s, {QKeySequence::Open});
