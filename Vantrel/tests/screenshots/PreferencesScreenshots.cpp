@@ -67,6 +67,8 @@ int main(int argc, char **argv)
 
     installGridscapeServices();
     platform::UserDefaults::standard().registerDefaults(VantrelPreferences::defaultValues());
+    // As the application registers it at launch.
+    platform::UserDefaults::standard().registerDefaults({{u"PuzzleFolder"_s, LegacyPreferenceWindowController::defaultPuzzlesFolderPath()}});
     buildVantrelMainMenu();
     QVariantList sources {source(u"Morning Crossword"_s, u"morning"_s), source(u"Puzzle Club"_s, u"club"_s, true, {u"mini"_s, u"daily"_s, u"cryptic"_s}),
         source(u"Club Mini"_s, u"mini"_s), source(u"Club Daily"_s, u"daily"_s), source(u"Club Cryptic"_s, u"cryptic"_s, false),
@@ -107,5 +109,8 @@ int main(int argc, char **argv)
         settle();
     }
     ktSetDefaultAppearanceStyle(KTUserInterfaceAppearanceStyle::unspecified);
+    // The library goes while the application object still stands: its last work runs on the main queue.
+    controller.setPuzzleAggregator(nullptr);
+    PuzzleArchive::setShared(nullptr);
     return ok ? 0 : 1;
 }
