@@ -5,6 +5,7 @@
 
 #include "PreferencesTestSupport.h"
 
+#include <Vantrel/App/AppDelegate.h>
 #include <Vantrel/App/VantrelMainMenu.h>
 #include <Vantrel/Preferences/PreferenceWindowController.h>
 
@@ -289,6 +290,19 @@ TEST_F(PreferencesWindow, TheWindowCarriesTheMainMenuAndTheSettingsItemOpensIt)
             settings = item;
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(platform::itemAction(settings), u"showPreferences:"_s);
+
+    // The delegate answers the item with the shared window (here the test's, made first).
+    ASSERT_EQ(&PreferenceWindowController::sharedInstance(), controller);
+    AppDelegate delegate;
+    ASSERT_TRUE(delegate.respondsToAction(u"showPreferences:"_s));
+    delegate.performAction(u"showPreferences:"_s, settings);
+    EXPECT_TRUE(controller->window()->isVisible());
+    controller->window()->close();
+    outlets().tabView->setCurrentIndex(0);
+    delegate.performAction(u"showSourcesPrefs:"_s, nullptr);
+    EXPECT_TRUE(controller->window()->isVisible());
+    EXPECT_EQ(outlets().tabView->currentWidget()->property("identifier").toString(), u"Sources"_s);
+    controller->window()->close();
 }
 
 // MARK: Colours
