@@ -16,6 +16,8 @@
 
 #include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/Core/Dispatch/MainQueue.h>
+#include <Vantrel/Preferences/PreferenceWindowController.h>
+
 #include <Platform/UI/Application/Application.h>
 #include <Platform/UI/Documents/Document.h>
 #include <Platform/UI/Responders/ActionBinding.h>
@@ -75,6 +77,8 @@ QAction *menuItemWithAction(QMenu *menu, const QString &action)
                 return item;
     return nullptr;
 }
+const QString ShowPreferencesAction = u"showPreferences:"_s;
+const QString ShowSourcesPreferencesAction = u"showSourcesPrefs:"_s;
 
 PuzzleDocumentController *documentController()
 {
@@ -295,7 +299,8 @@ void AppDelegate::terminate()
 bool AppDelegate::respondsToAction(const QString &action) const
 {
     return action == OpenAsNewAction || action == PerformCloseAction || action == PerformMiniaturizeAction || action == TerminateAction
-        || action == CheckForUpdateAction || action == ShowNetworkLogAction || KTApplicationDelegate::respondsToAction(action);
+        || action == CheckForUpdateAction || action == ShowNetworkLogAction || action == ShowPreferencesAction
+        || action == ShowSourcesPreferencesAction || KTApplicationDelegate::respondsToAction(action);
 }
 
 void AppDelegate::performAction(const QString &action, QObject *sender)
@@ -315,6 +320,13 @@ void AppDelegate::performAction(const QString &action, QObject *sender)
         checkForUpdate(sender);
     } else if (action == ShowNetworkLogAction) {
         showNetworkLog(sender);
+    } else if (action == ShowPreferencesAction) {
+        PreferenceWindowController::sharedInstance().showWindow();
+    } else if (action == ShowSourcesPreferencesAction) {
+        auto &preferences = PreferenceWindowController::sharedInstance();
+        (void)preferences.window();
+        preferences.selectSourcesTab();
+        preferences.showWindow();
     } else {
         KTApplicationDelegate::performAction(action, sender);
     }

@@ -6,10 +6,14 @@
 #include "VantrelMainMenu.h"
 #include <Vantrel/App/VantrelStrings.h>
 
+#include <Vantrel/Preferences/PreferenceWindowController.h>
+
 #include <Gridscape/Preferences/GridscapeKeys.h>
+#include <Gridscape/Preferences/StoredColorDefaults.h>
 #include <Gridscape/Preferences/VantrelPreferences.h>
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
 #include <VantrelFoundation/Archive/PuzzleLibraryLayout.h>
+#include <VantrelUI/Sources/PuzzleAggregator.h>
 #include <VantrelUI/Window/PuzzleWindowController.h>
 #include <VantrelUI/Window/PuzzleWindowServices.h>
 
@@ -74,6 +78,8 @@ VantrelApp::VantrelApp(int &argc, char **argv)
     // First: the first document controller made is the shared one, and nothing may ask for one earlier.
     m_documentController = new PuzzleDocumentController(this);
     vantrelLaunchStep(u"document controller"_s);
+    // Colours are kept through the kit's colour archive; it must be in place before the defaults are built.
+    installGridscapeServices();
     platform::UserDefaults::standard().registerDefaults(VantrelPreferences::defaultValues());
     vantrelLaunchStep(u"preference defaults"_s);
     installEventFilter(new PuzzleWindowMenuInstaller(this));
@@ -91,7 +97,10 @@ VantrelApp::~VantrelApp()
     delete m_documentController;
     m_singleInstance.reset();
     PuzzleArchive::setShared(nullptr);
+    if (LegacyPreferenceWindowController *preferences = LegacyPreferenceWindowController::sharedInstanceIfMade())
+        preferences->setPuzzleAggregator(nullptr);
     m_archive.reset();
+    m_aggregator.reset();
 }
 
 VantrelApp *VantrelApp::shared()
@@ -103,8 +112,10 @@ void VantrelApp::startLibrary()
 {
     vantrelLaunchStep(u"library start-up"_s);
     const QUrl folder = PuzzleLibraryLayout::defaultLibraryFolder();
-    m_archive = PuzzleArchive::make(folder, {});
-    PuzzleArchive::setShared(m_archive);
+    // The aggregator makes the archive of the library folder and publishes it as the shared one.
+    m_aggregator = PuzzleAggregator::make(savedPuzzleSources(), folder);
+    m_archive = m_aggregator->puzzleArchive();
+    PreferenceWindowController::sharedInstance().setPuzzleAggregator(m_aggregator);
 
     // Taken before activation, which runs the migration and sets its flag: the first-run sync question asks
     // about a library that is being brought over.
@@ -142,7 +153,21 @@ void VantrelApp::startLibrary()
     } else {
         m_archive->activateDatabase();
     }
-    platform::UserDefaults::standard().registerDefaults({{gridscape::PuzzleFolder, folder.toLocalFile()}});
+    platform::UserDefaults::standard().registerDefaults({
+        {gridscape::kStoredPuzzleSourcesPropertyListKey, PuzzleAggregator::defaultPuzzleSourceDicts()},
+        {gridscape::PuzzleFolder, LegacyPreferenceWindowController::defaultPuzzlesFolderPath()},
+    });
+}
+
+QVariantList VantrelApp::savedPuzzleSources()
+{
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    if (defaults.existsInPersistentDomain(gridscape::kStoredPuzzleSourcesPropertyListKey))
+        return defaults.arrayForKey(gridscape::kStoredPuzzleSourcesPropertyListKey).value_or(QVariantList());
+    if (const auto legacy = defaults.arrayForKey(gridscape::kLegacyStoredPuzzleSourcesPropertyListKey))
+        return *legacy;
+    // Nothing stored yet: the shipped sources, so the Imported Puzzles source is there from the first launch.
+    return PuzzleAggregator::defaultPuzzleSourceDicts();
 }
 
 void VantrelApp::launch(const LaunchRequest &request)

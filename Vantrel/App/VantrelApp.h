@@ -9,11 +9,13 @@
 #include <QIcon>
 #include <QPointer>
 #include <QProgressBar>
+#include <QVariantList>
 
 #include <functional>
 #include <memory>
 
 class AppDelegate;
+class PuzzleAggregator;
 class PuzzleArchive;
 class PuzzleDocumentController;
 
@@ -42,6 +44,13 @@ public:
     bool supportsFullScreenMode() const override { return true; }
     PuzzleDocumentController *documentController() const { return m_documentController; }
     std::shared_ptr<PuzzleArchive> puzzleArchive() const { return m_archive; }
+    /** The source aggregator, made by startLibrary(). */
+    std::shared_ptr<PuzzleAggregator> puzzleAggregator() const { return m_aggregator; }
+    /**
+     * The source list to start from: "PuzzleSources" as stored, else the list earlier versions stored under
+     * "SourceArray", else the shipped sources.
+     */
+    static QVariantList savedPuzzleSources();
     SingleInstance &singleInstance() const { return *m_singleInstance; }
 
     /**
@@ -68,6 +77,7 @@ public:
 private:
     PuzzleDocumentController *m_documentController = nullptr;
     std::shared_ptr<PuzzleArchive> m_archive;
+    std::shared_ptr<PuzzleAggregator> m_aggregator;
     std::unique_ptr<SingleInstance> m_singleInstance;
     QPointer<QProgressBar> m_migrationBar;
     LaunchRequest m_launchRequest;

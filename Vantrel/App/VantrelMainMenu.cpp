@@ -54,6 +54,8 @@ void buildVantrelMainMenu()
     addItem(application, VantrelLocalizedString(u"Acknowledgements"_s), u"showAcknowledgements:"_s);
     // Shown once the delegate has an updater that does something.
     addItem(application, VantrelLocalizedString(u"Check for Updates…"_s), u"checkForUpdate:"_s)->setVisible(false);
+    application->addSeparator();
+    addItem(application, VantrelLocalizedString(u"Settings…"_s), u"showPreferences:"_s, {QKeySequence(u"Ctrl+,"_s)});
 
     QMenu *file = addMenu(VantrelLocalizedString(u"&File"_s));
     addItem(file, VantrelLocalizedString(u"Open…"_s), u"openDocument:"_s, {QKeySequence::Open});

@@ -2,6 +2,8 @@
 
 #include <VantrelApp/vantrelapp_export.h>
 
+#include <QString>
+
 class QMenu;
 class QWidget;
 

@@ -56,6 +56,8 @@ public:
     static inline const QString cloudKitEnvironmentInfoKey = QStringLiteral("VTCloudKitEnvironment");
     /** The SyncState key of the record zone's change token. */
     static inline const QString puzzleZoneChangeTokenKey = QStringLiteral("puzzleZoneChangeToken");
+    /** Posted (no sender) by a backend when the cloud account signed in, out or changed; ask accountAvailability() again. */
+    static inline const QString accountChangedNotification = QStringLiteral("CKAccountChangedNotification");
 
     /** @name The sync setting
      * @{ */

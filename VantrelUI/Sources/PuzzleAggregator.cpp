@@ -3,6 +3,8 @@
 #include <VantrelUI/Document/ImportedPuzzlesSource.h>
 #include <VantrelUI/VantrelUIBundle.h>
 
+#include <VantrelFoundation/Sources/PuzzleSourceKeys.h>
+
 #include <KTUIKit/Alerts/KTDefaultAlerts.h>
 
 #include <Platform/Core/Dispatch/MainQueue.h>
@@ -124,6 +126,21 @@ QVariantList PuzzleAggregator::defaultPuzzleSourceDicts()
     }
     dictionaries.append(importedPuzzlesSourceDictionary());
     return dictionaries;
+}
+
+bool PuzzleAggregator::isFenwaryFactorySource(const PuzzleSource *source)
+{
+    if (!source)
+        return false;
+    // The shipped list does not change while the process runs.
+    static const QSet<QString> identifiers = [] {
+        QSet<QString> result;
+        for (const QVariant &dictionary : defaultPuzzleSourceDicts())
+            result.insert(dictionary.toMap().value(kPuzzleSourceUniqueIdentifer).toString());
+        result.remove(QString());
+        return result;
+    }();
+    return identifiers.contains(source->uniqueIdentifier());
 }
 
 void PuzzleAggregator::downloadPuzzle(const std::shared_ptr<PuzzleSourceUI> &source, const std::optional<KTCalendarDate> &date)

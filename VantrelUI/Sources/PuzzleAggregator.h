@@ -80,6 +80,12 @@ public:
 
     /** The factory sources this version can use, from the shipped list, then the Imported Puzzles source. */
     static QVariantList defaultPuzzleSourceDicts();
+    /**
+     * Whether \a source is one of the shipped sources (those of defaultPuzzleSourceDicts(), the Imported Puzzles
+     * source among them), by unique identifier; false for no source. The user may switch such a source on and
+     * off and move it, but not edit, duplicate or remove it.
+     */
+    static bool isFenwaryFactorySource(const PuzzleSource *source);
 
     /** @name Downloads (unavailable in this build)
      * @{ */
