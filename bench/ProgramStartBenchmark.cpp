@@ -158,6 +158,8 @@ struct FirstPaint
 
 std::optional<FirstPaint> runProgram(const ProgramHome &home)
 {
+    // The file on the command line is what opens: no window of an earlier run is restored.
+    QFile::remove(home.root + u"/XDG_DATA_HOME/Vantrel/Saved State/Windows.plist"_s);
     QProcess program;
     program.setProcessEnvironment(home.environment);
     program.setWorkingDirectory(home.root);
