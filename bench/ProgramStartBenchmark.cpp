@@ -1,9 +1,9 @@
 // The real `vantrel` program from the start of its process until the puzzle window of a file given on the
 // command line has painted (offscreen), with a library of 10,000 puzzles (and, for comparison, an empty one) in
-// a private home. The library is generated once through the archive and reused by every run. The program's
-// measuring hook (VANTREL_MEASURE_FIRST_PAINT) prints the monotonic time and the process's CPU time when its
-// first window has painted and ends the process; the iteration's time is that moment less the moment this
-// process started it. Goal: at most 300 ms.
+// a private home. The library is generated once through the archive and kept for later runs of the benchmark.
+// The program's measuring hook (VANTREL_MEASURE_FIRST_PAINT) prints the monotonic time and the process's CPU
+// time when its first window has painted and ends the process; the iteration's time is that moment less the
+// moment this process started it. Goal: at most 300 ms.
 
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
 #include <VantrelFoundation/Archive/PuzzleData.h>
@@ -27,7 +27,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <ctime>
@@ -67,7 +66,7 @@ QByteArray smallPuzzleBytes(int number)
 /** A private home whose library holds \a puzzleCount generated puzzles, and a copy of the fixture to open. */
 struct ProgramHome
 {
-    QTemporaryDir dir;
+    QString root;
     QProcessEnvironment environment;
     QString puzzlePath;
     bool valid = false;
@@ -111,6 +110,11 @@ int generateLibrary(int puzzleCount)
     return platform::UserDefaults::standard().synchronize() ? 0 : 1;
 }
 
+/**
+ * The home with a library of \a puzzleCount puzzles. Filing one puzzle rewrites its folder's index, so filing
+ * 10,000 takes many minutes: the home is kept beside this program ("ProgramStartHomes/library-<count>") and
+ * made again only when it was never finished ("complete" is written last).
+ */
 ProgramHome &programHome(int puzzleCount)
 {
     static std::map<int, std::unique_ptr<ProgramHome>> homes;
@@ -118,8 +122,16 @@ ProgramHome &programHome(int puzzleCount)
     if (home)
         return *home;
     home = std::make_unique<ProgramHome>();
-    home->environment = environmentFor(home->dir.path());
-    home->puzzlePath = home->dir.filePath(u"crossyourheart__Mar2920.puz"_s);
+    home->root = QDir::cleanPath(QCoreApplication::applicationDirPath() + u"/../ProgramStartHomes/library-"_s + QString::number(puzzleCount));
+    home->environment = environmentFor(home->root);
+    home->puzzlePath = home->root + u"/crossyourheart__Mar2920.puz"_s;
+    const QString marker = home->root + u"/complete"_s;
+    if (QFile::exists(marker)) {
+        home->valid = QFile::exists(home->puzzlePath);
+        return *home;
+    }
+    QDir(home->root).removeRecursively();
+    home->environment = environmentFor(home->root); // makes the folders again
     if (!QFile::copy(QStringLiteral(VANTREL_FIXTURES_DIR "/puz/crossyourheart__Mar2920.puz"), home->puzzlePath))
         return *home;
     QElapsedTimer generation;
@@ -130,7 +142,11 @@ ProgramHome &programHome(int puzzleCount)
     generator.setStandardErrorFile(QProcess::nullDevice());
     generator.start(QCoreApplication::applicationFilePath(), {u"--generate"_s, QString::number(puzzleCount)});
     home->valid = generator.waitForFinished(-1) && generator.exitStatus() == QProcess::NormalExit && generator.exitCode() == 0;
-    std::fprintf(stderr, "library of %d puzzles generated in %.1f s\n", puzzleCount, double(generation.elapsed()) / 1000.0);
+    std::fprintf(stderr, "library of %d puzzles generated in %.1f s in %s\n", puzzleCount, double(generation.elapsed()) / 1000.0, qPrintable(home->root));
+    if (home->valid) {
+        QFile complete(marker);
+        home->valid = complete.open(QIODevice::WriteOnly);
+    }
     return *home;
 }
 
@@ -142,9 +158,11 @@ struct FirstPaint
 
 std::optional<FirstPaint> runProgram(const ProgramHome &home)
 {
+    // The file on the command line is what opens: no window of an earlier run is restored.
+    QFile::remove(home.root + u"/XDG_DATA_HOME/Vantrel/Saved State/Windows.plist"_s);
     QProcess program;
     program.setProcessEnvironment(home.environment);
-    program.setWorkingDirectory(home.dir.path());
+    program.setWorkingDirectory(home.root);
     const long long started = monotonicNanoseconds();
     program.start(QStringLiteral(VANTREL_PROGRAM), {home.puzzlePath});
     if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0)

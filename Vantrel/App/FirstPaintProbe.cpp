@@ -1,5 +1,7 @@
 #include "FirstPaintProbe.h"
 
+#include "VantrelApp.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMenu>
@@ -28,6 +30,11 @@ void FirstPaintProbe::installFromEnvironment(QObject *application)
     if (qEnvironmentVariable("VANTREL_MEASURE_FIRST_PAINT").isEmpty())
         return;
     application->installEventFilter(new FirstPaintProbe(application));
+    // Where the time goes: each later start-up step as it begins, on the same clock.
+    VantrelApp::setLaunchStepObserver([](const QString &step) {
+        std::printf("launch-step monotonic-ns=%lld cpu-ns=%lld step=%s\n", nanoseconds(CLOCK_MONOTONIC), nanoseconds(CLOCK_PROCESS_CPUTIME_ID),
+            step.toUtf8().constData());
+    });
 }
 
 bool FirstPaintProbe::eventFilter(QObject *watched, QEvent *event)

@@ -10,7 +10,8 @@
  *
  *     first-paint monotonic-ns=<CLOCK_MONOTONIC> cpu-ns=<process CPU time> window=<class name>
  *
- * and ends the process at once, saving nothing. The start-up benchmark subtracts the moment it started the
+ * and ends the process at once, saving nothing. Before it, a "launch-step" line on the same clocks tells when each
+ * start-up step from the library start-up on began. The start-up benchmark subtracts the moment it started the
  * process from the first number (the monotonic clock is the same for every process).
  */
 class VANTRELAPP_EXPORT FirstPaintProbe : public QObject

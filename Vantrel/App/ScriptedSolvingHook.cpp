@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -91,6 +92,7 @@ ScriptedSolvingHook::ScriptedSolvingHook(QObject *parent)
     , m_letters(qEnvironmentVariable("VANTREL_TEST_TYPE"))
     , m_reportPath(qEnvironmentVariable("VANTREL_TEST_REPORT"))
     , m_quit(!qEnvironmentVariable("VANTREL_TEST_QUIT").isEmpty())
+    , m_intervalMilliseconds(std::max(0, qEnvironmentVariableIntValue("VANTREL_TEST_TYPE_INTERVAL")))
 {
 }
 
@@ -136,7 +138,7 @@ void ScriptedSolvingHook::typeNext()
     ++m_typed;
     std::printf("typed %lld\n", static_cast<long long>(m_typed));
     std::fflush(stdout);
-    QTimer::singleShot(0, this, &ScriptedSolvingHook::typeNext);
+    QTimer::singleShot(m_intervalMilliseconds, this, &ScriptedSolvingHook::typeNext);
 }
 
 void ScriptedSolvingHook::finish()

@@ -13,7 +13,8 @@ class PuzzleDocument;
  * `vantrel` binary through it:
  *
  * - VANTREL_TEST_TYPE=<letters>: once the first puzzle window is on screen, types the letters into its grid, one
- *   key press and release per turn of the event loop, and prints "typed <n>" on standard output after each.
+ *   key press and release per turn of the event loop (or VANTREL_TEST_TYPE_INTERVAL milliseconds apart), and prints
+ *   "typed <n>" on standard output after each.
  * - VANTREL_TEST_REPORT=<file>: then writes what the open puzzle windows show to the file (JSON: an array of
  *   {"file", "entries", "steps"}, entries row by row with "." for an empty square, steps as shorthand).
  * - VANTREL_TEST_QUIT=1: then quits through the Quit command of the File menu.
@@ -37,6 +38,7 @@ private:
     QString m_letters;
     QString m_reportPath;
     bool m_quit = false;
+    int m_intervalMilliseconds = 0;
     qsizetype m_typed = 0;
     QPointer<PuzzleDocument> m_document;
 };

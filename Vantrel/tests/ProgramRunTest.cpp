@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
 #include <csignal>
 
 #include <signal.h>
@@ -94,23 +95,40 @@ public:
         return QJsonDocument::fromJson(file.readAll()).array();
     }
 
-    /** Starts the program on \a arguments, types \a letters and kills it with SIGKILL once the last is typed. */
-    void typeAndKill(const QStringList &arguments, const QString &letters) const
+    /**
+     * Starts the program on \a arguments, has it type \a letters (\a intervalMilliseconds apart) and kills it with
+     * SIGKILL as soon as it has reported \a killAfter of them typed. Answers how many it reported typed in all.
+     */
+    qsizetype typeAndKill(const QStringList &arguments, const QString &letters, qsizetype killAfter, int intervalMilliseconds) const
     {
         QProcess process;
-        start(process, arguments, {{u"VANTREL_TEST_TYPE"_s, letters}});
-        ASSERT_TRUE(process.waitForStarted());
-        const QByteArray last = "typed " + QByteArray::number(letters.size());
+        start(process, arguments, {{u"VANTREL_TEST_TYPE"_s, letters}, {u"VANTREL_TEST_TYPE_INTERVAL"_s, QString::number(intervalMilliseconds)}});
+        if (!process.waitForStarted()) {
+            ADD_FAILURE() << "the program did not start";
+            return -1;
+        }
+        const QByteArray mark = "typed " + QByteArray::number(killAfter) + '\n';
         QDeadlineTimer deadline(RunTimeoutMilliseconds);
         QByteArray output;
-        while (!output.contains(last) && !deadline.hasExpired() && process.state() == QProcess::Running) {
+        while (!output.contains(mark) && !deadline.hasExpired() && process.state() == QProcess::Running) {
             process.waitForReadyRead(100);
             output += process.readAllStandardOutput();
         }
-        ASSERT_TRUE(output.contains(last)) << "the program typed only: " << output.toStdString();
+        if (!output.contains(mark)) {
+            ADD_FAILURE() << "the program typed only: " << output.toStdString();
+            process.kill();
+            process.waitForFinished();
+            return -1;
+        }
         ::kill(pid_t(process.processId()), SIGKILL);
-        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_TRUE(process.waitForFinished(30000));
         EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+        output += process.readAllStandardOutput(); // what it reported before it died
+        static const QRegularExpression typed(u"typed (\\d+)\n"_s);
+        qsizetype count = 0;
+        for (auto match = typed.globalMatch(QString::fromUtf8(output)); match.hasNext();)
+            count = std::max<qsizetype>(count, match.next().captured(1).toLongLong());
+        return count;
     }
 
 private:
@@ -211,6 +229,8 @@ struct KilledPuzzle
     const char *fixture;
     const char *fileName;
     bool convertToNative;
+    qsizetype killAfter; ///< letters reported typed before the kill: all ten, or while it is still typing
+    int intervalMilliseconds; ///< between two keys
 };
 
 class ProgramKilled : public ::testing::TestWithParam<KilledPuzzle>
@@ -234,9 +254,8 @@ TEST_P(ProgramKilled, WhileSolvingLosesAtMostTheLastKeystroke)
         native.write(CrosswordPuzzleDocument::vantrelDataRepresentation(*model));
     }
     const QString letters = u"CROSSWORDS"_s;
-    home.typeAndKill({path}, letters);
-    if (HasFatalFailure())
-        return;
+    const qsizetype typed = home.typeAndKill({path}, letters, puzzle.killAfter, puzzle.intervalMilliseconds);
+    ASSERT_GE(typed, puzzle.killAfter);
 
     // Opened again: every typed step but at most the last is back, in order, and on the grid.
     const QJsonArray reopened = home.runAndReport({path});
@@ -244,8 +263,9 @@ TEST_P(ProgramKilled, WhileSolvingLosesAtMostTheLastKeystroke)
     for (const QJsonValue &value : reopened) {
         const QJsonObject document = value.toObject();
         const auto steps = letterSteps(document);
-        EXPECT_GE(steps.size(), letters.size() - 1) << QJsonDocument(document).toJson().toStdString();
-        EXPECT_LE(steps.size(), letters.size());
+        // A key handled just before the kill may not have been reported typed yet.
+        EXPECT_GE(steps.size(), typed - 1) << QJsonDocument(document).toJson().toStdString();
+        EXPECT_LE(steps.size(), std::min(typed + 1, letters.size()));
         // The grid shows the last letter typed into each square (at a word's end the cursor stays put).
         QString back;
         QMap<QString, QString> lastLetters;
@@ -261,9 +281,12 @@ TEST_P(ProgramKilled, WhileSolvingLosesAtMostTheLastKeystroke)
 }
 
 INSTANTIATE_TEST_SUITE_P(Puzzles, ProgramKilled,
-    ::testing::Values(KilledPuzzle {"NativeFile", "puz/kotwords__test.puz", "source.puz", true},
-        KilledPuzzle {"AcrossLiteInPlace", "puz/kotwords__test.puz", "test.puz", false},
-        KilledPuzzle {"ImportedNYTJSON", "nyt-json/lin313__crosswords_2023_01_05.json", "crosswords_2023_01_05.nytjson", false}),
+    ::testing::Values(KilledPuzzle {"NativeFile", "puz/kotwords__test.puz", "source.puz", true, 10, 0},
+        KilledPuzzle {"AcrossLiteInPlace", "puz/kotwords__test.puz", "test.puz", false, 10, 0},
+        KilledPuzzle {"ImportedNYTJSON", "nyt-json/lin313__crosswords_2023_01_05.json", "crosswords_2023_01_05.nytjson", false, 10, 0},
+        KilledPuzzle {"NativeFileWhileTyping", "puz/crossyourheart__Mar2920.puz", "source.puz", true, 4, 150},
+        KilledPuzzle {"AcrossLiteInPlaceWhileTyping", "puz/crossyourheart__Mar2920.puz", "test.puz", false, 4, 150},
+        KilledPuzzle {"ImportedNYTJSONWhileTyping", "nyt-json/lin313__crosswords_2023_01_05.json", "crosswords_2023_01_05.nytjson", false, 4, 150}),
     [](const ::testing::TestParamInfo<KilledPuzzle> &info) { return std::string(info.param.name); });
 
 } // namespace
