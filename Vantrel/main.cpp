@@ -61,7 +61,8 @@ int main(int argc, char **argv)
             if (QScreen *screen = QGuiApplication::primaryScreen())
                 screen->grabWindow(0).save(shot);
             screenshotTaken = true;
-            QCoreApplication::quit();
+            // exit() ends a nested loop as well; quit() only acts once the main loop runs.
+            QCoreApplication::exit(0);
         });
     app.launch(request);
     if (screenshotTaken)

@@ -186,7 +186,7 @@ void WelcomeViewController::loadView()
 
     m_datePicker = new VantrelCalendarPicker(m_blackBackgroundBox);
     m_datePicker->setObjectName(u"puzzleDatePicker"_s);
-    m_datePicker->setFixedSize(340, 300);
+    m_datePicker->setFixedSize(320, 380);
     middle->addWidget(m_datePicker);
     content->addLayout(middle, 1);
 
