@@ -3,7 +3,12 @@
 #include "WelcomeViewController.h"
 
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWindow>
+
+#include <cstdio>
+
+#include <unistd.h>
 
 WelcomePanel::WelcomePanel(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
@@ -49,4 +54,17 @@ void WelcomePanel::mouseReleaseEvent(QMouseEvent *event)
 {
     m_dragOffset.reset();
     QDialog::mouseReleaseEvent(event);
+}
+
+void WelcomePanel::paintEvent(QPaintEvent *event)
+{
+    QDialog::paintEvent(event);
+    static const bool exitAfterPaint = qEnvironmentVariableIntValue("VANTREL_EXIT_AFTER_WELCOME_PAINT") == 1;
+    if (exitAfterPaint)
+        // Once this paint has reached the window: the benchmark's end point, without the cost of tearing down.
+        QTimer::singleShot(0, [] {
+            std::fputs("welcome painted\n", stdout);
+            std::fflush(stdout);
+            ::_exit(0);
+        });
 }
