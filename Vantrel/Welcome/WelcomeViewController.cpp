@@ -218,11 +218,11 @@ void WelcomeViewController::loadView()
     m_datePicker->setHighlightsTodayDate(false);
     m_datePicker->setHighlightsSelectedDate(true);
     m_datePicker->setDelegate(this);
-    QPointer<VantrelCalendarPicker> picker = m_datePicker;
+    QPointer<WelcomeViewController> self(this);
     m_puzzleArchiveChangeObserver = platform::NotificationCenter::defaultCenter().addMainThreadObserver(
-        PuzzleArchive::archiveDidChangeNotification, nullptr, [picker](const platform::Notification &) {
-            if (picker)
-                picker->revalidate();
+        PuzzleArchive::archiveDidChangeNotification, nullptr, [self](const platform::Notification &) {
+            if (self)
+                self->revalidateCalendar();
         });
 
     m_outline->setOutlineTableColumn(m_nameColumn);
@@ -240,9 +240,22 @@ void WelcomeViewController::setShowsMorePuzzlesButton(bool shows)
     m_morePuzzlesButton->setVisible(shows);
 }
 
+void WelcomeViewController::setPuzzleArchive(const std::shared_ptr<PuzzleArchive> &archive)
+{
+    m_puzzleArchive = archive;
+    revalidateCalendar();
+}
+
+void WelcomeViewController::revalidateCalendar()
+{
+    m_dayPropertiesCache.clear();
+    m_datePicker->revalidate();
+}
+
 void WelcomeViewController::setPuzzleSources(const QList<SourcePointer> &sources)
 {
     m_puzzleSources = sources;
+    m_dayPropertiesCache.clear();
     reloadSourceList();
 }
 
@@ -489,7 +502,7 @@ bool WelcomeViewController::canSelectItemAtRow(platform::TableView &, int row)
 
 void WelcomeViewController::selectedSourceDidChange()
 {
-    m_datePicker->revalidate();
+    revalidateCalendar();
     const int row = m_outline->selectedRow();
     if (row >= 0)
         m_outline->scrollRowToVisible(row);
@@ -505,7 +518,6 @@ void WelcomeViewController::selectedSourceDidChange()
     if (const SourcePointer source = sources->source(date, m_puzzleArchive.get()))
         PuzzleOpeningContext::remember(date, *source);
     platform::UserDefaults::standard().setValue(selectedSourceDefaultsKey, selected->uniqueIdentifier());
-    m_datePicker->revalidate();
 }
 
 void WelcomeViewController::openSelectedPuzzle()
@@ -561,6 +573,16 @@ KTCalendarDate WelcomeViewController::dateAddingDays(const KTCalendarDate &date,
 }
 
 KTCalendarDayProperties WelcomeViewController::dayProperties(const KTCalendarDate &date) const
+{
+    const qint64 day = date.dayOfCommonEra();
+    if (const auto kept = m_dayPropertiesCache.constFind(day); kept != m_dayPropertiesCache.cend())
+        return *kept;
+    const KTCalendarDayProperties properties = computeDayProperties(date);
+    m_dayPropertiesCache.insert(day, properties);
+    return properties;
+}
+
+KTCalendarDayProperties WelcomeViewController::computeDayProperties(const KTCalendarDate &date) const
 {
     const std::optional<CalendarSources> sources = selectedCalendarSources();
     if (!sources || sources->sources.isEmpty())

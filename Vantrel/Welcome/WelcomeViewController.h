@@ -74,7 +74,7 @@ public:
     /** Stores the sources and reloads the outline. */
     void setPuzzleSources(const QList<SourcePointer> &sources);
     const std::shared_ptr<PuzzleArchive> &puzzleArchive() const { return m_puzzleArchive; }
-    void setPuzzleArchive(const std::shared_ptr<PuzzleArchive> &archive) { m_puzzleArchive = archive; }
+    void setPuzzleArchive(const std::shared_ptr<PuzzleArchive> &archive);
     /** The window controller whose wasCancelled the cancel button sets (held weakly). */
     void setWindowController(WelcomeWindowController *controller);
     void setPuzzleOpener(PuzzleOpener opener) { m_puzzleOpener = std::move(opener); }
@@ -150,8 +150,14 @@ public:
     void calendarPickerChoseDayPuzzleAt(VantrelCalendarPicker *picker, int index, const KTCalendarDate &day) override;
     ///@}
 
-    /** The day facts the calendar is given, for the selection's calendar sources. */
+    /**
+     * The day facts the calendar is given, for the selection's calendar sources. Kept until the selection,
+     * the sources, the library or its content change: the calendar asks for every day of the month at each
+     * change of its date and bounds.
+     */
     KTCalendarDayProperties dayProperties(const KTCalendarDate &date) const;
+    /** Forgets the kept day facts and has the calendar ask again. */
+    void revalidateCalendar();
 
 private:
     void loadView();
@@ -164,6 +170,7 @@ private:
     void stopModal(bool cancelled);
     void openPuzzle(const SourcePointer &source, const KTCalendarDate &date);
     KTCalendarDate dateAddingDays(const KTCalendarDate &date, int days) const;
+    KTCalendarDayProperties computeDayProperties(const KTCalendarDate &date) const;
 
     QList<SourcePointer> m_rootItems;
     QHash<QString, QList<SourcePointer>> m_groupChildren;
@@ -186,4 +193,5 @@ private:
     PuzzleOpener m_puzzleOpener;
     ActionSender m_actionSender;
     bool m_restoringExpansion = false;
+    mutable QHash<qint64, KTCalendarDayProperties> m_dayPropertiesCache;
 };
