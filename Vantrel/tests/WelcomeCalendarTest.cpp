@@ -194,6 +194,17 @@ TEST_F(WelcomeCalendarTest, WithoutALibraryDaysCarryNoProgressAndAreNeverMissing
     expectDay(*view, {"missing", u"Alpha"_s, sunday15, true, true, false, false, std::nullopt, {}});
 }
 
+TEST_F(WelcomeCalendarTest, APuzzleFiledWhileTheWindowIsUpShowsOnItsDay)
+{
+    VANTREL_REQUIRE_FIXTURES(fixtures);
+    showWindow();
+    select(u"Alpha"_s);
+    expectDay(*view, {"before", u"Alpha"_s, saturday14, true, true, false, true, std::nullopt, {}});
+    file(fixtures, "kotwords__test.puz", alpha, saturday14, 0.25);
+    settle();
+    expectDay(*view, {"after", u"Alpha"_s, saturday14, true, true, false, false, 0.25, {}});
+}
+
 TEST_F(WelcomeCalendarTest, SelectingARowPointsTheCalendarAtItsSourcesAndRemembersTheRow)
 {
     showWindow();
