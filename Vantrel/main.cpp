@@ -64,18 +64,24 @@ int main(int argc, char **argv)
             }
     });
 
-    app.launch(request);
     // Screenshot mode for checking the program under a virtual display: VANTREL_SCREENSHOT=<file.png> saves the
-    // whole screen a few seconds after launch and quits.
+    // whole screen a few seconds after launch and quits. Set before the launch, which may run the welcome
+    // window's modal loop; quitting ends that loop too, and the program then ends.
+    bool screenshotTaken = false;
     if (const QString shot = qEnvironmentVariable("VANTREL_SCREENSHOT"); !shot.isEmpty())
-        QTimer::singleShot(4000, &app, [shot] {
+        QTimer::singleShot(4000, &app, [shot, &screenshotTaken] {
             if (QScreen *screen = QGuiApplication::primaryScreen())
                 screen->grabWindow(0).save(shot);
-            QCoreApplication::quit();
+            screenshotTaken = true;
+            // exit() ends a nested loop as well; quit() only acts once the main loop runs.
+            QCoreApplication::exit(0);
         });
+    app.launch(request);
+    if (screenshotTaken)
+        return 0;
     // Test hook of the end-to-end tests (VANTREL_TEST_TYPE, VANTREL_TEST_REPORT, VANTREL_TEST_QUIT).
     ScriptedSolvingHook::startFromEnvironment(&app);
     if (!VantrelApp::hasVisibleWindow())
-        return 0; // the open panel was cancelled and nothing else is shown
+        return 0; // the welcome window or the open panel was cancelled and nothing else is shown
     return app.exec();
 }

@@ -6,12 +6,18 @@
 #include <Platform/UI/Responders/ActionResponder.h>
 #include <VantrelUI/Window/PuzzleWindowServices.h>
 
+#include <KTFoundation/Dates/KTCalendarDate.h>
+
+#include <QList>
+
 #include <memory>
 
 class ApplicationCloudSync;
+class PuzzleSourceUI;
 class QAction;
 class SoftwareUpdater;
 class VTCloudCoordinator;
+class WelcomeWindowController;
 
 /**
  * Vantrel's application delegate: the launch hooks, the no-documents choice, the application's own menu
@@ -30,15 +36,29 @@ public:
     void applicationDidFinishLaunching() override;
 
     /**
-     * With no document open after launching: the open panel (there is no welcome window yet), once; a launch
-     * that asked for files or addresses presents nothing.
+     * With no document open after launching: the auto-open choice ("PuzzleAutoOpenBehavior"), once; a launch
+     * that asked for files or addresses presents nothing, and nothing is presented again once the user
+     * cancelled a welcome window. A launch never ends with no window: the "None" choice shows the welcome
+     * window here too.
      */
     void presentUIForNoDocumentsRestored(bool launchOpenedSomething);
     bool didPresentNoDocumentsUI() const { return m_didPresentNoDocumentsUI; }
 
     /** PuzzleApplicationRouting: no sources exist yet, so the next puzzle is looked for in the open panel. */
     void openNextPuzzleForSourceWithUniqueIdentifier(const QString &identifier) override;
+    /** The auto-open choice: the welcome window, the open panel or nothing. */
     void presentUIForUntitledDocument() override;
+
+    /**
+     * Runs the welcome window application-modally with the enabled sources and the library (Open as New
+     * instead when no source is enabled); a cancelled one silences the no-documents choice for good.
+     */
+    void showWelcomeWindow();
+    bool userCancelledWelcomeWindow() const { return m_userCancelledWelcomeWindow; }
+    void setUserCancelledWelcomeWindow(bool cancelled) { m_userCancelledWelcomeWindow = cancelled; }
+    /** The controller of the most recent welcome window (kept after it closes). */
+    WelcomeWindowController *welcomeWindowController() const { return m_welcomeWindowController.get(); }
+
 
     enum class TerminateReply {
         TerminateCancel,
@@ -85,6 +105,12 @@ Q_SIGNALS:
 protected:
     /** Shows the open panel for the no-documents choice (tests replace it). */
     virtual void runOpenPanel();
+    /** Shows the welcome window centred and runs it modally (tests replace it). */
+    virtual void runWelcomeWindow(WelcomeWindowController &controller);
+    /** The sources the welcome window shows: the enabled ones. */
+    virtual QList<std::shared_ptr<PuzzleSourceUI>> userEnabledPuzzleSources();
+    /** The welcome window's open request: the library's puzzle of the source and day. */
+    virtual void openWelcomePuzzle(const std::shared_ptr<PuzzleSourceUI> &source, const KTCalendarDate &date);
 
 private:
     void installNetworkLogMenuItem();
@@ -95,4 +121,6 @@ private:
     std::unique_ptr<SoftwareUpdater> m_softwareUpdater;
     bool m_terminationPending = false;
     bool m_terminationApproved = false;
+    bool m_userCancelledWelcomeWindow = false;
+    std::unique_ptr<WelcomeWindowController> m_welcomeWindowController;
 };

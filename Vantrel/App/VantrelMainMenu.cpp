@@ -116,6 +116,8 @@ void buildVantrelMainMenu()
     QMenu *window = addMenu(VantrelLocalizedString(u"&Window"_s));
     addItem(window, VantrelLocalizedString(u"Minimize"_s), u"performMiniaturize:"_s, {QKeySequence(u"Ctrl+M"_s)});
     addItem(window, VantrelLocalizedString(u"Zoom"_s), u"performZoom:"_s);
+    window->addSeparator();
+    addItem(window, VantrelLocalizedString(u"Welcome to Vantrel"_s), u"showWelcomeWindow:"_s, {QKeySequence(u"Ctrl+Shift+1"_s)});
 
     QMenu *help = addMenu(VantrelLocalizedString(u"&Help"_s));
     ktMarkAsHelpMenu(help);

@@ -106,6 +106,7 @@ TEST(Launch, FilesOfTheCommandLineOpenInOrderAfterRestorationAndSuppressTheChoic
     QWidget *window = document->mainWindowController()->window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     EXPECT_EQ(recordingDelegate().openPanels, 0);
+    EXPECT_EQ(recordingDelegate().welcomeWindows, 0);
 
     // The window carries the main menu, and its items follow the responder chain.
     auto *bar = window->findChild<KTMainMenuBar *>();
@@ -151,7 +152,7 @@ TEST(Launch, FilesOfTheCommandLineOpenInOrderAfterRestorationAndSuppressTheChoic
     settle();
 }
 
-TEST(Launch, WithLoadLastSavedOffNothingIsRestoredAndAPlainLaunchShowsTheOpenPanel)
+TEST(Launch, WithLoadLastSavedOffNothingIsRestoredAndAPlainLaunchShowsTheWelcomeWindow)
 {
     QTemporaryDir dir;
     const QString path = fixtureCopy(dir, "kotwords__test.puz");
@@ -164,13 +165,16 @@ TEST(Launch, WithLoadLastSavedOffNothingIsRestoredAndAPlainLaunchShowsTheOpenPan
 
     const QStringList expected = applicationSteps
         + QStringList {u"library start-up"_s, u"will-finish-launching"_s, u"plug-ins"_s, u"files of the launch"_s, u"did-finish-launching"_s,
-            u"no-documents choice"_s, u"open panel"_s};
+            u"no-documents choice"_s, u"welcome window"_s};
     EXPECT_EQ(g_launchSteps, expected);
     EXPECT_TRUE(VantrelApp::shared()->documentController()->documents().isEmpty());
-    EXPECT_EQ(recordingDelegate().openPanels, 1);
-    // Presented at most once.
+    EXPECT_EQ(recordingDelegate().welcomeWindows, 1);
+    EXPECT_EQ(recordingDelegate().openPanels, 0);
+    // The user cancelled it: nothing is presented again, and no window is left (the program ends).
+    EXPECT_TRUE(recordingDelegate().userCancelledWelcomeWindow());
+    EXPECT_FALSE(VantrelApp::hasVisibleWindow());
     recordingDelegate().presentUIForNoDocumentsRestored(false);
-    EXPECT_EQ(recordingDelegate().openPanels, 1);
+    EXPECT_EQ(recordingDelegate().welcomeWindows, 1);
 }
 
 TEST(Launch, RestoredWindowsComeBackAndSuppressTheChoice)
@@ -190,11 +194,12 @@ TEST(Launch, RestoredWindowsComeBackAndSuppressTheChoice)
     ASSERT_EQ(documents.size(), 1);
     EXPECT_EQ(documents.first()->fileURL(), QUrl::fromLocalFile(path));
     EXPECT_EQ(recordingDelegate().openPanels, 0);
+    EXPECT_EQ(recordingDelegate().welcomeWindows, 0);
     documents.first()->close();
     settle();
 }
 
-TEST(Launch, AFileThatCannotBeOpenedStillEndsWithTheOpenPanel)
+TEST(Launch, AFileThatCannotBeOpenedStillEndsWithTheWelcomeWindow)
 {
     QTemporaryDir dir;
     QFile bad(dir.filePath(u"broken.puz"_s));
@@ -214,7 +219,7 @@ TEST(Launch, AFileThatCannotBeOpenedStillEndsWithTheOpenPanel)
     VantrelApp::shared()->launch(LaunchRequest::fromArguments({bad.fileName()}, dir.path()));
     settle();
     EXPECT_EQ(quiet->errors, 1);
-    EXPECT_EQ(recordingDelegate().openPanels, 1) << "a launch never ends with no window";
+    EXPECT_EQ(recordingDelegate().welcomeWindows, 1) << "a launch never ends with no window";
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #pragma once
 
-// What the launch tests share: the recorded start-up steps and a delegate that records the open panel.
+// What the launch tests share: the recorded start-up steps and a delegate that records the open panel and the
+// welcome window (which it cancels, as a user closing it does).
 
 #include <Vantrel/App/AppDelegate.h>
+#include <Vantrel/Welcome/WelcomeViewController.h>
+#include <Vantrel/Welcome/WelcomeWindowController.h>
 
 #include <QStringList>
 
@@ -14,12 +17,19 @@ class RecordingDelegate : public AppDelegate
     Q_OBJECT
 public:
     int openPanels = 0;
+    int welcomeWindows = 0;
 
 protected:
     void runOpenPanel() override
     {
         ++openPanels;
         g_launchSteps.append(QStringLiteral("open panel"));
+    }
+    void runWelcomeWindow(WelcomeWindowController &controller) override
+    {
+        ++welcomeWindows;
+        g_launchSteps.append(QStringLiteral("welcome window"));
+        controller.welcomeViewController()->stopModalAndCancel();
     }
 };
 

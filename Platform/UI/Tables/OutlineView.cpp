@@ -31,6 +31,12 @@ std::optional<double> OutlineViewDelegate::heightOfRowByItem(OutlineView &, cons
 }
 
 // Presents the outline's items and delegate to the table underneath.
+void OutlineViewDelegate::itemDidExpand(OutlineView &, const OutlineItem &) { }
+
+void OutlineViewDelegate::itemWillCollapse(OutlineView &, const OutlineItem &) { }
+
+void OutlineViewDelegate::itemDidCollapse(OutlineView &, const OutlineItem &) { }
+
 class OutlineView::Adapter : public TableViewDataSource, public TableViewDelegate
 {
 public:
@@ -170,13 +176,21 @@ void OutlineView::expandItem(const OutlineItem &item)
         return;
     m_expanded.append(item);
     reloadData();
+    if (m_outlineDelegate)
+        m_outlineDelegate->itemDidExpand(*this, item);
 }
 
 void OutlineView::collapseItem(const OutlineItem &item)
 {
+    if (!m_expanded.contains(item))
+        return;
+    if (m_outlineDelegate)
+        m_outlineDelegate->itemWillCollapse(*this, item);
     if (!m_expanded.removeOne(item))
         return;
     reloadData();
+    if (m_outlineDelegate)
+        m_outlineDelegate->itemDidCollapse(*this, item);
 }
 
 QVariant OutlineView::valueForCell(TableColumn *column, int row)

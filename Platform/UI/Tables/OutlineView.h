@@ -35,6 +35,12 @@ public:
     virtual std::optional<IndexSet> selectionIndexesForProposedSelection(OutlineView &outline, const IndexSet &proposed);
     virtual std::optional<bool> shouldSelectItem(OutlineView &outline, const OutlineItem &item);
     virtual std::optional<double> heightOfRowByItem(OutlineView &outline, const OutlineItem &item);
+    /** After an item was expanded, by the user or by the program. */
+    virtual void itemDidExpand(OutlineView &outline, const OutlineItem &item);
+    /** Before an expanded item collapses, while its children are still rows. */
+    virtual void itemWillCollapse(OutlineView &outline, const OutlineItem &item);
+    /** After an item collapsed. */
+    virtual void itemDidCollapse(OutlineView &outline, const OutlineItem &item);
 };
 
 /**

@@ -351,6 +351,42 @@ TEST(OutlineView, ItemsFlattenIntoRowsAsTheyExpand)
     EXPECT_FALSE(outline.isItemExpanded(u"A2"_s)) << "collapsing forgets the hidden items' state";
 }
 
+// The delegate hears of every expansion and collapse, by the program or by a click; before a collapse the
+// children are still rows.
+class RecordingTree : public Tree
+{
+public:
+    QStringList events;
+    void itemDidExpand(OutlineView &outline, const OutlineItem &item) override { events.append(u"expanded "_s + item.toString() + rows(outline)); }
+    void itemWillCollapse(OutlineView &outline, const OutlineItem &item) override { events.append(u"collapsing "_s + item.toString() + rows(outline)); }
+    void itemDidCollapse(OutlineView &outline, const OutlineItem &item) override { events.append(u"collapsed "_s + item.toString() + rows(outline)); }
+
+private:
+    static QString rows(OutlineView &outline) { return u" ("_s + QString::number(outline.numberOfRows()) + u" rows)"_s; }
+};
+
+TEST(OutlineView, TheDelegateHearsOfExpansionsAndCollapses)
+{
+    RecordingTree tree;
+    OutlineView outline;
+    outline.resize(300, 200);
+    auto title = std::make_shared<TableColumn>(u"title"_s);
+    title->setWidth(250);
+    outline.addTableColumn(title);
+    outline.setOutlineDataSource(&tree);
+    outline.setOutlineDelegate(&tree);
+    outline.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&outline));
+
+    outline.expandItem(u"A"_s);
+    outline.expandItem(u"A"_s);
+    outline.expandItem(u"B"_s);
+    QTest::mouseClick(outline.viewport(), Qt::LeftButton, {}, QPoint(8, qRound(outline.rectOfRow(0).center().y())));
+    outline.collapseItem(u"A"_s);
+    EXPECT_EQ(tree.events, (QStringList {u"expanded A (4 rows)"_s, u"collapsing A (4 rows)"_s, u"collapsed A (2 rows)"_s}))
+        << "nothing for an item already expanded, one that cannot expand or one already collapsed";
+}
+
 // Drops: the data source sees the proposed row and whether the drag came from this table.
 class DropRows : public Rows
 {

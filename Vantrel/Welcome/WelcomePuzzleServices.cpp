@@ -1,0 +1,76 @@
+#include "WelcomePuzzleServices.h"
+
+#include <Vantrel/App/VantrelStrings.h>
+
+#include <Gridscape/Preferences/GridscapeKeys.h>
+#include <KTUIKit/Alerts/KTDefaultAlerts.h>
+#include <VantrelFoundation/Archive/PuzzleArchive.h>
+#include <VantrelUI/Sources/PuzzleAggregator.h>
+
+#include <Platform/Core/Defaults/UserDefaults.h>
+#include <Platform/UI/Documents/Document.h>
+#include <Platform/UI/Documents/DocumentController.h>
+
+#include <QLoggingCategory>
+
+using namespace Qt::StringLiterals;
+
+namespace WelcomePuzzleServices
+{
+
+QList<std::shared_ptr<PuzzleSourceUI>> enabledPuzzleSources(const QVariantList &propertyList)
+{
+    QList<std::shared_ptr<PuzzleSourceUI>> sources;
+    for (const QVariant &entry : propertyList) {
+        if (entry.typeId() != QMetaType::QVariantMap)
+            continue;
+        auto source = PuzzleSourceUI::puzzleSourceWithPropertyListDictionary(entry.toMap());
+        if (source && (source->isActive() || source->isGroupSource()))
+            sources.append(source);
+    }
+    return sources;
+}
+
+QList<std::shared_ptr<PuzzleSourceUI>> enabledPuzzleSources(PuzzleArchive *archive)
+{
+    const QVariant stored = platform::UserDefaults::standard().objectForKey(gridscape::kStoredPuzzleSourcesPropertyListKey);
+    const QVariantList list = stored.typeId() == QMetaType::QVariantList ? stored.toList() : PuzzleAggregator::defaultPuzzleSourceDicts();
+    const QList<std::shared_ptr<PuzzleSourceUI>> sources = enabledPuzzleSources(list);
+    if (archive)
+        for (const auto &source : sources)
+            if (!source->isGroupSource())
+                archive->registerSource(source);
+    return sources;
+}
+
+bool openPuzzle(const std::shared_ptr<PuzzleSourceUI> &source, const KTCalendarDate &date, PuzzleArchive *archive)
+{
+    if (!source)
+        return false;
+    std::optional<QUrl> url;
+    if (archive) {
+        try {
+            url = archive->puzzleURL(*source, date);
+        } catch (const std::exception &error) {
+            qWarning("The library could not be searched for the puzzle: %s", error.what());
+        }
+    }
+    if (url) {
+        auto *controller = platform::DocumentController::shared();
+        if (!controller)
+            return false;
+        const auto result = controller->openDocument(*url, true);
+        if (result.error) {
+            controller->presentError(nullptr, *result.error);
+            return false;
+        }
+        if (result.document && result.documentWasAlreadyOpen)
+            result.document->showWindows();
+        return result.document != nullptr;
+    }
+    KTAlert::runSimpleAlertPanel(VantrelLocalizedString(u"Puzzle Download Unavailable"_s),
+        VantrelLocalizedString(PuzzleAggregator::downloadsUnavailableMessage), std::nullopt, std::nullopt, KTPresentationContext(), [](int) {});
+    return false;
+}
+
+} // namespace WelcomePuzzleServices
