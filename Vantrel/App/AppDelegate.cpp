@@ -1,8 +1,13 @@
 #include "AppDelegate.h"
 
 #include "PuzzleDocumentController.h"
+#include "PuzzleOpeningActions.h"
+#include "SourcesMenu.h"
 #include "VantrelApp.h"
 #include "VantrelMainMenu.h"
+
+#include <Gridscape/Preferences/GridscapeKeys.h>
+#include <VantrelUI/Sources/PuzzleAggregator.h>
 
 #include <Platform/UI/Application/Application.h>
 #include <Platform/UI/Documents/Document.h>
@@ -63,7 +68,23 @@ void AppDelegate::applicationWillFinishLaunching()
 
 void AppDelegate::applicationDidFinishLaunching()
 {
+    updateSourcesMenu(vantrelSourcesMenu());
+    m_sourceListObserver = platform::NotificationCenter::defaultCenter().addMainThreadObserver(
+        gridscape::kUserPuzzleSourceListChangedNote, nullptr, [this](const platform::Notification &) { userPuzzleSourceListChanged(); });
     KTApplicationDelegate::applicationDidFinishLaunching();
+}
+
+void AppDelegate::updateSourcesMenu(QMenu *menu)
+{
+    VantrelApp *application = VantrelApp::shared();
+    if (!menu || !application || !application->puzzleAggregator())
+        return;
+    SourcesMenu::updateSourcesMenu(menu, SourcesMenu::userEnabledPuzzleSources(*application->puzzleAggregator()), application->puzzleOpeningActions());
+}
+
+void AppDelegate::userPuzzleSourceListChanged()
+{
+    updateSourcesMenu(vantrelSourcesMenu());
 }
 
 void AppDelegate::presentUIForNoDocumentsRestored(bool launchOpenedSomething)
@@ -93,8 +114,8 @@ void AppDelegate::runOpenPanel()
 
 void AppDelegate::openNextPuzzleForSourceWithUniqueIdentifier(const QString &identifier)
 {
-    Q_UNUSED(identifier);
-    runOpenPanel();
+    if (VantrelApp *application = VantrelApp::shared(); application && application->puzzleOpeningActions())
+        application->puzzleOpeningActions()->openNextPuzzleForSourceWithUniqueIdentifier(identifier);
 }
 
 bool AppDelegate::applicationShouldTerminate()

@@ -2,6 +2,7 @@
 
 #include "AppDelegate.h"
 #include "PuzzleDocumentController.h"
+#include "PuzzleOpeningActions.h"
 #include "SingleInstance.h"
 #include "VantrelMainMenu.h"
 #include <Vantrel/App/VantrelStrings.h>
@@ -10,6 +11,7 @@
 #include <Gridscape/Preferences/VantrelPreferences.h>
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
 #include <VantrelFoundation/Archive/PuzzleLibraryLayout.h>
+#include <VantrelUI/Sources/PuzzleAggregator.h>
 #include <VantrelUI/Window/PuzzleWindowController.h>
 #include <VantrelUI/Window/PuzzleWindowServices.h>
 
@@ -26,10 +28,15 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace
 {
+/** The defaults key of the saved source list. */
+const QString PuzzleSourcesKey = u"PuzzleSources"_s;
+
 VantrelApp::LaunchStepObserver &launchStepObserver()
 {
     static VantrelApp::LaunchStepObserver observer;
@@ -83,9 +90,10 @@ VantrelApp::~VantrelApp()
 {
     // The controller's documents and windows go while the application object still stands.
     delete m_documentController;
+    delete std::exchange(m_puzzleOpeningActions, nullptr);
     m_singleInstance.reset();
     PuzzleArchive::setShared(nullptr);
-    m_archive.reset();
+    m_aggregator.reset();
 }
 
 VantrelApp *VantrelApp::shared()
@@ -93,12 +101,30 @@ VantrelApp *VantrelApp::shared()
     return qobject_cast<VantrelApp *>(QCoreApplication::instance());
 }
 
+std::shared_ptr<PuzzleArchive> VantrelApp::puzzleArchive() const
+{
+    return m_aggregator ? m_aggregator->puzzleArchive() : nullptr;
+}
+
+QVariantList VantrelApp::savedPuzzleSourceList()
+{
+    const platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    if (defaults.existsInPersistentDomain(PuzzleSourcesKey))
+        return defaults.arrayForKey(PuzzleSourcesKey).value_or(QVariantList());
+    if (const auto legacy = defaults.arrayForKey(u"SourceArray"_s))
+        return *legacy;
+    return defaults.arrayForKey(PuzzleSourcesKey).value_or(QVariantList());
+}
+
 void VantrelApp::startLibrary()
 {
     vantrelLaunchStep(u"library start-up"_s);
     const QUrl folder = PuzzleLibraryLayout::defaultLibraryFolder();
-    m_archive = PuzzleArchive::make(folder, {});
-    PuzzleArchive::setShared(m_archive);
+    // The aggregator makes the library's archive and publishes it as the shared one.
+    m_aggregator = PuzzleAggregator::make(savedPuzzleSourceList(), folder);
+    delete m_puzzleOpeningActions;
+    m_puzzleOpeningActions = new PuzzleOpeningActions(m_aggregator, this);
+    const std::shared_ptr<PuzzleArchive> archive = m_aggregator->puzzleArchive();
 
     if (PuzzleArchive::needsMigration()) {
         // The migration runs on this thread and reports here; each report sets the bar and lets paint events
@@ -123,7 +149,7 @@ void VantrelApp::startLibrary()
         layout->addWidget(m_migrationBar);
         alert->show();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        m_archive->activateDatabase([bar = m_migrationBar](qint64 done, qint64 total) {
+        archive->activateDatabase([bar = m_migrationBar](qint64 done, qint64 total) {
             if (total <= 0 || !bar || QThread::currentThread() != bar->thread())
                 return;
             bar->setValue(int(1000.0 * double(done) / double(total)));
@@ -131,9 +157,11 @@ void VantrelApp::startLibrary()
         });
         alert->close();
     } else {
-        m_archive->activateDatabase();
+        archive->activateDatabase();
     }
-    platform::UserDefaults::standard().registerDefaults({{gridscape::PuzzleFolder, folder.toLocalFile()}});
+    // Only now: a first launch builds its list from nothing rather than from the factory list.
+    platform::UserDefaults::standard().registerDefaults(
+        {{PuzzleSourcesKey, PuzzleAggregator::defaultPuzzleSourceDicts()}, {gridscape::PuzzleFolder, folder.toLocalFile()}});
 }
 
 void VantrelApp::launch(const LaunchRequest &request)
