@@ -149,7 +149,9 @@ int main(int argc, char **argv)
 
         // The menu open from the window's menu bar, then with the group's submenu.
         bar->setActiveAction(sourcesTitle);
-        settle();
+        if (!QTest::qWaitForWindowExposed(sources))
+            std::printf("the Sources menu did not open; photographing the window as it is\n");
+        settle(500);
         const QRect menuArea = window->frameGeometry().united(sources->geometry()).adjusted(0, 0, 40, 40);
         ok &= vantrel::test::saveScreenArea(screen, menuArea, folder, u"sources-menu"_s + suffix);
         if (QAction *group = itemTitled(sources, u"Indie Puzzles"_s)) {
@@ -176,6 +178,10 @@ int main(int argc, char **argv)
                 return;
             }
             QWidget *panel = app.puzzleOpeningActions()->downloadPanel();
+            // Both on screen and drawn before they are photographed.
+            if (!QTest::qWaitForWindowExposed(alert) || !QTest::qWaitForWindowExposed(panel))
+                std::printf("the alert or the download panel did not show; photographing the screen as it is\n");
+            settle(500);
             ok &= vantrel::test::saveScreenArea(screen, alert->frameGeometry().adjusted(-10, -10, 10, 10), folder, u"download-unavailable"_s + suffix);
             // As a person sees it: the puzzle window, the download panel and the alert in front.
             const QRect all = window->frameGeometry().united(panel->frameGeometry()).united(alert->frameGeometry());
@@ -207,8 +213,10 @@ int main(int argc, char **argv)
             u"Password:"_s);
         prompt->setSubscriptionInfoURL(QUrl(u"https://example.com/subscribe"_s));
         QTimer::singleShot(700, &app, [&, suffix] {
+            if (!QTest::qWaitForWindowExposed(prompt->promptPanel()))
+                std::printf("the prompt did not show; photographing it as it is\n");
             QTest::keyClicks(QApplication::focusWidget(), u"hunter2"_s);
-            settle(200);
+            settle(500);
             ok &= vantrel::test::saveWindowShot(prompt->promptPanel(), folder, u"sign-in-prompt"_s + suffix);
             prompt->dismiss(0);
         });
