@@ -5,6 +5,8 @@
 #include "KTCrashReporter.h"
 #include "NetworkLogPresenter.h"
 #include "PuzzleDocumentController.h"
+#include "PuzzleOpeningActions.h"
+#include "SourcesMenu.h"
 #include "SoftwareUpdater.h"
 #include "VantrelApp.h"
 #include "VantrelMainMenu.h"
@@ -25,6 +27,7 @@
 
 #include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/Core/Notifications/NotificationCenter.h>
+#include <VantrelUI/Sources/PuzzleAggregator.h>
 
 #include <Platform/UI/Application/Application.h>
 #include <Platform/UI/Documents/Document.h>
@@ -157,6 +160,9 @@ void AppDelegate::applicationWillFinishLaunching()
 
 void AppDelegate::applicationDidFinishLaunching()
 {
+    updateSourcesMenu(vantrelSourcesMenu());
+    m_sourceListObserver = platform::NotificationCenter::defaultCenter().addMainThreadObserver(
+        gridscape::kUserPuzzleSourceListChangedNote, nullptr, [this](const platform::Notification &) { userPuzzleSourceListChanged(); });
     KTApplicationDelegate::applicationDidFinishLaunching();
     updateUpdateMenuItem();
     registerMenuTrackingModifierKeyObserver([guard = QPointer(this)](QMenu *menu, Qt::KeyboardModifiers modifiers) {
@@ -245,6 +251,19 @@ void AppDelegate::showNetworkLog(QObject *sender)
 QList<std::shared_ptr<KTAcknowledgement>> AppDelegate::acknowledgements() const
 {
     return KTApplicationDelegate::acknowledgements() + KTCrashReporter::acknowledgements() + softwareUpdateAcknowledgements();
+}
+
+void AppDelegate::updateSourcesMenu(QMenu *menu)
+{
+    VantrelApp *application = VantrelApp::shared();
+    if (!menu || !application || !application->puzzleAggregator())
+        return;
+    SourcesMenu::updateSourcesMenu(menu, SourcesMenu::userEnabledPuzzleSources(*application->puzzleAggregator()), application->puzzleOpeningActions());
+}
+
+void AppDelegate::userPuzzleSourceListChanged()
+{
+    updateSourcesMenu(vantrelSourcesMenu());
 }
 
 void AppDelegate::presentUIForNoDocumentsRestored(bool launchOpenedSomething)
@@ -337,8 +356,8 @@ void AppDelegate::runOpenPanel()
 
 void AppDelegate::openNextPuzzleForSourceWithUniqueIdentifier(const QString &identifier)
 {
-    Q_UNUSED(identifier);
-    runOpenPanel();
+    if (VantrelApp *application = VantrelApp::shared(); application && application->puzzleOpeningActions())
+        application->puzzleOpeningActions()->openNextPuzzleForSourceWithUniqueIdentifier(identifier);
 }
 
 AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()

@@ -3,6 +3,7 @@
 #include <VantrelApp/vantrelapp_export.h>
 
 #include <KTUIKit/Application/KTApplicationDelegate.h>
+#include <Platform/Core/Notifications/NotificationCenter.h>
 #include <Platform/UI/Responders/ActionResponder.h>
 #include <VantrelUI/Window/PuzzleWindowServices.h>
 
@@ -15,13 +16,15 @@
 class ApplicationCloudSync;
 class PuzzleSourceUI;
 class QAction;
+class QMenu;
 class SoftwareUpdater;
 class VTCloudCoordinator;
 class WelcomeWindowController;
 
 /**
- * Vantrel's application delegate: the launch hooks, the no-documents choice, the application's own menu
- * commands (Open as New, Close, Quit) and the puzzle window's routing after a solve. Main thread only.
+ * Vantrel's application delegate: the launch hooks, the no-documents choice, the Sources menu, the
+ * application's own menu commands (Open as New, Close, Quit) and the puzzle window's routing after a solve.
+ * Main thread only.
  */
 class VANTRELAPP_EXPORT AppDelegate : public KTApplicationDelegate, public PuzzleApplicationRouting, public platform::UserInterfaceValidations
 {
@@ -44,7 +47,15 @@ public:
     void presentUIForNoDocumentsRestored(bool launchOpenedSomething);
     bool didPresentNoDocumentsUI() const { return m_didPresentNoDocumentsUI; }
 
-    /** PuzzleApplicationRouting: no sources exist yet, so the next puzzle is looked for in the open panel. */
+    /**
+     * Rebuilds \a menu (the Sources menu) from the enabled sources of the application's aggregator, its items
+     * sending to the application's puzzle-opening actions. Done at did-finish-launching and again whenever
+     * kUserPuzzleSourceListChangedNote is posted; nothing without a VantrelApp that has its aggregator.
+     */
+    void updateSourcesMenu(QMenu *menu);
+    void userPuzzleSourceListChanged();
+
+    /** PuzzleApplicationRouting: the source's next unfinished puzzle, through the application's puzzle-opening actions. */
     void openNextPuzzleForSourceWithUniqueIdentifier(const QString &identifier) override;
     /** The auto-open choice: the welcome window, the open panel or nothing. */
     void presentUIForUntitledDocument() override;
@@ -123,4 +134,5 @@ private:
     bool m_terminationApproved = false;
     bool m_userCancelledWelcomeWindow = false;
     std::unique_ptr<WelcomeWindowController> m_welcomeWindowController;
+    platform::ObserverToken m_sourceListObserver;
 };

@@ -2,6 +2,7 @@
 
 #include "AppDelegate.h"
 #include "PuzzleDocumentController.h"
+#include "PuzzleOpeningActions.h"
 #include "SingleInstance.h"
 #include "VantrelMainMenu.h"
 #include <Vantrel/App/VantrelStrings.h>
@@ -30,10 +31,15 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace
 {
+/** The defaults key of the saved source list. */
+const QString PuzzleSourcesKey = u"PuzzleSources"_s;
+
 VantrelApp::LaunchStepObserver &launchStepObserver()
 {
     static VantrelApp::LaunchStepObserver observer;
@@ -95,6 +101,7 @@ VantrelApp::~VantrelApp()
 {
     // The controller's documents and windows go while the application object still stands.
     delete m_documentController;
+    delete std::exchange(m_puzzleOpeningActions, nullptr);
     m_singleInstance.reset();
     PuzzleArchive::setShared(nullptr);
     if (LegacyPreferenceWindowController *preferences = LegacyPreferenceWindowController::sharedInstanceIfMade())
@@ -108,14 +115,31 @@ VantrelApp *VantrelApp::shared()
     return qobject_cast<VantrelApp *>(QCoreApplication::instance());
 }
 
+QVariantList VantrelApp::savedPuzzleSourceList()
+{
+    const platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    if (defaults.existsInPersistentDomain(PuzzleSourcesKey))
+        return defaults.arrayForKey(PuzzleSourcesKey).value_or(QVariantList());
+    if (const auto legacy = defaults.arrayForKey(u"SourceArray"_s))
+        return *legacy;
+    return defaults.arrayForKey(PuzzleSourcesKey).value_or(QVariantList());
+}
+
 void VantrelApp::startLibrary()
 {
     vantrelLaunchStep(u"library start-up"_s);
     const QUrl folder = PuzzleLibraryLayout::defaultLibraryFolder();
-    // The aggregator makes the archive of the library folder and publishes it as the shared one.
-    m_aggregator = PuzzleAggregator::make(savedPuzzleSources(), folder);
+    // The aggregator makes the library's archive and publishes it as the shared one. With no saved list it starts
+    // from the shipped sources (the Imported Puzzles source among them).
+    QVariantList sources = savedPuzzleSourceList();
+    if (sources.isEmpty())
+        sources = PuzzleAggregator::defaultPuzzleSourceDicts();
+    m_aggregator = PuzzleAggregator::make(sources, folder);
     m_archive = m_aggregator->puzzleArchive();
     PreferenceWindowController::sharedInstance().setPuzzleAggregator(m_aggregator);
+    delete m_puzzleOpeningActions;
+    m_puzzleOpeningActions = new PuzzleOpeningActions(m_aggregator, this);
+    const std::shared_ptr<PuzzleArchive> archive = m_archive;
 
     // Taken before activation, which runs the migration and sets its flag: the first-run sync question asks
     // about a library that is being brought over.
@@ -143,7 +167,7 @@ void VantrelApp::startLibrary()
         layout->addWidget(m_migrationBar);
         alert->show();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        m_archive->activateDatabase([bar = m_migrationBar](qint64 done, qint64 total) {
+        archive->activateDatabase([bar = m_migrationBar](qint64 done, qint64 total) {
             if (total <= 0 || !bar || QThread::currentThread() != bar->thread())
                 return;
             bar->setValue(int(1000.0 * double(done) / double(total)));
@@ -151,23 +175,13 @@ void VantrelApp::startLibrary()
         });
         alert->close();
     } else {
-        m_archive->activateDatabase();
+        archive->activateDatabase();
     }
+    // Only now: a first launch builds its list from nothing rather than from the factory list.
     platform::UserDefaults::standard().registerDefaults({
-        {gridscape::kStoredPuzzleSourcesPropertyListKey, PuzzleAggregator::defaultPuzzleSourceDicts()},
+        {PuzzleSourcesKey, PuzzleAggregator::defaultPuzzleSourceDicts()},
         {gridscape::PuzzleFolder, LegacyPreferenceWindowController::defaultPuzzlesFolderPath()},
     });
-}
-
-QVariantList VantrelApp::savedPuzzleSources()
-{
-    platform::UserDefaults &defaults = platform::UserDefaults::standard();
-    if (defaults.existsInPersistentDomain(gridscape::kStoredPuzzleSourcesPropertyListKey))
-        return defaults.arrayForKey(gridscape::kStoredPuzzleSourcesPropertyListKey).value_or(QVariantList());
-    if (const auto legacy = defaults.arrayForKey(gridscape::kLegacyStoredPuzzleSourcesPropertyListKey))
-        return *legacy;
-    // Nothing stored yet: the shipped sources, so the Imported Puzzles source is there from the first launch.
-    return PuzzleAggregator::defaultPuzzleSourceDicts();
 }
 
 void VantrelApp::launch(const LaunchRequest &request)

@@ -18,6 +18,7 @@ class AppDelegate;
 class PuzzleAggregator;
 class PuzzleArchive;
 class PuzzleDocumentController;
+class PuzzleOpeningActions;
 
 class SingleInstance;
 
@@ -43,20 +44,25 @@ public:
 
     bool supportsFullScreenMode() const override { return true; }
     PuzzleDocumentController *documentController() const { return m_documentController; }
+    /** The library: the aggregator's archive; null before startLibrary(). */
     std::shared_ptr<PuzzleArchive> puzzleArchive() const { return m_archive; }
-    /** The source aggregator, made by startLibrary(). */
-    std::shared_ptr<PuzzleAggregator> puzzleAggregator() const { return m_aggregator; }
-    /**
-     * The source list to start from: "PuzzleSources" as stored, else the list earlier versions stored under
-     * "SourceArray", else the shipped sources.
-     */
-    static QVariantList savedPuzzleSources();
+    /** The one source aggregator, made by startLibrary(); null before. */
+    const std::shared_ptr<PuzzleAggregator> &puzzleAggregator() const { return m_aggregator; }
+    /** What opens sources' puzzles (the Sources menu's target, the aggregator's delegate); null before startLibrary(). */
+    PuzzleOpeningActions *puzzleOpeningActions() const { return m_puzzleOpeningActions; }
     SingleInstance &singleInstance() const { return *m_singleInstance; }
 
     /**
-     * The library: the archive of the default library folder becomes the shared archive and its database is
-     * activated. While a one-time migration runs, the "Updating Puzzle Library" alert shows and its bar
-     * advances with each progress report (paint events are let through; user input is not).
+     * The saved source list: "PuzzleSources" when the user's own defaults hold it (empty when it is no list),
+     * else "SourceArray" of an earlier version when that is a list, else "PuzzleSources" as registered.
+     */
+    static QVariantList savedPuzzleSourceList();
+    /**
+     * The library: the source aggregator is made from the saved source list with the archive of the default
+     * library folder, which becomes the shared archive and has its database activated; the factory sources are
+     * then registered as the "PuzzleSources" default. While a one-time migration runs, the "Updating Puzzle
+     * Library" alert shows and its bar advances with each progress report (paint events are let through; user
+     * input is not).
      */
     void startLibrary();
     /** Whether the library still had its one-time migration to run when this launch began (taken before activation). */
@@ -78,6 +84,7 @@ private:
     PuzzleDocumentController *m_documentController = nullptr;
     std::shared_ptr<PuzzleArchive> m_archive;
     std::shared_ptr<PuzzleAggregator> m_aggregator;
+    PuzzleOpeningActions *m_puzzleOpeningActions = nullptr;
     std::unique_ptr<SingleInstance> m_singleInstance;
     QPointer<QProgressBar> m_migrationBar;
     LaunchRequest m_launchRequest;

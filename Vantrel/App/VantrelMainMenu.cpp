@@ -8,6 +8,7 @@
 #include <QKeySequence>
 #include <QLayout>
 #include <QMenu>
+#include <QPointer>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
@@ -34,7 +35,18 @@ QString plainTitle(QString title)
 {
     return title.remove(u'&');
 }
+
+QPointer<QMenu> &sourcesMenu()
+{
+    static QPointer<QMenu> menu;
+    return menu;
+}
 } // namespace
+
+QMenu *vantrelSourcesMenu()
+{
+    return sourcesMenu();
+}
 
 QMenu *vantrelTopLevelMenu(const QString &title)
 {
@@ -112,6 +124,13 @@ void buildVantrelMainMenu()
     view->addSeparator();
     addItem(view, VantrelLocalizedString(u"Show/Hide Puzzle Timer"_s), u"togglePuzzleTimer:"_s, {QKeySequence(u"Ctrl+T"_s)});
     addItem(view, VantrelLocalizedString(u"Full Screen"_s), u"toggleFullScreen:"_s, {QKeySequence::FullScreen});
+
+    // The sources' items go above these three when the application has its sources.
+    QMenu *sources = addMenu(VantrelLocalizedString(u"&Sources"_s));
+    sources->addSeparator();
+    addItem(sources, VantrelLocalizedString(u"Show Welcome Window"_s), u"showWelcomeWindow:"_s);
+    addItem(sources, VantrelLocalizedString(u"Edit Sources…"_s), u"showSourcesPrefs:"_s);
+    sourcesMenu() = sources;
 
     QMenu *window = addMenu(VantrelLocalizedString(u"&Window"_s));
     addItem(window, VantrelLocalizedString(u"Minimize"_s), u"performMiniaturize:"_s, {QKeySequence(u"Ctrl+M"_s)});

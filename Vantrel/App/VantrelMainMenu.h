@@ -8,10 +8,16 @@ class QMenu;
 class QWidget;
 
 /**
- * Fills the kit's main-menu model with Vantrel's menus (application, File, Edit, Puzzle, View, Window, Help).
- * Every item sends its action through the responder chain and is validated through it. Once.
+ * Fills the kit's main-menu model with Vantrel's menus (application, File, Edit, Puzzle, View, Sources, Window,
+ * Help). Every item sends its action through the responder chain and is validated through it. Once.
  */
 VANTRELAPP_EXPORT void buildVantrelMainMenu();
+/**
+ * The Sources menu of the main menu, or null before it is built. It holds only its own last three items (a
+ * separator, "Show Welcome Window" and "Edit Sources…") until the application builds the source items above
+ * them (SourcesMenu.h).
+ */
+VANTRELAPP_EXPORT QMenu *vantrelSourcesMenu();
 /** Gives \a window the main menu as its menu bar (once; windows without a layout are left alone). */
 VANTRELAPP_EXPORT void installMainMenuBar(QWidget *window);
 /** The top-level menu of the main menu titled \a title (without the & marks), or null. */

@@ -1,5 +1,5 @@
-// The start-up order through its seams, the restoration gate, the no-documents choice, and the main menu
-// of a puzzle window opened from the command line.
+// The start-up order through its seams, the restoration gate, the no-documents choice, the main menu of a
+// puzzle window opened from the command line, and the Sources menu built from the saved source list.
 
 #include "LaunchTestSupport.h"
 
@@ -7,15 +7,21 @@
 #include <Vantrel/App/VantrelApp.h>
 #include <Vantrel/App/VantrelMainMenu.h>
 
+#include <Vantrel/App/PuzzleOpeningActions.h>
+#include <Vantrel/App/SourcesMenu.h>
+
 #include <Gridscape/Preferences/GridscapeKeys.h>
 #include <KTUIKit/Application/KTMainMenu.h>
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
+#include <VantrelFoundation/Sources/PuzzleSourceKeys.h>
 #include <VantrelUI/Document/PuzzleDocument.h>
+#include <VantrelUI/Sources/PuzzleAggregator.h>
 #include <VantrelUI/Window/PuzzleWindowController.h>
 
 #include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/Core/Dispatch/MainQueue.h>
 #include <Platform/Core/Dispatch/WorkerPool.h>
+#include <Platform/Core/Notifications/NotificationCenter.h>
 #include <Platform/UI/Documents/DocumentInteraction.h>
 #include <Platform/UI/Responders/ActionBinding.h>
 
@@ -114,7 +120,7 @@ TEST(Launch, FilesOfTheCommandLineOpenInOrderAfterRestorationAndSuppressTheChoic
     QStringList titles;
     for (QAction *item : bar->actions())
         titles.append(item->text().remove(u'&'));
-    EXPECT_EQ(titles, (QStringList {u"Vantrel"_s, u"File"_s, u"Edit"_s, u"Puzzle"_s, u"View"_s, u"Window"_s, u"Help"_s}));
+    EXPECT_EQ(titles, (QStringList {u"Vantrel"_s, u"File"_s, u"Edit"_s, u"Puzzle"_s, u"View"_s, u"Sources"_s, u"Window"_s, u"Help"_s}));
     window->activateWindow();
     QApplication::setActiveWindow(window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
@@ -220,6 +226,45 @@ TEST(Launch, AFileThatCannotBeOpenedStillEndsWithTheWelcomeWindow)
     settle();
     EXPECT_EQ(quiet->errors, 1);
     EXPECT_EQ(recordingDelegate().welcomeWindows, 1) << "a launch never ends with no window";
+}
+
+TEST(Launch, TheSavedSourcesFillTheSourcesMenuWhichFollowsTheirChanges)
+{
+    const auto source = [](const QString &name, const QString &identifier) {
+        return QVariantMap {{kPuzzleSourceNameKey, name}, {kPuzzleSourceUniqueIdentifer, identifier},
+            {kPuzzleSourceURLKey, QString(u"https://example.com/"_s + identifier + u"/%Y%m%d.puz"_s)}, {kPuzzleSourceAvailableDaysKey, qint64(127)}};
+    };
+    platform::UserDefaults::standard().setValue(
+        u"PuzzleSources"_s, QVariantList {source(u"Daily Grid"_s, u"daily"_s), source(u"Weekend Cryptic"_s, u"cryptic"_s)});
+    setLoadLastSaved(false);
+    VantrelApp::shared()->launch({});
+    settle();
+
+    const auto &aggregator = VantrelApp::shared()->puzzleAggregator();
+    ASSERT_NE(aggregator, nullptr);
+    EXPECT_EQ(PuzzleArchive::shared(), aggregator->puzzleArchive()) << "the aggregator's archive is the library";
+    EXPECT_EQ(aggregator->progressDelegate(), VantrelApp::shared()->puzzleOpeningActions());
+    EXPECT_EQ(platform::UserDefaults::standard().objectForKey(u"PuzzleSources"_s).toList().size(), 2) << "the saved list stays the user's";
+
+    const auto titles = [] {
+        QStringList result;
+        for (QAction *item : vantrelSourcesMenu()->actions())
+            result << (item->isSeparator() ? u"-"_s : item->text());
+        return result;
+    };
+    EXPECT_EQ(titles(), (QStringList {u"Daily Grid"_s, u"Weekend Cryptic"_s, u"-"_s, u"Show Welcome Window"_s, u"Edit Sources…"_s}));
+    QAction *daily = vantrelSourcesMenu()->actions().first();
+    EXPECT_EQ(platform::itemTarget(daily), VantrelApp::shared()->puzzleOpeningActions());
+    EXPECT_EQ(SourcesMenu::representedSource(daily), aggregator->puzzleSource(u"daily"_s));
+
+    // A change of the user's list rebuilds the menu.
+    aggregator->addPuzzleSource(PuzzleSourceUI::puzzleSourceWithName(u"Sunday Special"_s, u"https://example.com/s/%Y%m%d.puz"_s, 0x40), true);
+    platform::NotificationCenter::defaultCenter().post(gridscape::kUserPuzzleSourceListChangedNote);
+    EXPECT_EQ(titles(), (QStringList {u"Daily Grid"_s, u"Weekend Cryptic"_s, u"Sunday Special"_s, u"-"_s, u"Show Welcome Window"_s, u"Edit Sources…"_s}));
+
+    // The puzzle window's request for the next puzzle of a source nobody knows does nothing.
+    recordingDelegate().openNextPuzzleForSourceWithUniqueIdentifier(u"unknown"_s);
+    EXPECT_FALSE(VantrelApp::shared()->puzzleOpeningActions()->downloadPanel()->isVisible());
 }
 
 } // namespace

@@ -154,6 +154,11 @@ void PuzzleAggregator::downloadPuzzle(
     const std::weak_ptr<PuzzleAggregator> weakSelf = weak_from_this();
     const QString title = VantrelUILocalizedString(u"Puzzle Download Unavailable"_s);
     const QString message = VantrelUILocalizedString(downloadsUnavailableMessage);
+    // As every failure with a message: the download panel's bar shows the end before the alert does.
+    if (m_progressIndicator) {
+        m_progressIndicator->setValue(100);
+        m_progressIndicator->repaint();
+    }
     KTAlert::runSimpleAlertPanel(title, message, std::nullopt, std::nullopt, m_presentationContext.value_or(KTPresentationContext()), [weakSelf, message](int) {
         const platform::Error error = platform::Error::withDescription(kPuzzleAggregatorErrorDomain, PuzzleAggregatorErrorDownloadFailed, message);
         // The delegate hears of it on a later turn, as of every failed download, and only while it is set.

@@ -90,8 +90,9 @@ public:
     /** @name Downloads (unavailable in this build)
      * @{ */
     /**
-     * Tells the user downloads are unavailable (an alert in the presentation context), then reports
-     * PuzzleAggregatorErrorDownloadFailed to the delegate on a later turn of the main queue.
+     * Sets the progress indicator to its end, tells the user downloads are unavailable (an alert in the
+     * presentation context) and, once the alert is dismissed, reports PuzzleAggregatorErrorDownloadFailed to the
+     * delegate on a later turn of the main queue.
      */
     void downloadPuzzle(const std::shared_ptr<PuzzleSourceUI> &source, const std::optional<KTCalendarDate> &date);
     void downloadPuzzle(const std::shared_ptr<PuzzleSourceUI> &source, const std::optional<KTCalendarDate> &date, const std::optional<QString> &username,

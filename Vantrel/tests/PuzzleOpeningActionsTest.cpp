@@ -1,0 +1,349 @@
+// What opens a source's puzzle: the library's copy of a day, else one download behind the download panel
+// (which this build answers with the "unavailable" alert and an error), never two downloads at once, a
+// suspended source's explanation in a web window, cancelling, and the next unfinished puzzle of a source.
+
+#include <Vantrel/App/PuzzleDocumentController.h>
+#include <Vantrel/App/PuzzleOpeningActions.h>
+#include <Vantrel/App/SourcesMenu.h>
+
+#include <VantrelUI/Sources/PuzzleAggregator.h>
+
+#include <VantrelFoundation/Archive/PuzzleData.h>
+#include <VantrelFoundation/Formats/Registry/CrosswordFormat.h>
+#include <VantrelFoundation/Sources/PuzzleSourceKeys.h>
+#include <VantrelFoundation/tests/PuzzleLibraryTestSupport.h>
+
+#include <KTUIKit/Alerts/KTAlertPanel.h>
+#include <KTUIKit/Web/KTWebWindowController.h>
+
+#include <Platform/Core/Dates/Clock.h>
+#include <Platform/UI/Documents/Document.h>
+#include <Platform/UI/Windows/ModalSession.h>
+
+#include "ScriptedDocumentInteraction.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+using PuzzleLibraryTesting::LogLines;
+using PuzzleLibraryTesting::nativeBytes;
+using PuzzleLibraryTesting::noonOf;
+using PuzzleLibraryTesting::smallPuzzle;
+
+namespace
+{
+
+const QString suspensionExplanation = u"<p>The <b>Paused Puzzle</b> takes a break until spring.</p>"_s;
+
+QVariantMap sourceDictionary(const QString &name, const QString &identifier)
+{
+    return {
+        {kPuzzleSourceNameKey, name},
+        {kPuzzleSourceUniqueIdentifer, identifier},
+        {kPuzzleSourceURLKey, QString(u"https://example.com/"_s + identifier + u"/%Y%m%d.puz"_s)},
+        {kPuzzleSourceAvailableDaysKey, qint64(127)},
+        {kPuzzlePublicationTimeZoneKey, u"America/New_York"_s},
+    };
+}
+
+/** What one modal alert said; filled while it runs. */
+struct AlertSeen
+{
+    QString headline;
+    QString message;
+    bool downloadPanelShown = false;
+    QString sourceField;
+};
+
+class PuzzleOpeningTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        QVariantMap paused = sourceDictionary(u"Paused Puzzle"_s, u"paused"_s);
+        paused.insert(kPuzzleSuspensionExplanationKey, suspensionExplanation);
+        const QVariantList configuration {sourceDictionary(u"Daily Grid"_s, u"daily"_s), sourceDictionary(u"Weekend Cryptic"_s, u"cryptic"_s), paused};
+        platform::UserDefaults::standard().setValue(PuzzleArchive::legacyMigrationCompleteDefaultKey, true);
+        m_aggregator = PuzzleAggregator::make(configuration, QUrl::fromLocalFile(m_dir.filePath(u"Library/Puzzles"_s)));
+        m_aggregator->puzzleArchive()->activateDatabase();
+        settle();
+        m_controller = std::make_unique<PuzzleDocumentController>();
+        m_controller->setInteraction(m_interaction);
+        m_controller->setAutosaveFolder(m_dir.filePath(u"Autosave"_s));
+        m_actions = std::make_unique<PuzzleOpeningActions>(m_aggregator);
+    }
+    void TearDown() override
+    {
+        for (platform::Document *document : m_controller->documents())
+            document->close();
+        m_actions.reset();
+        m_controller.reset();
+        settle();
+        m_aggregator.reset();
+        settle();
+    }
+    static void settle()
+    {
+        platform::WorkerPool::shared().waitForAll();
+        platform::MainQueue::drain();
+        QCoreApplication::processEvents();
+    }
+    std::shared_ptr<PuzzleSourceUI> source(const QString &identifier) const { return m_aggregator->puzzleSource(identifier); }
+    static KTCalendarDate day(qint64 dayOfMonth) { return KTCalendarDate(noonOf(2026, 1, dayOfMonth).secondsSinceReferenceDate); }
+
+    /** Files a small puzzle of the source for that day of January 2026, solved to \a progress. */
+    QUrl file(const QString &identifier, qint64 dayOfMonth, double progress, const QString &answers = u"ABCD"_s)
+    {
+        const auto puzzle = smallPuzzle(u"January "_s + QString::number(dayOfMonth), 2026, 1, dayOfMonth, answers);
+        const auto url = m_aggregator->puzzleArchive()->savePuzzle(
+            PuzzleData(source(identifier), nativeBytes(*puzzle), CrosswordFormat::vantrel, noonOf(2026, 1, dayOfMonth)));
+        EXPECT_TRUE(url.has_value());
+        m_aggregator->puzzleArchive()->puzzleDatabase()->updatePuzzleCompletion(puzzle->contentHash(), progress, progress >= 1.0);
+        settle();
+        return url.value_or(QUrl());
+    }
+
+    /**
+     * Runs \a request, answering the one alert it shows with Return; \a whileShown runs while the alert is up.
+     * Answers what the alert said (an empty headline when none showed).
+     */
+    AlertSeen answeringTheAlert(const std::function<void()> &request, const std::function<void()> &whileShown = {})
+    {
+        AlertSeen seen;
+        QTimer::singleShot(0, m_actions.get(), [this, &seen, whileShown] {
+            auto *alert = qobject_cast<KTAlertPanel *>(platform::modalWindow());
+            if (!alert)
+                return;
+            seen.headline = alert->messageText();
+            seen.message = alert->informativeText();
+            seen.downloadPanelShown = m_actions->downloadPanel()->isVisible();
+            seen.sourceField = m_actions->sourceField()->text();
+            if (whileShown)
+                whileShown();
+            QTest::keyClick(alert, Qt::Key_Return);
+        });
+        request();
+        return seen;
+    }
+    QStringList openFiles() const
+    {
+        QStringList names;
+        for (platform::Document *document : m_controller->documents())
+            names << document->fileURL().value_or(QUrl()).fileName();
+        return names;
+    }
+
+    // Every publication date is reckoned from noon of 7 January 2026 in New York.
+    platform::ScopedClock m_clock {std::make_shared<platform::ManualClock>(noonOf(2026, 1, 7))};
+    QTemporaryDir m_dir {QString::fromStdString((vantrel::test::isolatedHome() / "opening-XXXXXX").string())};
+    std::shared_ptr<vantrel::test::ScriptedDocumentInteraction> m_interaction = std::make_shared<vantrel::test::ScriptedDocumentInteraction>();
+    std::shared_ptr<PuzzleAggregator> m_aggregator;
+    std::unique_ptr<PuzzleDocumentController> m_controller;
+    std::unique_ptr<PuzzleOpeningActions> m_actions;
+};
+
+const QString unavailableHeadline = u"Puzzle Download Unavailable"_s;
+const QString unavailableMessage = u"Downloading puzzles isn't available in this version of Vantrel."_s;
+
+TEST_F(PuzzleOpeningTest, TheActionsAreTheAggregatorsDelegateAndHandItTheDownloadPanel)
+{
+    EXPECT_EQ(m_aggregator->progressDelegate(), m_actions.get());
+    EXPECT_EQ(m_aggregator->downloadPanel(), m_actions->downloadPanel());
+    EXPECT_EQ(m_aggregator->sourceField(), m_actions->sourceField());
+    EXPECT_EQ(m_aggregator->progressIndicator(), m_actions->progressIndicator());
+    EXPECT_FALSE(m_actions->downloadPanel()->isVisible()) << "closed while idle";
+    m_actions.reset();
+    EXPECT_EQ(m_aggregator->progressDelegate(), nullptr) << "a delegate that goes clears itself";
+}
+
+TEST_F(PuzzleOpeningTest, ADatedPuzzleInTheLibraryOpensWithoutADownload)
+{
+    const QUrl filed = file(u"daily"_s, 5, 0.25);
+    const AlertSeen seen = answeringTheAlert([&] { m_actions->openPuzzleForSource(source(u"daily"_s), day(5)); });
+    EXPECT_TRUE(seen.headline.isEmpty()) << "no alert";
+    EXPECT_EQ(openFiles(), QStringList {filed.fileName()});
+    EXPECT_TRUE(m_controller->documents().first()->windowControllers().value(0)->window()->isVisible());
+    EXPECT_FALSE(m_actions->downloadPanel()->isVisible());
+    EXPECT_EQ(m_actions->sourceBeingDownloaded(), nullptr);
+
+    // Asked again, the open document is the answer.
+    m_actions->openPuzzleForSource(source(u"daily"_s), day(5));
+    EXPECT_EQ(openFiles(), QStringList {filed.fileName()});
+}
+
+TEST_F(PuzzleOpeningTest, ADayTheLibraryLacksIsDownloadedBehindThePanelWhichTheErrorCloses)
+{
+    file(u"daily"_s, 5, 0.25);
+    const auto daily = source(u"daily"_s);
+    const AlertSeen seen = answeringTheAlert([&] { m_actions->openPuzzleForSource(daily, day(4)); });
+    EXPECT_EQ(seen.headline, unavailableHeadline);
+    EXPECT_EQ(seen.message, unavailableMessage);
+    EXPECT_TRUE(seen.downloadPanelShown) << "the panel shows while the download runs";
+    EXPECT_EQ(seen.sourceField, u"Daily Grid"_s);
+    EXPECT_EQ(m_actions->sourceBeingDownloaded(), daily) << "until the aggregator reports the end";
+    EXPECT_EQ(m_actions->progressIndicator()->maximum(), 0) << "indeterminate";
+    EXPECT_EQ(m_actions->progressIndicator()->value(), 100) << "the aggregator marked the end before its alert";
+
+    settle();
+    EXPECT_EQ(m_actions->sourceBeingDownloaded(), nullptr);
+    EXPECT_FALSE(m_actions->downloadPanel()->isVisible());
+    EXPECT_TRUE(openFiles().isEmpty());
+}
+
+TEST_F(PuzzleOpeningTest, AMenuPickAlwaysDownloadsTheNewestPuzzle)
+{
+    // The newest day is in the library, unfinished; a pick in the menu still asks for a download.
+    file(u"daily"_s, 7, 0.0);
+    QMenu menu;
+    menu.addSeparator();
+    menu.addAction(u"Show Welcome Window"_s);
+    menu.addAction(u"Edit Sources…"_s);
+    SourcesMenu::updateSourcesMenu(&menu, SourcesMenu::userEnabledPuzzleSources(*m_aggregator), m_actions.get());
+    QAction *daily = menu.actions().first();
+    ASSERT_EQ(daily->text(), u"Daily Grid"_s);
+
+    const AlertSeen seen = answeringTheAlert([&] { daily->trigger(); });
+    EXPECT_EQ(seen.headline, unavailableHeadline);
+    EXPECT_EQ(seen.sourceField, u"Daily Grid"_s);
+    settle();
+    EXPECT_TRUE(openFiles().isEmpty());
+    EXPECT_FALSE(m_actions->downloadPanel()->isVisible());
+}
+
+TEST_F(PuzzleOpeningTest, ASecondDownloadWhileOneRunsIsRefusedWithALogLine)
+{
+    const auto daily = source(u"daily"_s);
+    const auto cryptic = source(u"cryptic"_s);
+    LogLines log;
+    int nestedAlerts = 0;
+    const AlertSeen seen = answeringTheAlert([&] { m_actions->openPuzzleForSource(daily, std::nullopt); },
+        [&] {
+            // A second download would run its alert inside this one's: answer it, and count it.
+            QWidget *first = platform::modalWindow();
+            QTimer::singleShot(0, m_actions.get(), [&nestedAlerts, first] {
+                if (QWidget *alert = platform::modalWindow(); alert && alert != first) {
+                    ++nestedAlerts;
+                    QTest::keyClick(alert, Qt::Key_Return);
+                }
+            });
+            m_actions->openPuzzleForSource(cryptic, std::nullopt);
+            EXPECT_EQ(m_actions->sourceBeingDownloaded(), daily);
+            EXPECT_EQ(m_actions->sourceField()->text(), u"Daily Grid"_s);
+        });
+    EXPECT_EQ(seen.headline, unavailableHeadline);
+    EXPECT_EQ(nestedAlerts, 0) << "only the first download's alert";
+    EXPECT_TRUE(log.lines().contains(PuzzleOpeningActions::OneDownloadAtATimeMessage));
+    settle();
+    EXPECT_EQ(m_actions->sourceBeingDownloaded(), nullptr);
+
+    // Once the first has ended, the next may start.
+    const AlertSeen next = answeringTheAlert([&] { m_actions->openPuzzleForSource(cryptic, std::nullopt); });
+    EXPECT_EQ(next.sourceField, u"Weekend Cryptic"_s);
+    settle();
+}
+
+TEST_F(PuzzleOpeningTest, ASuspendedSourceShowsItsExplanationAndOpensNothing)
+{
+    const auto paused = source(u"paused"_s);
+    ASSERT_TRUE(paused->isPuzzleSuspended());
+    const AlertSeen seen = answeringTheAlert([&] { m_actions->openPuzzleForSource(paused, day(6)); });
+    EXPECT_TRUE(seen.headline.isEmpty()) << "no download";
+    EXPECT_FALSE(m_actions->downloadPanel()->isVisible());
+    EXPECT_EQ(m_actions->sourceBeingDownloaded(), nullptr);
+    EXPECT_TRUE(openFiles().isEmpty());
+
+    KTWebWindowController *explanation = m_actions->suspensionWindowController();
+    ASSERT_NE(explanation, nullptr);
+    EXPECT_EQ(explanation->webContentViewController()->windowContent(), KTWebContent::htmlContent(suspensionExplanation));
+    EXPECT_FALSE(explanation->minimumContentSize().has_value());
+    EXPECT_FALSE(explanation->maximumContentSize().has_value());
+    QWidget *window = explanation->window();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->testAttribute(Qt::WA_QuitOnClose)) << "an explanation alone does not keep Vantrel running";
+
+    // Closing the window lets its controller go.
+    QPointer<KTWebWindowController> watched = explanation;
+    window->close();
+    settle();
+    EXPECT_TRUE(watched.isNull());
+}
+
+TEST_F(PuzzleOpeningTest, CancellingForgetsTheDownloadAndClosesThePanel)
+{
+    m_actions->cancelDownload();
+    EXPECT_FALSE(m_actions->downloadPanel()->isVisible()) << "nothing to cancel, nothing happens";
+
+    const auto daily = source(u"daily"_s);
+    bool wasForgotten = false;
+    bool panelClosed = false;
+    answeringTheAlert([&] { m_actions->openPuzzleForSource(daily, std::nullopt); },
+        [&] {
+            // The panel's Escape (its reject) is its cancel button.
+            m_actions->downloadPanel()->reject();
+            wasForgotten = m_actions->sourceBeingDownloaded() == nullptr;
+            panelClosed = !m_actions->downloadPanel()->isVisible();
+        });
+    EXPECT_TRUE(wasForgotten);
+    EXPECT_TRUE(panelClosed);
+    // The cancelled download's end changes nothing more.
+    settle();
+    EXPECT_EQ(m_actions->sourceBeingDownloaded(), nullptr);
+    EXPECT_FALSE(m_actions->downloadPanel()->isVisible());
+}
+
+// The puzzle window asks for the next puzzle by the source's identifier after a solve.
+
+TEST_F(PuzzleOpeningTest, TheNextUnfinishedPuzzleIsTheNewestDayNotYetFinished)
+{
+    file(u"daily"_s, 7, 1.0, u"AAAA"_s);
+    const QUrl sixth = file(u"daily"_s, 6, 0.5, u"BBBB"_s);
+    const AlertSeen seen = answeringTheAlert([&] { m_actions->openNextPuzzleForSourceWithUniqueIdentifier(u"daily"_s); });
+    EXPECT_TRUE(seen.headline.isEmpty());
+    EXPECT_EQ(openFiles(), QStringList {sixth.fileName()});
+    EXPECT_FALSE(m_actions->downloadPanel()->isVisible());
+}
+
+TEST_F(PuzzleOpeningTest, ANextDayTheLibraryLacksIsDownloaded)
+{
+    // The 7th is finished and the 6th was never filed: the 6th is downloaded.
+    file(u"daily"_s, 7, 1.0);
+    const AlertSeen seen = answeringTheAlert([&] { m_actions->openNextPuzzleForSourceWithUniqueIdentifier(u"daily"_s); });
+    EXPECT_EQ(seen.headline, unavailableHeadline);
+    EXPECT_EQ(seen.sourceField, u"Daily Grid"_s);
+    settle();
+    EXPECT_TRUE(openFiles().isEmpty());
+}
+
+TEST_F(PuzzleOpeningTest, ASourceWithoutPublicationDaysDownloadsItsNewestPuzzle)
+{
+    // No day is expected, so there is no next unfinished day: the newest puzzle is asked for.
+    source(u"cryptic"_s)->setExpectedPuzzleDays(0);
+    const AlertSeen seen = answeringTheAlert([&] { m_actions->openNextPuzzleForSourceWithUniqueIdentifier(u"cryptic"_s); });
+    EXPECT_EQ(seen.headline, unavailableHeadline);
+    EXPECT_EQ(seen.sourceField, u"Weekend Cryptic"_s);
+    settle();
+}
+
+TEST_F(PuzzleOpeningTest, AnUnknownSourceOpensNothing)
+{
+    const AlertSeen seen = answeringTheAlert([&] { m_actions->openNextPuzzleForSourceWithUniqueIdentifier(u"removed-long-ago"_s); });
+    EXPECT_TRUE(seen.headline.isEmpty());
+    EXPECT_TRUE(openFiles().isEmpty());
+    EXPECT_FALSE(m_actions->downloadPanel()->isVisible());
+    EXPECT_EQ(m_actions->sourceBeingDownloaded(), nullptr);
+}
+
+} // namespace
