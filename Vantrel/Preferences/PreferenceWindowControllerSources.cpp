@@ -14,20 +14,6 @@
 #include <QMimeData>
 #include <algorithm>
 
-namespace
-{
-
-template<typename List>
-qsizetype indexOfPointer(const List &list, const PuzzleSourceUI *source)
-{
-    for (qsizetype i = 0; i < list.size(); ++i)
-        if (list.at(i).get() == source)
-            return i;
-    return -1;
-}
-
-} // namespace
-
 void PreferenceWindowController::rebuildSourceHierarchy()
 {
     const QList<SourcePointer> sources = puzzleSources();

@@ -10,20 +10,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace
-{
-
-template<typename List>
-qsizetype indexOfPointer(const List &list, const PuzzleSourceUI *source)
-{
-    for (qsizetype i = 0; i < list.size(); ++i)
-        if (list.at(i).get() == source)
-            return i;
-    return -1;
-}
-
-} // namespace
-
 PuzzleSourcesOutlineModel::PuzzleSourcesOutlineModel(PreferenceWindowController *controller, QObject *parent)
     : QAbstractItemModel(parent)
     , m_controller(controller)

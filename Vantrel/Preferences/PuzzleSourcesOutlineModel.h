@@ -11,6 +11,16 @@
 class PreferenceWindowController;
 class PuzzleSourceUI;
 
+/** The row of \a source in a list of shared source pointers, compared by address; -1 when absent. */
+template<typename List>
+qsizetype indexOfPointer(const List &list, const PuzzleSourceUI *source)
+{
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (list.at(i).get() == source)
+            return i;
+    return -1;
+}
+
 /**
  * The settings window's source outline as an item model over the controller's source hierarchy: the top-level
  * sources, and under each group its members. Column 0 ("Active") is a checkbox (a group's is mixed when only some
