@@ -37,9 +37,13 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
+#if QT_CONFIG(sessionmanager)
+#include <QSessionManager>
+#endif
 #include <QTimer>
 #include <QWidget>
 
@@ -80,14 +84,6 @@ private:
     const bool &m_approved;
 };
 
-QAction *menuItemWithAction(QMenu *menu, const QString &action)
-{
-    if (menu)
-        for (QAction *item : menu->actions())
-            if (platform::itemAction(item) == action)
-                return item;
-    return nullptr;
-}
 const QString ShowPreferencesAction = u"showPreferences:"_s;
 const QString ShowSourcesPreferencesAction = u"showSourcesPrefs:"_s;
 const QString ShowWelcomeWindowAction = u"showWelcomeWindow:"_s;
@@ -133,6 +129,14 @@ AppDelegate::AppDelegate(QObject *parent)
     m_cloudSync = new ApplicationCloudSync(this);
     if (QCoreApplication *application = QCoreApplication::instance())
         application->installEventFilter(new QuitOrderFilter(this, m_terminationApproved));
+    // The desktop session ending asks like the Quit command: the session manager waits for the quit order's answer.
+#if QT_CONFIG(sessionmanager)
+    if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(application, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+            if (!sessionWillEnd())
+                manager.cancel();
+        });
+#endif
 }
 
 AppDelegate::~AppDelegate()
@@ -169,7 +173,7 @@ void AppDelegate::applicationDidFinishLaunching()
         QMenu *windowMenu = vantrelTopLevelMenu(VantrelLocalizedString(u"&Window"_s).remove(u'&'));
         if (!guard || !windowMenu || (menu != windowMenu && menu != ktMainMenu()))
             return;
-        updateNetworkLogItemVisibility(menuItemWithAction(windowMenu, ShowNetworkLogAction), modifiers);
+        updateNetworkLogItemVisibility(vantrelMenuItem(windowMenu, ShowNetworkLogAction), modifiers);
     });
 }
 
@@ -195,7 +199,7 @@ void AppDelegate::initializeSoftwareUpdater()
 void AppDelegate::updateUpdateMenuItem()
 {
     const bool available = m_softwareUpdater && !m_softwareUpdater->isNull();
-    if (QAction *item = menuItemWithAction(vantrelTopLevelMenu(VantrelLocalizedString(u"&Vantrel"_s).remove(u'&')), CheckForUpdateAction))
+    if (QAction *item = vantrelMenuItem(vantrelTopLevelMenu(VantrelLocalizedString(u"&Vantrel"_s).remove(u'&')), CheckForUpdateAction))
         item->setVisible(available);
 }
 
@@ -395,6 +399,25 @@ void AppDelegate::terminate()
     case TerminateReply::TerminateCancel:
         break;
     }
+}
+
+bool AppDelegate::sessionWillEnd()
+{
+    if (m_terminationApproved)
+        return true;
+    bool answer = true;
+    QEventLoop waiting;
+    const QMetaObject::Connection replied = connect(this, &AppDelegate::terminationReplied, &waiting, [&](bool shouldTerminate) {
+        answer = shouldTerminate;
+        waiting.quit();
+    });
+    terminate();
+    // A "later" (or a Quit already waiting for its answer) is waited for here, where the session manager waits
+    // too; the upload it waits for is bounded, so this ends. The user's input is held back meanwhile.
+    if (m_terminationPending)
+        waiting.exec(QEventLoop::ExcludeUserInputEvents);
+    disconnect(replied);
+    return answer && m_terminationApproved;
 }
 
 bool AppDelegate::respondsToAction(const QString &action) const

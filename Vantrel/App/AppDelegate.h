@@ -87,6 +87,12 @@ public:
     /** Runs the quit order: quits when applicationShouldTerminate() says so, now or once its answer follows. */
     void terminate();
     bool isTerminationPending() const { return m_terminationPending; }
+    /**
+     * The desktop session is ending: runs the quit order as the Quit command does and, when its answer comes
+     * later, waits for it here (user input held back). Answers whether the application is quitting; the
+     * process leaves its event loop once the caller returns.
+     */
+    bool sessionWillEnd();
 
     /** @name Cloud sync, software update, network log
      * @{ */

@@ -56,6 +56,20 @@ QMenu *vantrelTopLevelMenu(const QString &title)
     return nullptr;
 }
 
+QAction *vantrelMenuItem(QMenu *menu, const QString &action)
+{
+    if (menu)
+        for (QAction *item : menu->actions())
+            if (platform::itemAction(item) == action)
+                return item;
+    return nullptr;
+}
+
+QAction *vantrelMenuItem(const QString &title, const QString &action)
+{
+    return vantrelMenuItem(vantrelTopLevelMenu(title), action);
+}
+
 void buildVantrelMainMenu()
 {
     if (!ktMainMenu()->actions().isEmpty())

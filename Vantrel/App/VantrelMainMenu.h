@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class QAction;
 class QMenu;
 class QWidget;
 
@@ -22,3 +23,7 @@ VANTRELAPP_EXPORT QMenu *vantrelSourcesMenu();
 VANTRELAPP_EXPORT void installMainMenuBar(QWidget *window);
 /** The top-level menu of the main menu titled \a title (without the & marks), or null. */
 VANTRELAPP_EXPORT QMenu *vantrelTopLevelMenu(const QString &title);
+/** The item of \a menu that sends \a action, or null (also for a null menu). */
+VANTRELAPP_EXPORT QAction *vantrelMenuItem(QMenu *menu, const QString &action);
+/** The item of the top-level menu titled \a title (without the & marks) that sends \a action, or null. */
+VANTRELAPP_EXPORT QAction *vantrelMenuItem(const QString &title, const QString &action);

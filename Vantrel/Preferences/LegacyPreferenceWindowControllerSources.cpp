@@ -3,6 +3,7 @@
 
 #include <Vantrel/Preferences/LegacyPreferenceWindowController.h>
 
+#include <Vantrel/App/SourcesMenu.h>
 #include <Vantrel/App/VantrelStrings.h>
 
 #include <VantrelUI/Sources/PuzzleAggregator.h>
@@ -45,11 +46,8 @@ QList<std::shared_ptr<PuzzleSourceUI>> LegacyPreferenceWindowController::puzzleS
 
 QList<std::shared_ptr<PuzzleSourceUI>> LegacyPreferenceWindowController::userEnabledPuzzleSources() const
 {
-    QList<std::shared_ptr<PuzzleSourceUI>> enabled;
-    for (const auto &source : puzzleSources())
-        if (source->isActive() || source->isGroupSource())
-            enabled.append(source);
-    return enabled;
+    // The same sources as the Sources menu lists.
+    return m_puzzleAggregator ? SourcesMenu::userEnabledPuzzleSources(*m_puzzleAggregator) : QList<std::shared_ptr<PuzzleSourceUI>>();
 }
 
 void LegacyPreferenceWindowController::writePuzzleSourcesToDefaults()

@@ -29,25 +29,8 @@ void PreferenceWindowController::rebuildSourceHierarchy()
 QList<PreferenceWindowController::SourcePointer> PreferenceWindowController::sourcesMovingTopLevelSource(
     const SourcePointer &moved, qsizetype targetIndex) const
 {
-    const QList<SourcePointer> sources = puzzleSources();
-    QList<SourcePointer> order = m_outlineTopLevelSources;
-    const qsizetype oldIndex = order.indexOf(moved);
-    if (!moved || oldIndex < 0)
-        return sources;
-    order.removeAt(oldIndex);
-    // The target counts the rows before the move.
-    if (oldIndex < targetIndex)
-        --targetIndex;
-    order.insert(std::clamp<qsizetype>(targetIndex, 0, order.size()), moved);
-    QList<SourcePointer> result;
-    for (const SourcePointer &source : std::as_const(order)) {
-        result.append(source);
-        result.append(m_sourceHierarchy.children(*source));
-    }
-    for (const SourcePointer &source : sources)
-        if (!result.contains(source))
-            result.append(source);
-    return result;
+    // The outline also shows groups the hierarchy found no members for at the top level: its order is the one to move in.
+    return m_sourceHierarchy.sourcesMoving(m_outlineTopLevelSources, moved, targetIndex, puzzleSources());
 }
 
 void PreferenceWindowController::reloadSourcesOutline()

@@ -47,3 +47,9 @@ QSizeF PuzzleSourceCellRenderer::cellSize(const QVariant &value, const QFont &, 
     const QFontMetricsF metrics(QApplication::font());
     return {16 + IconSpacing + (source ? metrics.horizontalAdvance(source->displayName()) : 0), std::max(16.0, metrics.height())};
 }
+
+QString PuzzleSourceCellRenderer::accessibleText(const QVariant &value) const
+{
+    const auto source = sourceOf(value);
+    return source ? source->displayName() : QString();
+}

@@ -14,4 +14,6 @@ class VANTRELAPP_EXPORT PuzzleSourceCellRenderer : public platform::CellRenderer
 public:
     void draw(QPainter &painter, const QRectF &rect, const QVariant &value, const platform::CellRenderState &state) const override;
     QSizeF cellSize(const QVariant &value, const QFont &font, double width) const override;
+    /** The source's display name. */
+    QString accessibleText(const QVariant &value) const override;
 };

@@ -36,6 +36,7 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
 
 using namespace Qt::StringLiterals;
@@ -50,15 +51,6 @@ void settle()
         platform::MainQueue::drain();
         QCoreApplication::processEvents();
     }
-}
-
-QAction *menuItem(const QString &menu, const QString &action)
-{
-    if (QMenu *top = vantrelTopLevelMenu(menu))
-        for (QAction *item : top->actions())
-            if (platform::itemAction(item) == action)
-                return item;
-    return nullptr;
 }
 
 /** An earlier library of files only: \a copies of every readable puzzle of the test data, in source folders. */
@@ -195,12 +187,12 @@ TEST(Launch, ALibraryBeingBroughtOverIsAskedAboutSyncingAndTheQuitWaitsForTheFin
     // An updater that does something shows its command; a network log adds its item, shown only with Alt alone.
     ASSERT_NE(updater, nullptr);
     EXPECT_EQ(updater->starts, 1);
-    QAction *check = menuItem(u"Vantrel"_s, u"checkForUpdate:"_s);
+    QAction *check = vantrelMenuItem(u"Vantrel"_s, u"checkForUpdate:"_s);
     ASSERT_NE(check, nullptr);
     EXPECT_TRUE(check->isVisible());
     check->trigger();
     EXPECT_EQ(updater->checks, 1);
-    QAction *log = menuItem(u"Window"_s, u"showNetworkLog:"_s);
+    QAction *log = vantrelMenuItem(u"Window"_s, u"showNetworkLog:"_s);
     ASSERT_NE(log, nullptr);
     EXPECT_EQ(log->text(), u"Network Log"_s);
     AppDelegate::updateNetworkLogItemVisibility(log, Qt::AltModifier);
@@ -215,7 +207,7 @@ TEST(Launch, ALibraryBeingBroughtOverIsAskedAboutSyncingAndTheQuitWaitsForTheFin
     auto clock = std::make_shared<platform::ManualClock>();
     platform::ScopedClock scoped(clock);
     QSignalSpy replies(&recordingDelegate(), &AppDelegate::terminationReplied);
-    QAction *quit = menuItem(u"File"_s, u"terminate:"_s);
+    QAction *quit = vantrelMenuItem(u"File"_s, u"terminate:"_s);
     ASSERT_NE(quit, nullptr);
     quit->trigger();
     settle();
@@ -239,6 +231,53 @@ TEST(Launch, ALibraryBeingBroughtOverIsAskedAboutSyncingAndTheQuitWaitsForTheFin
     VTCloudCoordinator::installBackend(nullptr);
 }
 
+TEST(Launch, TheSessionsEndWaitsForTheQuitOrdersAnswerLikeQuit)
+{
+    writeLegacyLibrary(1);
+    auto backend = std::make_shared<FakeBackend>();
+    backend->hangingFlush = true;
+    VTCloudCoordinator::installBackend(backend);
+    recordingDelegate().cloudSync()->setFirstRunQuestion([] { return true; });
+    platform::UserDefaults::standard().setValue(gridscape::LoadLastSaved, false);
+    VantrelApp::shared()->launch({});
+    settle();
+    ASSERT_EQ(backend->made.size(), 1);
+    const auto coordinator = backend->made.first();
+
+    // The session manager waits inside the call: the final upload hangs until the eight seconds are up and
+    // stops when asked, and only then does the call answer.
+    auto clock = std::make_shared<platform::ManualClock>();
+    platform::ScopedClock scoped(clock);
+    QSignalSpy replies(&recordingDelegate(), &AppDelegate::terminationReplied);
+    double virtualSecondsWaited = 0;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (!coordinator->flush)
+            return;
+        if (!coordinator->flush->isCanceled()) {
+            EXPECT_TRUE(recordingDelegate().isTerminationPending());
+            if (virtualSecondsWaited < 8.0) {
+                clock->advance(0.5);
+                virtualSecondsWaited += 0.5;
+            }
+            return;
+        }
+        coordinator->endFlush();
+        driver.stop();
+    });
+    driver.start(1);
+    EXPECT_TRUE(recordingDelegate().sessionWillEnd());
+    driver.stop();
+    EXPECT_EQ(replies.size(), 1);
+    EXPECT_EQ(coordinator->calls().count(u"flush"_s), 1);
+    EXPECT_DOUBLE_EQ(virtualSecondsWaited, 8.0);
+    EXPECT_FALSE(recordingDelegate().isTerminationPending());
+    // Once the answer is yes, a second notice of the session's end asks nothing again.
+    EXPECT_TRUE(recordingDelegate().sessionWillEnd());
+    EXPECT_EQ(coordinator->calls().count(u"flush"_s), 1);
+    VTCloudCoordinator::installBackend(nullptr);
+}
+
 TEST(Launch, WithoutACloudServiceUpdaterOrNetworkLogNothingOfThemShows)
 {
     writeLegacyLibrary(1);
@@ -257,10 +296,10 @@ TEST(Launch, WithoutACloudServiceUpdaterOrNetworkLogNothingOfThemShows)
     EXPECT_EQ(PuzzleArchive::shared()->cloudCoordinator(), nullptr);
     ASSERT_NE(recordingDelegate().softwareUpdater(), nullptr);
     EXPECT_TRUE(recordingDelegate().softwareUpdater()->isNull());
-    QAction *check = menuItem(u"Vantrel"_s, u"checkForUpdate:"_s);
+    QAction *check = vantrelMenuItem(u"Vantrel"_s, u"checkForUpdate:"_s);
     ASSERT_NE(check, nullptr);
     EXPECT_FALSE(check->isVisible());
-    EXPECT_EQ(menuItem(u"Window"_s, u"showNetworkLog:"_s), nullptr);
+    EXPECT_EQ(vantrelMenuItem(u"Window"_s, u"showNetworkLog:"_s), nullptr);
     EXPECT_FALSE(platform::UserDefaults::standard().objectForKey(SoftwareUpdater::FeedURLDefaultKey).isValid()) << "this build has no feed";
     // The null crash reporter and the null updater add no records of their own.
     const auto headings = [](const QList<std::shared_ptr<KTAcknowledgement>> &records) {
@@ -276,6 +315,8 @@ TEST(Launch, WithoutACloudServiceUpdaterOrNetworkLogNothingOfThemShows)
     EXPECT_EQ(recordingDelegate().applicationShouldTerminate(), AppDelegate::TerminateReply::TerminateNow);
     settle();
     EXPECT_EQ(replies.size(), 0);
+    EXPECT_TRUE(recordingDelegate().sessionWillEnd()) << "nor does the session's end";
+    EXPECT_EQ(replies.size(), 0);
 }
 
 TEST(Launch, TheAboutBoxOpensFromTheMenuWithTheProgramsNameVersionAndCredits)
@@ -287,7 +328,7 @@ TEST(Launch, TheAboutBoxOpensFromTheMenuWithTheProgramsNameVersionAndCredits)
 
     const platform::Bundle &bundle = platform::Bundle::mainBundle();
     EXPECT_EQ(bundle.infoValue(platform::Bundle::ShortVersionStringKey).toString(), QStringLiteral(VANTREL_VERSION));
-    QAction *about = menuItem(u"Vantrel"_s, u"orderFrontStandardAboutPanel:"_s);
+    QAction *about = vantrelMenuItem(u"Vantrel"_s, u"orderFrontStandardAboutPanel:"_s);
     ASSERT_NE(about, nullptr);
     about->trigger();
     auto *controller = dynamic_cast<KTAboutBoxController *>(recordingDelegate().aboutBoxController());

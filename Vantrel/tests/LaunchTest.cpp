@@ -78,15 +78,6 @@ void leaveRestorableState(const QString &path)
     g_launchSteps.removeIf([](const QString &step) { return !applicationSteps.contains(step); });
 }
 
-QAction *menuItem(const QString &menu, const QString &action)
-{
-    if (QMenu *top = vantrelTopLevelMenu(menu))
-        for (QAction *item : top->actions())
-            if (platform::itemAction(item) == action)
-                return item;
-    return nullptr;
-}
-
 TEST(Launch, FilesOfTheCommandLineOpenInOrderAfterRestorationAndSuppressTheChoice)
 {
     QTemporaryDir dir;
@@ -147,12 +138,12 @@ TEST(Launch, FilesOfTheCommandLineOpenInOrderAfterRestorationAndSuppressTheChoic
         {u"View"_s, u"toggleFullScreen:"_s, true},
     };
     for (const Expectation &e : expectations) {
-        QAction *item = menuItem(e.menu, e.action);
+        QAction *item = vantrelMenuItem(e.menu, e.action);
         ASSERT_NE(item, nullptr) << e.action.toStdString();
         EXPECT_EQ(platform::validateItem(item), e.enabled) << e.action.toStdString();
     }
-    EXPECT_TRUE(menuItem(u"View"_s, u"zoomIn:"_s)->shortcuts().contains(QKeySequence(u"Ctrl+="_s)));
-    EXPECT_EQ(menuItem(u"View"_s, u"toggleFullScreen:"_s)->shortcut(), QKeySequence(QKeySequence::FullScreen));
+    EXPECT_TRUE(vantrelMenuItem(u"View"_s, u"zoomIn:"_s)->shortcuts().contains(QKeySequence(u"Ctrl+="_s)));
+    EXPECT_EQ(vantrelMenuItem(u"View"_s, u"toggleFullScreen:"_s)->shortcut(), QKeySequence(QKeySequence::FullScreen));
 
     document->close();
     settle();

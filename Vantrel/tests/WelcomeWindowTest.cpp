@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
@@ -105,6 +106,12 @@ TEST_F(WelcomeWindowTest, EveryGroupStartsExpandedAndACollapsedGroupStaysCollaps
         WelcomeViewController controller;
         controller.setPuzzleSources(groupedSources());
         EXPECT_EQ(rows(controller), (QStringList {u"Times"_s, u"  Daily"_s, u"  Weekly"_s, u"Solo"_s, u"Club"_s, u"  Mini"_s, u"  Cryptic"_s}));
+        // A screen reader reads each row as its source's name.
+        QAccessibleInterface *outline = QAccessible::queryAccessibleInterface(controller.puzzleSourcesOutlineView());
+        ASSERT_TRUE(outline && outline->tableInterface());
+        QAccessibleInterface *daily = outline->tableInterface()->cellAt(1, 0);
+        ASSERT_NE(daily, nullptr);
+        EXPECT_EQ(daily->text(QAccessible::Name), u"Daily"_s);
         EXPECT_FALSE(stored(WelcomeViewController::expandedGroupsDefaultsKey).isValid()) << "showing alone writes nothing";
         controller.puzzleSourcesOutlineView()->collapseItem(QVariant::fromValue(controller.rootItems().first()));
         EXPECT_EQ(stored(WelcomeViewController::expandedGroupsDefaultsKey).toStringList(), QStringList {u"ID-Club"_s});

@@ -68,7 +68,11 @@ public:
      */
     QList<SourcePointer> sources(const SourcePointer &moved, qsizetype targetIndex, const QList<SourcePointer> &sources) const
     {
-        QList<SourcePointer> order = m_topLevelSources;
+        return sourcesMoving(m_topLevelSources, moved, targetIndex, sources);
+    }
+    /** As sources(moved, targetIndex, sources), over a top-level order of the caller's (a view may show more rows there). */
+    QList<SourcePointer> sourcesMoving(QList<SourcePointer> order, const SourcePointer &moved, qsizetype targetIndex, const QList<SourcePointer> &sources) const
+    {
         const qsizetype oldIndex = order.indexOf(moved);
         if (!moved || oldIndex < 0)
             return sources;

@@ -42,6 +42,28 @@ QSizeF CellRenderer::cellSize(const QVariant &value, const QFont &font, double w
     return {0, QFontMetricsF(font).height()};
 }
 
+QString CellRenderer::accessibleText(const QVariant &value) const
+{
+    return value.toString();
+}
+
+QString TextCellRenderer::accessibleText(const QVariant &value) const
+{
+    return textOf(value);
+}
+
+QString HTMLCellRenderer::accessibleText(const QVariant &value) const
+{
+    QTextDocument document;
+    document.setHtml(value.toString());
+    return document.toPlainText();
+}
+
+QString ImageTextCellRenderer::accessibleText(const QVariant &value) const
+{
+    return value.value<ImageText>().text;
+}
+
 TextCellRenderer::TextCellRenderer(Qt::Alignment alignment)
     : m_alignment(alignment)
 {

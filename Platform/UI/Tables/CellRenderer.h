@@ -38,6 +38,8 @@ public:
     virtual void draw(QPainter &painter, const QRectF &rect, const QVariant &value, const CellRenderState &state) const = 0;
     /** The natural size of \a value; the height for a given \a width when wrapping. */
     virtual QSizeF cellSize(const QVariant &value, const QFont &font, double width) const;
+    /** What a screen reader reads for \a value: the value as text unless the renderer knows better. */
+    virtual QString accessibleText(const QVariant &value) const;
     /** The font the renderer uses when the table does not give one; none by default. */
     virtual void setFont(const QFont &font) { m_font = font; }
     QFont font() const { return m_font; }
@@ -55,6 +57,7 @@ public:
     explicit TextCellRenderer(Qt::Alignment alignment = Qt::AlignLeft);
     void draw(QPainter &painter, const QRectF &rect, const QVariant &value, const CellRenderState &state) const override;
     QSizeF cellSize(const QVariant &value, const QFont &font, double width) const override;
+    QString accessibleText(const QVariant &value) const override;
     void setFont(const QFont &font) override;
 
 private:
@@ -70,6 +73,7 @@ class PLATFORMUI_EXPORT HTMLCellRenderer : public CellRenderer
 public:
     void draw(QPainter &painter, const QRectF &rect, const QVariant &value, const CellRenderState &state) const override;
     QSizeF cellSize(const QVariant &value, const QFont &font, double width) const override;
+    QString accessibleText(const QVariant &value) const override;
 };
 
 /** A value for ImageTextCellRenderer: an image beside a text. */
@@ -85,6 +89,7 @@ class PLATFORMUI_EXPORT ImageTextCellRenderer : public CellRenderer
 public:
     void draw(QPainter &painter, const QRectF &rect, const QVariant &value, const CellRenderState &state) const override;
     QSizeF cellSize(const QVariant &value, const QFont &font, double width) const override;
+    QString accessibleText(const QVariant &value) const override;
 };
 
 } // namespace platform

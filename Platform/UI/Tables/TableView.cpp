@@ -85,9 +85,18 @@ int TableModel::columnCount(const QModelIndex &parent) const
 
 QVariant TableModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid())
         return {};
-    return m_table->valueForCell(m_table->m_columns.at(index.column()).get(), index.row());
+    TableColumn *column = m_table->m_columns.at(index.column()).get();
+    if (role == Qt::AccessibleTextRole) {
+        // Rows are painted from values of any type: the cell's renderer says what a screen reader reads.
+        const QVariant value = m_table->valueForCell(column, index.row());
+        const std::shared_ptr<CellRenderer> renderer = m_table->rendererForCell(column, index.row());
+        return renderer ? renderer->accessibleText(value) : value.toString();
+    }
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    return m_table->valueForCell(column, index.row());
 }
 
 bool TableModel::setData(const QModelIndex &index, const QVariant &value, int role)

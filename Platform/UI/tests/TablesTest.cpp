@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -223,6 +224,24 @@ TEST_F(TableFixture, RowsArePaintedByTheirRenderers)
     EXPECT_EQ(pixel(130, 36 + 9), QColor(Qt::green)) << "the renderer knows the row is selected";
     // The intercell spacing is left between rows.
     EXPECT_NE(pixel(180, 18), QColor(Qt::red));
+}
+
+// Rows are painted, not made of widgets: what a screen reader reads of a cell comes from its renderer.
+TEST_F(TableFixture, ScreenReadersReadEachCellAsItsRendererTellsIt)
+{
+    rows.names[1] = u"<b>Bold</b> words"_s;
+    table.tableColumnWithIdentifier(u"value"_s)->setDataCell(std::make_shared<HTMLCellRenderer>());
+    table.reloadData();
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&table);
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->tableInterface(), nullptr);
+    const auto cellText = [&](int row, int column) {
+        QAccessibleInterface *cell = accessible->tableInterface()->cellAt(row, column);
+        return cell ? cell->text(QAccessible::Name) : u"(no cell)"_s;
+    };
+    EXPECT_EQ(cellText(1, 0), u"name:<b>Bold</b> words"_s) << "plain text is read as it stands";
+    EXPECT_EQ(cellText(1, 1), u"value:Bold words"_s) << "marked-up text is read without its markup";
+    EXPECT_EQ(cellText(0, 1), u"value:Row 0"_s);
 }
 
 TEST_F(TableFixture, ClicksSendTheActionAndDoubleClicksTheDoubleAction)

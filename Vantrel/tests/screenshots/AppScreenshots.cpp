@@ -1,12 +1,14 @@
 // The program's own windows photographed on a real display (scripts/screenshots runs it under Xvfb): the
-// "Updating Puzzle Library" alert part-way through bringing over an earlier library, and the about box opened
-// from the menu in the light and the dark appearance. The start-up is the program's own (VantrelApp and its
+// "Updating Puzzle Library" alert part-way through bringing over an earlier library, the about box opened
+// from the menu in the light and the dark appearance, and the question Open as New asks before it clears a puzzle
+// that holds entries. The start-up is the program's own (VantrelApp and its
 // delegate, with the web windows installed) on a home of its own.
 
 #include <tests/support/ScreenshotSupport.h>
 #include <tests/support/UserFolders.h>
 
 #include <Vantrel/App/AppDelegate.h>
+#include <Vantrel/App/PuzzleDocumentController.h>
 #include <Vantrel/App/VantrelApp.h>
 #include <Vantrel/App/VantrelMainMenu.h>
 
@@ -20,6 +22,8 @@
 #include <Platform/UI/Responders/ActionBinding.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -84,15 +88,6 @@ private:
     bool m_scheduled = false;
 };
 
-QAction *menuItem(const QString &menu, const QString &action)
-{
-    if (QMenu *top = vantrelTopLevelMenu(menu))
-        for (QAction *item : top->actions())
-            if (platform::itemAction(item) == action)
-                return item;
-    return nullptr;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -122,7 +117,7 @@ int main(int argc, char **argv)
 
     // Will-finish-launching builds the menu and the about box; the open panel of a plain launch is left out.
     delegate.applicationWillFinishLaunching();
-    QAction *about = menuItem(u"Vantrel"_s, u"orderFrontStandardAboutPanel:"_s);
+    QAction *about = vantrelMenuItem(u"Vantrel"_s, u"orderFrontStandardAboutPanel:"_s);
     auto *controller = dynamic_cast<KTAboutBoxController *>(delegate.aboutBoxController());
     if (!about || !controller) {
         std::printf("FAILED no about box\n");
@@ -140,6 +135,32 @@ int main(int argc, char **argv)
         ok &= vantrel::test::saveWindowShot(window, folder, u"about-box-%1@%2x.png"_s.arg(QString::fromLatin1(name), scale));
         window->close();
         QTest::qWait(200);
+    }
+
+    // Open as New with a solved puzzle: the question shows, is photographed and is answered Cancel.
+    ktSetDefaultAppearanceStyle(KTUserInterfaceAppearanceStyle::light);
+    const QString solved = home.filePath(u"Solved Puzzle.puz"_s);
+    if (!QFile::copy(QStringLiteral(VANTREL_FIXTURES_DIR "/puz/kotwords__test-solved.puz"), solved)) {
+        std::printf("SKIPPED the Open as New question: no fixtures\n");
+        return ok ? 0 : 1;
+    }
+    bool asked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *question = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!question || !question->isVisible() || asked)
+            return;
+        asked = true;
+        QTest::qWait(800);
+        ok &= vantrel::test::saveWindowShot(question, folder, u"open-as-new-question@%1x.png"_s.arg(scale));
+        question->reject();
+    });
+    poll.start(100);
+    app.documentController()->openAsNew({QUrl::fromLocalFile(solved)});
+    poll.stop();
+    if (!asked) {
+        std::printf("FAILED Open as New did not ask before clearing a solved puzzle\n");
+        ok = false;
     }
     return ok ? 0 : 1;
 }
