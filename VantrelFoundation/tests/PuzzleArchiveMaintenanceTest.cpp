@@ -151,7 +151,7 @@ TEST_F(MaintenancePass, APuzzleFiledBeforeThePassReachesItsFolderKeepsItsName)
         settle();
 
         const KTCalendarDate day(noonOf(2026, 3, 16).secondsSinceReferenceDate);
-        EXPECT_EQ(archive->puzzleURL(*source, day), url) << files(u"Daily"_s).join(u", "_s).toStdString();
+        ASSERT_EQ(archive->puzzleURL(*source, day), url) << files(u"Daily"_s).join(u", "_s).toStdString();
         const auto filed = CrosswordPuzzle::fromLocalURL(*url);
         EXPECT_EQ(filed->contentHash(), puzzle->contentHash());
         EXPECT_EQ(filed->publicationDate(), puzzle->publicationDate());
