@@ -26,7 +26,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDirIterator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -244,15 +243,6 @@ TEST_F(WelcomeCalendarTest, ChoosingADayPuzzleOpensThatSourcesPuzzleAndEndsTheWi
     EXPECT_EQ(opened[1], std::pair(u"Beta"_s, tuesday17.dayOfCommonEra()));
 }
 
-std::string QDirListing(const QString &path)
-{
-    std::string out;
-    QDirIterator it(path, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out += it.next().toStdString() + "\n";
-    return out;
-}
-
 TEST_F(WelcomeCalendarTest, OpeningADayOfTheLibraryOpensItsPuzzleFileInAWindow)
 {
     VANTREL_REQUIRE_FIXTURES(fixtures);
@@ -261,12 +251,6 @@ TEST_F(WelcomeCalendarTest, OpeningADayOfTheLibraryOpensItsPuzzleFileInAWindow)
     auto interaction = std::make_shared<vantrel::test::ScriptedDocumentInteraction>();
     documents.setInteraction(interaction);
     documents.setAutosaveFolder(m_dir.filePath(u"Autosave"_s));
-    // Under a heavily loaded machine the filing above has been seen to name Beta's file with the wrong year
-    // ("Beta (3-16-20)" for 16 March 2026, while Alpha's file of the same day is right), so the library cannot
-    // find it. That fault is open; until it is mended, the case is skipped when it shows rather than left to
-    // offer a download in a modal alert nobody answers here.
-    if (!archive->puzzleURL(*beta, monday16))
-        GTEST_SKIP() << "known open fault: the day's file was filed under another name:\n" << QDirListing(m_dir.filePath(u"Library"_s));
     ASSERT_TRUE(WelcomePuzzleServices::openPuzzle(beta, monday16, archive.get()));
     const auto opened = documents.documents();
     ASSERT_EQ(opened.size(), 1);

@@ -238,8 +238,17 @@ public:
     void setIndexMergeHookForTesting(std::function<void()> hook);
     /** One background indexing pass, on the calling thread. */
     void runBackgroundIndexingPass();
+    /** The maintenance number of a source folder whose one-time repairs have all run. */
+    static constexpr qint64 latestMaintenanceVersion = 2;
     /** The one-time maintenance pass over every source folder, on the calling thread. */
     void runMaintenancePass();
+    /**
+     * Runs the one-time repairs of the source's folder that its maintenance number says are due, inside one
+     * exclusive access, and records the new number. \throws the errors of exclusive access.
+     */
+    void maintainSourceFolder(const PuzzleSource &source);
+    /** maintainSourceFolder() unless the cached number says the folder is up to date; filing calls it first. */
+    void maintainSourceFolderIfNeeded(const PuzzleSource &source);
     /** Renames the folder's files whose publication date is written wrongly into their names; returns how many moved. */
     int applyPublishDateCorrections(const QString &folderName);
     /** Renames user puzzles named in the earlier day-first form; returns how many moved. */

@@ -66,6 +66,8 @@ QUrl PuzzleArchive::fileSaveBody(const PuzzleData &puzzleData, const QUrl &libra
     if (!puzzleData.puzzleSource)
         throw PuzzleArchiveError(PuzzleArchiveError::Case::invalidConfiguration);
     const PuzzleSource &source = *puzzleData.puzzleSource;
+    // The folder's one-time repairs of earlier versions' files run before this file is there to be taken for one.
+    maintainSourceFolderIfNeeded(source);
     const QUrl folder = sourceFolderURL(source.sourceName(), libraryFolder, true);
 
     // The bytes to write, and the puzzle they hold. Native bytes are written unchanged, but only when they

@@ -573,12 +573,34 @@ void PuzzleArchive::startMaintenancePass()
 
 void PuzzleArchive::runMaintenancePass()
 {
-    static const QString legacyUserPuzzlePattern
-        = u"^User Puzzle \\(Downloaded (\\d{2})-(\\d{2})-(\\d{4}) at (\\d{2})-(\\d{2})-(\\d{2})-(\\d{4})\\)\\.vantrel$"_s;
     const QList<std::shared_ptr<PuzzleSource>> sources = onStateQueue([&] { return m_puzzleSources.values(); });
     for (const std::shared_ptr<PuzzleSource> &source : sources) {
-        const QString folderName = source->sourceName();
-        const bool unsorted = source->uniqueIdentifier() == PuzzleSource::unsortedPuzzleSourceUniqueID;
+        try {
+            maintainSourceFolder(*source);
+        } catch (...) {
+            // No exclusive access in time: the folder is maintained by its next filing or the next launch.
+        }
+    }
+}
+
+void PuzzleArchive::maintainSourceFolderIfNeeded(const PuzzleSource &source)
+{
+    if (cachedMaintenanceVersion(source.sourceName()) < latestMaintenanceVersion)
+        maintainSourceFolder(source);
+}
+
+void PuzzleArchive::maintainSourceFolder(const PuzzleSource &source)
+{
+    static const QString legacyUserPuzzlePattern
+        = u"^User Puzzle \\(Downloaded (\\d{2})-(\\d{2})-(\\d{4}) at (\\d{2})-(\\d{2})-(\\d{2})-(\\d{4})\\)\\.vantrel$"_s;
+    // The repairs guess at the names and twins earlier versions left, so they must never see a file this
+    // version filed: its name is right by construction, yet a guess can disagree with it (a puzzle whose
+    // copyright year is not the year of the day it was filed for). The version is read and the repairs run
+    // in one exclusive access, and filing brings the folder up to date in its own before it writes, so
+    // whichever comes first, the repairs only ever see the files that were there before.
+    performWithExclusiveAccess(timeout, [&](const QUrl &, const QUrl &) {
+        const QString folderName = source.sourceName();
+        const bool unsorted = source.uniqueIdentifier() == PuzzleSource::unsortedPuzzleSourceUniqueID;
         qint64 version = 0;
         if (const auto metadata = readMetadataQuietly(folderName)) {
             version = metadata->lastMaintenanceUpdate;
@@ -587,7 +609,7 @@ void PuzzleArchive::runMaintenancePass()
         const auto storeRebuilt = [&](const std::optional<platform::TimeZone> &zone) {
             try {
                 const PuzzleIndex index = rebuildPuzzleIndex(folderName, zone, std::nullopt);
-                onStateQueue([&] { m_cachedPuzzleInfos.insert(source->uniqueIdentifier(), index); });
+                onStateQueue([&] { m_cachedPuzzleInfos.insert(source.uniqueIdentifier(), index); });
                 quietly(*this, [&] { writeMetadataFile(folderName, index, m_localSolvingFolder); });
             } catch (...) {
             }
@@ -595,7 +617,7 @@ void PuzzleArchive::runMaintenancePass()
         const auto record = [&](qint64 number) {
             setCachedMaintenanceVersion(folderName, number);
             try {
-                if (const auto index = cachedIndex(source->uniqueIdentifier()))
+                if (const auto index = cachedIndex(source.uniqueIdentifier()))
                     quietly(*this, [&] {
                         sourceFolderURL(folderName, m_localSolvingFolder, true);
                         writeMetadataFile(folderName, *index, m_localSolvingFolder);
@@ -619,13 +641,13 @@ void PuzzleArchive::runMaintenancePass()
             bool retired = false;
             if (!unsorted) {
                 try {
-                    retired = retireAcrossLiteTwins(folderName, source->publicationTimeZone());
+                    retired = retireAcrossLiteTwins(folderName, source.publicationTimeZone());
                 } catch (...) {
                 }
             }
             if (retired)
-                storeRebuilt(source->publicationTimeZone());
+                storeRebuilt(source.publicationTimeZone());
             record(2);
         }
-    }
+    });
 }

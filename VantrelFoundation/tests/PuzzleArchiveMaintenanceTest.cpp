@@ -122,6 +122,47 @@ TEST_F(MaintenancePass, AFolderAtTheLatestVersionIsLeftAlone)
     EXPECT_EQ(files(u"Daily"_s).filter(u".vantrel"_s), QStringList {u"Daily (1-5-26).vantrel"_s});
 }
 
+// The pass runs in the background after the archive is made, so a puzzle may be filed into a folder before the
+// pass reaches it. Its repairs are guesses about names earlier versions wrote; a filed puzzle whose copyright
+// year is not the year of its day (an old puzzle filed for today) once lost its name's year to them, and with
+// it the day's file.
+TEST_F(MaintenancePass, APuzzleFiledBeforeThePassReachesItsFolderKeepsItsName)
+{
+    struct Case
+    {
+        const char *label;
+        bool legacyFile;
+    };
+    for (const Case &c : {Case {"a new folder", false}, Case {"a folder an earlier version wrote", true}}) {
+        SCOPED_TRACE(c.label);
+        QDir(folderPath(u"Daily"_s)).removeRecursively();
+        if (c.legacyFile)
+            put(u"Daily/Daily (1-5-26).vantrel"_s, titled(u"Daily, January 6, 2026"_s, u"AAAA"_s));
+        const auto source = daily();
+        // The pass is held back until the puzzle is filed.
+        const auto archive = PuzzleArchive::make<PuzzleArchiveTesting::RecordingArchive>(libraryURL(), {source});
+        const auto puzzle = smallPuzzle(u"Keep The Change"_s, 2020, 3, 29, u"WXYZ"_s);
+        puzzle->setCopyright(u"\u00A9 2020 Tester"_s);
+        const auto url = archive->savePuzzle(PuzzleData(source, nativeBytes(*puzzle), CrosswordFormat::vantrel, noonOf(2026, 3, 16)));
+        ASSERT_TRUE(url);
+        ASSERT_EQ(url->fileName(), u"Daily (3-16-26).vantrel"_s);
+
+        archive->runMaintenancePass();
+        settle();
+
+        const KTCalendarDate day(noonOf(2026, 3, 16).secondsSinceReferenceDate);
+        ASSERT_EQ(archive->puzzleURL(*source, day), url) << files(u"Daily"_s).join(u", "_s).toStdString();
+        const auto filed = CrosswordPuzzle::fromLocalURL(*url);
+        EXPECT_EQ(filed->contentHash(), puzzle->contentHash());
+        EXPECT_EQ(filed->publicationDate(), puzzle->publicationDate());
+        if (c.legacyFile) {
+            EXPECT_EQ(titleOf(u"Daily/Daily (1-6-26).vantrel"_s), u"Daily, January 6, 2026"_s) << "the earlier file is still repaired";
+        }
+        EXPECT_EQ(files(u"Daily"_s).filter(u".vantrel"_s).size(), c.legacyFile ? 2 : 1) << files(u"Daily"_s).join(u", "_s).toStdString();
+        EXPECT_EQ(SourceFolderMetadata::decode(readBytes(folderPath(u"Daily/Metadata.json"_s))).lastMaintenanceUpdate, PuzzleArchive::latestMaintenanceVersion);
+    }
+}
+
 TEST_F(MaintenancePass, BackgroundIndexingFindsFilesAddedByHand)
 {
     const auto source = daily();
