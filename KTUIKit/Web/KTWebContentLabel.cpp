@@ -16,6 +16,7 @@
 #include <QColorSpace>
 
 #include <QMouseEvent>
+#include <QQuickWidget>
 #include <QPointer>
 #include <QRegularExpression>
 #include <algorithm>
@@ -50,6 +51,11 @@ KTWebContentLabel::KTWebContentLabel(const QRect &frame, QWidget *parent)
 {
     m_contentArea->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     m_contentArea->setFocusPolicy(Qt::NoFocus);
+    // The web view draws through a texture, which the window must be made for: a window already on the screen
+    // would be made again when the view arrives, and flash. This hidden stand-in of that kind, never drawn,
+    // tells the window from the start.
+    auto *textureStandIn = new QQuickWidget(m_contentArea);
+    textureStandIn->hide();
     m_heightConstraint
         = platform::LayoutConstraint::create(m_contentArea, platform::LayoutAttribute::Height, platform::LayoutRelation::Equal, double(frame.height()));
     m_widthConstraint

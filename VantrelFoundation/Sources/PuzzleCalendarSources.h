@@ -66,7 +66,7 @@ struct PuzzleCalendarSources
      * source(date, archive) answered from facts already read: \a facts gives the archive's
      * PuzzleArchive::CalendarDayFacts of a source for `date` (a calendar reads them a span of days at a time).
      */
-    template<typename Facts>
+    template<typename Facts, typename = std::enable_if_t<std::is_invocable_v<Facts &, const std::shared_ptr<Source> &, const KTCalendarDate &>>>
     std::shared_ptr<Source> source(const KTCalendarDate &date, Facts &&facts) const
     {
         return sourceOfDay(

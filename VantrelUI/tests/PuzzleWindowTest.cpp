@@ -319,24 +319,27 @@ TEST_F(PuzzleWindowTest, ClueListsAndCurrentClueFollowTheSelection)
     EXPECT_TRUE(window.downCluesTableView()->highlightsSelectedClue());
 }
 
-/** Calls its function at every paint of the widget it filters. */
+/** Calls its function at every paint of a widget in \a window while it lives (it watches the application). */
 class PaintSpy : public QObject
 {
 public:
-    explicit PaintSpy(std::function<void()> onPaint)
-        : m_onPaint(std::move(onPaint))
+    PaintSpy(QWidget *window, std::function<void()> onPaint)
+        : m_window(window)
+        , m_onPaint(std::move(onPaint))
     {
+        QCoreApplication::instance()->installEventFilter(this);
     }
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint && watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == m_window)
             m_onPaint();
         return false;
     }
 
 private:
+    QWidget *m_window;
     std::function<void()> m_onPaint;
 };
 
@@ -353,15 +356,15 @@ TEST_F(PuzzleWindowTest, TheWindowPaintsBeforeItsCurrentClueStartsTheWebEngineAn
     EXPECT_EQ(clue->webView(), nullptr) << "the window is not shown, yet its clue started the web engine";
 
     std::optional<bool> webViewAtFirstPaint;
-    PaintSpy spy([&] {
-        if (!webViewAtFirstPaint)
-            webViewAtFirstPaint = clue->webView() != nullptr;
-    });
-    window.window()->installEventFilter(&spy);
-    window.showWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return webViewAtFirstPaint.has_value(); }));
+    {
+        PaintSpy spy(window.window(), [&] {
+            if (!webViewAtFirstPaint)
+                webViewAtFirstPaint = clue->webView() != nullptr;
+        });
+        window.showWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return webViewAtFirstPaint.has_value(); }));
+    }
     EXPECT_FALSE(*webViewAtFirstPaint) << "the window waited for the web engine before it painted";
-    window.window()->removeEventFilter(&spy);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return clue->plainTextString().contains(u"Across"_s); }, 30000)) << clue->plainTextString().toStdString();
     EXPECT_NE(clue->webView(), nullptr);
