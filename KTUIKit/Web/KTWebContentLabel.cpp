@@ -16,8 +16,8 @@
 #include <QColorSpace>
 
 #include <QMouseEvent>
-#include <QQuickWidget>
 #include <QPointer>
+#include <QQuickWidget>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
