@@ -12,7 +12,8 @@
 #include <VantrelFoundation/Document/CrosswordPuzzleDocument.h>
 #include <VantrelFoundation/Model/CrosswordPuzzle.h>
 #include <VantrelFoundation/Sources/PuzzleSource.h>
-#include <VantrelUI/Document/ImportedPuzzlesSource.h>
+#include <VantrelUI/Sources/PuzzleAggregator.h>
+#include <VantrelUI/Sources/PuzzleSourceUI.h>
 
 #include <Platform/Core/Dates/Date.h>
 #include <Platform/Core/Defaults/UserDefaults.h>
@@ -87,6 +88,9 @@ QProcessEnvironment environmentFor(const QString &root)
     return environment;
 }
 
+/** How many daily sources the generated library spreads its puzzles over. */
+constexpr int GeneratedSourceCount = 25;
+
 /**
  * The child that files the library: run as this program with --generate <count> in the home's environment, so
  * the library API and the user defaults it writes are the home's from the first use on.
@@ -94,26 +98,40 @@ QProcessEnvironment environmentFor(const QString &root)
 int generateLibrary(int puzzleCount)
 {
     // The library as the program makes it: a finished first start (the one-time import of an empty folder and
-    // the repairs), then the puzzles filed one by one under Imported Puzzles.
-    const auto archive = PuzzleArchive::make(PuzzleLibraryLayout::defaultLibraryFolder(), {});
+    // the repairs), then the puzzles filed one by one through the archive, one a day back from today in each of
+    // a set of daily sources the saved source list names (after the shipped ones). Filing a puzzle rewrites its
+    // folder's whole index, so one folder of 10,000 would take the better part of an hour to fill; a few
+    // hundred a folder take a minute or two, and the program starts over the same number of puzzles.
+    QList<std::shared_ptr<PuzzleSource>> sources;
+    for (int index = 0; index < GeneratedSourceCount; ++index) {
+        const QString name = u"Generated Daily "_s + QString::number(index + 1).rightJustified(2, u'0');
+        sources.append(PuzzleSourceUI::puzzleSourceWithName(
+            name, u"https://puzzles.example/generated-"_s + QString::number(index + 1) + u"/%Y%m%d.puz"_s, PuzzleSource::EveryDay));
+    }
+    const auto archive = PuzzleArchive::make(PuzzleLibraryLayout::defaultLibraryFolder(), sources);
     archive->activateDatabase();
     settle();
-    const auto source = PuzzleSource::puzzleSourceWithPropertyListDictionary(importedPuzzlesSourceDictionary());
-    const platform::Date date = platform::Date::now();
-    for (int number = 0; number < puzzleCount; ++number)
-        if (!archive->savePuzzle(PuzzleData(source, smallPuzzleBytes(number), CrosswordFormat::vantrel, date)))
+    const platform::Date today = platform::Date::now();
+    for (int number = 0; number < puzzleCount; ++number) {
+        const platform::Date date = today.addingSeconds(-double(number / GeneratedSourceCount) * 86400.0);
+        if (!archive->savePuzzle(PuzzleData(sources.at(number % GeneratedSourceCount), smallPuzzleBytes(number), CrosswordFormat::vantrel, date)))
             return 1;
+    }
     settle();
     const auto database = archive->puzzleDatabase();
     if (!database || database->allPuzzles().size() != qsizetype(puzzleCount))
         return 1;
+    QVariantList list = PuzzleAggregator::defaultPuzzleSourceDicts();
+    for (const auto &source : std::as_const(sources))
+        list.append(source->propertyListDictionaryForPersisting());
+    platform::UserDefaults::standard().setValue(u"PuzzleSources"_s, list);
     return platform::UserDefaults::standard().synchronize() ? 0 : 1;
 }
 
 /**
- * The home with a library of \a puzzleCount puzzles. Filing one puzzle rewrites its folder's index, so filing
- * 10,000 takes many minutes: the home is kept beside this program ("ProgramStartHomes/library-<count>") and
- * made again only when it was never finished ("complete" is written last).
+ * The home with a library of \a puzzleCount puzzles. Filing 10,000 takes a minute or two: the home is kept beside
+ * this program ("ProgramStartHomes/library-<count>") and made again only when it was never finished ("complete"
+ * is written last).
  */
 ProgramHome &programHome(int puzzleCount)
 {

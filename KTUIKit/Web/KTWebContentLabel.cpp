@@ -17,6 +17,7 @@
 
 #include <QMouseEvent>
 #include <QPointer>
+#include <QQuickWidget>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -44,9 +45,49 @@ KTWebContentLabel::KTWebContentLabel(QWidget *parent)
 KTWebContentLabel::KTWebContentLabel(const QRect &frame, QWidget *parent)
     : QWidget(parent)
     , m_font(QFont(QString(), 9))
+    , m_contentArea(new QWidget(this))
     , m_labelColor(platform::Color::system(platform::Color::SystemColor::ControlText))
     , m_selectedLabelColor(platform::Color::white())
 {
+    m_contentArea->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    m_contentArea->setFocusPolicy(Qt::NoFocus);
+    // The web view draws through a texture, which the window must be made for: a window already on the screen
+    // would be made again when the view arrives, and flash. This hidden stand-in of that kind, never drawn,
+    // tells the window from the start.
+    auto *textureStandIn = new QQuickWidget(m_contentArea);
+    textureStandIn->hide();
+    m_heightConstraint
+        = platform::LayoutConstraint::create(m_contentArea, platform::LayoutAttribute::Height, platform::LayoutRelation::Equal, double(frame.height()));
+    m_widthConstraint
+        = platform::LayoutConstraint::create(m_contentArea, platform::LayoutAttribute::Width, platform::LayoutRelation::Equal, double(frame.width()));
+    setGeometry(frame);
+    m_contentArea->setGeometry(0, topPadding, width(), std::max(0, height() - topPadding - bottomPadding));
+
+    QPointer<KTWebContentLabel> self(this);
+    m_appearanceObserver = platform::NotificationCenter::defaultCenter().addMainThreadObserver(
+        platform::Appearance::EffectiveAppearanceDidChangeNotification, nullptr, [self](const platform::Notification &) {
+            if (self)
+                self->reloadPage();
+        });
+    setFocusPolicy(Qt::NoFocus);
+
+    // A label placed in a window by then waits for its first paint; one on its own has no paint to wait for.
+    platform::MainQueue::async([self] {
+        if (self && !self->parentWidget())
+            self->makeWebView();
+    });
+}
+
+KTWebContentLabel::~KTWebContentLabel()
+{
+    if (m_pendingUpdateWorkItem)
+        m_pendingUpdateWorkItem->cancel();
+}
+
+void KTWebContentLabel::makeWebView()
+{
+    if (m_webView)
+        return;
     using platform::WebViewConfiguration;
     WebViewConfiguration configuration;
     // The page shows data: its own scripts never run, and only the kit's scripts (isolated) reach the handlers.
@@ -66,12 +107,12 @@ KTWebContentLabel::KTWebContentLabel(const QRect &frame, QWidget *parent)
         WebViewConfiguration::userScript(u"ktLabelSmartening"_s, ktWebResourceText(u"labelSmartening.js"_s), QWebEngineScript::DocumentCreation));
     configuration.addUserScript(WebViewConfiguration::userScript(u"ktLabelMain"_s, ktWebResourceText(u"labelMain.js"_s), QWebEngineScript::DocumentCreation));
 
-    m_webView = new KTWebContentLabelWebView(configuration, this);
-    m_heightConstraint
-        = platform::LayoutConstraint::create(m_webView, platform::LayoutAttribute::Height, platform::LayoutRelation::Equal, double(frame.height()));
-    m_widthConstraint = platform::LayoutConstraint::create(m_webView, platform::LayoutAttribute::Width, platform::LayoutRelation::Equal, double(frame.width()));
-    setGeometry(frame);
+    m_webView = new KTWebContentLabelWebView(configuration, m_contentArea);
+    m_webView->setGeometry(m_contentArea->rect());
     m_webView->setScrollEnabled(false);
+    // A child made after its parent was shown stays hidden until shown; it shows with the area (the fade-in
+    // keeps the area hidden until the first content).
+    m_webView->show();
     connect(m_webView, &QWebEngineView::loadFinished, this, [this](bool) {
         m_didFinishLoading = true;
         setNeedsContentUpdate();
@@ -81,27 +122,27 @@ KTWebContentLabel::KTWebContentLabel(const QRect &frame, QWidget *parent)
     // The colours of the content are written into the page: an appearance change loads it again.
     connect(m_webView, &KTAppearanceSensitiveWKWebView::effectiveAppearanceChanged, this, &KTWebContentLabel::reloadPage);
     reloadPage();
-    m_webView->setGeometry(0, topPadding, width(), std::max(0, height() - topPadding - bottomPadding));
-
-    QPointer<KTWebContentLabel> self(this);
-    m_appearanceObserver = platform::NotificationCenter::defaultCenter().addMainThreadObserver(
-        platform::Appearance::EffectiveAppearanceDidChangeNotification, nullptr, [self](const platform::Notification &) {
-            if (self)
-                self->reloadPage();
-        });
-    setFocusPolicy(Qt::NoFocus);
 }
 
-KTWebContentLabel::~KTWebContentLabel()
+void KTWebContentLabel::makeWebViewLater()
 {
-    if (m_pendingUpdateWorkItem)
-        m_pendingUpdateWorkItem->cancel();
+    if (m_webView || m_webViewRequested)
+        return;
+    m_webViewRequested = true;
+    QPointer<KTWebContentLabel> self(this);
+    platform::MainQueue::async([self] {
+        if (self)
+            self->makeWebView();
+    });
 }
 
 void KTWebContentLabel::prepareLabel()
 {
-    if (!preparedSlot())
-        preparedSlot() = new KTWebContentLabel(QRect());
+    if (!preparedSlot()) {
+        auto *label = new KTWebContentLabel(QRect());
+        label->makeWebView();
+        preparedSlot() = label;
+    }
 }
 
 KTWebContentLabel *KTWebContentLabel::preparedLabel()
@@ -172,6 +213,8 @@ double KTWebContentLabel::effectiveMaxFontSize() const
 void KTWebContentLabel::setMinFontSize(std::optional<double> size)
 {
     m_minFontSize = size;
+    if (!m_webView)
+        return; // the first update brings the size
     // The page re-fits from its largest size down to the new minimum (a search starting at the minimum itself
     // could only ever give the minimum).
     m_webView->page()->runJavaScript(
@@ -181,6 +224,8 @@ void KTWebContentLabel::setMinFontSize(std::optional<double> size)
 void KTWebContentLabel::setMaxFontSize(std::optional<double> size)
 {
     m_maxFontSize = size;
+    if (!m_webView)
+        return;
     m_webView->page()->runJavaScript(u"adjustFontSize(null, %1);"_s.arg(scriptNumber(effectiveMaxFontSize())), QWebEngineScript::ApplicationWorld);
 }
 
@@ -202,7 +247,7 @@ void KTWebContentLabel::setFadesInFirstContent(bool fades)
 {
     m_fadesInFirstContent = fades;
     if (!m_hasShownContent)
-        m_webView->setVisible(!fades);
+        m_contentArea->setVisible(!fades);
 }
 
 void KTWebContentLabel::setAutosizesToFitContent(bool autosizes)
@@ -220,7 +265,7 @@ void KTWebContentLabel::revealContentIfNeeded()
         return;
     m_hasShownContent = true;
     if (m_fadesInFirstContent)
-        m_webView->setVisible(true);
+        m_contentArea->setVisible(true);
 }
 
 void KTWebContentLabel::reloadPage()
@@ -230,7 +275,8 @@ void KTWebContentLabel::reloadPage()
         m_pendingUpdateWorkItem.reset();
     }
     m_didFinishLoading = false;
-    m_webView->setHtml(pageHTML(), QUrl());
+    if (m_webView)
+        m_webView->setHtml(pageHTML(), QUrl());
 }
 
 void KTWebContentLabel::setNeedsContentUpdate()
@@ -287,7 +333,7 @@ QString KTWebContentLabel::contentUpdateScript() const
 
 void KTWebContentLabel::performContentUpdate()
 {
-    if (!m_didFinishLoading)
+    if (!m_didFinishLoading || !m_webView)
         return;
     const QSizeF keptSize = size();
     QPointer<KTWebContentLabel> self(this);
@@ -336,6 +382,8 @@ void KTWebContentLabel::applyUpdateResult(const QVariantMap &result, QSizeF kept
 
 void KTWebContentLabel::requestExcludedBandMove(bool animated)
 {
+    if (!m_webView)
+        return;
     const QString script = "return moveExcludedBand("_L1 + bandScript(m_excludedBand) + ", "_L1 + (m_autosizesToFitContent ? "false"_L1 : "true"_L1) + ", "_L1
         + (animated ? "true"_L1 : "false"_L1) + ");"_L1;
     QPointer<KTWebContentLabel> self(this);
@@ -364,7 +412,9 @@ void KTWebContentLabel::updateContentBounds(const QVariantMap &result)
 void KTWebContentLabel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_webView->setGeometry(0, topPadding, width(), std::max(0, height() - topPadding - bottomPadding));
+    m_contentArea->setGeometry(0, topPadding, width(), std::max(0, height() - topPadding - bottomPadding));
+    if (m_webView)
+        m_webView->setGeometry(m_contentArea->rect());
     setNeedsContentUpdate();
 }
 
@@ -374,10 +424,17 @@ void KTWebContentLabel::showEvent(QShowEvent *event)
     setNeedsContentUpdate();
 }
 
+void KTWebContentLabel::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    // The window is drawn without the web view; the engine starts once that picture has reached the screen.
+    makeWebViewLater();
+}
+
 void KTWebContentLabel::mousePressEvent(QMouseEvent *event)
 {
     // Only a Control-click reaches the page (its context menu); every other click goes to what lies behind.
-    if (event->modifiers() & Qt::ControlModifier) {
+    if ((event->modifiers() & Qt::ControlModifier) && m_webView) {
         m_webView->openContextMenu(event->globalPosition().toPoint());
         event->accept();
         return;

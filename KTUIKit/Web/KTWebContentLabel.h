@@ -26,6 +26,12 @@ class KTWebContentLabelWebView;
  * mode (the default) the page shrinks the font between a minimum and a maximum until the text fits; sized
  * to content, the label takes the size the page measures. The page's own scripts never run: the kit's
  * scripts work in an isolated world and the page forbids inline script. Main thread only.
+ *
+ * The web view is not made in the constructor: the first one starts the web engine, which holds the main thread
+ * for a fifth of a second, and a window shown in the turn its label was made would wait that long to appear. A
+ * label inside a window makes its view on the turn after the label first paints, so the window is on the screen
+ * first; a label on its own (no parent by the end of the turn it was made in) makes it on that next turn. Until
+ * then the label draws nothing, and every property set meanwhile reaches the page with its first update.
  */
 class KTUIKITWEB_EXPORT KTWebContentLabel : public QWidget
 {
@@ -37,7 +43,7 @@ public:
     explicit KTWebContentLabel(const QRect &frame, QWidget *parent = nullptr);
     ~KTWebContentLabel() override;
 
-    /** Builds a label ahead of need (its page loading), kept for preparedLabel(). */
+    /** Builds a label ahead of need (its web view made and its page loading at once), kept for preparedLabel(). */
     static void prepareLabel();
     /** The label built ahead, or a new one; the caller owns it. */
     static KTWebContentLabel *preparedLabel();
@@ -68,9 +74,11 @@ public:
     std::function<void()> contentBoundsDidChange() const { return m_contentBoundsDidChange; }
     void setContentBoundsDidChange(std::function<void()> block) { m_contentBoundsDidChange = std::move(block); }
 
+    /** The web view, or nullptr while the label has not made it yet (see the class description). */
     KTWebContentLabelWebView *webView() const { return m_webView; }
     bool didFinishLoading() const { return m_didFinishLoading; }
     bool hasShownContent() const { return m_hasShownContent; }
+    /** The width and height of the area the web view fills, which a label sized to content takes from its page. */
     const platform::LayoutConstraintPtr &widthConstraint() const { return m_widthConstraint; }
     const platform::LayoutConstraintPtr &heightConstraint() const { return m_heightConstraint; }
     /** The minimum and maximum font sizes the next update uses. */
@@ -102,9 +110,14 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    /** Makes the web view (once) and loads the page into it. */
+    void makeWebView();
+    /** Makes the web view on a later turn of the main queue, unless one is made or asked for already. */
+    void makeWebViewLater();
     void applyUpdateResult(const QVariantMap &result, QSizeF keptSize);
     QString bandScript(const std::optional<Band> &band) const;
 
@@ -119,7 +132,11 @@ private:
     bool m_hasShownContent = false;
     std::optional<QRectF> m_contentBounds;
     std::function<void()> m_contentBoundsDidChange;
+    // The area below the paddings that the web view fills: it carries the size constraints and the fade-in's
+    // visibility from the start, before the view exists.
+    QWidget *m_contentArea = nullptr;
     KTWebContentLabelWebView *m_webView = nullptr;
+    bool m_webViewRequested = false;
     bool m_didFinishLoading = false;
     platform::LayoutConstraintPtr m_heightConstraint;
     platform::LayoutConstraintPtr m_widthConstraint;

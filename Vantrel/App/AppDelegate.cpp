@@ -6,8 +6,8 @@
 #include "NetworkLogPresenter.h"
 #include "PuzzleDocumentController.h"
 #include "PuzzleOpeningActions.h"
-#include "SourcesMenu.h"
 #include "SoftwareUpdater.h"
+#include "SourcesMenu.h"
 #include "VantrelApp.h"
 #include "VantrelMainMenu.h"
 
@@ -37,6 +37,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMenu>
@@ -46,6 +47,8 @@
 #endif
 #include <QTimer>
 #include <QWidget>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -119,6 +122,49 @@ void leaveEventLoop()
 {
     QCoreApplication::exit(0);
 }
+
+/**
+ * Runs its work once, after a visible window of the application has first painted and the paint pass has ended
+ * (so the window is on the screen by then), and then goes. Owned by the application, whose events it watches
+ * until then.
+ */
+class AfterFirstWindowPaint : public QObject
+{
+public:
+    AfterFirstWindowPaint(QCoreApplication *application, std::function<void()> work)
+        : QObject(application)
+        , m_work(std::move(work))
+    {
+        application->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || m_painted || !watched->isWidgetType() || !static_cast<QWidget *>(watched)->window()->isVisible())
+            return false;
+        m_painted = true;
+        QCoreApplication::instance()->removeEventFilter(this);
+        // This is the pass's first paint event. A call queued now runs once the pass is over; queued from there,
+        // it also comes after what the window's views queued while painting (a clue label making its web view
+        // goes first, so the clue shows before the about box is built).
+        QPointer<AfterFirstWindowPaint> self(this);
+        platform::MainQueue::async([self] {
+            platform::MainQueue::async([self] {
+                if (!self)
+                    return;
+                const std::function<void()> work = std::move(self->m_work);
+                self->deleteLater();
+                work();
+            });
+        });
+        return false;
+    }
+
+private:
+    std::function<void()> m_work;
+    bool m_painted = false;
+};
 } // namespace
 
 AppDelegate::AppDelegate(QObject *parent)
@@ -159,7 +205,22 @@ void AppDelegate::applicationWillFinishLaunching()
     installNetworkLogMenuItem();
     if (VantrelApp *application = VantrelApp::shared())
         m_cloudSync->applicationWillFinishLaunching(application->launchBeganWithMigrationPending(), application->puzzleArchive());
+    m_launchDefersAboutBox = true;
     KTApplicationDelegate::applicationWillFinishLaunching();
+    m_launchDefersAboutBox = false;
+}
+
+void AppDelegate::createAboutBox()
+{
+    if (m_launchDefersAboutBox && QCoreApplication::instance()) {
+        QPointer<AppDelegate> self(this);
+        new AfterFirstWindowPaint(QCoreApplication::instance(), [self] {
+            if (self)
+                self->createAboutBox();
+        });
+        return;
+    }
+    KTApplicationDelegate::createAboutBox();
 }
 
 void AppDelegate::applicationDidFinishLaunching()

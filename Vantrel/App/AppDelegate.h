@@ -36,6 +36,13 @@ public:
     static AppDelegate *shared();
 
     void applicationWillFinishLaunching() override;
+    /**
+     * The kit makes the about box while the launch finishes, so that it opens at once later. Its credits are a
+     * web page, and the first web view starts the web engine, which holds the main thread for a fifth of a
+     * second or more: asked for by the launch, it is made on the turn after the first window has painted.
+     * Asked for otherwise (the menu, even before that paint), it is made at once.
+     */
+    void createAboutBox() override;
     void applicationDidFinishLaunching() override;
 
     /**
@@ -69,7 +76,6 @@ public:
     void setUserCancelledWelcomeWindow(bool cancelled) { m_userCancelledWelcomeWindow = cancelled; }
     /** The controller of the most recent welcome window (kept after it closes). */
     WelcomeWindowController *welcomeWindowController() const { return m_welcomeWindowController.get(); }
-
 
     enum class TerminateReply {
         TerminateCancel,
@@ -134,6 +140,7 @@ private:
     void updateUpdateMenuItem();
 
     bool m_didPresentNoDocumentsUI = false;
+    bool m_launchDefersAboutBox = false;
     ApplicationCloudSync *m_cloudSync = nullptr;
     std::unique_ptr<SoftwareUpdater> m_softwareUpdater;
     bool m_terminationPending = false;

@@ -249,6 +249,7 @@ void WelcomeViewController::setPuzzleArchive(const std::shared_ptr<PuzzleArchive
 void WelcomeViewController::revalidateCalendar()
 {
     m_dayPropertiesCache.clear();
+    m_dayFactsCache.clear();
     m_datePicker->revalidate();
 }
 
@@ -256,6 +257,7 @@ void WelcomeViewController::setPuzzleSources(const QList<SourcePointer> &sources
 {
     m_puzzleSources = sources;
     m_dayPropertiesCache.clear();
+    m_dayFactsCache.clear();
     reloadSourceList();
 }
 
@@ -597,18 +599,20 @@ KTCalendarDayProperties WelcomeViewController::computeDayProperties(const KTCale
     KTCalendarDayProperties properties;
     properties.selectable = sources->expectsPuzzle(date);
     PuzzleArchive *archive = m_puzzleArchive.get();
-    const SourcePointer source = sources->source(date, archive);
+    const auto facts = [this](const SourcePointer &each, const KTCalendarDate &day) { return dayFacts(each, day); };
+    const SourcePointer source = archive ? sources->source(date, facts) : sources->source(date, archive);
     if (!source)
         return {};
     std::optional<double> progress;
-    PuzzleProperties facts;
+    PuzzleProperties known;
     if (archive) {
-        progress = archive->completionProgress(source, date);
-        facts.unsolved = archive->isUnsolved(*source, date);
-        facts.knownMissing = archive->isKnownMissingPuzzle(*source, date);
+        const PuzzleArchive::CalendarDayFacts day = dayFacts(source, date);
+        progress = day.completionProgress;
+        known.unsolved = day.isUnsolved;
+        known.knownMissing = day.isKnownMissingPuzzle;
     }
-    properties.userInfo.insert(puzzlePropertiesKey, QVariant::fromValue(facts));
-    properties.userInfo.insert(QString::fromUtf16(PuzzleCalendarUserInfoKey::isKnownMissing), facts.knownMissing);
+    properties.userInfo.insert(puzzlePropertiesKey, QVariant::fromValue(known));
+    properties.userInfo.insert(QString::fromUtf16(PuzzleCalendarUserInfoKey::isKnownMissing), known.knownMissing);
     if (progress)
         properties.userInfo.insert(QString::fromUtf16(PuzzleCalendarUserInfoKey::completionProgress), *progress);
     const QList<SourcePointer> publishing = sources->sourcesExpectingPuzzle(date);
@@ -618,14 +622,40 @@ KTCalendarDayProperties WelcomeViewController::computeDayProperties(const KTCale
             PuzzleCalendarDayPuzzle puzzle;
             puzzle.title = each->displayName();
             if (archive) {
-                puzzle.completionProgress = archive->completionProgress(each, date);
-                puzzle.isKnownMissing = archive->isKnownMissingPuzzle(*each, date);
+                const PuzzleArchive::CalendarDayFacts day = dayFacts(each, date);
+                puzzle.completionProgress = day.completionProgress;
+                puzzle.isKnownMissing = day.isKnownMissingPuzzle;
             }
             puzzles.append(puzzle);
         }
         properties.userInfo.insert(QString::fromUtf16(PuzzleCalendarUserInfoKey::dayPuzzles), QVariant::fromValue(puzzles));
     }
     return properties;
+}
+
+PuzzleArchive::CalendarDayFacts WelcomeViewController::dayFacts(const SourcePointer &source, const KTCalendarDate &date) const
+{
+    QHash<qint64, PuzzleArchive::CalendarDayFacts> &known = m_dayFactsCache[source->uniqueIdentifier()];
+    const qint64 day = date.dayOfCommonEra();
+    if (const auto kept = known.constFind(day); kept != known.cend())
+        return *kept;
+    // The calendar shows six weeks and asks from their first day on; the week before comes along for the arrow
+    // keys. Days outside the source's range are left to be asked for (and read) on their own.
+    const std::optional<KTCalendarDate> earliest = source->earliestPuzzleDate();
+    const std::optional<KTCalendarDate> latest = source->latestPuzzleDate();
+    QList<KTCalendarDate> days {date};
+    for (int offset = -7; offset < 42; ++offset) {
+        if (offset == 0)
+            continue;
+        const KTCalendarDate each = dateAddingDays(date, offset);
+        const qint64 number = each.dayOfCommonEra();
+        if (!known.contains(number) && !isDay(number, earliest, true) && !isDay(number, latest, false))
+            days.append(each);
+    }
+    const QList<PuzzleArchive::CalendarDayFacts> answers = m_puzzleArchive->calendarFacts(source, days);
+    for (qsizetype i = 0; i < answers.size() && i < days.size(); ++i)
+        known.insert(days.at(i).dayOfCommonEra(), answers.at(i));
+    return known.value(day);
 }
 
 KTCalendarDayProperties WelcomeViewController::calendarPickerPropertiesFor(KTCalendarPicker *, const KTCalendarDate &date)

@@ -171,6 +171,11 @@ private:
     void openPuzzle(const SourcePointer &source, const KTCalendarDate &date);
     KTCalendarDate dateAddingDays(const KTCalendarDate &date, int days) const;
     KTCalendarDayProperties computeDayProperties(const KTCalendarDate &date) const;
+    /**
+     * The library's facts of one source's day. The calendar asks for its days one by one, each answer a handful
+     * of database queries: a day not yet known is read together with the other days the calendar shows.
+     */
+    PuzzleArchive::CalendarDayFacts dayFacts(const SourcePointer &source, const KTCalendarDate &date) const;
 
     QList<SourcePointer> m_rootItems;
     QHash<QString, QList<SourcePointer>> m_groupChildren;
@@ -194,4 +199,6 @@ private:
     ActionSender m_actionSender;
     bool m_restoringExpansion = false;
     mutable QHash<qint64, KTCalendarDayProperties> m_dayPropertiesCache;
+    /** By source identifier and day; forgotten with the day properties. */
+    mutable QHash<QString, QHash<qint64, PuzzleArchive::CalendarDayFacts>> m_dayFactsCache;
 };

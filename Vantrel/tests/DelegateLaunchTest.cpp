@@ -1,6 +1,7 @@
 // The application delegate's part of a real launch: the migration alert painting and advancing while the library
 // is brought over, the sync question of such a launch with a fake cloud service and the quit that waits for its
-// final upload, the items of services this build lacks, and the about box opened from the menu.
+// final upload, the items of services this build lacks, the about box built once a window has painted and opened
+// from the menu.
 
 #include "FakeCloudSync.h"
 #include "LaunchTestSupport.h"
@@ -38,6 +39,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <QWidget>
 
 using namespace Qt::StringLiterals;
 
@@ -317,6 +319,21 @@ TEST(Launch, WithoutACloudServiceUpdaterOrNetworkLogNothingOfThemShows)
     EXPECT_EQ(replies.size(), 0);
     EXPECT_TRUE(recordingDelegate().sessionWillEnd()) << "nor does the session's end";
     EXPECT_EQ(replies.size(), 0);
+}
+
+TEST(Launch, TheAboutBoxIsBuiltOnlyOnceTheFirstWindowHasPainted)
+{
+    // Its credits are a web page: built during the launch, it would start the web engine before any window shows.
+    platform::UserDefaults::standard().setValue(gridscape::LoadLastSaved, false);
+    VantrelApp::shared()->launch({});
+    settle();
+    EXPECT_EQ(recordingDelegate().aboutBoxController(), nullptr) << "the about box was built before a window painted";
+
+    // The welcome window is the tests' stand-in, which shows nothing: a window of the test's own paints.
+    QWidget window;
+    window.resize(240, 120);
+    window.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recordingDelegate().aboutBoxController() != nullptr; }));
 }
 
 TEST(Launch, TheAboutBoxOpensFromTheMenuWithTheProgramsNameVersionAndCredits)

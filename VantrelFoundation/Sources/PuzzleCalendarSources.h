@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 /**
  * The calendar's questions for one source or a group's members, in member order: its time zone and range,
@@ -54,31 +55,23 @@ struct PuzzleCalendarSources
 
     std::shared_ptr<Source> source(const KTCalendarDate &date, PuzzleArchive *archive) const
     {
-        const QList<std::shared_ptr<Source>> expecting = sourcesExpectingPuzzle(date);
-        if (expecting.isEmpty()) {
-            if (archive) {
-                for (const auto &source : sources) {
-                    if (archive->completionProgress(source, date))
-                        return source;
-                }
-            }
-            return sources.isEmpty() ? nullptr : sources.first();
-        }
-        if (archive && expecting.size() > 1) {
-            QList<std::shared_ptr<Source>> remaining;
-            for (const auto &source : expecting) {
-                if (!archive->isKnownMissingPuzzle(*source, date))
-                    remaining.append(source);
-            }
-            for (const auto &source : remaining) {
-                const std::optional<double> progress = archive->completionProgress(source, date);
-                if (!progress || *progress < 1.0)
-                    return source;
-            }
-            if (!remaining.isEmpty())
-                return remaining.first();
-        }
-        return expecting.first();
+        if (!archive)
+            return sourceOfDay(date, nullptr, nullptr);
+        return sourceOfDay(
+            date, [&](const std::shared_ptr<Source> &source) { return archive->completionProgress(source, date); },
+            [&](const std::shared_ptr<Source> &source) { return archive->isKnownMissingPuzzle(*source, date); });
+    }
+
+    /**
+     * source(date, archive) answered from facts already read: \a facts gives the archive's
+     * PuzzleArchive::CalendarDayFacts of a source for `date` (a calendar reads them a span of days at a time).
+     */
+    template<typename Facts, typename = std::enable_if_t<std::is_invocable_v<Facts &, const std::shared_ptr<Source> &, const KTCalendarDate &>>>
+    std::shared_ptr<Source> source(const KTCalendarDate &date, Facts &&facts) const
+    {
+        return sourceOfDay(
+            date, [&](const std::shared_ptr<Source> &source) { return facts(source, date).completionProgress; },
+            [&](const std::shared_ptr<Source> &source) { return facts(source, date).isKnownMissingPuzzle; });
     }
 
     KTCalendarDate preferredDate(PuzzleArchive *archive) const
@@ -93,6 +86,43 @@ struct PuzzleCalendarSources
     }
 
 private:
+    /**
+     * The source to open for `date`; `completionProgress` and `isKnownMissing` answer for a source of the day,
+     * or are null without a library (then only the publishing days decide).
+     */
+    template<typename Progress, typename Missing>
+    std::shared_ptr<Source> sourceOfDay(const KTCalendarDate &date, Progress &&completionProgress, Missing &&isKnownMissing) const
+    {
+        constexpr bool withLibrary = !std::is_null_pointer_v<std::decay_t<Progress>>;
+        const QList<std::shared_ptr<Source>> expecting = sourcesExpectingPuzzle(date);
+        if (expecting.isEmpty()) {
+            if constexpr (withLibrary) {
+                for (const auto &source : sources) {
+                    if (completionProgress(source))
+                        return source;
+                }
+            }
+            return sources.isEmpty() ? nullptr : sources.first();
+        }
+        if constexpr (withLibrary) {
+            if (expecting.size() > 1) {
+                QList<std::shared_ptr<Source>> remaining;
+                for (const auto &source : expecting) {
+                    if (!isKnownMissing(source))
+                        remaining.append(source);
+                }
+                for (const auto &source : remaining) {
+                    const std::optional<double> progress = completionProgress(source);
+                    if (!progress || *progress < 1.0)
+                        return source;
+                }
+                if (!remaining.isEmpty())
+                    return remaining.first();
+            }
+        }
+        return expecting.first();
+    }
+
     std::optional<KTCalendarDate> extreme(std::optional<KTCalendarDate> (Source::*read)() const, bool latest) const
     {
         std::optional<KTCalendarDate> result;

@@ -1,6 +1,6 @@
 // The puzzle window with its document: sizing to whole cells, the labels, the clue lists following the grid,
-// the timer and what it records, the completion road, remote steps, the document's menu actions and its
-// restorable state. Windows are shown offscreen; time is virtual.
+// the current clue arriving after the first paint, the timer and what it records, the completion road, remote
+// steps, the document's menu actions and its restorable state. Windows are shown offscreen; time is virtual.
 
 #include <VantrelUI/Document/PuzzleDocument.h>
 #include <VantrelUI/Notes/PuzzleNotesController.h>
@@ -38,11 +38,15 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -313,6 +317,57 @@ TEST_F(PuzzleWindowTest, ClueListsAndCurrentClueFollowTheSelection)
     grid->setPuzzleFocusDirection(PuzzleFocusDirection::down);
     EXPECT_FALSE(window.acrossCluesTableView()->highlightsSelectedClue());
     EXPECT_TRUE(window.downCluesTableView()->highlightsSelectedClue());
+}
+
+/** Calls its function at every paint of a widget in \a window while it lives (it watches the application). */
+class PaintSpy : public QObject
+{
+public:
+    PaintSpy(QWidget *window, std::function<void()> onPaint)
+        : m_window(window)
+        , m_onPaint(std::move(onPaint))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == m_window)
+            m_onPaint();
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    std::function<void()> m_onPaint;
+};
+
+TEST_F(PuzzleWindowTest, TheWindowPaintsBeforeItsCurrentClueStartsTheWebEngineAndTheClueShowsAfter)
+{
+    PuzzleDocument *document = openDocument(smallGrid);
+    PuzzleWindowController &window = windowOf(document);
+    KTWebContentLabel *clue = window.currentClueLabel();
+    ASSERT_NE(clue, nullptr);
+    window.puzzleView()->setPuzzleFocusDirection(PuzzleFocusDirection::across);
+    window.puzzleView()->setSelectedSquare(GridPosition {1, 1});
+    ASSERT_FALSE(clue->htmlString().isEmpty());
+    settle();
+    EXPECT_EQ(clue->webView(), nullptr) << "the window is not shown, yet its clue started the web engine";
+
+    std::optional<bool> webViewAtFirstPaint;
+    {
+        PaintSpy spy(window.window(), [&] {
+            if (!webViewAtFirstPaint)
+                webViewAtFirstPaint = clue->webView() != nullptr;
+        });
+        window.showWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return webViewAtFirstPaint.has_value(); }));
+    }
+    EXPECT_FALSE(*webViewAtFirstPaint) << "the window waited for the web engine before it painted";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clue->plainTextString().contains(u"Across"_s); }, 30000)) << clue->plainTextString().toStdString();
+    EXPECT_NE(clue->webView(), nullptr);
 }
 
 TEST_F(PuzzleWindowTest, AClickOnAClueMovesTheGridThereWithJumpToBlankOnAndOff)

@@ -1,6 +1,6 @@
 // The web content label and its page: the font fitting, the band around which words wrap, overtaken updates,
-// plain text and image descriptions, coalesced updates, escaping, sizing to content, reloads, and content that
-// tries to run script.
+// plain text and image descriptions, coalesced updates, escaping, sizing to content, reloads, content that
+// tries to run script, and when the label makes its web view.
 
 #include "WebTestSupport.h"
 
@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QWebEngineSettings>
 
 using namespace Qt::StringLiterals;
@@ -275,6 +278,74 @@ TEST(LabelReloads, AnAppearanceChangeLoadsThePageAgainAndTheLatestTextArrives)
     label.setHtmlString(u"after reload"_s);
     ASSERT_TRUE(webtest::waitUntil([&] { return loaded.size() == 2; }));
     ASSERT_TRUE(webtest::waitUntil([&] { return label.plainTextString() == u"after reload"_s; }));
+}
+
+/** Notes whether the label had its web view when the window it watches first painted. */
+class FirstPaintWatcher : public QObject
+{
+public:
+    explicit FirstPaintWatcher(const KTWebContentLabel *label)
+        : m_label(label)
+    {
+    }
+    std::optional<bool> hadWebViewAtFirstPaint;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !hadWebViewAtFirstPaint)
+            hadWebViewAtFirstPaint = m_label->webView() != nullptr;
+        return false;
+    }
+
+private:
+    const KTWebContentLabel *m_label;
+};
+
+TEST(LabelStart, ALabelInAWindowMakesItsWebViewOnceTheWindowHasPaintedAndThenShowsItsText)
+{
+    // As a window builds its layout: the label made on its own, placed and given its text and sizes in the
+    // same turn; the window shown only turns later.
+    QWidget window;
+    window.resize(360, 60);
+    auto *layout = new QVBoxLayout(&window);
+    auto *label = new KTWebContentLabel;
+    label->setFixedHeight(34);
+    layout->addWidget(label);
+    label->setHtmlString(u"<b>D\u00e9j\u00e0</b> vu"_s);
+    label->setMaxFontSize(14.0);
+    platform::MainQueue::drain();
+    EXPECT_EQ(label->webView(), nullptr) << "a label whose window has not shown started the web engine";
+
+    FirstPaintWatcher watcher(label);
+    window.installEventFilter(&watcher);
+    window.show();
+    ASSERT_TRUE(webtest::waitUntil([&] { return watcher.hadWebViewAtFirstPaint.has_value(); }));
+    EXPECT_FALSE(*watcher.hadWebViewAtFirstPaint) << "the window waited for the web engine before it painted";
+    const WId shownWindow = window.winId();
+
+    ASSERT_TRUE(webtest::waitUntil([&] { return label->plainTextString() == u"D\u00e9j\u00e0 vu"_s; }));
+    ASSERT_NE(label->webView(), nullptr);
+    EXPECT_TRUE(label->webView()->isVisible());
+    // The view arriving in a window already on the screen does not make that window again (it would flash).
+    EXPECT_EQ(window.winId(), shownWindow);
+    // The view fills the label between its paddings, and the size set before it existed reached the page.
+    EXPECT_EQ(QRect(label->webView()->mapTo(label, QPoint(0, 0)), label->webView()->size()), QRect(0, 2, label->width(), label->height() - 3));
+    const QVariant fontSize = evaluate(label->webView()->page(), u"parseFloat(document.getElementById('labelText').style.fontSize)"_s).value_or(QVariant());
+    EXPECT_GT(fontSize.toDouble(), 0.0);
+    EXPECT_LE(fontSize.toDouble(), 14.0);
+}
+
+TEST(LabelStart, ALabelOnItsOwnMakesItsWebViewOnTheNextTurnAndAPreparedOneAtOnce)
+{
+    KTWebContentLabel label(QRect(0, 0, 200, 34));
+    EXPECT_EQ(label.webView(), nullptr);
+    platform::MainQueue::drain();
+    EXPECT_NE(label.webView(), nullptr);
+
+    KTWebContentLabel::prepareLabel();
+    std::unique_ptr<KTWebContentLabel> prepared(KTWebContentLabel::preparedLabel());
+    EXPECT_NE(prepared->webView(), nullptr);
 }
 
 } // namespace
