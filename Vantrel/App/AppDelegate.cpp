@@ -175,8 +175,8 @@ AppDelegate::AppDelegate(QObject *parent)
     m_cloudSync = new ApplicationCloudSync(this);
     if (QCoreApplication *application = QCoreApplication::instance())
         application->installEventFilter(new QuitOrderFilter(this, m_terminationApproved));
-    // The desktop session ending asks like the Quit command: the session manager waits for the quit order's answer.
 #if QT_CONFIG(sessionmanager)
+    // The desktop session ending asks like the Quit command: the session manager waits for the quit order's answer.
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(application, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
             if (!sessionWillEnd())
