@@ -36,6 +36,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace
@@ -96,6 +98,9 @@ int main(int argc, char **argv)
     if (!home.isValid())
         return 2;
     vantrel::test::isolateUserFolders(home);
+    // The web engine refuses to start its sandbox as root (it ends the process): as the program does, run without.
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     VantrelApp app(argc, argv);
     const QString folder = vantrel::test::screenshotFolder(argc, argv);
@@ -115,18 +120,23 @@ int main(int argc, char **argv)
         ok = false;
     }
 
-    // Will-finish-launching builds the menu and the about box; the open panel of a plain launch is left out.
+    // Will-finish-launching builds the menu; the about box waits for a first window, or for the menu's item to ask
+    // for it. The open panel of a plain launch is left out.
     delegate.applicationWillFinishLaunching();
     QAction *about = vantrelMenuItem(u"Vantrel"_s, u"orderFrontStandardAboutPanel:"_s);
-    auto *controller = dynamic_cast<KTAboutBoxController *>(delegate.aboutBoxController());
-    if (!about || !controller) {
-        std::printf("FAILED no about box\n");
+    if (!about) {
+        std::printf("FAILED no About item\n");
         return 1;
     }
     for (const auto &[style, name] : {std::pair {KTUserInterfaceAppearanceStyle::light, "light"}, {KTUserInterfaceAppearanceStyle::dark, "dark"}}) {
         ktSetDefaultAppearanceStyle(style);
-        QSignalSpy sized(controller->aboutBoxViewController(), &KTAboutBoxViewController::creditsSized);
         about->trigger();
+        auto *controller = dynamic_cast<KTAboutBoxController *>(delegate.aboutBoxController());
+        if (!controller) {
+            std::printf("FAILED no about box\n");
+            return 1;
+        }
+        QSignalSpy sized(controller->aboutBoxViewController(), &KTAboutBoxViewController::creditsSized);
         QWidget *window = controller->window();
         ok &= QTest::qWaitForWindowExposed(window);
         if (sized.isEmpty())
