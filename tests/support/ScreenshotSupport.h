@@ -11,8 +11,20 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 namespace vantrel::test
 {
+
+/**
+ * Lets the web engine start in a program run as root: it refuses its sandbox there and ends the process, so the
+ * sandbox goes, as the program itself does. Call before the application object; flags already set are kept.
+ */
+inline void allowWebEngineAsRoot()
+{
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+}
 
 /** The folder named by "--output <folder>" (the working folder without one), created if needed. */
 inline QString screenshotFolder(int argc, char **argv)

@@ -328,10 +328,9 @@ public:
     }
 };
 
-TEST(OutlineView, ItemsFlattenIntoRowsAsTheyExpand)
+/** Shows \a outline with one "title" column over \a tree, which is its data source and delegate. */
+void showOutline(OutlineView &outline, Tree &tree)
 {
-    Tree tree;
-    OutlineView outline;
     outline.resize(300, 200);
     auto title = std::make_shared<TableColumn>(u"title"_s);
     title->setWidth(250);
@@ -339,6 +338,13 @@ TEST(OutlineView, ItemsFlattenIntoRowsAsTheyExpand)
     outline.setOutlineDataSource(&tree);
     outline.setOutlineDelegate(&tree);
     outline.show();
+}
+
+TEST(OutlineView, ItemsFlattenIntoRowsAsTheyExpand)
+{
+    Tree tree;
+    OutlineView outline;
+    showOutline(outline, tree);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&outline));
 
     EXPECT_EQ(outline.numberOfRows(), 2);
@@ -388,13 +394,7 @@ TEST(OutlineView, TheDelegateHearsOfExpansionsAndCollapses)
 {
     RecordingTree tree;
     OutlineView outline;
-    outline.resize(300, 200);
-    auto title = std::make_shared<TableColumn>(u"title"_s);
-    title->setWidth(250);
-    outline.addTableColumn(title);
-    outline.setOutlineDataSource(&tree);
-    outline.setOutlineDelegate(&tree);
-    outline.show();
+    showOutline(outline, tree);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&outline));
 
     outline.expandItem(u"A"_s);

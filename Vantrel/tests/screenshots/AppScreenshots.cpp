@@ -36,8 +36,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <unistd.h>
-
 using namespace Qt::StringLiterals;
 
 namespace
@@ -98,9 +96,7 @@ int main(int argc, char **argv)
     if (!home.isValid())
         return 2;
     vantrel::test::isolateUserFolders(home);
-    // The web engine refuses to start its sandbox as root (it ends the process): as the program does, run without.
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    vantrel::test::allowWebEngineAsRoot();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     VantrelApp app(argc, argv);
     const QString folder = vantrel::test::screenshotFolder(argc, argv);

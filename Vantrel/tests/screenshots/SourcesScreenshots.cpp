@@ -87,8 +87,7 @@ int main(int argc, char **argv)
     if (!home.isValid())
         return 2;
     vantrel::test::isolateUserFolders(home);
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    vantrel::test::allowWebEngineAsRoot();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     const int terminal = ::dup(STDERR_FILENO);
