@@ -5,8 +5,12 @@
 
 #include <VantrelUI/Sources/PuzzleSourceUI.h>
 
+#include <QApplication>
 #include <QDragMoveEvent>
 #include <QMimeData>
+#include <QPainter>
+#include <QStyle>
+#include <QStyledItemDelegate>
 
 using namespace Qt::StringLiterals;
 
@@ -204,6 +208,45 @@ bool PuzzleSourcesOutlineModel::canDropMimeData(const QMimeData *data, Qt::DropA
 bool PuzzleSourcesOutlineModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int, const QModelIndex &parent)
 {
     return m_controller && action == Qt::MoveAction && m_controller->acceptDrop(data, source(parent), row);
+}
+
+namespace
+{
+/**
+ * Draws the rows as usual, then, on a dark background, an edge around each check box: the style outlines an
+ * unchecked box in a shade of the window colour, which all but vanishes on a dark list.
+ */
+class CheckBoxEdgeDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        QStyleOptionViewItem item(option);
+        initStyleOption(&item, index);
+        if (!(item.features & QStyleOptionViewItem::HasCheckIndicator) || item.palette.color(QPalette::Base).lightness() >= 128)
+            return;
+        const QWidget *widget = item.widget;
+        const QStyle *style = widget ? widget->style() : QApplication::style();
+        const QRectF box = QRectF(style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &item, widget)).adjusted(1.5, 1.5, -1.5, -1.5);
+        QColor edge = item.palette.color(QPalette::Text);
+        edge.setAlphaF(0.55);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(edge, 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(box, 2, 2);
+        painter->restore();
+    }
+};
+} // namespace
+
+PuzzleSourcesOutlineView::PuzzleSourcesOutlineView(QWidget *parent)
+    : QTreeView(parent)
+{
+    setItemDelegate(new CheckBoxEdgeDelegate(this));
 }
 
 void PuzzleSourcesOutlineView::dragEnterEvent(QDragEnterEvent *event)

@@ -77,7 +77,8 @@ class VANTRELAPP_EXPORT PuzzleSourcesOutlineView : public QTreeView
 {
     Q_OBJECT
 public:
-    using QTreeView::QTreeView;
+    /** Its rows' check boxes keep a visible edge on a dark background. */
+    explicit PuzzleSourcesOutlineView(QWidget *parent = nullptr);
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -419,6 +420,34 @@ TEST_F(PreferenceSources, DropsWithoutASourceIdentifierAreRefused)
     EXPECT_FALSE(model()->dropMimeData(unknown.get(), Qt::MoveAction, 0, 0, {}));
     const std::unique_ptr<QMimeData> copy(dragOf(u"a"_s));
     EXPECT_FALSE(model()->canDropMimeData(copy.get(), Qt::CopyAction, 0, 0, {})) << "only moves";
+}
+
+// The style outlines an unchecked box in a shade of the window colour: on a dark list it all but vanished.
+TEST(PreferenceSourcesOutline, AnUncheckedBoxKeepsAVisibleEdgeOnADarkList)
+{
+    QStandardItemModel model;
+    auto *item = new QStandardItem(u"Weekend Variety"_s);
+    item->setCheckable(true);
+    item->setCheckState(Qt::Unchecked);
+    model.appendRow(item);
+    PuzzleSourcesOutlineView view;
+    QPalette palette = view.palette();
+    palette.setColor(QPalette::Base, QColor(30, 30, 30));
+    palette.setColor(QPalette::Window, QColor(45, 45, 45));
+    palette.setColor(QPalette::Text, QColor(230, 230, 230));
+    view.setPalette(palette);
+    view.setModel(&model);
+    view.resize(240, 80);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QImage image = view.viewport()->grab().toImage();
+    const QRect row = view.visualRect(model.index(0, 0));
+    // The brightest pixel where the box stands (the row's first square) against the list's background.
+    int brightest = 0;
+    for (int x = row.left(); x < row.left() + row.height() && x < image.width(); ++x)
+        for (int y = row.top(); y <= row.bottom() && y < image.height(); ++y)
+            brightest = std::max(brightest, image.pixelColor(QPoint(x, y) * image.devicePixelRatio()).lightness());
+    EXPECT_GE(brightest - palette.color(QPalette::Base).lightness(), 60) << "the box's edge stands out from the dark list";
 }
 
 // MARK: Names typed into the sheet
