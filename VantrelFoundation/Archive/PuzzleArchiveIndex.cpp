@@ -283,8 +283,11 @@ void PuzzleArchive::runBackgroundIndexingPass()
                 continue;
         }
         const bool replaced = onStateQueue([&] {
+            // Compared with what the folder's index held: the cache's, or, while the cache has none (a new
+            // archive), the one just read from "Metadata.json". Comparing with the empty cache made every
+            // launch write every folder's index again.
             const PuzzleIndex current = m_cachedPuzzleInfos.value(sourceID);
-            if (current == rebuilt)
+            if (current == rebuilt || (current.isEmpty() && !cached.isEmpty() && cached == rebuilt))
                 return false;
             m_cachedPuzzleInfos.insert(sourceID, rebuilt);
             return true;

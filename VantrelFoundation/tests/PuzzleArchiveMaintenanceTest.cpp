@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 
 using namespace PuzzleLibraryTesting;
 using namespace Qt::StringLiterals;
@@ -180,6 +182,42 @@ TEST_F(MaintenancePass, BackgroundIndexingFindsFilesAddedByHand)
     EXPECT_EQ(index->fileNames(), QStringList {u"Daily (1-5-26).vantrel"_s});
     EXPECT_EQ(posted, 1);
     EXPECT_EQ(SourceFolderMetadata::decode(readBytes(folderPath(u"Daily/Metadata.json"_s))).puzzleIndex, *index);
+}
+
+// A new archive has no cached index until a pass: its first pass compares with the folder's own "Metadata.json"
+// and leaves an unchanged folder's file alone (it used to write every folder's index at every launch).
+TEST_F(MaintenancePass, AnUnchangedFolderIsNotWrittenAgainByTheNextLaunch)
+{
+    const auto source = daily();
+    {
+        const auto first = openLibrary({source}, false);
+        put(u"Daily/Daily (1-5-26).vantrel"_s, titled(u"Filed before"_s, u"AAAA"_s));
+        first->runBackgroundIndexingPass();
+        settle();
+    }
+    m_archive.reset();
+    settle();
+    const QString metadata = folderPath(u"Daily/Metadata.json"_s);
+    const QByteArray written = readBytes(metadata);
+    ASSERT_FALSE(SourceFolderMetadata::decode(written).puzzleIndex.isEmpty());
+    // Back-dated, so a write within the same second still shows.
+    const QDateTime longAgo(QDate(2020, 1, 1), QTime(12, 0), Qt::UTC);
+    {
+        QFile file(metadata);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+    }
+
+    const auto next = openLibrary({source}, false); // its creation starts a pass too
+    next->runBackgroundIndexingPass();
+    settle();
+    EXPECT_EQ(QFileInfo(metadata).lastModified().toUTC(), longAgo) << "the unchanged index was written again";
+    EXPECT_EQ(readBytes(metadata), written);
+    // A change is still written.
+    put(u"Daily/Daily (1-6-26).vantrel"_s, titled(u"Added by hand"_s, u"BBBB"_s));
+    next->runBackgroundIndexingPass();
+    settle();
+    EXPECT_EQ(SourceFolderMetadata::decode(readBytes(metadata)).puzzleIndex.size(), 2);
 }
 
 TEST_F(MaintenancePass, AnUnchangedFileKeepsItsEntryEvenWhenItNoLongerReads)
