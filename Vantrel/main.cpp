@@ -3,8 +3,8 @@
 #include <Vantrel/App/AppDelegate.h>
 #include <Vantrel/App/FirstGenerationPreferences.h>
 #include <Vantrel/App/FirstPaintProbe.h>
-#include <Vantrel/App/ScriptedSolvingHook.h>
 #include <Vantrel/App/KTCrashReporter.h>
+#include <Vantrel/App/ScriptedSolvingHook.h>
 #include <Vantrel/App/SingleInstance.h>
 #include <Vantrel/App/VantrelApp.h>
 

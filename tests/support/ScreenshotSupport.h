@@ -17,13 +17,15 @@ namespace vantrel::test
 {
 
 /**
- * Lets the web engine start in a program run as root: it refuses its sandbox there and ends the process, so the
- * sandbox goes, as the program itself does. Call before the application object; flags already set are kept.
+ * Readies a screenshot program that shows web content, before its application object: web views share OpenGL
+ * contexts, and as root the engine, which refuses its sandbox there and ends the process, runs without it, as the
+ * program itself does. Flags already set are kept.
  */
-inline void allowWebEngineAsRoot()
+inline void prepareWebEngine()
 {
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 /** The folder named by "--output <folder>" (the working folder without one), created if needed. */

@@ -96,8 +96,7 @@ int main(int argc, char **argv)
     if (!home.isValid())
         return 2;
     vantrel::test::isolateUserFolders(home);
-    vantrel::test::allowWebEngineAsRoot();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    vantrel::test::prepareWebEngine();
     VantrelApp app(argc, argv);
     const QString folder = vantrel::test::screenshotFolder(argc, argv);
     const QString scale = QString::number(app.devicePixelRatio());

@@ -87,8 +87,7 @@ int main(int argc, char **argv)
     if (!home.isValid())
         return 2;
     vantrel::test::isolateUserFolders(home);
-    vantrel::test::allowWebEngineAsRoot();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    vantrel::test::prepareWebEngine();
 
     const int terminal = ::dup(STDERR_FILENO);
     VantrelApp app(argc, argv);
