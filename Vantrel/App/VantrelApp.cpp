@@ -19,6 +19,7 @@
 #include <VantrelUI/Window/PuzzleWindowServices.h>
 
 #include <Platform/Core/Defaults/UserDefaults.h>
+#include <Platform/Core/Dispatch/WorkerPool.h>
 #include <Platform/UI/Application/URLEventDispatcher.h>
 #include <Platform/UI/Documents/Document.h>
 #include <Platform/UI/Windows/Window.h>
@@ -103,6 +104,12 @@ VantrelApp::~VantrelApp()
     delete m_documentController;
     delete std::exchange(m_puzzleOpeningActions, nullptr);
     m_singleInstance.reset();
+    // The library's background passes use what the process takes down after main returns (it aborted on a
+    // corrupted heap when Quit came during the first indexing pass): they stop at their next folder and are
+    // waited for here, so the archive goes on this thread and nothing of it runs on afterwards.
+    if (m_archive)
+        m_archive->stopBackgroundWork();
+    platform::WorkerPool::shared().waitForAll();
     PuzzleArchive::setShared(nullptr);
     if (LegacyPreferenceWindowController *preferences = LegacyPreferenceWindowController::sharedInstanceIfMade())
         preferences->setPuzzleAggregator(nullptr);

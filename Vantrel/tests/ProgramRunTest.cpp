@@ -3,6 +3,7 @@
 // back by restoration), and a SIGKILL while solving loses at most the last keystroke, for a native file, an
 // Across Lite file opened in place and an imported puzzle.
 
+#include <tests/support/ClaimHoldingProcess.h>
 #include <tests/support/TestSupport.h>
 
 #include <VantrelFoundation/Document/CrosswordPuzzleDocument.h>
@@ -57,6 +58,7 @@ public:
     }
 
     QString filePath(const QString &name) const { return m_home.filePath(name); }
+    const QProcessEnvironment &environment() const { return m_environment; }
 
     /** Starts the program with \a arguments and the hook's variables in \a hook. */
     void start(QProcess &process, const QStringList &arguments, const QList<std::pair<QString, QString>> &hook) const
@@ -81,18 +83,25 @@ public:
         if (!letters.isEmpty())
             hook.append({u"VANTREL_TEST_TYPE"_s, letters});
         start(process, arguments, hook);
-        const bool finished = process.waitForFinished(RunTimeoutMilliseconds);
-        if (!finished)
-            process.kill();
-        EXPECT_TRUE(finished) << "the program did not end after the Quit command";
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().right(4000).toStdString();
+        expectCleanEnd(process);
         QFile file(report);
         if (!file.open(QIODevice::ReadOnly)) {
             ADD_FAILURE() << "no report written; the program said: " << process.readAllStandardOutput().toStdString();
             return {};
         }
         return QJsonDocument::fromJson(file.readAll()).array();
+    }
+
+    /** Waits for the program to end by itself (after the hook's Quit) and expects a clean end. */
+    static void expectCleanEnd(QProcess &process)
+    {
+        // (A process that has already ended answers false to waitForFinished.)
+        const bool finished = process.state() == QProcess::NotRunning || process.waitForFinished(RunTimeoutMilliseconds);
+        if (!finished)
+            process.kill();
+        EXPECT_TRUE(finished) << "the program did not end after the Quit command";
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().right(4000).toStdString();
     }
 
     /**
@@ -288,5 +297,35 @@ INSTANTIATE_TEST_SUITE_P(Puzzles, ProgramKilled,
         KilledPuzzle {"AcrossLiteInPlaceWhileTyping", "puz/crossyourheart__Mar2920.puz", "test.puz", false, 4, 150},
         KilledPuzzle {"ImportedNYTJSONWhileTyping", "nyt-json/lin313__crosswords_2023_01_05.json", "crosswords_2023_01_05.nytjson", false, 4, 150}),
     [](const ::testing::TestParamInfo<KilledPuzzle> &info) { return std::string(info.param.name); });
+
+// Quit while the library's background pass waits for the library, held by another process: the program waits for
+// the pass to stop and then ends cleanly. (The pass used to run on after main had returned, among what the
+// process was taking down: the program hung, or aborted on a corrupted heap.)
+TEST(ProgramEnd, AQuitWhileTheLibrarysPassWaitsForTheLibraryEndsOnceThePassHasStopped)
+{
+    VANTREL_REQUIRE_FIXTURES(fixtures);
+    ProgramHome home;
+    const QString path = fixtureCopy(fixtures, home, "puz/kotwords__test.puz", u"test.puz"_s);
+    ASSERT_FALSE(path.isEmpty());
+    ASSERT_EQ(home.runAndReport({path}).size(), 1); // makes the library
+
+    vantrel::test::ClaimHoldingProcess other(
+        QStringLiteral(VANTREL_FILE_COORDINATOR_HELPER), u"write"_s, home.filePath(u"XDG_DATA_HOME/Vantrel/Puzzles"_s), home.environment());
+    ASSERT_TRUE(other.waitUntilClaimed());
+    const QString report = home.filePath(u"report.json"_s);
+    QFile::remove(report);
+    QProcess process;
+    home.start(process, {path}, {{u"VANTREL_TEST_REPORT"_s, report}, {u"VANTREL_TEST_QUIT"_s, u"1"_s}});
+    // The hook writes its report just before it quits.
+    QDeadlineTimer deadline(RunTimeoutMilliseconds);
+    while (!QFile::exists(report) && !deadline.hasExpired() && process.state() != QProcess::NotRunning)
+        process.waitForFinished(100);
+    ASSERT_TRUE(QFile::exists(report)) << "the puzzle window was not shown";
+    // A moment to get past the quit order to the end of the program, where the pass is still waiting.
+    process.waitForFinished(1000);
+    EXPECT_EQ(process.state(), QProcess::Running) << "the program ended while its library's pass was still waiting";
+    other.release();
+    ProgramHome::expectCleanEnd(process);
+}
 
 } // namespace

@@ -124,6 +124,11 @@ PuzzleArchive::~PuzzleArchive()
     }
 }
 
+void PuzzleArchive::stopBackgroundWork()
+{
+    m_backgroundWorkStop.request_stop();
+}
+
 std::shared_ptr<PuzzleArchive> PuzzleArchive::shared()
 {
     std::lock_guard lock(s_sharedMutex);

@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <type_traits>
 #include <utility>
 
@@ -95,6 +96,13 @@ public:
     static void setShared(const std::shared_ptr<PuzzleArchive> &archive);
     /** True while the earlier library has not been imported (the user default is unset). */
     static bool needsMigration();
+
+    /**
+     * For the end of the program: the background passes (indexing, folder maintenance, the one-time repairs)
+     * stop at their next folder or record and no new one starts. What they leave is done at the next launch.
+     * Thread-safe; wait for the worker pool afterwards to know they have ended.
+     */
+    void stopBackgroundWork();
 
     const QUrl &localSolvingFolder() const { return m_localSolvingFolder; }
     /** "Puzzles.db" in the folder above the library folder. */
@@ -355,7 +363,7 @@ protected:
     virtual void startBackgroundIndexingIfNeeded();
     /** The 60-second indexing timer fired (on the main thread). */
     virtual void backgroundIndexingTimerFired();
-    /** @name One-time repairs; each returns false when the records could not be read (it then runs again next launch).
+    /** @name One-time repairs; each returns false when the records could not be read or the repair was stopped (it then runs again next launch).
      * @{ */
     bool repairCompletionProgress(PuzzleDatabase &database);
     bool repairPublishDates(PuzzleDatabase &database);
@@ -421,6 +429,8 @@ private:
     QHash<QString, MissingPuzzleInfos> m_cachedMissingPuzzleInfos;
     QHash<QString, qint64> m_cachedMaintenanceVersions;
     bool m_backgroundIndexTaskIsRunning = false;
+    // Asked by stopBackgroundWork(); the passes read it between folders and records, without the state queue.
+    std::stop_source m_backgroundWorkStop;
     std::shared_ptr<platform::Timer> m_backgroundIndexingTimer;
     bool m_completionRepairIsRunning = false;
     bool m_publishDateRepairIsRunning = false;

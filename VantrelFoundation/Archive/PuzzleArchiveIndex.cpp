@@ -238,6 +238,8 @@ PuzzleIndex PuzzleArchive::rebuildPuzzleIndex(
 
 void PuzzleArchive::startBackgroundIndexingIfNeeded()
 {
+    if (m_backgroundWorkStop.stop_requested())
+        return;
     const bool start = onStateQueue([&] {
         if (puzzleDatabase() || m_backgroundIndexTaskIsRunning)
             return false;
@@ -260,7 +262,12 @@ void PuzzleArchive::backgroundIndexingTimerFired()
 void PuzzleArchive::runBackgroundIndexingPass()
 {
     const QList<std::shared_ptr<PuzzleSource>> sources = onStateQueue([&] { return m_puzzleSources.values(); });
+    // Each step that reads or writes a folder may wait for the library up to the exclusive-access time-out: a
+    // stop is looked at before each, so a stop waits for one such step at most.
+    const auto stopped = [this] { return m_backgroundWorkStop.stop_requested(); };
     for (const std::shared_ptr<PuzzleSource> &source : sources) {
+        if (stopped())
+            break;
         const QString sourceID = source->uniqueIdentifier();
         const QString folderName = source->sourceName();
         PuzzleIndex cached = cachedIndex(sourceID).value_or(PuzzleIndex());
@@ -271,11 +278,15 @@ void PuzzleArchive::runBackgroundIndexingPass()
                     cached = metadata->puzzleIndex;
             }
         }
+        if (stopped())
+            break;
         PuzzleIndex rebuilt;
         try {
             rebuilt = rebuildPuzzleIndex(folderName, source->publicationTimeZone(), cached);
         } catch (...) {
         }
+        if (stopped())
+            break;
         if (rebuilt.isEmpty() && !cached.isEmpty()) {
             bool holdsFiles = false;
             quietly(*this, [&] { holdsFiles = folderHoldsPuzzleFiles(folderName); });
@@ -568,6 +579,8 @@ bool PuzzleArchive::retireAcrossLiteTwins(const QString &folderName, const std::
 
 void PuzzleArchive::startMaintenancePass()
 {
+    if (m_backgroundWorkStop.stop_requested())
+        return;
     platform::WorkerPool::shared().run([weak = weak_from_this()](std::stop_token) {
         if (const auto archive = weak.lock())
             archive->runMaintenancePass();
@@ -578,6 +591,8 @@ void PuzzleArchive::runMaintenancePass()
 {
     const QList<std::shared_ptr<PuzzleSource>> sources = onStateQueue([&] { return m_puzzleSources.values(); });
     for (const std::shared_ptr<PuzzleSource> &source : sources) {
+        if (m_backgroundWorkStop.stop_requested())
+            return;
         try {
             maintainSourceFolder(*source);
         } catch (...) {

@@ -80,7 +80,7 @@ void PuzzleArchive::startBackgroundRepairs()
 
 void PuzzleArchive::startRepair(const QString &flag, bool PuzzleArchive::*running, bool (*body)(PuzzleArchive &, PuzzleDatabase &))
 {
-    if (flagIsSet(flag))
+    if (flagIsSet(flag) || m_backgroundWorkStop.stop_requested())
         return;
     const std::shared_ptr<PuzzleDatabase> database = puzzleDatabase();
     if (!database)
@@ -111,6 +111,8 @@ bool PuzzleArchive::repairCompletionProgress(PuzzleDatabase &database)
     qint64 repaired = 0;
     qint64 skipped = 0;
     for (const PuzzleRecord &record : std::as_const(records)) {
+        if (m_backgroundWorkStop.stop_requested())
+            return false; // the rest at the next launch
         const std::optional<QUrl> url = localFileURL(record);
         std::shared_ptr<CrosswordPuzzle> puzzle;
         if (url) {
@@ -145,6 +147,8 @@ bool PuzzleArchive::repairPublishDates(PuzzleDatabase &database)
     const auto sources = puzzleSources();
     qint64 repaired = 0;
     for (const PuzzleRecord &record : std::as_const(records)) {
+        if (m_backgroundWorkStop.stop_requested())
+            return false; // the rest at the next launch
         std::optional<platform::TimeZone> zone;
         if (record.sourceID) {
             if (const auto source = sources.value(*record.sourceID))
@@ -187,6 +191,8 @@ bool PuzzleArchive::repairReplayedPuzzleFiles(PuzzleDatabase &database)
     }
     qint64 corrected = 0;
     for (const PuzzleRecord &record : std::as_const(records)) {
+        if (m_backgroundWorkStop.stop_requested())
+            return false; // the rest at the next launch
         const std::optional<QUrl> url = localFileURL(record);
         if (!url)
             continue;

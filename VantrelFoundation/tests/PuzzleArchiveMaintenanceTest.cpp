@@ -8,6 +8,7 @@
 
 #include <KTFoundation/Files/KTFileOperations.h>
 
+#include <Platform/Core/Files/FileCoordinator.h>
 #include <Platform/Core/Notifications/NotificationCenter.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+
+#include <future>
+#include <thread>
 
 using namespace PuzzleLibraryTesting;
 using namespace Qt::StringLiterals;
@@ -239,6 +243,72 @@ TEST_F(MaintenancePass, AnUnchangedFileKeepsItsEntryEvenWhenItNoLongerReads)
 
     EXPECT_EQ(archive->rebuildPuzzleIndex(u"Daily"_s, newYork(), first), first);
     EXPECT_TRUE(archive->rebuildPuzzleIndex(u"Daily"_s, newYork(), std::nullopt).isEmpty());
+}
+
+// The end of the program stops the passes (they use what the process takes down after main): a stopped archive's
+// pass leaves every folder to the next launch, and one under way ends with the folder it is in.
+TEST_F(MaintenancePass, AStoppedArchivesPassesLeaveTheFoldersToTheNextLaunch)
+{
+    struct Case
+    {
+        const char *label;
+        void (PuzzleArchive::*pass)();
+        bool stopped;
+    };
+    for (const Case &c :
+        {Case {"indexing", &PuzzleArchive::runBackgroundIndexingPass, false}, Case {"indexing", &PuzzleArchive::runBackgroundIndexingPass, true},
+            Case {"maintenance", &PuzzleArchive::runMaintenancePass, false}, Case {"maintenance", &PuzzleArchive::runMaintenancePass, true}}) {
+        SCOPED_TRACE(std::string(c.label) + (c.stopped ? ", stopped" : ""));
+        QDir(folderPath(u"Daily"_s)).removeRecursively();
+        put(u"Daily/Daily (1-5-26).vantrel"_s, titled(u"By hand"_s, u"AAAA"_s));
+        // Passes of its own are not started: only the one run here touches the folder.
+        const auto archive = makeArchive({daily()});
+        if (c.stopped)
+            archive->stopBackgroundWork();
+        ((*archive).*c.pass)();
+        settle();
+        EXPECT_EQ(QFile::exists(folderPath(u"Daily/Metadata.json"_s)), !c.stopped);
+    }
+}
+
+TEST_F(MaintenancePass, AnIndexingPassStoppedPartWayEndsWithTheFolderItIsIn)
+{
+    QList<std::shared_ptr<PuzzleSource>> sources;
+    for (const QString &name : {u"Alpha"_s, u"Bravo"_s, u"Charlie"_s}) {
+        sources.append(source(name, name.toLower() + u"-id"_s));
+        put(name + u'/' + name + u" (1-5-26).vantrel"_s, titled(name, u"AAAA"_s));
+    }
+    const auto archive = makeArchive(sources);
+    const auto indexedFolders = [&] {
+        int indexed = 0;
+        for (const auto &s : std::as_const(sources))
+            indexed += QFile::exists(folderPath(s->sourceName() + u"/Metadata.json"_s)) ? 1 : 0;
+        return indexed;
+    };
+
+    // The pass waits for the library at its first folder, held by another party; the stop comes meanwhile.
+    std::promise<void> held, release;
+    std::thread holder([&] {
+        platform::FileCoordinator coordinator;
+        (void)coordinator.coordinateWriting(libraryURL(), [&](const QUrl &) {
+            held.set_value();
+            release.get_future().wait();
+        });
+    });
+    held.get_future().wait();
+    std::thread pass([&] { archive->runBackgroundIndexingPass(); });
+    while (platform::FileCoordinator::waitingClaimCount() < 1)
+        std::this_thread::yield();
+    archive->stopBackgroundWork();
+    release.set_value();
+    holder.join();
+    pass.join();
+    settle();
+
+    EXPECT_LE(indexedFolders(), 1);
+    archive->runBackgroundIndexingPass();
+    settle();
+    EXPECT_LE(indexedFolders(), 1) << "a pass ran after the stop";
 }
 
 } // namespace

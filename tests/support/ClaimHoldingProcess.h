@@ -15,9 +15,14 @@ namespace vantrel::test
 class ClaimHoldingProcess
 {
 public:
-    /** Starts the helper at `helperPath` claiming `path` for "read" or "write". */
-    ClaimHoldingProcess(const QString &helperPath, const QString &mode, const QString &path)
+    /**
+     * Starts the helper at `helperPath` claiming `path` for "read" or "write". Claims meet where XDG_RUNTIME_DIR
+     * says: a claim on another process's files is started in that process's `environment`.
+     */
+    ClaimHoldingProcess(
+        const QString &helperPath, const QString &mode, const QString &path, const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
+        m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(helperPath, {mode, path});
     }
