@@ -260,7 +260,7 @@ void AppDelegate::initializeSoftwareUpdater()
 void AppDelegate::updateUpdateMenuItem()
 {
     const bool available = m_softwareUpdater && !m_softwareUpdater->isNull();
-    if (QAction *item = vantrelMenuItem(vantrelTopLevelMenu(VantrelLocalizedString(u"&Vantrel"_s).remove(u'&')), CheckForUpdateAction))
+    if (QAction *item = vantrelMenuItem(VantrelLocalizedString(u"&Vantrel"_s).remove(u'&'), CheckForUpdateAction))
         item->setVisible(available);
 }
 

@@ -11,7 +11,6 @@
 #include <VantrelUI/Window/PuzzleWindowController.h>
 
 #include <Platform/Core/Dispatch/MainQueue.h>
-#include <Platform/UI/Responders/ActionBinding.h>
 
 #include <QAction>
 #include <QApplication>
@@ -20,7 +19,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QTimer>
 #include <QWindow>
 
@@ -149,12 +147,10 @@ void ScriptedSolvingHook::finish()
     if (!m_quit)
         return;
     // The Quit command as the user gives it: the File menu's item, through the responder chain.
-    if (QMenu *file = vantrelTopLevelMenu(u"File"_s))
-        for (QAction *item : file->actions())
-            if (platform::itemAction(item) == u"terminate:"_s) {
-                item->trigger();
-                return;
-            }
+    if (QAction *quit = vantrelMenuItem(u"File"_s, u"terminate:"_s)) {
+        quit->trigger();
+        return;
+    }
     std::fputs("no Quit command\n", stdout);
     std::fflush(stdout);
     QCoreApplication::exit(3);

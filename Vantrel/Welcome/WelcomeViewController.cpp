@@ -600,7 +600,7 @@ KTCalendarDayProperties WelcomeViewController::computeDayProperties(const KTCale
     properties.selectable = sources->expectsPuzzle(date);
     PuzzleArchive *archive = m_puzzleArchive.get();
     const auto facts = [this](const SourcePointer &each, const KTCalendarDate &day) { return dayFacts(each, day); };
-    const SourcePointer source = archive ? sources->source(date, facts) : sources->source(date, archive);
+    const SourcePointer source = archive ? sources->sourceFromFacts(date, facts) : sources->source(date, nullptr);
     if (!source)
         return {};
     std::optional<double> progress;

@@ -12,7 +12,6 @@
 
 #include <memory>
 #include <optional>
-#include <type_traits>
 
 /**
  * The calendar's questions for one source or a group's members, in member order: its time zone and range,
@@ -55,8 +54,9 @@ struct PuzzleCalendarSources
 
     std::shared_ptr<Source> source(const KTCalendarDate &date, PuzzleArchive *archive) const
     {
-        if (!archive)
-            return sourceOfDay(date, nullptr, nullptr);
+        if (!archive) // nothing known of the library: only the publishing days decide
+            return sourceOfDay(
+                date, [](const std::shared_ptr<Source> &) { return std::optional<double>(); }, [](const std::shared_ptr<Source> &) { return false; });
         return sourceOfDay(
             date, [&](const std::shared_ptr<Source> &source) { return archive->completionProgress(source, date); },
             [&](const std::shared_ptr<Source> &source) { return archive->isKnownMissingPuzzle(*source, date); });
@@ -66,8 +66,8 @@ struct PuzzleCalendarSources
      * source(date, archive) answered from facts already read: \a facts gives the archive's
      * PuzzleArchive::CalendarDayFacts of a source for `date` (a calendar reads them a span of days at a time).
      */
-    template<typename Facts, typename = std::enable_if_t<std::is_invocable_v<Facts &, const std::shared_ptr<Source> &, const KTCalendarDate &>>>
-    std::shared_ptr<Source> source(const KTCalendarDate &date, Facts &&facts) const
+    template<typename Facts>
+    std::shared_ptr<Source> sourceFromFacts(const KTCalendarDate &date, Facts &&facts) const
     {
         return sourceOfDay(
             date, [&](const std::shared_ptr<Source> &source) { return facts(source, date).completionProgress; },
@@ -86,39 +86,31 @@ struct PuzzleCalendarSources
     }
 
 private:
-    /**
-     * The source to open for `date`; `completionProgress` and `isKnownMissing` answer for a source of the day,
-     * or are null without a library (then only the publishing days decide).
-     */
+    /** The source to open for `date`; `completionProgress` and `isKnownMissing` answer for a source of the day. */
     template<typename Progress, typename Missing>
     std::shared_ptr<Source> sourceOfDay(const KTCalendarDate &date, Progress &&completionProgress, Missing &&isKnownMissing) const
     {
-        constexpr bool withLibrary = !std::is_null_pointer_v<std::decay_t<Progress>>;
         const QList<std::shared_ptr<Source>> expecting = sourcesExpectingPuzzle(date);
         if (expecting.isEmpty()) {
-            if constexpr (withLibrary) {
-                for (const auto &source : sources) {
-                    if (completionProgress(source))
-                        return source;
-                }
+            for (const auto &source : sources) {
+                if (completionProgress(source))
+                    return source;
             }
             return sources.isEmpty() ? nullptr : sources.first();
         }
-        if constexpr (withLibrary) {
-            if (expecting.size() > 1) {
-                QList<std::shared_ptr<Source>> remaining;
-                for (const auto &source : expecting) {
-                    if (!isKnownMissing(source))
-                        remaining.append(source);
-                }
-                for (const auto &source : remaining) {
-                    const std::optional<double> progress = completionProgress(source);
-                    if (!progress || *progress < 1.0)
-                        return source;
-                }
-                if (!remaining.isEmpty())
-                    return remaining.first();
+        if (expecting.size() > 1) {
+            QList<std::shared_ptr<Source>> remaining;
+            for (const auto &source : expecting) {
+                if (!isKnownMissing(source))
+                    remaining.append(source);
             }
+            for (const auto &source : remaining) {
+                const std::optional<double> progress = completionProgress(source);
+                if (!progress || *progress < 1.0)
+                    return source;
+            }
+            if (!remaining.isEmpty())
+                return remaining.first();
         }
         return expecting.first();
     }

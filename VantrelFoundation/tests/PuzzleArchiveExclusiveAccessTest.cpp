@@ -1,6 +1,7 @@
 // Exclusive access to the library folder: nesting, errors, two archives, time-outs against another process.
 
 #include "ClaimHoldingProcess.h"
+#include "HeldClaim.h"
 #include "PuzzleArchiveTestSupport.h"
 #include "TestPrinters.h"
 
@@ -13,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <future>
 #include <stdexcept>
 #include <thread>
 
@@ -22,12 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-
-void waitForWaitingClaims(int count)
-{
-    while (platform::FileCoordinator::waitingClaimCount() < count)
-        std::this_thread::yield();
-}
 
 // The error a call threw, as the platform reports it; nothing when it returned normally.
 std::optional<platform::Error> errorOf(const std::function<void()> &call)
@@ -91,19 +85,10 @@ TEST_F(PuzzleArchiveExclusiveAccess, TwoArchivesNeverShareTheirPair)
 TEST_F(PuzzleArchiveExclusiveAccess, HalfASecondIsNoWait)
 {
     const auto archive = makeArchive();
-    std::promise<void> held, release;
-    std::thread holder([&] {
-        platform::FileCoordinator coordinator;
-        (void)coordinator.coordinateWriting(QUrl::fromLocalFile(libraryURL().toLocalFile() + u"/Source"_s), [&](const QUrl &) {
-            held.set_value();
-            release.get_future().wait();
-        });
-    });
-    held.get_future().wait();
+    vantrel::test::HeldClaim inside(QUrl::fromLocalFile(libraryURL().toLocalFile() + u"/Source"_s), true);
     const auto error
         = errorOf([&] { archive->performWithExclusiveAccess(0.5, [](const QUrl &, const QUrl &) { FAIL() << "ran while a claim inside was held"; }); });
-    release.set_value();
-    holder.join();
+    inside.release();
     ASSERT_TRUE(error);
     EXPECT_TRUE(ktIsUserCancelledError(*error));
 }
@@ -125,7 +110,7 @@ protected:
             m_error = errorOf(
                 [this] { m_archive->performWithExclusiveAccess(PuzzleArchive::exclusiveAccessTimeout, [this](const QUrl &, const QUrl &) { m_ran = true; }); });
         });
-        waitForWaitingClaims(1);
+        vantrel::test::waitForWaitingClaims(1);
     }
 
     std::shared_ptr<platform::ManualClock> m_clock = std::make_shared<platform::ManualClock>(platform::Date::fromSecondsSinceReferenceDate(5000));

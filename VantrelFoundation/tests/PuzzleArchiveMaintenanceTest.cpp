@@ -1,5 +1,6 @@
 // The one-time maintenance pass over the source folders and the background indexing.
 
+#include "HeldClaim.h"
 #include "PuzzleLibraryTestSupport.h"
 #include "TestPrinters.h"
 
@@ -8,7 +9,6 @@
 
 #include <KTFoundation/Files/KTFileOperations.h>
 
-#include <Platform/Core/Files/FileCoordinator.h>
 #include <Platform/Core/Notifications/NotificationCenter.h>
 
 #include <gtest/gtest.h>
@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <future>
 #include <thread>
 
 using namespace PuzzleLibraryTesting;
@@ -287,21 +286,11 @@ TEST_F(MaintenancePass, AnIndexingPassStoppedPartWayEndsWithTheFolderItIsIn)
     };
 
     // The pass waits for the library at its first folder, held by another party; the stop comes meanwhile.
-    std::promise<void> held, release;
-    std::thread holder([&] {
-        platform::FileCoordinator coordinator;
-        (void)coordinator.coordinateWriting(libraryURL(), [&](const QUrl &) {
-            held.set_value();
-            release.get_future().wait();
-        });
-    });
-    held.get_future().wait();
+    vantrel::test::HeldClaim library(libraryURL(), true);
     std::thread pass([&] { archive->runBackgroundIndexingPass(); });
-    while (platform::FileCoordinator::waitingClaimCount() < 1)
-        std::this_thread::yield();
+    vantrel::test::waitForWaitingClaims(1);
     archive->stopBackgroundWork();
-    release.set_value();
-    holder.join();
+    library.release();
     pass.join();
     settle();
 

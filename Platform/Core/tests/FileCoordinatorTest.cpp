@@ -3,6 +3,7 @@
 #include <Platform/Core/Files/FileCoordinator.h>
 
 #include "ClaimHoldingProcess.h"
+#include "HeldClaim.h"
 
 #include <gtest/gtest.h>
 
@@ -10,57 +11,17 @@
 #include <QTemporaryDir>
 
 #include <atomic>
-#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 
 using namespace platform;
+using vantrel::test::HeldClaim;
+using vantrel::test::waitForWaitingClaims;
 using namespace Qt::StringLiterals;
 
 namespace
 {
-
-// Holds a claim on another thread until release() is called.
-class HeldClaim
-{
-public:
-    HeldClaim(const QUrl &url, bool writes)
-    {
-        std::promise<void> held;
-        std::future<void> isHeld = held.get_future();
-        m_thread = std::thread([this, url, writes, held = std::move(held)]() mutable {
-            FileCoordinator coordinator;
-            const auto hold = [&](const QUrl &) {
-                held.set_value();
-                m_release.get_future().wait();
-            };
-            m_error = writes ? coordinator.coordinateWriting(url, hold) : coordinator.coordinateReading(url, hold);
-        });
-        isHeld.wait();
-    }
-    ~HeldClaim() { release(); }
-
-    void release()
-    {
-        if (!m_thread.joinable())
-            return;
-        m_release.set_value();
-        m_thread.join();
-    }
-
-private:
-    std::thread m_thread;
-    std::promise<void> m_release;
-    std::optional<Error> m_error;
-};
-
-// Waits (without sleeping) until `count` claims of this process are blocked.
-void waitForWaitingClaims(int count)
-{
-    while (FileCoordinator::waitingClaimCount() < count)
-        std::this_thread::yield();
-}
 
 class FileCoordinatorTest : public ::testing::Test
 {
