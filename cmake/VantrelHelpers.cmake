@@ -24,9 +24,32 @@ elseif(VANTREL_BUILD_FUZZERS AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     set(VANTREL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 endif()
 
+# Build cost. The sanitizer builds run the tests: the sanitizers' stack traces need line tables only (-g1), while
+# full debug information made up a large share of every compile and link (VANTREL_FULL_DEBUG_INFO=ON restores it for
+# a debugger). The libraries and the test programs compile as unity builds (VANTREL_UNITY_BUILD): their sources share
+# most headers, which a batch then reads once (a batch is small enough that a compiler error still names one file). Where two sources of
+# one batch clash, list one in VANTREL_UNITY_EXCLUSIONS below or give the clashing helper a name of its own.
+set(VANTREL_DEBUG_INFO_FLAGS)
+if((VANTREL_SANITIZE OR VANTREL_TSAN) AND NOT VANTREL_FULL_DEBUG_INFO)
+    set(VANTREL_DEBUG_INFO_FLAGS $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
+endif()
+
+# vantrel_unity_build(<target>): compiles the target's sources in batches when VANTREL_UNITY_BUILD is on.
+function(vantrel_unity_build target)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ${VANTREL_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE ${VANTREL_UNITY_BATCH_SIZE})
+    if(VANTREL_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # GCC takes a source included into a batch for a header, and a header's class may not use a type of an
+        # anonymous namespace; in a source of its own, as each one is written, that is fine.
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+endfunction()
+
 # Settings shared by every target written in this project.
 function(vantrel_target_settings target)
-    target_compile_options(${target} PRIVATE ${VANTREL_WARNINGS} ${VANTREL_SANITIZER_FLAGS})
+    # Once the folder's CMakeLists.txt has added every source (a deferred call reads variables only when it runs,
+    # so the name goes in now).
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL vantrel_finish_target [[${target}]])")
+    target_compile_options(${target} PRIVATE ${VANTREL_WARNINGS} ${VANTREL_SANITIZER_FLAGS} ${VANTREL_DEBUG_INFO_FLAGS})
     target_link_options(${target} PRIVATE ${VANTREL_SANITIZER_FLAGS})
     target_compile_definitions(${target} PRIVATE ${VANTREL_QT_DEFINITIONS})
     # Fuzz builds trace coverage in our libraries too, not only in the fuzz target's own file.
@@ -60,6 +83,84 @@ function(vantrel_add_library name)
         <string>
         <vector>
         <functional>)
+    vantrel_unity_build(${name})
+endfunction()
+
+# Sources (relative to the project) compiled on their own in a unity build because they clash with another source of
+# their batch: the same name in both anonymous namespaces, or a macro or using-declaration one leaves for the next.
+set(VANTREL_UNITY_EXCLUSIONS
+    Platform/UI/Layout/SimplexSolver.cpp # its private header's "Cell" meets platform::Cell
+    KTFoundation/Preferences/KTCoder.cpp
+    KTUIKit/Images/KTImage_Conversion.cpp
+    KTUIKit/Overlay/KTOverlayInputViewController.cpp # the prompts' layout names and view builders
+    KTUIKit/Prompts/KTAuthenticationViewController.cpp
+    KTUIKit/Prompts/KTChooseFromListPrompt.cpp
+    KTUIKit/Prompts/KTProgressPanelController.cpp
+    KTUIKit/Prompts/KTTextInputPrompt.cpp
+    VantrelFoundation/Archive/PuzzleArchive.cpp
+    VantrelFoundation/Archive/PuzzleArchiveFiling.cpp
+    VantrelFoundation/Archive/PuzzleArchiveQueries.cpp
+    VantrelFoundation/Archive/PuzzleInfo.cpp
+    VantrelFoundation/Database/PuzzleDatabaseHistory.cpp
+    VantrelFoundation/Database/PuzzleDatabaseState.cpp
+    VantrelFoundation/Document/CrosswordPuzzleDocument.cpp
+    VantrelFoundation/Document/PuzzleDate.cpp
+    VantrelFoundation/Formats/AcrossLite/AcrossLiteEncoder.cpp
+    VantrelFoundation/Formats/NYTJSON/NYTJSONPuzzle.cpp
+    VantrelFoundation/Formats/UclickXML/UclickXMLReader.cpp
+    VantrelFoundation/Model/CrosswordPuzzle.cpp
+    Vantrel/App/SoftwareUpdater.cpp
+    Platform/Core/tests/CalendarTest.cpp # test helpers of the same name: utcDate(), utc(), grids, fixtures
+    Platform/Core/tests/DateFormatterTest.cpp
+    KTFoundation/tests/KTGregorianDateTest.cpp
+    KTFoundation/tests/KTLegacyDateFormatterTest.cpp
+    KTUIKit/Web/tests/KTAboutBoxTest.cpp
+    VantrelFoundation/tests/UclickXMLReaderTest.cpp
+    VantrelFoundation/tests/PuzzleRefusalTest.cpp
+    Gridscape/tests/PuzzleGridSpecialAnswerTest.cpp
+    Gridscape/tests/PuzzleGridCommandsTest.cpp
+    Gridscape/tests/AutoIncorrectSweepTest.cpp
+    Gridscape/tests/PuzzleViewInteractionTest.cpp
+    Gridscape/tests/OverlaySpecialAnswerInputTest.cpp
+    Gridscape/tests/PuzzleViewAccessibilityTest.cpp
+    Vantrel/tests/PuzzleOpeningActionsTest.cpp
+    Vantrel/tests/PreferenceSourcesTest.cpp
+)
+
+# vantrel_finish_target(<target>): what needs every source of a target, run once its folder is done.
+function(vantrel_finish_target target)
+    vantrel_automoc_only_when_needed(${target})
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(folder ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+        get_filename_component(path ${source} ABSOLUTE BASE_DIR ${folder})
+        file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
+        if(relative IN_LIST VANTREL_UNITY_EXCLUSIONS)
+            set_source_files_properties(${path} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+    endforeach()
+endfunction()
+
+# vantrel_automoc_only_when_needed(<target>): turns AUTOMOC off for a target whose sources (and the headers named
+# like them, which AUTOMOC would read too) declare no meta-object. Most test and helper programs declare none, and
+# each would otherwise pay for a moc pass and an empty generated source compiled with the sanitizers.
+function(vantrel_automoc_only_when_needed target)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(folder ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+        get_filename_component(path ${source} ABSOLUTE BASE_DIR ${folder})
+        get_filename_component(stem ${path} NAME_WLE)
+        get_filename_component(directory ${path} DIRECTORY)
+        foreach(file IN ITEMS ${path} ${directory}/${stem}.h ${directory}/${stem}_p.h)
+            if(EXISTS ${file} AND NOT IS_DIRECTORY ${file})
+                file(STRINGS ${file} declarations REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|Q_PLUGIN_METADATA|Q_INTERFACES")
+                if(declarations)
+                    return()
+                endif()
+            endif()
+        endforeach()
+    endforeach()
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF)
 endfunction()
 
 # vantrel_add_test(<Name> SOURCES ... LIBS ... [GUI] [WEB] [OWN_PROCESS <gtest filter>...])
@@ -77,6 +178,7 @@ function(vantrel_add_test name)
     cmake_parse_arguments(ARG "GUI;WEB" "" "SOURCES;LIBS;OWN_PROCESS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     vantrel_target_settings(${name})
+    vantrel_unity_build(${name})
     target_compile_definitions(${name} PRIVATE QT_FORCE_ASSERTS
         VANTREL_FIXTURES_DIR="${VANTREL_FIXTURES_DIR}"
         VANTREL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
@@ -136,4 +238,19 @@ function(vantrel_add_fuzzer name)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+endfunction()
+
+# vantrel_exclude_screenshot_programs_from_all(<dir>): every target named *Screenshots in <dir> and below leaves the
+# default build; scripts/screenshots builds the ones it runs by name.
+function(vantrel_exclude_screenshot_programs_from_all dir)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+        if(target MATCHES "Screenshots$")
+            set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+        endif()
+    endforeach()
+    get_property(subdirectories DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(subdirectory IN LISTS subdirectories)
+        vantrel_exclude_screenshot_programs_from_all(${subdirectory})
+    endforeach()
 endfunction()
