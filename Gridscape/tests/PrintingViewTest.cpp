@@ -88,6 +88,15 @@ QString collapsed(QString text)
     return text.replace(space, u" "_s);
 }
 
+// Text to compare whatever the fonts break lines at: white space collapsed, and hyphens inside a word left out
+// on both sides, as pdftotext joins a word broken after its hyphen ("Name-" at a line end, "dropping" on the
+// next line reads "Namedropping").
+QString comparable(QString text)
+{
+    static const QRegularExpression hyphen(u"(?<=\\w)-\\s*(?=\\w)"_s);
+    return collapsed(text.replace(hyphen, QString()));
+}
+
 int pdfPages(const QString &pdf)
 {
     static const QRegularExpression pages(u"Pages:\\s+(\\d+)"_s);
@@ -140,21 +149,21 @@ TEST_F(PrintingView, AFixturePrintsTitleCluesInOrderAndTheFooter)
     const QString pdf = pdfPath("fixture.pdf");
     ASSERT_TRUE(view.writePDF(pdf));
     EXPECT_EQ(pdfPages(pdf), view.pageCount());
-    const QString text = collapsed(pdfText(pdf));
-    EXPECT_TRUE(text.contains(collapsed(puzzle->title()))) << text.left(300).toStdString();
-    EXPECT_TRUE(text.contains(collapsed(puzzle->author())));
+    const QString text = comparable(pdfText(pdf));
+    EXPECT_TRUE(text.contains(comparable(puzzle->title()))) << text.left(300).toStdString();
+    EXPECT_TRUE(text.contains(comparable(puzzle->author())));
     EXPECT_TRUE(text.contains(u"ACROSS"_s));
     EXPECT_TRUE(text.contains(u"DOWN"_s));
     EXPECT_TRUE(text.contains(credit));
 
     // Every clue once in the PDF; in the columns Across before Down, each list in order.
-    const QString flowed = collapsed(flowedText(view));
+    const QString flowed = comparable(flowedText(view));
     qsizetype previous = flowed.indexOf(u"ACROSS"_s);
     for (const CrosswordPuzzle::ClueList *list : {&puzzle->acrossClues(), &puzzle->downClues()}) {
         if (list == &puzzle->downClues())
             previous = flowed.indexOf(u"DOWN"_s, previous);
         for (const std::shared_ptr<PuzzleClue> &c : *list) {
-            const QString start = collapsed(c->displayText(view.printConfig().baseFont, false, u" "_s, QString(), true, false, false).text).left(14).trimmed();
+            const QString start = comparable(c->displayText(view.printConfig().baseFont, false, u" "_s, QString(), true, false, false).text).left(14).trimmed();
             const QRegularExpression once(u"(^|\\s)"_s + QRegularExpression::escape(start));
             EXPECT_EQ(text.count(once), 1) << "clue " << start.toStdString() << " in the PDF";
             const qsizetype at = flowed.indexOf(start, previous);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
+#include <QFontInfo>
 
 using namespace platform;
 
@@ -88,4 +89,14 @@ TEST(FontManager, ConvertsSizeAndTraitsAndReadsPostScriptNames)
     EXPECT_EQ(FontManager::convertFontToHaveTrait(bold, FontTrait::Unbold).weight(), QFont::Normal);
     EXPECT_EQ(FontManager::postScriptName(base), QStringLiteral("DejaVuSans"));
     EXPECT_EQ(FontManager::postScriptName(bold), QStringLiteral("DejaVuSans-Bold"));
+}
+
+// Every test lays text out with the fonts the project installs, whatever else the machine has: with another
+// package's metric-compatible "Times", printed clues broke at other places.
+TEST(FontManager, TestsSeeOnlyTheProjectsFonts)
+{
+    for (const QString &family : QFontDatabase::families())
+        EXPECT_TRUE(family.startsWith(QStringLiteral("DejaVu")) || family.startsWith(QStringLiteral("Liberation"))) << family.toStdString();
+    EXPECT_EQ(QFontInfo(QFont(QStringLiteral("Times"), 12)).family(), QStringLiteral("Liberation Serif"));
+    EXPECT_EQ(QFontInfo(QFont(QStringLiteral("Helvetica"), 12)).family(), QStringLiteral("Liberation Sans"));
 }
