@@ -54,3 +54,34 @@ vantrel_configure() {
     cmake -S "$VANTREL_ROOT" -B "$dir" -G Ninja "$@"
     echo "$args" > "$stamp"
 }
+
+# vantrel_ctest <build-dir> <ctest args...>: runs the tests, then says on its last line how many of them skipped
+# because the outside puzzle fixtures were not found, which would otherwise pass unnoticed. Every test program
+# leaves its results in <build-dir>/test-results (GoogleTest XML); the skips are the cases skipped with a message
+# naming the fixtures. Returns ctest's status.
+vantrel_ctest() {
+    local dir="$1"; shift
+    local results="$dir/test-results" status=0 skipped
+    rm -rf "$results"
+    mkdir -p "$results"
+    (cd "$dir" && GTEST_OUTPUT="xml:$results/" ctest --output-on-failure -j "$(vantrel_jobs)" "$@") || status=$?
+    skipped=$(vantrel_fixture_skips "$results" | wc -l)
+    if [ "$skipped" -gt 0 ]; then
+        echo "==> $skipped tests skipped: outside puzzle fixtures not found (${VANTREL_FIXTURES_DIR:-../shared/fixtures beside the project};" \
+            "name the folder with VANTREL_FIXTURES_DIR=<folder>)"
+    else
+        echo "==> 0 tests skipped for missing fixtures"
+    fi
+    return "$status"
+}
+
+# vantrel_fixture_skips <results-dir>: the names (Suite.Case) of the cases skipped for missing fixtures, once each.
+vantrel_fixture_skips() {
+    cat "$1"/*.xml 2>/dev/null | awk '
+        /<testcase / {
+            name = ""; suite = ""
+            if (match($0, / name="[^"]*"/)) name = substr($0, RSTART + 7, RLENGTH - 8)
+            if (match($0, / classname="[^"]*"/)) suite = substr($0, RSTART + 12, RLENGTH - 13)
+        }
+        /<skipped message="[^"]*fixtures/ { print suite "." name }' | sort -u
+}

@@ -3,6 +3,8 @@
 #include <KTWebClientCore/XML/KTXMLItem.h>
 #include <KTWebClientCore/XML/KTXMLUtilities.h>
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -439,10 +441,11 @@ TEST(KTXMLDocumentTest, AdoptsALibXMLTree)
 
 TEST(KTXMLDocumentTest, PublishedUclickFeedsParse)
 {
-    const QDir folder(QStringLiteral(VANTREL_FIXTURES_DIR "/uclick-xml"));
+    VANTREL_REQUIRE_FIXTURES(fixtures);
+    const QDir folder(QString::fromStdString((fixtures / "uclick-xml").string()));
     const QStringList files = folder.entryList({u"*.xml"_s}, QDir::Files, QDir::Name);
     if (files.isEmpty()) {
-        GTEST_SKIP() << "no Uclick XML fixtures in " << VANTREL_FIXTURES_DIR;
+        GTEST_SKIP() << "no Uclick XML fixtures in " << folder.path().toStdString();
     }
     for (const QString &name : files) {
         QFile file(folder.filePath(name));

@@ -47,10 +47,17 @@ void settle()
     QCoreApplication::processEvents();
 }
 
+/** The outside fixtures' folder: VANTREL_FIXTURES_DIR of the environment (scripts/test passes it on), else the build's. */
+QString fixturesFolder()
+{
+    const QString overridden = qEnvironmentVariable("VANTREL_FIXTURES_DIR");
+    return overridden.isEmpty() ? QStringLiteral(VANTREL_FIXTURES_DIR) : overridden;
+}
+
 /** A writable copy of a fixture puzzle in \a dir, or empty without fixtures. */
 QString fixtureCopy(const QTemporaryDir &dir, const char *fixture)
 {
-    QFile source(QStringLiteral(VANTREL_FIXTURES_DIR "/puz/") + QString::fromUtf8(fixture));
+    QFile source(fixturesFolder() + u"/puz/"_s + QString::fromUtf8(fixture));
     if (!source.open(QIODevice::ReadOnly))
         return {};
     const QString path = dir.filePath(QString::fromUtf8(fixture));
