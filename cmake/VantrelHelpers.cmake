@@ -163,8 +163,10 @@ function(vantrel_automoc_only_when_needed target)
     set_target_properties(${target} PROPERTIES AUTOMOC OFF)
 endfunction()
 
-# vantrel_add_test(<Name> SOURCES ... LIBS ... [GUI] [WEB] [OWN_PROCESS <gtest filter>...])
-# A GoogleTest executable registered with CTest. GUI tests run on Qt's offscreen platform.
+# vantrel_add_test(<Name> SOURCES ... LIBS ... [GUI] [WEB] [SCALE2] [OWN_PROCESS <gtest filter>...])
+# A GoogleTest executable registered with CTest. GUI tests run on Qt's offscreen platform; SCALE2 runs the main
+# test a second time at double density (QT_SCALE_FACTOR=2), as CTest test <Name>Scale2, for drawing that must
+# land on device pixels.
 # Each OWN_PROCESS filter (for example "Suite.FirstUseRaces") is run by a CTest test of its own, in a fresh
 # process, and left out of the main run: for tests of what happens on first use in a process, or of leaving
 # the event loop, which an earlier test in the same process would spoil.
@@ -175,7 +177,7 @@ function(vantrel_add_test name)
     if(NOT VANTREL_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "GUI;WEB" "" "SOURCES;LIBS;OWN_PROCESS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI;WEB;SCALE2" "" "SOURCES;LIBS;OWN_PROCESS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     vantrel_target_settings(${name})
     vantrel_unity_build(${name})
@@ -216,6 +218,11 @@ function(vantrel_add_test name)
         set(timeout 1500)
     endif()
     set_tests_properties(${tests} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT ${timeout})
+    if(ARG_SCALE2)
+        get_test_property(${name} COMMAND command)
+        add_test(NAME ${name}Scale2 COMMAND ${command})
+        set_tests_properties(${name}Scale2 PROPERTIES ENVIRONMENT "${environment};QT_SCALE_FACTOR=2" TIMEOUT ${timeout})
+    endif()
 endfunction()
 
 # vantrel_add_benchmark(<Name> SOURCES ... LIBS ...)

@@ -185,14 +185,23 @@ TEST(KTPaletteDisclosureBox, HeaderBandLighterBottomLineAndAnOutlineWithoutATop)
     ASSERT_GT(frame.y(), 10);
     EXPECT_EQ(box.titleAreaRect(), QRectF(0, 0, 200, 120 - frame.height()));
     EXPECT_EQ(box.borderRect(), QRectF(frame).adjusted(-1, -1, 1, 1));
+    // The grab counts device pixels; the lines are one device pixel wide, lying just inside their rectangles.
     const QImage image = box.grab().toImage();
-    EXPECT_EQ(image.pixelColor(150, 2), QColor(64, 64, 64)) << "dark header";
-    EXPECT_EQ(image.pixelColor(150, int(box.titleAreaRect().bottom()) - 1), QColor(128, 128, 128)) << "one lighter pixel line at its bottom";
-    const QRect border = box.borderRect().toAlignedRect();
-    EXPECT_EQ(image.pixelColor(border.left(), border.center().y()), QColor(170, 170, 170)) << "left side";
-    EXPECT_EQ(image.pixelColor(border.center().x(), border.bottom()), QColor(170, 170, 170)) << "bottom side";
-    EXPECT_EQ(image.pixelColor(border.right(), border.center().y()), QColor(170, 170, 170)) << "right side";
-    EXPECT_NE(image.pixelColor(border.center().x(), border.top()), QColor(170, 170, 170)) << "no top side";
+    const double scale = image.devicePixelRatio();
+    const auto from = [scale](double points) { return int(std::floor(points * scale)); };
+    const auto justBefore = [scale](double edge) { return int(std::ceil(edge * scale)) - 1; };
+    const QColor dark(64, 64, 64);
+    const int lineRow = justBefore(box.titleAreaRect().bottom());
+    EXPECT_EQ(image.pixelColor(from(150), from(2)), dark) << "dark header";
+    EXPECT_EQ(image.pixelColor(from(150), lineRow), QColor(128, 128, 128)) << "a lighter line at its bottom";
+    EXPECT_EQ(image.pixelColor(from(150), lineRow - 1), dark) << "one device pixel high";
+    const QRectF border = box.borderRect().toAlignedRect();
+    const QColor outline(170, 170, 170);
+    EXPECT_EQ(image.pixelColor(from(border.left()), from(border.center().y())), outline) << "left side";
+    EXPECT_EQ(image.pixelColor(from(border.center().x()), justBefore(border.bottom())), outline) << "bottom side";
+    EXPECT_EQ(image.pixelColor(justBefore(border.right()), from(border.center().y())), outline) << "right side";
+    EXPECT_NE(image.pixelColor(justBefore(border.right()) - 1, from(border.center().y())), outline) << "one device pixel wide";
+    EXPECT_NE(image.pixelColor(from(border.center().x()), from(border.top())), outline) << "no top side";
 }
 
 // --- Split views ---------------------------------------------------------------------------------------

@@ -136,7 +136,7 @@ TEST_P(DelegatingTableKeys, AreRoutedToTheDelegateOrTheTable)
 
 INSTANTIATE_TEST_SUITE_P(Cases, DelegatingTableKeys,
     ::testing::Values(KeyCase {"Return", Qt::Key_Return, u"\r"_s, false, 1, 0, false}, KeyCase {"Enter", Qt::Key_Enter, QString(QChar(3)), false, 1, 0, false},
-        KeyCase {"LineFeed", Qt::Key_Return, u"\n"_s, false, 1, 0, false}, KeyCase {"Delete", Qt::Key_Backspace, QString(QChar(127)), false, 0, 1, false},
+        KeyCase {"LineFeed", Qt::Key_unknown, u"\n"_s, false, 1, 0, false}, KeyCase {"Delete", Qt::Key_Backspace, QString(QChar(127)), false, 0, 1, false},
         KeyCase {"ForwardDelete", Qt::Key_Delete, QString(QChar(0xF728)), false, 0, 1, false},
         KeyCase {"DownArrowReachesTheTable", Qt::Key_Down, QString(), false, 0, 0, true},
         KeyCase {"ConsumedReturn", Qt::Key_Return, u"\r"_s, true, 0, 0, false}, KeyCase {"ConsumedArrow", Qt::Key_Down, QString(), true, 0, 0, false},
