@@ -89,6 +89,8 @@ endfunction()
 # Sources (relative to the project) compiled on their own in a unity build because they clash with another source of
 # their batch: the same name in both anonymous namespaces, or a macro or using-declaration one leaves for the next.
 set(VANTREL_UNITY_EXCLUSIONS
+    Platform/Core/Files/FileCoordinator.cpp # a registry of their own in each
+    Platform/Core/Resources/Bundle.cpp
     Platform/UI/Layout/SimplexSolver.cpp # its private header's "Cell" meets platform::Cell
     KTFoundation/Preferences/KTCoder.cpp
     KTUIKit/Images/KTImage_Conversion.cpp
