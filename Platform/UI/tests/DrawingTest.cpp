@@ -95,8 +95,12 @@ TEST(FontManager, ConvertsSizeAndTraitsAndReadsPostScriptNames)
 // package's metric-compatible "Times", printed clues broke at other places.
 TEST(FontManager, TestsSeeOnlyTheProjectsFonts)
 {
-    for (const QString &family : QFontDatabase::families())
-        EXPECT_TRUE(family.startsWith(QStringLiteral("DejaVu")) || family.startsWith(QStringLiteral("Liberation"))) << family.toStdString();
+    // Qt lists the generic families ("Sans Serif", "Monospace") too: what each family draws with is what counts.
+    for (const QString &family : QFontDatabase::families()) {
+        const QString drawn = QFontInfo(QFont(family, 12)).family();
+        EXPECT_TRUE(drawn.startsWith(QStringLiteral("DejaVu")) || drawn.startsWith(QStringLiteral("Liberation")))
+            << family.toStdString() << " draws with " << drawn.toStdString();
+    }
     EXPECT_EQ(QFontInfo(QFont(QStringLiteral("Times"), 12)).family(), QStringLiteral("Liberation Serif"));
     EXPECT_EQ(QFontInfo(QFont(QStringLiteral("Helvetica"), 12)).family(), QStringLiteral("Liberation Sans"));
 }
