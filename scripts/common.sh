@@ -60,7 +60,8 @@ vantrel_configure() {
 # leaves its results in <build-dir>/test-results (GoogleTest XML); the skips are the cases skipped with a message
 # naming the fixtures. Returns ctest's status.
 vantrel_ctest() {
-    local dir="$1"; shift
+    local dir
+    dir="$(cd "$1" && pwd)"; shift
     local results="$dir/test-results" status=0 skipped
     rm -rf "$results"
     mkdir -p "$results"
