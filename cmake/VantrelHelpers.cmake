@@ -26,18 +26,19 @@ endif()
 
 # Build cost. The sanitizer builds run the tests: the sanitizers' stack traces need line tables only (-g1), while
 # full debug information made up a large share of every compile and link (VANTREL_FULL_DEBUG_INFO=ON restores it for
-# a debugger). The libraries and the test programs compile as unity builds (VANTREL_UNITY_BUILD): their sources share
-# most headers, which a batch then reads once (a batch is small enough that a compiler error still names one file). Where two sources of
-# one batch clash, list one in VANTREL_UNITY_EXCLUSIONS below or give the clashing helper a name of its own.
+# a debugger). The libraries compile as unity builds (VANTREL_UNITY_BUILD; the test programs too with
+# VANTREL_UNITY_BUILD_TESTS): their sources share most headers, which a batch then reads once (a batch is small
+# enough that a compiler error still names one file). Where two sources of one batch clash, list one in
+# VANTREL_UNITY_EXCLUSIONS below or give the clashing helper a name of its own.
 set(VANTREL_DEBUG_INFO_FLAGS)
 if((VANTREL_SANITIZE OR VANTREL_TSAN) AND NOT VANTREL_FULL_DEBUG_INFO)
     set(VANTREL_DEBUG_INFO_FLAGS $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
 endif()
 
-# vantrel_unity_build(<target>): compiles the target's sources in batches when VANTREL_UNITY_BUILD is on.
-function(vantrel_unity_build target)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ${VANTREL_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE ${VANTREL_UNITY_BATCH_SIZE})
-    if(VANTREL_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+# vantrel_unity_build(<target> <on>): compiles the target's sources in batches when <on> is true.
+function(vantrel_unity_build target on)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ${on} UNITY_BUILD_BATCH_SIZE ${VANTREL_UNITY_BATCH_SIZE})
+    if(on AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         # GCC takes a source included into a batch for a header, and a header's class may not use a type of an
         # anonymous namespace; in a source of its own, as each one is written, that is fine.
         target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
@@ -83,7 +84,7 @@ function(vantrel_add_library name)
         <string>
         <vector>
         <functional>)
-    vantrel_unity_build(${name})
+    vantrel_unity_build(${name} ${VANTREL_UNITY_BUILD})
 endfunction()
 
 # Sources (relative to the project) compiled on their own in a unity build because they clash with another source of
@@ -112,7 +113,8 @@ set(VANTREL_UNITY_EXCLUSIONS
     VantrelFoundation/Formats/UclickXML/UclickXMLReader.cpp
     VantrelFoundation/Model/CrosswordPuzzle.cpp
     Vantrel/App/SoftwareUpdater.cpp
-    Platform/Core/tests/CalendarTest.cpp # test helpers of the same name: utcDate(), utc(), grids, fixtures
+    # With VANTREL_UNITY_BUILD_TESTS: test helpers of the same name (utcDate(), utc(), grids, fixtures).
+    Platform/Core/tests/CalendarTest.cpp
     Platform/Core/tests/DateFormatterTest.cpp
     KTFoundation/tests/KTGregorianDateTest.cpp
     KTFoundation/tests/KTLegacyDateFormatterTest.cpp
@@ -182,7 +184,7 @@ function(vantrel_add_test name)
     cmake_parse_arguments(ARG "GUI;WEB;SCALE2" "" "SOURCES;LIBS;OWN_PROCESS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     vantrel_target_settings(${name})
-    vantrel_unity_build(${name})
+    vantrel_unity_build(${name} ${VANTREL_UNITY_BUILD_TESTS})
     target_compile_definitions(${name} PRIVATE QT_FORCE_ASSERTS
         VANTREL_FIXTURES_DIR="${VANTREL_FIXTURES_DIR}"
         VANTREL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
