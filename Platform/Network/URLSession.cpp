@@ -448,8 +448,13 @@ void URLSessionDataTaskPrivate::startAttempt()
     sslErrors.clear();
     const QNetworkRequest request = networkRequestFor(*owner, currentRequest, credential);
     const QByteArray method = currentRequest.httpMethod().toLatin1();
-    reply = currentRequest.httpBody() ? owner->manager->sendCustomRequest(request, method, *currentRequest.httpBody())
-                                      : owner->manager->sendCustomRequest(request, method);
+    // HEAD goes through its own call: Qt reads no body only for a request it knows is a HEAD.
+    if (method == "HEAD")
+        reply = owner->manager->head(request);
+    else if (currentRequest.httpBody())
+        reply = owner->manager->sendCustomRequest(request, method, *currentRequest.httpBody());
+    else
+        reply = owner->manager->sendCustomRequest(request, method);
 
     const std::weak_ptr<URLSessionDataTask> weak = q->weak_from_this();
     const quint64 attempt = generation;
