@@ -1,0 +1,3 @@
+#include "KTAuthenticationDelegate.h"
+
+KTAuthenticationDelegate::~KTAuthenticationDelegate() = default;
