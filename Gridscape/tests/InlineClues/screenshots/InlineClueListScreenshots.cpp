@@ -39,7 +39,9 @@ namespace
 
 std::shared_ptr<CrosswordPuzzle> fifteenByFifteen()
 {
-    QFile file(QStringLiteral(VANTREL_FIXTURES_DIR "/puz/xpuz__NYT_Jan0710-partially-filled-wrong-rebus.puz"));
+    // The fixtures beside the checkout, or where VANTREL_FIXTURES_DIR says, as the tests look for them.
+    const QString folder = qEnvironmentVariable("VANTREL_FIXTURES_DIR", QStringLiteral(VANTREL_FIXTURES_DIR));
+    QFile file(folder + u"/puz/xpuz__NYT_Jan0710-partially-filled-wrong-rebus.puz"_s);
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
     return CrosswordPuzzle::fromAcrossLiteData(file.readAll(), nullptr);
