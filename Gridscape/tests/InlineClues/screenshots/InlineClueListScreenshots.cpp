@@ -30,6 +30,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using Layout = InlineClueListView::Layout;
@@ -57,6 +58,8 @@ struct Shot
     int gridSide = 0;
     /** A square to put the cursor in, across. */
     GridPosition cursor;
+    /** Instead, the word of the Down clue at this share of the list (a row far down the flow). */
+    std::optional<double> downClueShare;
 };
 
 bool shoot(const std::shared_ptr<CrosswordPuzzle> &puzzle, const Shot &shot, bool dark, const QString &folder, const QString &scale)
@@ -94,12 +97,19 @@ bool shoot(const std::shared_ptr<CrosswordPuzzle> &puzzle, const Shot &shot, boo
     window.activateWindow();
     (void)QTest::qWaitForWindowActive(&window);
     grid->setFocus();
-    if (const auto word = puzzle->word(shot.cursor, PuzzleFocusDirection::across))
+    if (shot.downClueShare && !puzzle->downClues().isEmpty()) {
+        const auto &clue = puzzle->downClues().at(qsizetype(*shot.downClueShare * double(puzzle->downClues().size() - 1)));
+        grid->changeFocusToWord(clue->gridWord(), clue->gridWord()->startingSquare());
+    } else if (const auto word = puzzle->word(shot.cursor, PuzzleFocusDirection::across)) {
         grid->changeFocusToWord(word, shot.cursor);
+    }
     for (int round = 0; round < 3; ++round) {
         platform::MainQueue::drain();
         QApplication::processEvents();
     }
+    if (const auto &wrapped = list->wrappedLayout())
+        std::printf("%s: clues at %.2f points (model %.2f), %d columns%s\n", qPrintable(shot.name), wrapped->font.pointSizeF(), model.font().pointSizeF(),
+            int(wrapped->columns.size()), wrapped->connectedFlow ? ", connected flow" : "");
     const QString name = u"%1-%2@%3x.png"_s.arg(shot.name, dark ? u"dark"_s : u"light"_s, scale);
     return vantrel::test::saveWidgetGrab(&window, QDir(folder).filePath(name));
 }
@@ -123,13 +133,13 @@ int main(int argc, char **argv)
         return 1;
     }
     const QList<Shot> shots {
-        {u"continuous"_s, Layout::continuous(), {300, 451}, 0, {5, 7}},
-        {u"side-by-side"_s, Layout::sideBySide(), {520, 451}, 0, {5, 7}},
-        {u"top-and-bottom"_s, Layout::topAndBottom(), {300, 451}, 0, {5, 7}},
-        {u"automatic-narrow"_s, Layout::automatic(), {300, 451}, 0, {3, 12}},
-        {u"automatic-wide"_s, Layout::automatic(), {600, 451}, 0, {3, 12}},
-        {u"wrapped-fitting"_s, Layout::wrapping({360, 360}, 2), {900, 760}, 360, {5, 7}},
-        {u"wrapped-connected"_s, Layout::wrapping({360, 360}, 1), {620, 520}, 360, {0, 9}},
+        {u"continuous"_s, Layout::continuous(), {300, 451}, 0, {5, 7}, std::nullopt},
+        {u"side-by-side"_s, Layout::sideBySide(), {520, 451}, 0, {5, 7}, std::nullopt},
+        {u"top-and-bottom"_s, Layout::topAndBottom(), {300, 451}, 0, {5, 7}, std::nullopt},
+        {u"automatic-narrow"_s, Layout::automatic(), {300, 451}, 0, {3, 12}, std::nullopt},
+        {u"automatic-wide"_s, Layout::automatic(), {600, 451}, 0, {3, 12}, std::nullopt},
+        {u"wrapped-fitting"_s, Layout::wrapping({360, 360}, 2), {780, 600}, 360, {5, 7}, std::nullopt},
+        {u"wrapped-connected"_s, Layout::wrapping({360, 360}, 1), {620, 520}, 360, {}, 0.7},
     };
     const QString scale = QString::number(app.devicePixelRatio());
     bool ok = true;
