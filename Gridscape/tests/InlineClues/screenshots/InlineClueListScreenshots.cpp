@@ -134,6 +134,7 @@ int main(int argc, char **argv)
     }
     const QList<Shot> shots {
         {u"continuous"_s, Layout::continuous(), {300, 451}, 0, {5, 7}, std::nullopt},
+        {u"continuous-tall"_s, Layout::continuous(), {300, 760}, 0, {0, 0}, std::nullopt},
         {u"side-by-side"_s, Layout::sideBySide(), {520, 451}, 0, {5, 7}, std::nullopt},
         {u"top-and-bottom"_s, Layout::topAndBottom(), {300, 451}, 0, {5, 7}, std::nullopt},
         {u"automatic-narrow"_s, Layout::automatic(), {300, 451}, 0, {3, 12}, std::nullopt},
