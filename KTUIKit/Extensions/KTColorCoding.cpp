@@ -31,6 +31,7 @@ const QHash<Color::SystemColor, QString> &systemNames()
         {Color::SystemColor::ControlText, u"controlTextColor"_s},
         {Color::SystemColor::AlternatingContentBackground, u"alternatingContentBackgroundColor0"_s},
         {Color::SystemColor::AlternatingContentBackgroundAlternate, u"alternatingContentBackgroundColor1"_s},
+        {Color::SystemColor::UnemphasizedSelectedContentBackground, u"unemphasizedSelectedContentBackgroundColor"_s},
     };
     return names;
 }

@@ -80,6 +80,20 @@ void AnimationContext::animate(QObject *guard, std::function<void(double progres
     });
 }
 
+int AnimationContext::animateSpring(QObject *guard, double distance, std::function<void(double progress)> step)
+{
+    const double duration = springSettlingDuration(distance);
+    // The driver hands the linear fraction of the duration; the spring's own curve is a function of time.
+    return detail::AnimationDriver::instance().start(
+        duration, AnimationCurve::Linear, guard, std::move(step), {}, [duration](double t) { return t >= 1.0 ? 1.0 : springProgress(t * duration); });
+}
+
+void AnimationContext::stopSpring(int id)
+{
+    if (id != 0)
+        detail::AnimationDriver::instance().stop(id, false);
+}
+
 void AnimationContext::setFrame(QWidget *view, const QRect &frame)
 {
     if (!view)

@@ -52,6 +52,16 @@ public:
     /** Calls `step` with the eased progress (ending with 1.0) while `guard` (when given) exists. */
     void animate(QObject *guard, std::function<void(double progress)> step);
 
+    /**
+     * Moves something over `distance` points with a critically damped spring (springProgress()), outside any
+     * group: `step` gets the progress, ending with exactly 1.0 once less than SpringRestingDistance remains,
+     * while `guard` (when given) exists. Follows platform::Clock and ends at once when animations finish
+     * immediately. Returns a number for stopSpring(), 0 when it already ended.
+     */
+    static int animateSpring(QObject *guard, double distance, std::function<void(double progress)> step);
+    /** Stops a spring where it is; no further step runs. */
+    static void stopSpring(int id);
+
     AnimationContext(const AnimationContext &) = delete;
     AnimationContext &operator=(const AnimationContext &) = delete;
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace platform
 {
@@ -17,6 +18,7 @@ namespace platform
 namespace
 {
 bool s_finishImmediately = false;
+bool s_reducesMotion = false;
 
 QEasingCurve bezier(double x1, double y1, double x2, double y2)
 {
@@ -57,6 +59,42 @@ bool animationsFinishImmediately()
     return s_finishImmediately;
 }
 
+double springProgress(double seconds, double response)
+{
+    if (!(seconds > 0.0))
+        return 0.0;
+    const double omega = 2.0 * std::numbers::pi / response;
+    return 1.0 - (1.0 + omega * seconds) * std::exp(-omega * seconds);
+}
+
+double springSettlingDuration(double distance, double response)
+{
+    distance = std::abs(distance);
+    if (!(distance > SpringRestingDistance))
+        return 0.0;
+    // The remaining share (1 + ωt)·e^(−ωt) falls steadily: bisect for the moment it drops below the resting distance.
+    const double wanted = SpringRestingDistance / distance;
+    double low = 0.0;
+    double high = response;
+    while (1.0 - springProgress(high, response) > wanted)
+        high *= 2.0;
+    for (int i = 0; i < 50; ++i) {
+        const double middle = (low + high) / 2.0;
+        (1.0 - springProgress(middle, response) > wanted ? low : high) = middle;
+    }
+    return high;
+}
+
+bool reducesMotion()
+{
+    return s_reducesMotion;
+}
+
+void setReducesMotion(bool reduces)
+{
+    s_reducesMotion = reduces;
+}
+
 namespace detail
 {
 
@@ -68,6 +106,11 @@ AnimationDriver &AnimationDriver::instance()
 
 int AnimationDriver::start(double duration, AnimationCurve curve, QObject *guard, Step step, Done done)
 {
+    return start(duration, curve, guard, std::move(step), std::move(done), {});
+}
+
+int AnimationDriver::start(double duration, AnimationCurve curve, QObject *guard, Step step, Done done, std::function<double(double)> easing)
+{
     if (s_finishImmediately || !(duration > 0.0)) {
         if (step)
             step(1.0);
@@ -76,7 +119,8 @@ int AnimationDriver::start(double duration, AnimationCurve curve, QObject *guard
         return 0;
     }
     const int id = m_nextId++;
-    m_tracks.push_back({id, Clock::current()->monotonicSeconds(), duration, curve, guard, guard != nullptr, std::move(step), std::move(done)});
+    m_tracks.push_back(
+        {id, Clock::current()->monotonicSeconds(), duration, curve, guard, guard != nullptr, std::move(step), std::move(done), std::move(easing)});
     if (!m_timer || !m_timer->isValid())
         m_timer = Timer::scheduledTimer(AnimationFrameInterval, true, [this](Timer &) { tick(); });
     return id;
@@ -149,8 +193,9 @@ void AnimationDriver::tick()
         const double progress = track->progress;
         const Step step = track->step;
         const AnimationCurve curve = track->curve;
+        const double eased = track->easing ? track->easing(progress) : animationCurveProgress(curve, progress);
         if (step)
-            step(animationCurveProgress(curve, progress));
+            step(eased);
         if (progress >= 1.0)
             finish(id, true);
     }

@@ -39,6 +39,8 @@ public:
      * whose `guard` (when given) is destroyed stops without further steps.
      */
     int start(double duration, AnimationCurve curve, QObject *guard, Step step, Done done);
+    /** The same with a progress function of the linear time fraction in place of the curve. */
+    int start(double duration, AnimationCurve curve, QObject *guard, Step step, Done done, std::function<double(double)> easing);
     /** Stops a track where it is (or, with `jumpToEnd`, after a last step at 1.0). */
     void stop(int id, bool jumpToEnd);
     bool isRunning(int id) const;
@@ -58,6 +60,7 @@ private:
         bool guarded;
         Step step;
         Done done;
+        std::function<double(double)> easing;
         double progress = 0.0;
     };
 

@@ -50,6 +50,12 @@ QColor paletteColor(const QPalette &palette, Color::SystemColor color)
         return palette.color(QPalette::Active, QPalette::ButtonText);
     case Color::SystemColor::AlternatingContentBackgroundAlternate:
         return palette.color(QPalette::Active, QPalette::AlternateBase);
+    case Color::SystemColor::UnemphasizedSelectedContentBackground: {
+        const QColor inactive = palette.color(QPalette::Inactive, QPalette::Highlight);
+        if (inactive != palette.color(QPalette::Active, QPalette::Highlight))
+            return inactive;
+        return Appearance::isDarkPalette(palette) ? QColor(0x46, 0x46, 0x46) : QColor(0xDC, 0xDC, 0xDC);
+    }
     }
     return palette.color(QPalette::Active, QPalette::WindowText);
 }

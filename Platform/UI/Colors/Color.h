@@ -41,6 +41,11 @@ public:
         /** The first and second colours of alternating table rows. */
         AlternatingContentBackground,
         AlternatingContentBackgroundAlternate,
+        /**
+         * Selected content in a view that does not have the focus: the palette's inactive highlight where the
+         * style sets one apart from the active highlight, else a neutral grey for light or dark.
+         */
+        UnemphasizedSelectedContentBackground,
     };
 
     struct RGBA

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <numbers>
 
 using namespace platform;
 using namespace layouttest;
@@ -179,3 +181,62 @@ TEST_F(AnimationTest, AnimationOfADestroyedViewStopsQuietly)
 }
 
 } // namespace
+
+TEST(SpringTiming, ACriticallyDampedSpringNeverOvershootsAndSettlesByDistance)
+{
+    const double omega = 2 * std::numbers::pi / DefaultSpringResponse;
+    EXPECT_EQ(springProgress(0), 0);
+    EXPECT_NEAR(springProgress(0.1), 1 - (1 + omega * 0.1) * std::exp(-omega * 0.1), 1e-12);
+    double previous = 0;
+    for (int i = 1; i <= 100; ++i) {
+        const double progress = springProgress(i * 0.01);
+        EXPECT_GT(progress, previous);
+        EXPECT_LT(progress, 1);
+        previous = progress;
+    }
+    for (const double distance : {1.0, 50.0, 400.0}) {
+        const double duration = springSettlingDuration(distance);
+        EXPECT_LT((1 - springProgress(duration)) * distance, SpringRestingDistance + 1e-9) << distance;
+        EXPECT_GT((1 - springProgress(duration - 0.001)) * distance, SpringRestingDistance) << distance;
+    }
+    EXPECT_EQ(springSettlingDuration(0.2), 0) << "nothing to move";
+    EXPECT_GT(springSettlingDuration(400), springSettlingDuration(50));
+}
+
+TEST_F(AnimationTest, ASpringFollowsTheClockAndEndsExactlyAtOne)
+{
+    QObject guard;
+    QList<double> steps;
+    const int id = AnimationContext::animateSpring(&guard, 100, [&](double progress) { steps.append(progress); });
+    EXPECT_NE(id, 0);
+    m_clock->advance(AnimationFrameInterval * 3);
+    ASSERT_FALSE(steps.isEmpty());
+    EXPECT_NEAR(steps.last(), springProgress(elapsed()), 0.02);
+    while (elapsed() < springSettlingDuration(100) + 2 * AnimationFrameInterval)
+        m_clock->advance(AnimationFrameInterval);
+    EXPECT_EQ(steps.last(), 1.0);
+    const qsizetype count = steps.size();
+    m_clock->advance(1);
+    EXPECT_EQ(steps.size(), count) << "ended";
+
+    steps.clear();
+    const int stopped = AnimationContext::animateSpring(&guard, 100, [&](double progress) { steps.append(progress); });
+    m_clock->advance(AnimationFrameInterval);
+    AnimationContext::stopSpring(stopped);
+    const qsizetype before = steps.size();
+    m_clock->advance(1);
+    EXPECT_EQ(steps.size(), before) << "a stopped spring takes no more steps";
+
+    setAnimationsFinishImmediately(true);
+    steps.clear();
+    EXPECT_EQ(AnimationContext::animateSpring(&guard, 100, [&](double progress) { steps.append(progress); }), 0);
+    EXPECT_EQ(steps, (QList<double> {1.0}));
+}
+
+TEST(ReduceMotion, OffUntilSet)
+{
+    EXPECT_FALSE(reducesMotion());
+    setReducesMotion(true);
+    EXPECT_TRUE(reducesMotion());
+    setReducesMotion(false);
+}

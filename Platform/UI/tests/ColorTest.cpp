@@ -1,8 +1,11 @@
-// Colours: components in sRGB and HSB, hue wrapping, extended range, equality and hashing.
+// Colours: components in sRGB and HSB, hue wrapping, extended range, equality and hashing, the unemphasized selection.
 
 #include <Platform/UI/Colors/Color.h>
 
 #include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QPalette>
 
 #include <cmath>
 #include <unordered_set>
@@ -102,3 +105,21 @@ TEST(Color, BlendingMixesComponentsIncludingAlpha)
 }
 
 } // namespace
+
+TEST(Color, UnemphasizedSelectionIsTheInactiveHighlightOrANeutralGrey)
+{
+    const QPalette saved = QGuiApplication::palette();
+    QPalette palette = saved;
+    palette.setColor(QPalette::Active, QPalette::Highlight, QColor(20, 60, 200));
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, QColor(20, 60, 200));
+    QGuiApplication::setPalette(palette);
+    const Appearance application = Appearance::effectiveApplicationAppearance();
+    const Color unemphasized = Color::system(Color::SystemColor::UnemphasizedSelectedContentBackground);
+    EXPECT_EQ(unemphasized.toQColor(application), application.isDark() ? QColor(0x46, 0x46, 0x46) : QColor(0xDC, 0xDC, 0xDC))
+        << "a style without its own inactive highlight";
+
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, QColor(200, 10, 10));
+    QGuiApplication::setPalette(palette);
+    EXPECT_EQ(unemphasized.toQColor(application), QColor(200, 10, 10)) << "the style's inactive highlight";
+    QGuiApplication::setPalette(saved);
+}
