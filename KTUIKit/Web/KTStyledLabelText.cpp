@@ -345,6 +345,7 @@ QString KTStyledLabelText::plainText() const
 
 struct KTStyledLabelLayout::Lines
 {
+    std::unique_ptr<QTextLayout> lead;
     std::unique_ptr<QTextLayout> layout;
     double width = 0;
     double height = 0;
@@ -374,22 +375,40 @@ KTStyledLabelLayout::Lines KTStyledLabelLayout::layOut(
         if (!range.format.hasProperty(QTextFormat::FontPointSize) && !range.format.hasProperty(QTextFormat::FontPixelSize))
             range.format.setFontPointSize(points * std::pow(SizeStep, steps));
     }
-
-    Lines lines;
-    lines.layout = std::make_unique<QTextLayout>(text.text(), base, device);
-    QTextLayout &layout = *lines.layout;
+    // The formats of the characters from `from` on, counted from there.
+    const auto formatsFrom = [&formats](int from, int length) {
+        QList<QTextLayout::FormatRange> part;
+        for (const QTextLayout::FormatRange &range : std::as_const(formats)) {
+            const int start = std::max(range.start, from);
+            const int end = std::min(range.start + range.length, from + length);
+            if (end > start)
+                part.append(QTextLayout::FormatRange {start - from, end - start, range.format});
+        }
+        return part;
+    };
     QTextOption option;
     option.setWrapMode(QTextOption::WordWrap);
     option.setUseDesignMetrics(true);
-    layout.setTextOption(option);
-    layout.setFormats(formats);
-    layout.setCacheEnabled(true);
+    const auto makeLayout = [&](int from, int length) {
+        auto layout = std::make_unique<QTextLayout>(text.text().mid(from, length), base, device);
+        layout->setTextOption(option);
+        layout->setFormats(formatsFrom(from, length));
+        layout->setCacheEnabled(true);
+        return layout;
+    };
+
+    Lines lines;
+    const int leadLength = text.leadLength();
+    if (leadLength > 0)
+        lines.lead = makeLayout(0, leadLength);
+    lines.layout = makeLayout(leadLength, int(text.text().size()) - leadLength);
+    QTextLayout &layout = *lines.layout;
 
     const QFontMetricsF metrics(base, device);
     const double lineHeight = LineHeightFactor * fontSize;
     // The half-leading of a line box: the text's own height centred in the line's.
     const double baseline = (lineHeight - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent();
-    const QString &characters = text.text();
+    const QString characters = layout.text();
 
     // Rows where no word fits before the band start after it. Learnt as the lines are made, each time from the
     // start (a clue has a handful of lines).
@@ -403,13 +422,17 @@ KTStyledLabelLayout::Lines KTStyledLabelLayout::layOut(
         layout.beginLayout();
 
         double textLeft = 0;
-        if (text.leadLength() > 0) {
-            QTextLine lead = layout.createLine();
-            lead.setNumColumns(text.leadLength());
-            const double leadWidth = lead.horizontalAdvance();
+        if (lines.lead) {
+            QTextLayout &lead = *lines.lead;
+            lead.clearLayout();
+            lead.beginLayout();
+            QTextLine line = lead.createLine();
+            line.setNumColumns(leadLength);
+            const double leadWidth = line.horizontalAdvance();
             // A band over the lead moves the whole row after it.
             const double x = band && band->first < leadWidth && band->second > 0 ? band->second : 0;
-            lead.setPosition(QPointF(x, baseline - lead.ascent()));
+            line.setPosition(QPointF(x, baseline - line.ascent()));
+            lead.endLayout();
             textLeft = x + leadWidth;
             lines.width = textLeft;
             rows = 1;
@@ -498,6 +521,7 @@ KTStyledLabelLayout KTStyledLabelLayout::fitted(
     KTStyledLabelLayout result;
     Lines lines = layOut(text, font, best, box.width(), band, device);
     result.m_fits = fits(lines);
+    result.m_lead = std::move(lines.lead);
     result.m_layout = std::move(lines.layout);
     result.m_box = box;
     result.m_used = QSizeF(lines.width, lines.height);
@@ -510,14 +534,15 @@ KTStyledLabelLayout KTStyledLabelLayout::fitted(
 QList<QRectF> KTStyledLabelLayout::lineRects() const
 {
     QList<QRectF> rects;
-    if (!m_layout)
-        return rects;
-    for (int i = 0; i < m_layout->lineCount(); ++i) {
-        const QTextLine line = m_layout->lineAt(i);
-        const QString text = m_layout->text().mid(line.textStart(), line.textLength());
-        if (text.trimmed().isEmpty())
+    for (const QTextLayout *layout : {m_lead.get(), m_layout.get()}) {
+        if (!layout)
             continue;
-        rects.append(line.naturalTextRect().translated(0, m_offsetY));
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            if (layout->text().mid(line.textStart(), line.textLength()).trimmed().isEmpty())
+                continue;
+            rects.append(line.naturalTextRect().translated(0, m_offsetY));
+        }
     }
     return rects;
 }
@@ -540,10 +565,10 @@ QSizeF KTStyledLabelLayout::size() const
 
 void KTStyledLabelLayout::draw(QPainter &painter, const QPointF &origin, const QColor &color) const
 {
-    if (!m_layout)
-        return;
     painter.save();
     painter.setPen(color);
-    m_layout->draw(&painter, origin + QPointF(0, m_offsetY));
+    for (const QTextLayout *layout : {m_lead.get(), m_layout.get()})
+        if (layout)
+            layout->draw(&painter, origin + QPointF(0, m_offsetY));
     painter.restore();
 }

@@ -94,6 +94,9 @@ private:
     struct Lines;
     static Lines layOut(const KTStyledLabelText &text, const QFont &font, double fontSize, double width, std::optional<Band> band, QPaintDevice *device);
 
+    // The lead (a clue's number) and the text beside it: apart, so that the lead ends where it ends even where
+    // no line may break (a non-breaking space after a number).
+    std::unique_ptr<QTextLayout> m_lead;
     std::unique_ptr<QTextLayout> m_layout;
     QSizeF m_box;
     QSizeF m_used;

@@ -148,6 +148,8 @@ TEST(StyledLabelLayout, WrappedLinesStartUnderTheTextNotUnderTheNumber)
     const double textLeft = lines.at(1).left();
     EXPECT_NEAR(lines.at(0).left(), 0, 0.5);
     EXPECT_GT(textLeft, lines.at(0).width() - 0.5);
+    // The number alone, with its non-breaking space, stands before the text ("3d. " is some 25 points at 12).
+    EXPECT_LT(textLeft, 36) << "the text's first word went into the number's column";
     for (qsizetype i = 2; i < lines.size(); ++i)
         EXPECT_NEAR(lines.at(i).left(), textLeft, 0.5) << "line " << i;
     // The number sits on the first line of the text.
