@@ -364,6 +364,9 @@ KTStyledLabelLayout::Lines KTStyledLabelLayout::layOut(
     const double points = fontSize * 72.0 / dpi;
     QFont base(font);
     base.setPointSizeF(points);
+    // Normal width unless asked: a family may hold a condensed face under the same name.
+    if (base.stretch() == QFont::AnyStretch)
+        base.setStretch(QFont::Unstretched);
 
     // Sizes the markup gives relative to the text's follow the fitted size; sizes it fixes stay.
     QList<QTextLayout::FormatRange> formats = text.formats();

@@ -406,7 +406,15 @@ QString KTWebContentLabel::contentUpdateScript() const
 
 QFont KTWebContentLabel::styledFont() const
 {
-    return m_font;
+    // Text without a family of its own (a clue names the interface font by a name the engine does not know)
+    // shows in the page's standard font, the default serif family, at its normal width: a family with a
+    // condensed face of the same name would otherwise be free to give that one.
+    QFont serif;
+    serif.setStyleHint(QFont::Serif);
+    QFont font(m_font);
+    font.setFamilies({serif.defaultFamily()});
+    font.setStretch(QFont::Unstretched);
+    return font;
 }
 
 QColor KTWebContentLabel::resolvedTextColor() const
