@@ -4,6 +4,7 @@
 #include <Vantrel/App/FirstGenerationPreferences.h>
 #include <Vantrel/App/FirstPaintProbe.h>
 #include <Vantrel/App/KTCrashReporter.h>
+#include <Vantrel/App/MainThreadStallProbe.h>
 #include <Vantrel/App/ScriptedSolvingHook.h>
 #include <Vantrel/App/SingleInstance.h>
 #include <Vantrel/App/VantrelApp.h>
@@ -35,6 +36,8 @@ int main(int argc, char **argv)
     VantrelApp app(argc, argv);
     // Measuring hook of the start-up benchmark (VANTREL_MEASURE_FIRST_PAINT): the first window painted, then exit.
     FirstPaintProbe::installFromEnvironment(&app);
+    // Measuring hook of scripts/memory (VANTREL_MEASURE_STALLS): the main thread's longest pause after the first paint.
+    MainThreadStallProbe::installFromEnvironment(&app);
     // The windows belong to the desktop entry (its name and icon).
     QGuiApplication::setDesktopFileName(u"vantrel"_s);
     KTCrashReporter::install();

@@ -97,7 +97,6 @@ KTAboutBoxViewController::KTAboutBoxViewController(QMap<QString, QString> credit
         platform::LayoutRegistry::registerLayout(KTUIKitBundleName(), LayoutName, &KTAboutBoxViewController::buildLayout);
     });
     m_creditsDelegate->aboutBox = this;
-    loadCreditsWebContent();
 }
 
 KTAboutBoxViewController::~KTAboutBoxViewController()
@@ -293,20 +292,7 @@ void KTAboutBoxViewController::viewDidLoad()
     const QVariant copyright = bundle.infoValue(u"NSHumanReadableCopyright"_s);
     m_copyrightTextField->setText(copyright.typeId() == QMetaType::QString ? copyright.toString() : fallbackCopyrightLine());
 
-    if (m_webContentViewController) {
-        QWidget *credits = m_webContentViewController->view();
-        if (auto *placard = qobject_cast<KTPlacard *>(m_webContentContainerView.data())) {
-            placard->setTopBorderWidth(1);
-            placard->setBottomBorderWidth(1);
-            placard->setContentView(credits);
-        } else if (QLayout *fill = m_webContentContainerView->layout()) {
-            fill->addWidget(credits);
-            fill->activate();
-        } else {
-            credits->setParent(m_webContentContainerView);
-            ktConstrainToFillSuperview(credits);
-        }
-    }
+    placeCreditsView();
     view()->installEventFilter(this);
 
     auto *cancel = new QAction(view());
@@ -314,6 +300,24 @@ void KTAboutBoxViewController::viewDidLoad()
     cancel->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(cancel, &QAction::triggered, this, &KTAboutBoxViewController::cancelOperation);
     view()->addAction(cancel);
+}
+
+void KTAboutBoxViewController::placeCreditsView()
+{
+    if (!m_webContentViewController || !m_webContentContainerView)
+        return;
+    QWidget *credits = m_webContentViewController->view();
+    if (auto *placard = qobject_cast<KTPlacard *>(m_webContentContainerView.data())) {
+        placard->setTopBorderWidth(1);
+        placard->setBottomBorderWidth(1);
+        placard->setContentView(credits);
+    } else if (QLayout *fill = m_webContentContainerView->layout()) {
+        fill->addWidget(credits);
+        fill->activate();
+    } else {
+        credits->setParent(m_webContentContainerView);
+        ktConstrainToFillSuperview(credits);
+    }
 }
 
 void KTAboutBoxViewController::cancelOperation()
@@ -370,6 +374,14 @@ void KTAboutBoxViewController::webContentDidFinishLoading(KTWebContentViewContro
 
 bool KTAboutBoxViewController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == view() && event->type() == QEvent::Show && !m_webContentViewController) {
+        // The first showing: the credits load now, laid out at the shown area's size.
+        loadCreditsWebContent();
+        placeCreditsView();
+        if (QWidget *credits = m_webContentViewController ? m_webContentViewController->view() : nullptr)
+            credits->show();
+        return KTViewController::eventFilter(watched, event);
+    }
     if (watched == view() && event->type() == QEvent::Show && std::exchange(m_measureAgainWhenShown, false) && m_webContentViewController) {
         QPointer<KTWebContentViewController> credits = m_webContentViewController;
         // After the show has reached the page.

@@ -20,6 +20,8 @@
  * The contents of the About window: the application's icon, name, version line and copyright line above its
  * credits page ("Credits.html" of the application's resources, its "{{key}}" placeholders filled from
  * creditsLocalizedStrings()), shown as web content that the controller sizes to fit once it has loaded.
+ * The credits' web content is made when the view first shows: the application makes its About window at
+ * launch, and a web view there would start the web engine, with its processes, for a window rarely opened.
  * The view is the layout "KTAboutBox" of the kit. Main thread only.
  */
 class KTUIKITWEB_EXPORT KTAboutBoxViewController : public KTViewController
@@ -33,6 +35,7 @@ public:
     QString nibLibrary() const override;
 
     const QMap<QString, QString> &creditsLocalizedStrings() const { return m_creditsLocalizedStrings; }
+    /** The credits' web content: none until the view first shows. */
     KTWebContentViewController *webContentViewController() const { return m_webContentViewController; }
 
     /** @name The layout's parts (null until the view is loaded)
@@ -48,7 +51,7 @@ public:
     double webContentHeightConstraint() const { return m_webContentHeight; }
     /** @} */
 
-    /** Decides the credits content and creates the web content controller showing it (done by the constructor). */
+    /** Decides the credits content and creates the web content controller showing it (done when the view first shows). */
     void loadCreditsWebContent();
     /** The application's "Credits.html": the main bundle's own, else its development localisation's, else English's. */
     static std::optional<QUrl> creditsURL();
@@ -96,6 +99,8 @@ private:
     class CreditsDelegate;
     static QWidget *buildLayout(QObject *owner);
     void setWebContentSize(double width, double height);
+    /** Puts the credits' view in its area (when both exist). */
+    void placeCreditsView();
 
     QMap<QString, QString> m_creditsLocalizedStrings;
     QPointer<KTWebContentViewController> m_webContentViewController;

@@ -14,8 +14,8 @@
 #include <Platform/UI/Appearance/DrawingAppearanceScope.h>
 
 #include <QColorSpace>
-
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QQuickWidget>
 #include <QRegularExpression>
@@ -37,6 +37,30 @@ constexpr int topPadding = 2;
 constexpr int bottomPadding = 1;
 } // namespace
 
+// Draws the label's styled text; fills the content area, under the web view, and lets clicks through.
+class KTStyledLabelView : public QWidget
+{
+public:
+    KTStyledLabelView(const KTWebContentLabel &label, QWidget *parent)
+        : QWidget(parent)
+        , m_label(label)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        m_label.m_styledLayout.draw(painter, QPointF(0, 0), m_label.resolvedTextColor());
+    }
+
+private:
+    const KTWebContentLabel &m_label;
+};
+
 KTWebContentLabel::KTWebContentLabel(QWidget *parent)
     : KTWebContentLabel(QRect(), parent)
 {
@@ -51,17 +75,14 @@ KTWebContentLabel::KTWebContentLabel(const QRect &frame, QWidget *parent)
 {
     m_contentArea->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     m_contentArea->setFocusPolicy(Qt::NoFocus);
-    // The web view draws through a texture, which the window must be made for: a window already on the screen
-    // would be made again when the view arrives, and flash. This hidden stand-in of that kind, never drawn,
-    // tells the window from the start.
-    auto *textureStandIn = new QQuickWidget(m_contentArea);
-    textureStandIn->hide();
+    m_styledView = new KTStyledLabelView(*this, m_contentArea);
     m_heightConstraint
         = platform::LayoutConstraint::create(m_contentArea, platform::LayoutAttribute::Height, platform::LayoutRelation::Equal, double(frame.height()));
     m_widthConstraint
         = platform::LayoutConstraint::create(m_contentArea, platform::LayoutAttribute::Width, platform::LayoutRelation::Equal, double(frame.width()));
     setGeometry(frame);
     m_contentArea->setGeometry(0, topPadding, width(), std::max(0, height() - topPadding - bottomPadding));
+    m_styledView->setGeometry(m_contentArea->rect());
 
     QPointer<KTWebContentLabel> self(this);
     m_appearanceObserver = platform::NotificationCenter::defaultCenter().addMainThreadObserver(
@@ -70,12 +91,6 @@ KTWebContentLabel::KTWebContentLabel(const QRect &frame, QWidget *parent)
                 self->reloadPage();
         });
     setFocusPolicy(Qt::NoFocus);
-
-    // A label placed in a window by then waits for its first paint; one on its own has no paint to wait for.
-    platform::MainQueue::async([self] {
-        if (self && !self->parentWidget())
-            self->makeWebView();
-    });
 }
 
 KTWebContentLabel::~KTWebContentLabel()
@@ -107,12 +122,15 @@ void KTWebContentLabel::makeWebView()
         WebViewConfiguration::userScript(u"ktLabelSmartening"_s, ktWebResourceText(u"labelSmartening.js"_s), QWebEngineScript::DocumentCreation));
     configuration.addUserScript(WebViewConfiguration::userScript(u"ktLabelMain"_s, ktWebResourceText(u"labelMain.js"_s), QWebEngineScript::DocumentCreation));
 
+    m_webViewWanted = true;
     m_webView = new KTWebContentLabelWebView(configuration, m_contentArea);
     m_webView->setGeometry(m_contentArea->rect());
     m_webView->setScrollEnabled(false);
     // A child made after its parent was shown stays hidden until shown; it shows with the area (the fade-in
-    // keeps the area hidden until the first content).
+    // keeps the area hidden until the first content). It lies above the styled text, which draws the content
+    // until the page has it.
     m_webView->show();
+    m_webView->raise();
     connect(m_webView, &QWebEngineView::loadFinished, this, [this](bool) {
         m_didFinishLoading = true;
         setNeedsContentUpdate();
@@ -136,10 +154,46 @@ void KTWebContentLabel::makeWebViewLater()
     });
 }
 
+void KTWebContentLabel::requestWebView()
+{
+    if (m_webView || m_webViewWanted)
+        return;
+    m_webViewWanted = true;
+    // The web view draws through a texture, which the window must be made for: a window already on the screen
+    // is made again when the view arrives, and flashes. This hidden stand-in of that kind, never drawn, tells a
+    // window that is not on the screen yet. Only labels that need the page bring it, with its graphics memory.
+    auto *textureStandIn = new QQuickWidget(m_contentArea);
+    textureStandIn->hide();
+    // A label placed in a window by the end of this turn waits for its next paint, so the window is on the
+    // screen first; one on its own has no paint to wait for.
+    QPointer<KTWebContentLabel> self(this);
+    platform::MainQueue::async([self] {
+        if (self && !self->parentWidget())
+            self->makeWebView();
+    });
+    update();
+}
+
+void KTWebContentLabel::setRendering(Rendering rendering)
+{
+    if (m_rendering == rendering)
+        return;
+    m_rendering = rendering;
+    if (usesWebPage())
+        requestWebView();
+    setNeedsContentUpdate();
+}
+
+bool KTWebContentLabel::usesWebPage() const
+{
+    return m_rendering == Rendering::webPage || m_autosizesToFitContent || m_htmlNeedsWebPage;
+}
+
 void KTWebContentLabel::prepareLabel()
 {
     if (!preparedSlot()) {
         auto *label = new KTWebContentLabel(QRect());
+        label->m_rendering = Rendering::webPage;
         label->makeWebView();
         preparedSlot() = label;
     }
@@ -182,21 +236,25 @@ void KTWebContentLabel::setPlainTextString(const QString &text)
 void KTWebContentLabel::setHtmlString(const QString &html)
 {
     m_htmlString = html;
-    if (m_didFinishLoading)
+    m_htmlNeedsWebPage = !KTStyledLabelText::canShowWithoutWebPage(html);
+    if (usesWebPage())
+        requestWebView();
+    // Styled text shows at once; before the page has loaded, its load brings the update.
+    if (m_didFinishLoading || !m_showsWebContent)
         setNeedsContentUpdate();
 }
 
 void KTWebContentLabel::setLabelFont(const QFont &font)
 {
     m_font = font;
-    if (m_didFinishLoading)
+    if (m_didFinishLoading || !usesWebPage())
         setNeedsContentUpdate();
 }
 
 void KTWebContentLabel::setHighlighted(bool highlighted)
 {
     m_isHighlighted = highlighted;
-    if (m_didFinishLoading)
+    if (m_didFinishLoading || !usesWebPage())
         setNeedsContentUpdate();
 }
 
@@ -213,6 +271,8 @@ double KTWebContentLabel::effectiveMaxFontSize() const
 void KTWebContentLabel::setMinFontSize(std::optional<double> size)
 {
     m_minFontSize = size;
+    if (!usesWebPage())
+        setNeedsContentUpdate();
     if (!m_webView)
         return; // the first update brings the size
     // The page re-fits from its largest size down to the new minimum (a search starting at the minimum itself
@@ -224,6 +284,8 @@ void KTWebContentLabel::setMinFontSize(std::optional<double> size)
 void KTWebContentLabel::setMaxFontSize(std::optional<double> size)
 {
     m_maxFontSize = size;
+    if (!usesWebPage())
+        setNeedsContentUpdate();
     if (!m_webView)
         return;
     m_webView->page()->runJavaScript(u"adjustFontSize(null, %1);"_s.arg(scriptNumber(effectiveMaxFontSize())), QWebEngineScript::ApplicationWorld);
@@ -234,6 +296,11 @@ void KTWebContentLabel::setExcludedBand(std::optional<Band> band)
     const std::optional<Band> old = std::exchange(m_excludedBand, band);
     if (old == band)
         return;
+    if (!m_showsWebContent) {
+        // Styled text is laid out again around the band.
+        setNeedsContentUpdate();
+        return;
+    }
     if (!old) {
         if (m_didFinishLoading)
             setNeedsContentUpdate();
@@ -256,6 +323,8 @@ void KTWebContentLabel::setAutosizesToFitContent(bool autosizes)
     m_widthConstraint->setActive(autosizes);
     m_heightConstraint->setActive(autosizes);
     updateGeometry();
+    if (usesWebPage())
+        requestWebView();
     reloadPage();
 }
 
@@ -277,6 +346,10 @@ void KTWebContentLabel::reloadPage()
     m_didFinishLoading = false;
     if (m_webView)
         m_webView->setHtml(pageHTML(), QUrl());
+    // Styled text takes its colours at once; the page's load brings its own update.
+    if (!m_webView || !usesWebPage())
+        setNeedsContentUpdate();
+    m_styledView->update();
 }
 
 void KTWebContentLabel::setNeedsContentUpdate()
@@ -331,10 +404,81 @@ QString KTWebContentLabel::contentUpdateScript() const
         + "`, \""_L1 + colorString + "\", invertDarkLineArt, newAutosizeText, excludedBand);"_L1;
 }
 
+QFont KTWebContentLabel::styledFont() const
+{
+    // Text without a family of its own (a clue names the interface font by a name the engine does not know)
+    // shows in the page's standard font, the default serif family, at its normal width: a family with a
+    // condensed face of the same name would otherwise be free to give that one.
+    QFont serif;
+    serif.setStyleHint(QFont::Serif);
+    QFont font(m_font);
+    font.setFamilies({serif.defaultFamily()});
+    font.setStretch(QFont::Unstretched);
+    return font;
+}
+
+QColor KTWebContentLabel::resolvedTextColor() const
+{
+    platform::DrawingAppearanceScope scope(this);
+    const platform::Color &color = m_isHighlighted ? m_selectedLabelColor : m_labelColor;
+    return color.toQColor(platform::Appearance::effectiveAppearance(this));
+}
+
+void KTWebContentLabel::setShowsWebContent(bool shows)
+{
+    m_showsWebContent = shows && m_webView;
+    m_styledView->setVisible(!m_showsWebContent);
+    if (!m_webView)
+        return;
+    m_webView->setVisible(m_showsWebContent);
+    if (!m_showsWebContent && m_didFinishLoading) {
+        // What the page held goes, so that it never shows a stale clue when it is needed again.
+        m_webView->page()->runJavaScript(
+            u"{ const e = document.getElementById('labelText'); if (e) e.textContent = ''; }"_s, QWebEngineScript::ApplicationWorld);
+    }
+}
+
+void KTWebContentLabel::performStyledUpdate(bool report)
+{
+    if (m_styledTextSource != m_htmlString) {
+        m_styledText = KTStyledLabelText::fromHTML(m_htmlString);
+        m_styledTextSource = m_htmlString;
+    }
+    m_styledLayout = KTStyledLabelLayout::fitted(
+        m_styledText, styledFont(), QSizeF(m_contentArea->size()), effectiveMinFontSize(), effectiveMaxFontSize(), m_excludedBand, this);
+    m_styledView->update();
+    if (!report)
+        return;
+    setShowsWebContent(false);
+    // What the page would report: the size, where the text runs, and the plain text (no pictures here).
+    QVariantMap result;
+    const QSizeF used = m_styledLayout.size();
+    result.insert(u"size"_s, QVariantMap {{u"width"_s, used.width()}, {u"height"_s, used.height()}});
+    if (const std::optional<QRectF> bounds = m_styledLayout.contentBounds()) {
+        result.insert(
+            u"contentBounds"_s, QVariantMap {{u"x"_s, bounds->x()}, {u"y"_s, bounds->y()}, {u"width"_s, bounds->width()}, {u"height"_s, bounds->height()}});
+    }
+    result.insert(u"plainText"_s, m_styledText.plainText().trimmed());
+    result.insert(u"imageDescriptions"_s, QVariantList());
+    applyUpdateResult(result, QSizeF(size()));
+}
+
 void KTWebContentLabel::performContentUpdate()
 {
+    if (!usesWebPage()) {
+        performStyledUpdate(true);
+        return;
+    }
+    // Until the page shows this content, the label draws it as styled text.
+    if (!m_showsWebContent)
+        performStyledUpdate(false);
     if (!m_didFinishLoading || !m_webView)
         return;
+    // A page that was put aside for styled text comes back, empty, above it: it measures only while shown.
+    if (m_webView->isHidden()) {
+        m_webView->show();
+        m_webView->raise();
+    }
     const QSizeF keptSize = size();
     QPointer<KTWebContentLabel> self(this);
     m_webView->ktInvokeAsyncJavaScriptFunction(
@@ -347,6 +491,10 @@ void KTWebContentLabel::performContentUpdate()
             }
             if (!result || result->typeId() != QMetaType::QVariantMap)
                 return;
+            // Content that no longer needs the page has been shown as styled text meanwhile.
+            if (!self->usesWebPage())
+                return;
+            self->setShowsWebContent(true);
             self->applyUpdateResult(result->toMap(), keptSize);
         });
 }
@@ -413,6 +561,7 @@ void KTWebContentLabel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_contentArea->setGeometry(0, topPadding, width(), std::max(0, height() - topPadding - bottomPadding));
+    m_styledView->setGeometry(m_contentArea->rect());
     if (m_webView)
         m_webView->setGeometry(m_contentArea->rect());
     setNeedsContentUpdate();
@@ -428,7 +577,8 @@ void KTWebContentLabel::paintEvent(QPaintEvent *event)
 {
     QWidget::paintEvent(event);
     // The window is drawn without the web view; the engine starts once that picture has reached the screen.
-    makeWebViewLater();
+    if (m_webViewWanted)
+        makeWebViewLater();
 }
 
 void KTWebContentLabel::mousePressEvent(QMouseEvent *event)

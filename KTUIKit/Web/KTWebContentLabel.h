@@ -2,6 +2,7 @@
 
 #include <KTUIKitWeb/ktuikitweb_export.h>
 
+#include <KTUIKit/Web/KTStyledLabelText.h>
 #include <KTUIKit/Web/KTWebContentLabelMessageHandler.h>
 
 #include <Platform/Core/Dispatch/WorkItem.h>
@@ -18,32 +19,40 @@
 #include <utility>
 
 class KTWebContentLabelWebView;
+class KTStyledLabelView;
 
 /**
  * A view that shows a short piece of HTML (a clue) the way a label would: no scrolling, selection or focus,
- * clicks passing through, its plain text read by accessibility and shown as its tool tip. It draws through a
- * web view that loads one fixed page once; every later change is applied by one script call. In fitted-text
- * mode (the default) the page shrinks the font between a minimum and a maximum until the text fits; sized
- * to content, the label takes the size the page measures. The page's own scripts never run: the kit's
- * scripts work in an isolated world and the page forbids inline script. Main thread only.
+ * clicks passing through, its plain text read by accessibility and shown as its tool tip. In fitted-text mode
+ * (the default) the font shrinks between a minimum and a maximum until the text fits; sized to content, the
+ * label takes the size its page measures. Main thread only.
  *
- * The web view is not made in the constructor: the first one starts the web engine, which holds the main thread
- * for a fifth of a second, and a window shown in the turn its label was made would wait that long to appear. A
- * label inside a window makes its view on the turn after the label first paints, so the window is on the screen
- * first; a label on its own (no parent by the end of the turn it was made in) makes it on that next turn. Until
- * then the label draws nothing, and every property set meanwhile reaches the page with its first update.
+ * Content that is plain styled text (KTStyledLabelText::canShowWithoutWebPage(): text and inline formatting,
+ * no pictures or layout that needs a page) is laid out and drawn by the label itself, as its page would show
+ * it: the same font fitting, colours, excluded band and appearance. Anything else, a label sized to content and
+ * a label told to (setRendering()) draw through a web view that loads one fixed page once; every later change
+ * is applied by one script call. The page's own scripts never run: the kit's scripts work in an isolated world
+ * and the page forbids inline script.
+ *
+ * The web view is made only for content that needs it, and not at once: the first one starts the web engine,
+ * which holds the main thread for a second or more and brings its processes. A label inside a window makes its
+ * view on the turn after the label paints, so the window is on the screen first; a label on its own (no parent)
+ * makes it on the next turn. Until the page shows the content, the label draws it as styled text (a picture as
+ * its alternative text).
  */
 class KTUIKITWEB_EXPORT KTWebContentLabel : public QWidget
 {
     Q_OBJECT
 public:
     using Band = std::pair<double, double>;
+    /** How the label draws its content: as styled text where that shows it as the page would, or always through a web page. */
+    enum class Rendering { automatic, webPage };
 
     explicit KTWebContentLabel(QWidget *parent = nullptr);
     explicit KTWebContentLabel(const QRect &frame, QWidget *parent = nullptr);
     ~KTWebContentLabel() override;
 
-    /** Builds a label ahead of need (its web view made and its page loading at once), kept for preparedLabel(). */
+    /** Builds a label that draws through its page ahead of need (its web view made and its page loading at once), kept for preparedLabel(). */
     static void prepareLabel();
     /** The label built ahead, or a new one; the caller owns it. */
     static KTWebContentLabel *preparedLabel();
@@ -73,6 +82,16 @@ public:
     std::optional<QRectF> contentBounds() const { return m_contentBounds; }
     std::function<void()> contentBoundsDidChange() const { return m_contentBoundsDidChange; }
     void setContentBoundsDidChange(std::function<void()> block) { m_contentBoundsDidChange = std::move(block); }
+
+    Rendering rendering() const { return m_rendering; }
+    /** Choosing the web page makes the web view (see the class description) even for plain styled text. */
+    void setRendering(Rendering rendering);
+    /** Whether the current content is drawn through the web page (else as styled text by the label itself). */
+    bool usesWebPage() const;
+    /** Whether the web view shows the current content (else the label draws it as styled text). */
+    bool showsWebContent() const { return m_showsWebContent; }
+    /** The styled text drawn while the page does not show the content, as last laid out. */
+    const KTStyledLabelLayout &styledLayout() const { return m_styledLayout; }
 
     /** The web view, or nullptr while the label has not made it yet (see the class description). */
     KTWebContentLabelWebView *webView() const { return m_webView; }
@@ -118,6 +137,17 @@ private:
     void makeWebView();
     /** Makes the web view on a later turn of the main queue, unless one is made or asked for already. */
     void makeWebViewLater();
+    /** The content needs the web view: made as the class description says. */
+    void requestWebView();
+    /** Lays out and shows the content as styled text; \a report says whether the update completes with it. */
+    void performStyledUpdate(bool report);
+    /** Shows the web view (the page has the content) or the styled text. */
+    void setShowsWebContent(bool shows);
+    /** The font of styled text without a family of its own. */
+    QFont styledFont() const;
+    /** The text colour, resolved in the label's appearance. */
+    QColor resolvedTextColor() const;
+    friend class KTStyledLabelView;
     void applyUpdateResult(const QVariantMap &result, QSizeF keptSize);
     QString bandScript(const std::optional<Band> &band) const;
 
@@ -137,6 +167,17 @@ private:
     QWidget *m_contentArea = nullptr;
     KTWebContentLabelWebView *m_webView = nullptr;
     bool m_webViewRequested = false;
+    // The content needs the web view, which is made once the label has painted (or at once on its own).
+    bool m_webViewWanted = false;
+    bool m_showsWebContent = false;
+    Rendering m_rendering = Rendering::automatic;
+    // Whether m_htmlString needs the page, decided when it is set.
+    bool m_htmlNeedsWebPage = false;
+    KTStyledLabelText m_styledText;
+    QString m_styledTextSource;
+    KTStyledLabelLayout m_styledLayout;
+    // Draws the styled text in the content area (so the fade-in hides it as it hides the web view).
+    KTStyledLabelView *m_styledView = nullptr;
     bool m_didFinishLoading = false;
     platform::LayoutConstraintPtr m_heightConstraint;
     platform::LayoutConstraintPtr m_widthConstraint;

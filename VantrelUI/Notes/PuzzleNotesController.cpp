@@ -24,6 +24,8 @@ using namespace Qt::StringLiterals;
 
 ClueListHighlightStateUpdating::~ClueListHighlightStateUpdating() = default;
 
+void ClueListHighlightStateUpdating::notesPopoverDidChange(QWidget *) { }
+
 PuzzleNotesController::PuzzleNotesController(const QString &noteText, QObject *parent)
     : platform::WindowController(parent)
     , m_noteText(noteText)
@@ -230,7 +232,7 @@ void PuzzleNotesController::closePopover()
         m_notePopover->performClose();
 }
 
-void PuzzleNotesController::popoverWillShow(platform::Popover &)
+void PuzzleNotesController::popoverWillShow(platform::Popover &popover)
 {
     if (m_relativeWindow) {
         QWidget *responder = m_relativeWindow->focusWidget();
@@ -242,6 +244,7 @@ void PuzzleNotesController::popoverWillShow(platform::Popover &)
             responder->clearFocus();
     }
     updateClueListHighlightState();
+    tellWindowAboutPopover(&popover);
 }
 
 void PuzzleNotesController::popoverWillClose(platform::Popover &)
@@ -249,6 +252,7 @@ void PuzzleNotesController::popoverWillClose(platform::Popover &)
     restoreSavedFirstResponder();
     removeEventMonitor();
     updateClueListHighlightState();
+    tellWindowAboutPopover(nullptr);
 }
 
 bool PuzzleNotesController::popoverShouldDetach(platform::Popover &)
@@ -258,6 +262,8 @@ bool PuzzleNotesController::popoverShouldDetach(platform::Popover &)
     resizePopoverToFitNote();
     removeEventMonitor();
     updateClueListHighlightState();
+    // A panel of its own goes where the user puts it.
+    tellWindowAboutPopover(nullptr);
     return true;
 }
 
@@ -284,6 +290,14 @@ void PuzzleNotesController::removeEventMonitor()
         platform::removeEventMonitor(m_eventMonitor);
         m_eventMonitor = 0;
     }
+}
+
+void PuzzleNotesController::tellWindowAboutPopover(QWidget *attachedPopover)
+{
+    if (!m_relativeWindow)
+        return;
+    if (auto *owner = dynamic_cast<ClueListHighlightStateUpdating *>(platform::WindowController::forWindow(m_relativeWindow)))
+        owner->notesPopoverDidChange(attachedPopover);
 }
 
 void PuzzleNotesController::updateClueListHighlightState()

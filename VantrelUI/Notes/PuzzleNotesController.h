@@ -23,6 +23,11 @@ public:
     virtual ~ClueListHighlightStateUpdating();
     /** The clue lists' highlight follows whether the window (rather than the popover) has the keyboard. */
     virtual void updateClueListHighlightState() = 0;
+    /**
+     * The popover now hangs attached over the window (\a attachedPopover, about to show), or no longer does
+     * (nullptr: it closes or becomes a panel of its own). What it covers is the window's to keep clear.
+     */
+    virtual void notesPopoverDidChange(QWidget *attachedPopover);
 };
 
 /**
@@ -108,6 +113,7 @@ private:
     void restoreSavedFirstResponder();
     void removeEventMonitor();
     void updateClueListHighlightState();
+    void tellWindowAboutPopover(QWidget *attachedPopover);
     bool keyDown(QKeyEvent &event);
 
     QString m_noteText;

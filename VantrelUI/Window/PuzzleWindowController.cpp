@@ -463,6 +463,14 @@ void PuzzleWindowController::windowDidResignKey(QWidget *newKeyWindow)
 
 bool PuzzleWindowController::eventFilter(QObject *watched, QEvent *event)
 {
+    // The notes popover over the current clue, or the window under it, moved or changed size.
+    if (m_notesPopover && (watched == m_notesPopover || (isWindowLoaded() && watched == window()))) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show || type == QEvent::Hide)
+            updateCurrentClueExcludedBand();
+        if (watched == m_notesPopover)
+            return platform::WindowController::eventFilter(watched, event);
+    }
     if (!isWindowLoaded() || watched != window())
         return platform::WindowController::eventFilter(watched, event);
     switch (event->type()) {

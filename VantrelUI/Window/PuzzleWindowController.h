@@ -147,6 +147,9 @@ public:
      * @{ */
     void updateCurrentClueLabel();
     void updateClueListHighlightState() override;
+    void notesPopoverDidChange(QWidget *attachedPopover) override;
+    /** Keeps the current clue's words out from under the attached notes popover (the band it covers); none without one. */
+    void updateCurrentClueExcludedBand();
     /** The action of both clue tables: moves the grid to the clicked clue. */
     void tableClueSelected(QObject *sender);
     /** @} */
@@ -242,6 +245,8 @@ private:
     QPointer<KTAutosizingTextField> m_puzzleTitleAuthorTextField;
     QPointer<KTAutosizingTextField> m_puzzleCopyrightTextField;
     QPointer<KTWebContentLabel> m_currentClueLabel;
+    // The notes popover while it hangs attached over the window (its moves and sizes are watched).
+    QPointer<QWidget> m_notesPopover;
     QPointer<QWidget> m_timerViewContainer;
     std::unique_ptr<TimerViewController> m_timerViewController;
     std::unique_ptr<PuzzleTimer> m_puzzleTimer;

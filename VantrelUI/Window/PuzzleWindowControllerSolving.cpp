@@ -53,6 +53,36 @@ void PuzzleWindowController::updateCurrentClueLabel()
     m_currentClueLabel->setHtmlString(clue->displayHTML(font, true, u"&nbsp;"_s, QString(), false, false, true));
 }
 
+void PuzzleWindowController::notesPopoverDidChange(QWidget *attachedPopover)
+{
+    if (m_notesPopover != attachedPopover) {
+        if (m_notesPopover)
+            m_notesPopover->removeEventFilter(this);
+        m_notesPopover = attachedPopover;
+        // It is placed and sized as it shows and again when its page changes.
+        if (attachedPopover)
+            attachedPopover->installEventFilter(this);
+    }
+    updateCurrentClueExcludedBand();
+}
+
+void PuzzleWindowController::updateCurrentClueExcludedBand()
+{
+    if (!m_currentClueLabel)
+        return;
+    // Room left between the words and the popover's edges.
+    constexpr int BandMargin = 8;
+    std::optional<KTWebContentLabel::Band> band;
+    if (m_notesPopover && m_notesPopover->isVisible() && m_currentClueLabel->isVisible()) {
+        const QRect cover = m_notesPopover->frameGeometry();
+        const QRect clue(m_currentClueLabel->mapToGlobal(QPoint(0, 0)), m_currentClueLabel->size());
+        // The popover hangs over the clue: the words keep to its left and right.
+        if (cover.intersects(clue))
+            band = KTWebContentLabel::Band {double(cover.left() - clue.left() - BandMargin), double(cover.right() + 1 - clue.left() + BandMargin)};
+    }
+    m_currentClueLabel->setExcludedBand(band);
+}
+
 void PuzzleWindowController::updateClueListHighlightState()
 {
     if (!m_puzzleView)

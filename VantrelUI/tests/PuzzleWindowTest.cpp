@@ -27,6 +27,7 @@
 #include <Platform/UI/Documents/DocumentController.h>
 #include <Platform/UI/Documents/DocumentInteraction.h>
 #include <Platform/UI/Responders/UserInterfaceItem.h>
+#include <Platform/UI/Windows/Popover.h>
 #include <Platform/UI/Windows/WindowFunctions.h>
 
 #include "TestSupport.h"
@@ -343,7 +344,7 @@ private:
     std::function<void()> m_onPaint;
 };
 
-TEST_F(PuzzleWindowTest, TheWindowPaintsBeforeItsCurrentClueStartsTheWebEngineAndTheClueShowsAfter)
+TEST_F(PuzzleWindowTest, APlainCurrentClueIsDrawnWithTheFirstPaintsAndNeverStartsTheWebEngine)
 {
     PuzzleDocument *document = openDocument(smallGrid);
     PuzzleWindowController &window = windowOf(document);
@@ -352,22 +353,60 @@ TEST_F(PuzzleWindowTest, TheWindowPaintsBeforeItsCurrentClueStartsTheWebEngineAn
     window.puzzleView()->setPuzzleFocusDirection(PuzzleFocusDirection::across);
     window.puzzleView()->setSelectedSquare(GridPosition {1, 1});
     ASSERT_FALSE(clue->htmlString().isEmpty());
-    settle();
-    EXPECT_EQ(clue->webView(), nullptr) << "the window is not shown, yet its clue started the web engine";
 
-    std::optional<bool> webViewAtFirstPaint;
+    int paints = 0;
     {
-        PaintSpy spy(window.window(), [&] {
-            if (!webViewAtFirstPaint)
-                webViewAtFirstPaint = clue->webView() != nullptr;
-        });
+        PaintSpy spy(window.window(), [&] { ++paints; });
         window.showWindow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return webViewAtFirstPaint.has_value(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return paints > 0 && clue->plainTextString().contains(u"Across"_s); }, 5000))
+            << clue->plainTextString().toStdString();
     }
-    EXPECT_FALSE(*webViewAtFirstPaint) << "the window waited for the web engine before it painted";
+    // Long enough for a web view asked for at the first paint to have been made.
+    QTest::qWait(200);
+    settle();
+    EXPECT_FALSE(clue->usesWebPage());
+    EXPECT_EQ(clue->webView(), nullptr) << "a clue of plain text started the web engine";
+    EXPECT_FALSE(clue->styledLayout().lineRects().isEmpty()) << "the label does not draw the clue";
+}
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clue->plainTextString().contains(u"Across"_s); }, 30000)) << clue->plainTextString().toStdString();
-    EXPECT_NE(clue->webView(), nullptr);
+TEST_F(PuzzleWindowTest, TheNotesPopoverKeepsTheCurrentClueClearWhileItHangsOverIt)
+{
+    auto puzzle = gridtest::puzzleFromRows(openGrid(15, 3));
+    puzzle->setPuzzleNotes(u"A note from the author."_s);
+    auto *document = static_cast<PuzzleDocument *>(controller->makeDocument(CrosswordFormat(CrosswordFormat::vantrel).uti()));
+    document->setPuzzleModelObject(puzzle);
+    controller->addDocument(document);
+    document->makeWindowControllers();
+    PuzzleWindowController &window = windowOf(document);
+    window.puzzleView()->setPuzzleFocusDirection(PuzzleFocusDirection::across);
+    window.puzzleView()->setSelectedSquare(GridPosition {0, 1});
+    document->showWindows();
+    settle();
+    KTWebContentLabel *clue = window.currentClueLabel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !clue->styledLayout().lineRects().isEmpty(); }, 5000));
+    EXPECT_FALSE(clue->excludedBand().has_value());
+
+    ASSERT_TRUE(enabled(*document, u"showNote:"_s));
+    document->performAction(u"showNote:"_s, nullptr);
+    settle();
+    platform::Popover *popover = document->puzzleNotesController()->notePopover();
+    ASSERT_TRUE(popover->isShown());
+    const QRect cover = popover->frameGeometry();
+    const QRect label(clue->mapToGlobal(QPoint(0, 0)), clue->size());
+    ASSERT_TRUE(cover.intersects(label)) << "the popover does not hang over the current clue here";
+
+    // The band is where the popover lies over the label, and no line of the clue runs under it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clue->excludedBand().has_value(); }, 2000));
+    const KTWebContentLabel::Band band = *clue->excludedBand();
+    EXPECT_LE(band.first, cover.left() - label.left());
+    EXPECT_GE(band.second, cover.right() - label.left());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clue->styledLayout().lineRects().size() > 1; }, 2000));
+    for (const QRectF &line : clue->styledLayout().lineRects())
+        EXPECT_TRUE(line.right() <= band.first + 0.5 || line.left() >= band.second - 0.5) << line.left() << "–" << line.right();
+
+    popover->performClose();
+    settle();
+    EXPECT_FALSE(clue->excludedBand().has_value()) << "the clue does not take its room back when the popover closes";
 }
 
 TEST_F(PuzzleWindowTest, AClickOnAClueMovesTheGridThereWithJumpToBlankOnAndOff)

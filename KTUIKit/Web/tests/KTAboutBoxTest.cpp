@@ -102,22 +102,22 @@ protected:
     }
 
     /**
-     * An about box whose credits hold \a longText, shown and sized; \a loadHidden lets the credits load
-     * before the window shows, as at launch.
+     * An about box whose credits hold \a longText, shown and sized; \a reshown closes it once sized and shows
+     * it again.
      */
-    std::unique_ptr<KTAboutBoxController> shownAboutBox(const QString &longText, bool loadHidden = false)
+    std::unique_ptr<KTAboutBoxController> shownAboutBox(const QString &longText, bool reshown = false)
     {
         auto controller = std::make_unique<KTAboutBoxController>(nullptr,
             QMap<QString, QString> {{u"maker"_s, u"[Fenwary](https://www.fenwary.com/)"_s}, {u"thanks"_s, u"<everyone> & more"_s}, {u"long"_s, longText}});
         KTAboutBoxViewController *about = controller->aboutBoxViewController();
         QSignalSpy sized(about, &KTAboutBoxViewController::creditsSized);
-        if (loadHidden) {
-            QSignalSpy loaded(about->webContentViewController(), &KTWebContentViewController::contentDidFinishLoading);
-            EXPECT_TRUE(webtest::waitUntil([&] { return !loaded.isEmpty(); }));
-            EXPECT_TRUE(sized.isEmpty()) << "a hidden page's measurement waits for the window to show";
-        }
         controller->showAboutBox();
         EXPECT_TRUE(webtest::waitUntil([&] { return !sized.isEmpty(); }));
+        if (reshown) {
+            controller->window()->close();
+            controller->showAboutBox();
+            QApplication::processEvents();
+        }
         return controller;
     }
 
@@ -136,8 +136,13 @@ TEST_F(AboutBox, ShowsTheApplicationsNameVersionCopyrightAndIcon)
     EXPECT_EQ(about->appVersionTextField()->text(), u"Version 2.1 (2104)"_s);
     EXPECT_EQ(about->copyrightTextField()->text(), u"Copyright © 2026 Test Makers"_s);
     EXPECT_FALSE(about->iconImageView()->pixmap().isNull());
-    EXPECT_EQ(about->webContentViewController()->view()->parentWidget(), about->webContentContainerView());
     EXPECT_FALSE(controller.isWindowVisible());
+    // The web engine starts for the credits only once the window shows, not when the application makes it.
+    EXPECT_EQ(about->webContentViewController(), nullptr);
+    controller.showAboutBox();
+    ASSERT_NE(about->webContentViewController(), nullptr);
+    EXPECT_EQ(about->webContentViewController()->view()->parentWidget(), about->webContentContainerView());
+    EXPECT_TRUE(about->webContentViewController()->view()->isVisible());
 }
 
 TEST_F(AboutBox, FillsTheCreditsAndPutsTheDefaultStylesFirst)
@@ -164,7 +169,7 @@ struct SizingCase
 {
     const char *name;
     int words;
-    bool loadHidden;
+    bool reshown;
     bool tall;
 };
 
@@ -177,7 +182,7 @@ TEST_P(AboutBoxSizing, FitsTheCreditsBetween360By200AndTheHeightLimit)
     QStringList words;
     for (int i = 0; i < GetParam().words; ++i)
         words << u"acknowledged"_s;
-    const auto controller = shownAboutBox(words.join(u' '), GetParam().loadHidden);
+    const auto controller = shownAboutBox(words.join(u' '), GetParam().reshown);
     KTAboutBoxViewController *about = controller->aboutBoxViewController();
     const int height = GetParam().tall ? 400 : 200;
     EXPECT_EQ(about->webContentWidthConstraint(), 360);
@@ -191,8 +196,8 @@ TEST_P(AboutBoxSizing, FitsTheCreditsBetween360By200AndTheHeightLimit)
 }
 
 INSTANTIATE_TEST_SUITE_P(Credits, AboutBoxSizing,
-    ::testing::Values(SizingCase {"Short", 3, false, false}, SizingCase {"Long", 3000, false, true}, SizingCase {"ShortLoadedWhileHidden", 3, true, false},
-        SizingCase {"LongLoadedWhileHidden", 3000, true, true}),
+    ::testing::Values(SizingCase {"Short", 3, false, false}, SizingCase {"Long", 3000, false, true}, SizingCase {"ShortShownAgain", 3, true, false},
+        SizingCase {"LongShownAgain", 3000, true, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(AboutBox, EscapeClosesTheWindowAndShowingAgainReusesIt)

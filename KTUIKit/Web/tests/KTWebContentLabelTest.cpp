@@ -46,6 +46,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_label = new CountingLabel(QRect(0, 0, 320, 34));
+        s_label->setRendering(KTWebContentLabel::Rendering::webPage);
         QSignalSpy loaded(s_label, &KTWebContentLabel::pageLoaded);
         s_loaded = webtest::waitUntil([&] { return !loaded.isEmpty(); });
     }
@@ -215,6 +216,7 @@ TEST(LabelUpdates, ChangesWithinAMillisecondRunOneUpdateAndBuildTheScriptOnce)
     auto clock = std::make_shared<platform::ManualClock>();
     platform::ScopedClock scoped(clock);
     CountingLabel label(QRect(0, 0, 200, 34));
+    label.setRendering(KTWebContentLabel::Rendering::webPage);
     QSignalSpy loaded(&label, &KTWebContentLabel::pageLoaded);
     ASSERT_TRUE(webtest::waitUntil([&] { return !loaded.isEmpty(); }));
     platform::MainQueue::drain();
@@ -266,6 +268,7 @@ TEST(LabelSizing, SizedToContentTakesTheMeasuredSizeThroughItsConstraints)
 TEST(LabelReloads, AnAppearanceChangeLoadsThePageAgainAndTheLatestTextArrives)
 {
     KTWebContentLabel label(QRect(0, 0, 200, 34));
+    label.setRendering(KTWebContentLabel::Rendering::webPage);
     QSignalSpy loaded(&label, &KTWebContentLabel::pageLoaded);
     label.setHtmlString(u"before load"_s);
     ASSERT_TRUE(webtest::waitUntil([&] { return !loaded.isEmpty(); }));
@@ -304,15 +307,15 @@ private:
 
 TEST(LabelStart, ALabelInAWindowMakesItsWebViewOnceTheWindowHasPaintedAndThenShowsItsText)
 {
-    // As a window builds its layout: the label made on its own, placed and given its text and sizes in the
-    // same turn; the window shown only turns later.
+    // As a window builds its layout: the label made on its own, placed and given a clue that needs the page
+    // (a picture) and sizes in the same turn; the window shown only turns later.
     QWidget window;
     window.resize(360, 60);
     auto *layout = new QVBoxLayout(&window);
     auto *label = new KTWebContentLabel;
     label->setFixedHeight(34);
     layout->addWidget(label);
-    label->setHtmlString(u"<b>D\u00e9j\u00e0</b> vu"_s);
+    label->setHtmlString(u"<b>D\u00e9j\u00e0</b> vu<img alt='' src='data:,'>"_s);
     label->setMaxFontSize(14.0);
     platform::MainQueue::drain();
     EXPECT_EQ(label->webView(), nullptr) << "a label whose window has not shown started the web engine";
@@ -336,9 +339,14 @@ TEST(LabelStart, ALabelInAWindowMakesItsWebViewOnceTheWindowHasPaintedAndThenSho
     EXPECT_LE(fontSize.toDouble(), 14.0);
 }
 
-TEST(LabelStart, ALabelOnItsOwnMakesItsWebViewOnTheNextTurnAndAPreparedOneAtOnce)
+TEST(LabelStart, ALabelOnItsOwnMakesItsWebViewOnTheNextTurnOnlyForContentThatNeedsItAndAPreparedOneAtOnce)
 {
     KTWebContentLabel label(QRect(0, 0, 200, 34));
+    label.setHtmlString(u"<b>Plain</b> text"_s);
+    platform::MainQueue::drain();
+    EXPECT_EQ(label.webView(), nullptr) << "styled text started the web engine";
+
+    label.setHtmlString(u"A picture <img alt='star' src='data:,'>"_s);
     EXPECT_EQ(label.webView(), nullptr);
     platform::MainQueue::drain();
     EXPECT_NE(label.webView(), nullptr);
@@ -346,6 +354,7 @@ TEST(LabelStart, ALabelOnItsOwnMakesItsWebViewOnTheNextTurnAndAPreparedOneAtOnce
     KTWebContentLabel::prepareLabel();
     std::unique_ptr<KTWebContentLabel> prepared(KTWebContentLabel::preparedLabel());
     EXPECT_NE(prepared->webView(), nullptr);
+    EXPECT_EQ(prepared->rendering(), KTWebContentLabel::Rendering::webPage);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // the outside fixture of a 15 × 15 puzzle when the fixtures are beside the project).
 
 #include <VantrelUI/Document/PuzzleDocument.h>
+#include <VantrelUI/Notes/PuzzleNotesController.h>
 #include <VantrelUI/Timer/PuzzleTimer.h>
 #include <VantrelUI/Timer/TimerViewController.h>
 #include <VantrelUI/Window/PuzzleWindowController.h>
@@ -98,6 +99,18 @@ int main(int argc, char **argv)
         window.puzzleView()->setSelectedSquare(GridPosition {6, 1});
         QTest::qWait(2500); // the current clue's page loads
         ok &= vantrel::test::saveWindowShot(window.window(), folder, u"puzzle-window-%1@%2x.png"_s.arg(QString::fromLatin1(name), scale));
+
+        // The notes popover hanging over the current clue, whose words keep to its left and right.
+        if (puzzle->puzzleNotes().isEmpty())
+            puzzle->setPuzzleNotes(u"The circled letters spell a bonus answer."_s);
+        document->performAction(u"showNote:"_s, nullptr);
+        QTest::qWait(600);
+        if (PuzzleNotesController *notes = document->puzzleNotesController(); notes && notes->notePopover()->isShown()) {
+            ok &= vantrel::test::saveScreenArea(
+                window.window()->screen(), window.window()->frameGeometry(), folder, u"puzzle-window-notes-%1@%2x.png"_s.arg(QString::fromLatin1(name), scale));
+            notes->closePopover();
+            QTest::qWait(200);
+        }
 
         window.showCompletionAlert({});
         QTest::qWait(400);

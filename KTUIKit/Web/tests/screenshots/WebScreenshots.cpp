@@ -1,6 +1,7 @@
 // Photographs, on a real display (scripts/screenshots runs it under Xvfb), a current-clue label with an HTML
-// clue in a small test window in the light and dark palettes, a web window showing an HTML string, and the
-// About window and the acknowledgements window in both palettes. A web view draws in a process of its own,
+// clue in a small test window in the light and dark palettes, the same plain clues drawn through the web page
+// and as styled text side by side (with and without an excluded band), a web window showing an HTML string, and
+// the About window and the acknowledgements window in both palettes. A web view draws in a process of its own,
 // so the Xvfb screen is captured rather than the widgets.
 
 #include <KTUIKit/Application/KTApplicationDelegate.h>
@@ -22,7 +23,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -78,6 +81,70 @@ bool labelShot(const QString &folder, platform::Appearance::Name appearance, con
         "<img alt='a star' src='data:image/svg+xml,%3Csvg xmlns=%22http://www.w3.org/2000/svg%22 width=%2224%22 height=%2224%22%3E%3Cpath d=%22M12 2l3 7h7l-6 4 2 7-6-4-6 4 2-7-6-4h7z%22 fill=%22%23000%22/%3E%3C/svg%3E'> (5)</span>"_s);
     if (!QTest::qWaitFor([&] { return !updated.isEmpty(); }, 120'000))
         std::printf("the label did not update; photographing it as it is\n");
+    const bool ok = saveScreen(&window, folder + u'/' + name + scaleSuffix() + u".png"_s);
+    platform::Appearance::setApplicationAppearance(std::nullopt);
+    return ok;
+}
+
+/** One clue as the puzzle window hands it to its current-clue label. */
+QString puzzleWindowClue(const QString &number, const QString &text)
+{
+    return u"<div class='clue' style='display: flex; align-items: baseline;  font-family: -apple-system;'><span class='clueNumber'>"_s + number
+        + u"</span><span class='clueNumberSpacer'>&nbsp;</span><span class='clueText'>"_s + text + u"</span></div>"_s;
+}
+
+/**
+ * Pairs of current-clue labels (44 points high, as in the puzzle window) showing the same plain clue, the upper
+ * one drawn through the web page and the lower one as styled text: a short clue, a long one that wraps, and one
+ * with an excluded band in the middle (marked by a grey box above the pair).
+ */
+bool labelPathsShot(const QString &folder, platform::Appearance::Name appearance, const QString &name)
+{
+    platform::Appearance::setApplicationAppearance(platform::Appearance::named(appearance));
+    QWidget window;
+    platform::Appearance::setAppearance(&window, platform::Appearance::named(appearance));
+    window.setWindowTitle(u"Current clue: web page and styled text"_s);
+    window.setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(&window);
+    struct Pair
+    {
+        QString html;
+        std::optional<KTWebContentLabel::Band> band;
+    };
+    const QList<Pair> pairs {
+        {puzzleWindowClue(u"1a."_s, u"Egg: Prefix"_s), std::nullopt},
+        {puzzleWindowClue(u"15a."_s, u"Whom Uncle Sam wants, on an old poster of the First World War, in <i>bold</i> letters"_s), std::nullopt},
+        {puzzleWindowClue(u"22d."_s, u"Bird's \"nest\" in <i>Swan Lake</i>, say"_s), KTWebContentLabel::Band {220.0, 380.0}},
+    };
+    QList<KTWebContentLabel *> labels;
+    for (const Pair &pair : pairs) {
+        if (pair.band) {
+            auto *marker = new QWidget(&window);
+            marker->setFixedSize(640, 6);
+            marker->setStyleSheet(
+                u"background: qlineargradient(x1:0, x2:1, stop:0 transparent, stop:0.3437 transparent, stop:0.3438 grey, stop:0.5937 grey, stop:0.5938 transparent)"_s);
+            layout->addWidget(marker);
+        }
+        for (const bool web : {true, false}) {
+            auto *caption = new QLabel(web ? u"web page"_s : u"styled text"_s, &window);
+            QFont small = caption->font();
+            small.setPointSizeF(small.pointSizeF() * 0.8);
+            caption->setFont(small);
+            layout->addWidget(caption);
+            auto *label = new KTWebContentLabel(QRect(0, 0, 640, 44), &window);
+            label->setFixedSize(640, 44);
+            if (web)
+                label->setRendering(KTWebContentLabel::Rendering::webPage);
+            label->setExcludedBand(pair.band);
+            label->setHtmlString(pair.html);
+            layout->addWidget(label);
+            labels.append(label);
+        }
+    }
+    window.move(40, 40);
+    window.show();
+    if (!QTest::qWaitFor([&] { return std::all_of(labels.begin(), labels.end(), [](const KTWebContentLabel *l) { return l->hasShownContent(); }); }, 120'000))
+        std::printf("not every label showed its clue; photographing them as they are\n");
     const bool ok = saveScreen(&window, folder + u'/' + name + scaleSuffix() + u".png"_s);
     platform::Appearance::setApplicationAppearance(std::nullopt);
     return ok;
@@ -170,6 +237,8 @@ int main(int argc, char **argv)
     QDir().mkpath(folder);
     bool ok = labelShot(folder, platform::Appearance::Name::Light, u"clue-label-light"_s);
     ok = labelShot(folder, platform::Appearance::Name::Dark, u"clue-label-dark"_s) && ok;
+    ok = labelPathsShot(folder, platform::Appearance::Name::Light, u"clue-label-paths-light"_s) && ok;
+    ok = labelPathsShot(folder, platform::Appearance::Name::Dark, u"clue-label-paths-dark"_s) && ok;
     ok = windowShot(folder) && ok;
     ok = aboutShot(folder, platform::Appearance::Name::Light, u"about-light"_s) && ok;
     ok = aboutShot(folder, platform::Appearance::Name::Dark, u"about-dark"_s) && ok;
