@@ -58,6 +58,8 @@ DocumentController::DocumentController(QObject *parent)
     setActionHandler(u"openDocument:"_s, [this](QObject *) { openDocumentFromPanel(); });
     if (QCoreApplication::instance())
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+            for (Document *document : documents())
+                document->applicationWillTerminate();
             autosaveAllDocuments();
             (void)writeRestorableState();
         });

@@ -136,7 +136,8 @@ public:
     void setAutosaveFolder(const QString &path);
     /**
      * Autosaves every document with unautosaved changes (for quitting; the application calls it, and the
-     * controller does when the application is about to quit). Failures are shown; answers whether all saved.
+     * controller does when the application is about to quit, after telling each document applicationWillTerminate()). Failures are shown; answers whether all
+     * saved.
      */
     bool autosaveAllDocuments();
     /** Asks each edited document whether it may close and closes those that may; false once one refuses. */
