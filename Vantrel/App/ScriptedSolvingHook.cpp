@@ -49,24 +49,39 @@ QWidget *windowOf(PuzzleDocument *document)
     return controller ? controller->window() : nullptr;
 }
 
+// A puzzle's entries row by row, "." for an empty square.
+QJsonArray entryRows(const CrosswordPuzzle &puzzle)
+{
+    const GridSize size = puzzle.gridSize();
+    QJsonArray rows;
+    for (qint64 row = 0; row < size.height; ++row) {
+        QString text;
+        for (qint64 column = 0; column < size.width; ++column) {
+            const QString entry = puzzle.userEnteredAnswer(GridPosition::fromCellOffset(row * size.width + column, size.width)).trimmed();
+            text += entry.isEmpty() ? u"."_s : entry;
+        }
+        rows.append(text);
+    }
+    return rows;
+}
+
 QJsonObject describe(PuzzleDocument &document)
 {
     QJsonObject object;
     object[u"file"_s] = document.fileURL() ? document.fileURL()->toLocalFile() : QString();
     const auto puzzle = document.puzzleModelObject();
+    // What the window's grid shows, which must be the document's puzzle: typing goes there.
+    PuzzleWindowController *controller = document.mainWindowController();
+    const auto shown = controller && controller->puzzleView() ? controller->puzzleView()->puzzle() : nullptr;
+    if (shown) {
+        object[u"gridEntries"_s] = entryRows(*shown);
+        object[u"gridShowsDocumentPuzzle"_s] = shown == puzzle;
+    }
     if (!puzzle)
         return object;
-    const GridSize size = puzzle->gridSize();
-    QJsonArray rows;
-    for (qint64 row = 0; row < size.height; ++row) {
-        QString text;
-        for (qint64 column = 0; column < size.width; ++column) {
-            const QString entry = puzzle->userEnteredAnswer(GridPosition::fromCellOffset(row * size.width + column, size.width)).trimmed();
-            text += entry.isEmpty() ? u"."_s : entry;
-        }
-        rows.append(text);
-    }
-    object[u"entries"_s] = rows;
+    if (const auto library = puzzle->localPuzzleURL())
+        object[u"libraryFile"_s] = library->toLocalFile();
+    object[u"entries"_s] = entryRows(*puzzle);
     QJsonArray steps;
     for (const TimedSolvingSession &session : puzzle->solvingHistory().sessions())
         for (const TimedSolvingStep &timed : session.timedSolvingSteps())

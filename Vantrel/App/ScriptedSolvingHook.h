@@ -16,7 +16,9 @@ class PuzzleDocument;
  *   key press and release per turn of the event loop (or VANTREL_TEST_TYPE_INTERVAL milliseconds apart), and prints
  *   "typed <n>" on standard output after each.
  * - VANTREL_TEST_REPORT=<file>: then writes what the open puzzle windows show to the file (JSON: an array of
- *   {"file", "entries", "steps"}, entries row by row with "." for an empty square, steps as shorthand).
+ *   {"file", "libraryFile", "entries", "steps", "gridEntries", "gridShowsDocumentPuzzle"}: the document's puzzle
+ *   with its library copy, its entries row by row with "." for an empty square and its steps as shorthand, then
+ *   the entries of the puzzle the window's grid shows and whether that is the document's puzzle).
  * - VANTREL_TEST_QUIT=1: then quits through the Quit command of the File menu.
  *
  * Without VANTREL_TEST_TYPE the report and the quit follow once the launch has settled.

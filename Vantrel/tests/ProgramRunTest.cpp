@@ -6,6 +6,7 @@
 #include <tests/support/ClaimHoldingProcess.h>
 #include <tests/support/TestSupport.h>
 
+#include <VantrelFoundation/Database/PuzzleDatabase.h>
 #include <VantrelFoundation/Document/CrosswordPuzzleDocument.h>
 #include <VantrelFoundation/Model/CrosswordPuzzle.h>
 
@@ -297,6 +298,42 @@ INSTANTIATE_TEST_SUITE_P(Puzzles, ProgramKilled,
         KilledPuzzle {"AcrossLiteInPlaceWhileTyping", "puz/crossyourheart__Mar2920.puz", "test.puz", false, 4, 150},
         KilledPuzzle {"ImportedNYTJSONWhileTyping", "nyt-json/lin313__crosswords_2023_01_05.json", "crosswords_2023_01_05.nytjson", false, 4, 150}),
     [](const ::testing::TestParamInfo<KilledPuzzle> &info) { return std::string(info.param.name); });
+
+// An imported puzzle typed into and left by Quit comes back at the next start from its autosave and then takes its
+// library copy: letters typed into that window reach the copy (the grid shows the document's puzzle), a third
+// start shows both sets of letters, and the database holds one puzzle row, not a second one for the autosave.
+TEST(ProgramRestoration, AnImportedPuzzleTypedIntoAfterItCameBackKeepsWhatWasTypedBothTimes)
+{
+    VANTREL_REQUIRE_FIXTURES(fixtures);
+    ProgramHome home;
+    const QString path = fixtureCopy(fixtures, home, "nyt-json/lin313__crosswords_2023_01_05.json", u"crosswords_2023_01_05.nytjson"_s);
+    ASSERT_FALSE(path.isEmpty());
+    const QJsonArray first = home.runAndReport({path}, u"VANT"_s);
+    ASSERT_EQ(first.size(), 1);
+    ASSERT_EQ(letterSteps(first.first().toObject()).size(), 4);
+
+    const QJsonArray second = home.runAndReport({}, u"X"_s);
+    ASSERT_EQ(second.size(), 1) << "the puzzle window did not come back";
+    const QJsonObject typedAgain = second.first().toObject();
+    EXPECT_TRUE(typedAgain.value(u"gridShowsDocumentPuzzle"_s).toBool()) << "the window edits a puzzle its document no longer holds";
+    EXPECT_EQ(typedAgain.value(u"gridEntries"_s), typedAgain.value(u"entries"_s));
+    EXPECT_FALSE(typedAgain.value(u"libraryFile"_s).toString().isEmpty());
+    const auto steps = letterSteps(typedAgain);
+    ASSERT_EQ(steps.size(), 5) << QJsonDocument(typedAgain).toJson().toStdString();
+    EXPECT_EQ(steps.last().second, u"X"_s);
+
+    const QJsonArray third = home.runAndReport({});
+    ASSERT_EQ(third.size(), 1);
+    const QJsonObject after = third.first().toObject();
+    EXPECT_EQ(letterSteps(after), steps);
+    EXPECT_EQ(after.value(u"entries"_s), typedAgain.value(u"entries"_s));
+    EXPECT_EQ(after.value(u"gridEntries"_s), after.value(u"entries"_s));
+
+    const auto database = PuzzleDatabase::open(QUrl::fromLocalFile(home.filePath(u"XDG_DATA_HOME/Vantrel/Puzzles.db"_s)));
+    ASSERT_TRUE(database);
+    const QList<PuzzleRecord> rows = database->allPuzzles();
+    ASSERT_EQ(rows.size(), 1) << "a second puzzle row holds letters the library copy lacks";
+}
 
 // Quit while the library's background pass waits for the library, held by another process: the program waits for
 // the pass to stop and then ends cleanly. (The pass used to run on after main had returned, among what the

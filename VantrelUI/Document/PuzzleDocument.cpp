@@ -5,12 +5,14 @@
 #include <VantrelUI/Document/PuzzleDocumentError.h>
 #include <VantrelUI/Logging.h>
 #include <VantrelUI/VantrelUIBundle.h>
+#include <VantrelUI/Window/PuzzleWindowController.h>
 
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
 #include <VantrelFoundation/Archive/PuzzleData.h>
 #include <VantrelFoundation/Database/PuzzleDatabase.h>
 #include <VantrelFoundation/Document/CrosswordPuzzleDocument.h>
 #include <VantrelFoundation/Formats/AcrossLite/AcrossLiteEncoder.h>
+#include <VantrelFoundation/Formats/AcrossLite/AcrossLiteReadingLosses.h>
 #include <VantrelFoundation/Model/CrosswordPuzzle.h>
 #include <VantrelFoundation/Model/CrosswordPuzzleError.h>
 #include <VantrelFoundation/Model/PuzzleClue.h>
@@ -213,9 +215,15 @@ void PuzzleDocument::setPuzzleModelObject(std::shared_ptr<CrosswordPuzzle> puzzl
         current->setContainedByKeyName(u"puzzleModelObject"_s);
         current->setToManyRelationship(false);
         current->setSolvingStepDelegate(d->stepForwarder);
-        d->reconcileWithLibrary(*current);
+        if (!d->reconciliationDeferred)
+            d->reconcileWithLibrary(*current);
     }
     synchronizeWindowTitles();
+    // Windows made before this puzzle (a revert, an outside change, a restored library copy) must edit it and
+    // not the puzzle they were built with, which nothing saves or files any more.
+    for (platform::WindowController *controller : windowControllers())
+        if (auto *puzzleWindow = qobject_cast<PuzzleWindowController *>(controller))
+            puzzleWindow->adoptDocumentPuzzle();
     Q_EMIT displayNameChanged();
     Q_EMIT puzzleModelObjectChanged();
 }
@@ -253,6 +261,14 @@ void PuzzleDocument::read(const QByteArray &data, const QString &typeName)
     } catch (const PuzzleDocumentError &error) {
         throw platform::ErrorException(error.toPlatformError());
     }
+    // A restored untitled document reads its autosaved copy first; an imported puzzle then takes its library copy
+    // (restoreState()). The autosaved puzzle is another puzzle to the library (the format drops part of what its
+    // content hash covers): reconciled now, it would leave a puzzle row and a session of found entries behind.
+    d->reconciliationDeferred = !fileURL() && documentController() && documentController()->isRestoringWindows();
+    const CrosswordFormat format = CrosswordFormat::fromUTI(typeName);
+    d->readingLosses = format == CrosswordFormat::acrossLite ? acrossLiteReadingLosses(data) : QStringList();
+    if (!d->readingLosses.isEmpty())
+        qCInfo(lcVantrelUI).noquote() << u"The file is read without "_s + d->readingLosses.join(u", "_s) + u"; it is written only when it is saved"_s;
     setPuzzleModelObject(puzzle);
 
     const auto &urls = puzzle->overlayImageURLStrings();
@@ -260,7 +276,6 @@ void PuzzleDocument::read(const QByteArray &data, const QString &typeName)
     if (urls && urls->size() > (images ? images->size() : 0))
         d->startOverlayDownload(*puzzle);
 
-    const CrosswordFormat format = CrosswordFormat::fromUTI(typeName);
     if (format == CrosswordFormat::vantrel || format == CrosswordFormat::acrossLite)
         return; // edited in place
     setFileURL(std::nullopt);
@@ -284,6 +299,16 @@ QByteArray PuzzleDocument::data(const QString &typeName)
         throw platform::ErrorException(platformErrorOfCurrentException());
     }
     throw platform::ErrorException(PuzzleDocumentError(PuzzleDocumentError::Code::unrecognizedPuzzleFormatError).toPlatformError());
+}
+
+bool PuzzleDocument::autosavesInPlace() const
+{
+    return d->readingLosses.isEmpty();
+}
+
+const QStringList &PuzzleDocument::readingLosses() const
+{
+    return d->readingLosses;
 }
 
 QString PuzzleDocument::displayName() const
@@ -343,6 +368,54 @@ void PuzzleDocument::exportAsAcrossLite()
     if (error)
         controller->presentError(this,
             platform::Error::withDescription(PuzzleDocumentError::Domain, -1, VantrelUILocalizedString(u"Export Failed"_s), error->localizedDescription()));
+}
+
+bool PuzzleDocument::isChangedBySolver() const
+{
+    return d->changedBySolver;
+}
+
+void PuzzleDocument::puzzleDidApplyStep(bool changesPuzzle, bool typesEntry)
+{
+    // The timer's own starts and stops follow the window's activation, not the solver: opening a file and
+    // looking at it leaves it as it was. The time counted is marked by the window when the timer stops.
+    if (!changesPuzzle)
+        return;
+    d->changedBySolver = true;
+    updateChangeCount(ChangeType::done);
+    if (typesEntry)
+        for (platform::WindowController *controller : windowControllers())
+            if (auto *puzzleWindow = qobject_cast<PuzzleWindowController *>(controller))
+                puzzleWindow->solverTypedIntoPuzzle();
+}
+
+void PuzzleDocument::pauseWindowTimers()
+{
+    for (platform::WindowController *controller : windowControllers())
+        if (auto *puzzleWindow = qobject_cast<PuzzleWindowController *>(controller))
+            puzzleWindow->pausePuzzleTimerAfterDeactivation();
+}
+
+void PuzzleDocument::applicationWillTerminate()
+{
+    pauseWindowTimers();
+}
+
+bool PuzzleDocument::canClose()
+{
+    pauseWindowTimers();
+    // An imported puzzle is untitled, but the library copy holds it with every step (written as each step is
+    // applied): there is nothing to ask about, as for any puzzle of the library.
+    if (!fileURL() && d->puzzle && d->puzzle->localPuzzleURL() && QFileInfo::exists(d->puzzle->localPuzzleURL()->toLocalFile())) {
+        if (const auto archive = PuzzleArchive::shared())
+            archive->flushPendingFileWrites();
+        if (const std::optional<QUrl> autosaved = autosavedContentsFileURL()) {
+            QFile::remove(autosaved->toLocalFile());
+            setAutosavedContentsFileURL(std::nullopt);
+        }
+        return true;
+    }
+    return platform::Document::canClose();
 }
 
 void PuzzleDocument::close()

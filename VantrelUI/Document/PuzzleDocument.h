@@ -82,7 +82,14 @@ public:
      * @{ */
     void read(const QByteArray &data, const QString &typeName) override;
     QByteArray data(const QString &typeName) override;
-    bool autosavesInPlace() const override { return true; }
+    /**
+     * True, except for an Across Lite file read with losses (cut short, lying lengths, sections the reader
+     * drops): writing the puzzle back would replace the file's bytes for good, so its changes are autosaved
+     * beside it and the file is written only when the user saves it.
+     */
+    bool autosavesInPlace() const override;
+    /** What reading the document's Across Lite file left out or mended (see acrossLiteReadingLosses()); empty for others. */
+    const QStringList &readingLosses() const;
     /** The puzzle's title without surrounding straight quotes; the platform's name when that leaves nothing. */
     QString displayName() const override;
     std::optional<platform::Error> revertToContentsOfURL(const QUrl &url, const QString &typeName) override;
@@ -131,6 +138,20 @@ public:
     static bool hasReplayableSteps(const CrosswordPuzzle &puzzle);
     /** @} */
 
+    /**
+     * Whether the solver has changed the puzzle since the document opened: typed, checked, revealed, cleared or
+     * reset the timer. The timer starting and stopping as the window gains and loses the keyboard is no such
+     * change: a puzzle merely opened is never marked edited, so its file stays as it was. Once the solver has
+     * changed it, the time the timer counted is kept too (the window marks the document when the timer stops).
+     */
+    bool isChangedBySolver() const;
+    /** Pauses the windows' timers, so the time they counted is in the puzzle when it is saved for the next launch. */
+    void applicationWillTerminate() override;
+    /**
+     * Pauses the windows' timers (their time is saved with the rest), then asks as every document does; except
+     * for an imported puzzle whose library copy exists, which holds it: that closes without a question.
+     */
+    bool canClose() override;
     void close() override;
 
 Q_SIGNALS:
@@ -138,7 +159,11 @@ Q_SIGNALS:
 
 private:
     void installWindowActions();
+    /** A step the puzzle applied, told on the main thread: edit marks and the timer's restart on typing. */
+    void puzzleDidApplyStep(bool changesPuzzle, bool typesEntry);
+    void pauseWindowTimers();
     friend class PuzzleDocumentPrivate;
+    friend class PuzzleStepForwarder;
     std::unique_ptr<PuzzleDocumentPrivate> const d;
 
     // ---- Printing and page setup (PuzzleDocumentPrinting.cpp) ----

@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -137,15 +138,20 @@ void PuzzleDocument::encodeRestorableState(QVariantMap &state) const
 void PuzzleDocument::restoreState(const QVariantMap &state)
 {
     platform::Document::restoreState(state);
+    const bool reconciliationDeferred = std::exchange(d->reconciliationDeferred, false);
+    bool tookLibraryCopy = false;
     if (!fileURL())
         if (const std::optional<QUrl> copy = libraryCopyOfState(state)) {
             try {
                 // The library copy is rewritten after each step and reconciled with the stored history.
                 setPuzzleModelObject(CrosswordPuzzle::fromLocalURL(*copy));
+                tookLibraryCopy = true;
             } catch (const std::exception &error) {
                 qCWarning(lcVantrelUI).noquote() << u"Could not read the library copy "_s + copy->toLocalFile() + u": "_s + QString::fromUtf8(error.what());
             }
         }
+    if (reconciliationDeferred && !tookLibraryCopy && d->puzzle)
+        d->reconcileWithLibrary(*d->puzzle);
     PuzzleWindowController *controller = mainWindowController();
     PuzzleView *grid = controller ? controller->puzzleView() : nullptr;
     // A missing point reads as the first square; one that is no whole number in range restores nothing.

@@ -6,6 +6,7 @@
 #include <VantrelUI/Window/PuzzleWindowServices.h>
 
 #include <VantrelFoundation/Formats/Registry/CrosswordFormat.h>
+#include <VantrelFoundation/Model/SolvingStep.h>
 #include <VantrelFoundation/Model/SolvingStepDelegate.h>
 
 #include <VantrelUI/Lookup/OneAcrossLookupWindowController.h>
@@ -36,15 +37,22 @@ public:
         std::lock_guard lock(m_mutex);
         m_document = nullptr;
     }
-    void crosswordPuzzleDidApply(CrosswordPuzzle &, const SolvingStep &) override
+    void crosswordPuzzleDidApply(CrosswordPuzzle &, const SolvingStep &step) override
     {
-        platform::MainQueue::async([weak = weak_from_this()] {
+        using Kind = SolvingStep::Action::Kind;
+        bool changesPuzzle = false;
+        bool typesEntry = false;
+        for (const SolvingStep::Action &action : step.actions()) {
+            changesPuzzle = changesPuzzle || (action.kind() != Kind::startTimer && action.kind() != Kind::stopTimer);
+            typesEntry = typesEntry || action.kind() == Kind::change;
+        }
+        platform::MainQueue::async([weak = weak_from_this(), changesPuzzle, typesEntry] {
             const auto self = weak.lock();
             if (!self)
                 return;
             std::lock_guard lock(self->m_mutex);
             if (self->m_document)
-                self->m_document->updateChangeCount(platform::Document::ChangeType::done);
+                self->m_document->puzzleDidApplyStep(changesPuzzle, typesEntry);
         });
     }
 
@@ -74,6 +82,12 @@ public:
     std::shared_ptr<PuzzleStepForwarder> stepForwarder;
     platform::ObserverToken statusObserver;
     bool printingAsDiagramless = false;
+    /** The solver has changed the puzzle (more than the timer's starts and stops) since the document opened. */
+    bool changedBySolver = false;
+    /** Read while restoring an untitled document: its autosaved puzzle is reconciled only if no library copy replaces it. */
+    bool reconciliationDeferred = false;
+    /** What reading the file left out or mended: then it is never written in place without the user asking. */
+    QStringList readingLosses;
     quint64 overlayGeneration = 0;
     std::optional<std::pair<std::shared_ptr<CrosswordPuzzle>, QString>> reportedOpenPuzzle;
 

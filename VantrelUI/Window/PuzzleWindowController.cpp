@@ -8,9 +8,11 @@
 
 #include <VantrelFoundation/Model/CrosswordPuzzle.h>
 #include <VantrelFoundation/Model/PuzzleNotifications.h>
+#include <VantrelFoundation/Model/SolvingStep.h>
 
 #include <Gridscape/Clues/ClueListDataSource.h>
 #include <Gridscape/Clues/ClueListTableView.h>
+#include <Gridscape/Grid/PuzzleGridController.h>
 #include <Gridscape/Grid/PuzzleGridGeometry.h>
 #include <Gridscape/Preferences/GridscapeKeys.h>
 #include <Gridscape/Preferences/VantrelPreferences.h>
@@ -353,6 +355,45 @@ void PuzzleWindowController::windowDidLoad()
     if (QWindow *handle = window->windowHandle())
         m_screenConnection = connect(handle, &QWindow::screenChanged, this, [this](QScreen *) { adaptWindowSizeToIntegralPuzzleSize(); });
     applyWindowManagerHints();
+}
+
+void PuzzleWindowController::adoptDocumentPuzzle()
+{
+    const PuzzleDocument *document = puzzleDocument();
+    if (!document || !isWindowLoaded() || !m_puzzleView)
+        return;
+    const auto puzzle = document->puzzleModelObject();
+    if (puzzle == gridPuzzle())
+        return;
+    const QSize dimensions = currentPuzzleDimensions();
+    const GridPosition square = m_puzzleView->selectedSquare();
+    const PuzzleFocusDirection direction = m_puzzleView->puzzleFocusDirection();
+    // From here on every letter typed goes to the puzzle the document holds, saves and files.
+    m_puzzleView->setPuzzle(puzzle);
+    initializeClueListUI();
+    updateLabels();
+    if (puzzle) {
+        if (m_puzzleView->controller().canSelectSquare(square)) {
+            m_puzzleView->setPuzzleFocusDirection(direction);
+            m_puzzleView->setSelectedSquare(square);
+        }
+        m_puzzleTimer->setElapsedTime(puzzle->coalescedElapsedSolvingTime());
+        if (m_puzzleTimer->isRunning()) {
+            // The start went into the old puzzle's history: the new one hears that the clock runs.
+            if (puzzle->isCompleteAndCorrect())
+                m_puzzleTimer->pause();
+            else
+                puzzle->applySolvingStep(SolvingStep(SolvingStep::Action::startTimer()));
+        }
+    }
+    if (m_timerViewController)
+        m_timerViewController->updateTimerDisplay();
+    if (currentPuzzleDimensions() != dimensions) {
+        adaptWindowSizeToIntegralPuzzleSize();
+        constrainWindowFrame();
+    }
+    squareSelected(m_puzzleView->selectedSquare());
+    m_puzzleView->update();
 }
 
 void PuzzleWindowController::initializeClueListUI()

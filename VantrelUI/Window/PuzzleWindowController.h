@@ -75,6 +75,13 @@ public:
     static void registerLayout();
 
     PuzzleDocument *puzzleDocument() const;
+    /**
+     * Shows the document's puzzle when the grid shows another one (the document read its file again, or took
+     * the library's copy of an imported puzzle): the grid, the clue lists, the labels and the timer follow it,
+     * the selected square and direction stay where the new grid has them, and a running timer goes on in the
+     * new puzzle's history. Nothing before the window is loaded (it then takes the document's puzzle itself).
+     */
+    void adoptDocumentPuzzle();
 
     /** @name Outlets (made by the "CrosswordDocument" layout)
      * @{ */
@@ -173,6 +180,11 @@ public:
     /** Pauses a running timer that the user had not paused. */
     void pausePuzzleTimerAfterDeactivation();
     bool timerWasPaused() const { return m_timerWasPaused; }
+    /**
+     * The solver typed into the grid: a timer the user paused starts again (in a window without the keyboard it
+     * starts when the window next takes it). A solved puzzle's timer stays as it is.
+     */
+    void solverTypedIntoPuzzle();
     void puzzleTimerTicked(PuzzleTimer &timer) override;
     void puzzleTimerDidStart(PuzzleTimer &timer) override;
     void puzzleTimerDidStop(PuzzleTimer &timer) override;
@@ -251,6 +263,8 @@ private:
     std::unique_ptr<TimerViewController> m_timerViewController;
     std::unique_ptr<PuzzleTimer> m_puzzleTimer;
     bool m_timerWasPaused = true;
+    /** The timer's count when it last started: a stop after it counted on keeps the time. */
+    double m_elapsedAtTimerStart = 0;
 
     PuzzleWindowSizer m_sizer;
     bool m_ignoreWindowResizeZoomFactor = false;

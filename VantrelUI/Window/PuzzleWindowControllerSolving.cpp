@@ -222,6 +222,20 @@ void PuzzleWindowController::pausePuzzleTimerAfterDeactivation()
     m_timerWasPaused = true;
 }
 
+void PuzzleWindowController::solverTypedIntoPuzzle()
+{
+    const auto puzzle = gridPuzzle();
+    if (m_puzzleTimer->isRunning() || m_timerWasPaused || !puzzle || puzzle->isCompleteAndCorrect())
+        return;
+    if (!isWindowLoaded() || !window()->isActiveWindow()) {
+        m_timerWasPaused = true; // the next activation starts it
+        return;
+    }
+    m_puzzleTimer->start();
+    if (m_timerViewController)
+        m_timerViewController->updateTimerDisplay();
+}
+
 void PuzzleWindowController::puzzleTimerTicked(PuzzleTimer &timer)
 {
     if (const auto puzzle = gridPuzzle())
@@ -230,18 +244,25 @@ void PuzzleWindowController::puzzleTimerTicked(PuzzleTimer &timer)
         m_timerViewController->updateTimerDisplay();
 }
 
-void PuzzleWindowController::puzzleTimerDidStart(PuzzleTimer &)
+void PuzzleWindowController::puzzleTimerDidStart(PuzzleTimer &timer)
 {
+    m_elapsedAtTimerStart = timer.elapsedTime();
     if (const auto puzzle = gridPuzzle())
         puzzle->applySolvingStep(SolvingStep(SolvingStep::Action::startTimer()));
     if (m_timerViewController)
         m_timerViewController->updateTimerDisplay();
 }
 
-void PuzzleWindowController::puzzleTimerDidStop(PuzzleTimer &)
+void PuzzleWindowController::puzzleTimerDidStop(PuzzleTimer &timer)
 {
     if (const auto puzzle = gridPuzzle())
         puzzle->applySolvingStep(SolvingStep(SolvingStep::Action::stopTimer()));
+    // Time counted while solving is kept: the document is saved with it (at once, so a quit or a close that
+    // stopped the timer saves it too). A puzzle only looked at is left as it was.
+    PuzzleDocument *document = puzzleDocument();
+    if (document && document->isChangedBySolver() && timer.elapsedTime() > m_elapsedAtTimerStart)
+        document->updateChangeCount(platform::Document::ChangeType::done);
+    m_elapsedAtTimerStart = timer.elapsedTime();
     if (m_timerViewController)
         m_timerViewController->updateTimerDisplay();
 }
@@ -263,8 +284,13 @@ void PuzzleWindowController::puzzleCompletedCorrectly(const std::shared_ptr<Cros
     adoptCoalescedElapsedTime(true);
     m_puzzleView->updateOverlayImages();
     PuzzleDocument *document = puzzleDocument();
-    if (document && document->fileURL())
-        document->saveDocument();
+    // A file read with losses is not written over without the user asking: its solve is autosaved beside it.
+    if (document && document->fileURL()) {
+        if (document->autosavesInPlace())
+            document->saveDocument();
+        else
+            (void)document->autosave();
+    }
     const auto &preferences = VantrelPreferences::sharedInstance();
     const bool closes = preferences.closesWindowAfterSolving();
     if (preferences.showsPuzzleCompletionMessage())

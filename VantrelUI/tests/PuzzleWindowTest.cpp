@@ -12,18 +12,22 @@
 #include "../../Gridscape/tests/GridTestSupport.h"
 
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
+#include <VantrelFoundation/Archive/PuzzleLibraryLayout.h>
 #include <VantrelFoundation/Database/PuzzleDatabase.h>
 #include <VantrelFoundation/Formats/Registry/CrosswordFormat.h>
 #include <VantrelFoundation/Model/PuzzleNotifications.h>
 #include <VantrelFoundation/Model/RemoteSolvingStep.h>
 #include <VantrelFoundation/Sync/VTCloudCoordinator.h>
 
+#include <Gridscape/Clues/ClueListDataSource.h>
 #include <Gridscape/Clues/ClueListTableView.h>
 #include <Gridscape/View/PuzzleView.h>
 
 #include <Platform/Core/Dates/Clock.h>
 #include <Platform/Core/Dispatch/MainQueue.h>
 #include <Platform/Core/Dispatch/WorkerPool.h>
+#include <Platform/Core/Files/AtomicFile.h>
+#include <Platform/Core/Files/FileCoordinator.h>
 #include <Platform/UI/Documents/DocumentController.h>
 #include <Platform/UI/Documents/DocumentInteraction.h>
 #include <Platform/UI/Responders/UserInterfaceItem.h>
@@ -813,5 +817,418 @@ TEST_F(PuzzleWindowTest, AWholeSolveOfARealPuzzleIsKeptInTheFileAndTheDatabase)
     archive.reset();
     settle();
 }
+
+// A document whose puzzle is replaced after its window was made (the library's copy of a restored imported
+// puzzle, Revert to Saved, another program rewriting the file): what is typed afterwards goes to the puzzle the
+// document holds, so the grid, the document, its file or library copy and the database agree, and the database
+// gets no second puzzle row.
+enum class Replacement { restoredLibraryCopy, revertToSaved, outsideRewrite };
+
+struct ReplacementCase
+{
+    const char *name;
+    Replacement replacement;
+    const char *fixture;
+    QString typeName;
+    friend void PrintTo(const ReplacementCase &c, std::ostream *os) { *os << c.name; }
+};
+
+// Documents opened through a controller as the application does, on a manual clock, with the library where
+// restoration looks for imported puzzles.
+class SolvingWindowTest : public PuzzleWindowTest
+{
+protected:
+    void TearDown() override
+    {
+        PuzzleWindowTest::TearDown();
+        if (m_archive) {
+            PuzzleArchive::setShared(nullptr);
+            const QString database = m_archive->databaseURL().toLocalFile();
+            m_archive.reset();
+            settle();
+            for (const QString &file : QStringList {database, database + u"-wal"_s, database + u"-shm"_s})
+                QFile::remove(file);
+        }
+        QDir(PuzzleLibraryLayout::defaultLibraryFolder().toLocalFile()).removeRecursively();
+    }
+
+    // The library where restoration looks for an imported puzzle's copy, with its database beside it.
+    void openLibrary()
+    {
+        m_archive = PuzzleArchive::make(PuzzleLibraryLayout::defaultLibraryFolder(), {});
+        settle();
+        platform::UserDefaults::standard().setValue(PuzzleArchive::legacyMigrationCompleteDefaultKey, true);
+        m_archive->activateDatabase();
+        settle();
+        PuzzleArchive::setShared(m_archive);
+    }
+    void makeController()
+    {
+        controller = std::make_unique<platform::DocumentController>();
+        controller->setInteraction(interaction);
+        controller->setAutosaveFolder(m_dir.filePath(u"Autosave"_s));
+        controller->setRestorationFilePath(m_dir.filePath(u"Windows.plist"_s));
+        for (const auto &type : PuzzleDocument::documentTypes())
+            controller->registerDocumentType(type);
+    }
+    PuzzleDocument *openShown(const QUrl &url, const QString &type)
+    {
+        auto *document = static_cast<PuzzleDocument *>(controller->makeDocument(type));
+        EXPECT_FALSE(document->initWithContentsOfURL(url, type).has_value());
+        controller->addDocument(document);
+        document->makeWindowControllers();
+        document->showWindows();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(windowOf(document).window()));
+        return document;
+    }
+    static void type(PuzzleDocument *document, GridPosition square, char letter)
+    {
+        PuzzleView &grid = *windowOf(document).puzzleView();
+        grid.setPuzzleFocusDirection(PuzzleFocusDirection::across);
+        grid.setSelectedSquare(square);
+        QTest::keyClick(&grid, letter);
+        settle();
+    }
+    // Moves time past the autosave delay, so an edited document is written to its file.
+    void autosave()
+    {
+        m_clock->advance(3);
+        settle();
+    }
+
+    std::shared_ptr<platform::ManualClock> m_clock = std::make_shared<platform::ManualClock>(platform::Date::now());
+    platform::ScopedClock m_scopedClock {m_clock};
+    std::shared_ptr<PuzzleArchive> m_archive;
+};
+
+class ReplacedPuzzleTest : public SolvingWindowTest, public ::testing::WithParamInterface<ReplacementCase>
+{
+};
+
+TEST_P(ReplacedPuzzleTest, TypingAfterwardsReachesTheDocumentItsFileAndTheLibrary)
+{
+    VANTREL_REQUIRE_FIXTURES(fixtures);
+    const ReplacementCase &c = GetParam();
+    makeController();
+    openLibrary();
+    const QString fileName = c.replacement == Replacement::restoredLibraryCopy ? u"imported.nytjson"_s : u"solving.puz"_s;
+    const QString path = m_dir.filePath(fileName);
+    ASSERT_TRUE(QFile::copy(QString::fromStdString((fixtures / c.fixture).string()), path));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile original(path);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray originalBytes = original.readAll();
+    original.close();
+
+    PuzzleDocument *document = openShown(QUrl::fromLocalFile(path), c.typeName);
+    const QList<GridPosition> squares = document->puzzleModelObject()->whiteGridPositions();
+    ASSERT_GE(squares.size(), 3);
+    const GridPosition first = squares.first();
+    const GridPosition last = squares.last();
+    type(document, first, 'A');
+    const auto typedInto = document->puzzleModelObject();
+
+    switch (c.replacement) {
+    case Replacement::restoredLibraryCopy: {
+        // Quit and start again: the untitled document comes back from its autosave, then takes the library copy.
+        ASSERT_FALSE(document->autosave().has_value());
+        ASSERT_FALSE(controller->writeRestorableState().has_value());
+        m_archive->flushPendingFileWrites();
+        makeController();
+        ASSERT_EQ(controller->restoreWindows(), 1);
+        document = static_cast<PuzzleDocument *>(controller->documents().first());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(windowOf(document).window()));
+        break;
+    }
+    case Replacement::revertToSaved:
+        autosave();
+        type(document, squares[1], 'B'); // an edit Revert drops
+        document->revertDocumentToSaved();
+        settle();
+        break;
+    case Replacement::outsideRewrite: {
+        autosave();
+        ASSERT_FALSE(document->isDocumentEdited());
+        // Another program puts the file's first bytes back by an atomic rename.
+        platform::FileCoordinator other;
+        std::optional<platform::Error> written;
+        ASSERT_FALSE(other
+                         .coordinateWriting(QUrl::fromLocalFile(path),
+                             [&](const QUrl &url) {
+                                 written
+                                     = platform::writeFileAtomically(std::filesystem::path(QFile::encodeName(url.toLocalFile()).toStdString()), originalBytes);
+                             })
+                         .has_value());
+        ASSERT_FALSE(written.has_value());
+        document->presentedItemOperationQueue().sync([] {});
+        settle();
+        ASSERT_NE(document->puzzleModelObject(), typedInto) << "the document did not read the file again";
+        break;
+    }
+    }
+    const auto puzzle = document->puzzleModelObject();
+    ASSERT_TRUE(puzzle);
+    ASSERT_NE(puzzle, typedInto);
+    PuzzleWindowController &window = windowOf(document);
+    EXPECT_EQ(window.puzzleView()->puzzle(), puzzle) << "the grid shows another puzzle than its document holds";
+    EXPECT_EQ(window.acrossTableDataSource()->clueList(), puzzle->acrossClues());
+    type(document, last, 'Z');
+
+    EXPECT_EQ(puzzle->userEnteredAnswer(last), u"Z"_s) << "the letter typed after the replacement is lost";
+    if (c.replacement != Replacement::outsideRewrite) {
+        EXPECT_EQ(puzzle->userEnteredAnswer(first), u"A"_s);
+    }
+    EXPECT_EQ(window.puzzleView()->puzzle()->userEnteredAnswer(last), u"Z"_s);
+
+    // The file the document saves to, or the library copy of an imported puzzle, holds what the grid shows.
+    m_archive->flushPendingFileWrites();
+    autosave();
+    const QUrl stored = c.replacement == Replacement::restoredLibraryCopy ? puzzle->localPuzzleURL().value_or(QUrl()) : QUrl::fromLocalFile(path);
+    ASSERT_TRUE(stored.isLocalFile());
+    const auto reread = CrosswordPuzzle::fromLocalURL(stored);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->userEnteredAnswer(last), u"Z"_s) << stored.toLocalFile().toStdString();
+    EXPECT_EQ(reread->userEnteredAnswer(first), puzzle->userEnteredAnswer(first));
+
+    // One puzzle row, the document's, holding every step the puzzle applied.
+    const QList<PuzzleRecord> rows = m_archive->puzzleDatabase()->allPuzzles();
+    ASSERT_EQ(rows.size(), 1) << "a second puzzle row: steps went to a puzzle the document no longer holds";
+    EXPECT_EQ(rows.first().contentHash, puzzle->contentHash());
+    qint64 storedSteps = 0;
+    qint64 applied = 0;
+    for (const auto &session : puzzle->solvingHistory().sessions()) {
+        applied += session.timedSolvingSteps().size();
+        storedSteps += m_archive->puzzleDatabase()->stepCount(session.sessionID());
+    }
+    EXPECT_EQ(storedSteps, applied);
+    document->close();
+    settle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Replacements, ReplacedPuzzleTest,
+    ::testing::Values(ReplacementCase {"RestoredImportedPuzzle", Replacement::restoredLibraryCopy, "nyt-json/lin313__crosswords_2023_01_05.json",
+                          CrosswordFormat(CrosswordFormat::nytJSON).uti()},
+        ReplacementCase {"RevertToSaved", Replacement::revertToSaved, "puz/kotwords__test.puz", CrosswordFormat(CrosswordFormat::acrossLite).uti()},
+        ReplacementCase {"OutsideRewrite", Replacement::outsideRewrite, "puz/kotwords__test.puz", CrosswordFormat(CrosswordFormat::acrossLite).uti()}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The time the timer counted while solving is kept when the application quits (it is paused before the last
+// autosave) and when the window closes, not only up to the last letter typed.
+TEST_F(SolvingWindowTest, TheTimeCountedWhileSolvingIsKeptAtQuitAndAtClose)
+{
+    VANTREL_REQUIRE_FIXTURES(fixtures);
+    makeController();
+    const QString path = m_dir.filePath(u"timed.puz"_s);
+    ASSERT_TRUE(QFile::copy(QString::fromStdString((fixtures / "puz/kotwords__test.puz").string()), path));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const auto storedTime = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? CrosswordPuzzle::fromData(file.readAll(), CrosswordFormat::defaultUTI())->coalescedElapsedSolvingTime() : -1.0;
+    };
+    PuzzleDocument *document = openShown(QUrl::fromLocalFile(path), CrosswordFormat::defaultUTI());
+    PuzzleWindowController &window = windowOf(document);
+    window.windowDidBecomeKey();
+    const double start = window.puzzleTimer()->elapsedTime();
+    type(document, document->puzzleModelObject()->whiteGridPositions().first(), 'Q');
+    autosave(); // the letter is written, with the time so far
+    m_clock->advance(20);
+    settle();
+    ASSERT_EQ(window.puzzleTimer()->elapsedTime(), start + 23);
+
+    // Quit: the documents stay for the next launch and are autosaved one last time.
+    for (platform::Document *open : controller->documents())
+        open->applicationWillTerminate();
+    ASSERT_TRUE(controller->autosaveAllDocuments());
+    EXPECT_EQ(storedTime(), start + 23) << "the time since the last letter was lost at Quit";
+
+    window.windowDidBecomeKey();
+    EXPECT_TRUE(window.puzzleTimer()->isRunning());
+    m_clock->advance(10);
+    settle();
+    window.window()->close();
+    settle();
+    EXPECT_TRUE(controller->documents().isEmpty());
+    EXPECT_EQ(storedTime(), start + 33) << "the time since the last letter was lost when the window closed";
+}
+
+// A timer the user paused starts again as soon as the solver types; one paused because the window lost the
+// keyboard starts when the window takes it back, as before.
+TEST_F(SolvingWindowTest, TypingIntoAGridWhoseTimerTheUserPausedStartsItAgain)
+{
+    makeController();
+    PuzzleDocument *document = openDocument(smallGrid);
+    document->showWindows();
+    PuzzleWindowController &window = windowOf(document);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.window()));
+    window.windowDidBecomeKey();
+    window.timerViewController()->pauseTimer();
+    ASSERT_FALSE(window.puzzleTimer()->isRunning());
+    m_clock->advance(5);
+    settle();
+    const double paused = window.puzzleTimer()->elapsedTime();
+    type(document, GridPosition {0, 0}, 'C');
+    EXPECT_TRUE(window.puzzleTimer()->isRunning()) << "typing left the timer paused";
+    m_clock->advance(2);
+    settle();
+    EXPECT_EQ(window.puzzleTimer()->elapsedTime(), paused + 2);
+}
+
+// Closing an imported puzzle that the library holds asks nothing: its library copy keeps every letter.
+TEST_F(SolvingWindowTest, ClosingAnImportedPuzzleTheLibraryHoldsAsksNoQuestion)
+{
+    VANTREL_REQUIRE_FIXTURES(fixtures);
+    makeController();
+    openLibrary();
+    const QString path = m_dir.filePath(u"imported.nytjson"_s);
+    ASSERT_TRUE(QFile::copy(QString::fromStdString((fixtures / "nyt-json/lin313__crosswords_2023_01_05.json").string()), path));
+    PuzzleDocument *document = openShown(QUrl::fromLocalFile(path), CrosswordFormat(CrosswordFormat::nytJSON).uti());
+    const auto puzzle = document->puzzleModelObject();
+    const std::optional<QUrl> copy = puzzle->localPuzzleURL();
+    ASSERT_TRUE(copy);
+    const GridPosition square = puzzle->whiteGridPositions().first();
+    type(document, square, 'Q');
+    windowOf(document).window()->close();
+    settle();
+    EXPECT_EQ(interaction->saveQuestions, 0) << "asked whether to save a puzzle the library holds";
+    EXPECT_TRUE(controller->documents().isEmpty());
+    EXPECT_EQ(CrosswordPuzzle::fromLocalURL(*copy)->userEnteredAnswer(square), u"Q"_s);
+}
+
+// Opening an Across Lite file changes nothing: with its window shown and the timer running past the autosave
+// delays, closing leaves every byte as it was, for every real file and for damaged ones (cut short, a lying
+// section length, data the reader does not keep). A letter typed then marks the document: an intact file is
+// written in place; a damaged one is never written over without the user asking, and the question's Save… goes
+// through the save panel.
+struct OpenedFileCase
+{
+    std::string name;
+    QByteArray bytes;
+    bool damaged;
+    friend void PrintTo(const OpenedFileCase &c, std::ostream *os) { *os << c.name; }
+};
+
+std::vector<OpenedFileCase> openedFileCases()
+{
+    std::vector<OpenedFileCase> cases;
+    const std::optional<std::filesystem::path> fixtures = vantrel::test::fixturesDir();
+    if (!fixtures)
+        return cases;
+    const QDir folder(QString::fromStdString((*fixtures / "puz").string()));
+    const auto readFixture = [&](const QString &name) {
+        QFile file(folder.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    // Garbage around the puzzle, a section cut short, and user rebus sections in a key-table form the reader drops.
+    static const QStringList damagedFixtures {u"puzparser-go__Crossword-PreAndPost.puz"_s, u"puzzled-rs__unfinished-section.puz"_s, u"forkyz__test_rebus.puz"_s,
+        u"puzparser-go__All-Sections-Unsorted.puz"_s};
+    // Files the reader refuses open nothing.
+    static const QStringList refusedFixtures {u"puzzled-rs__wrong-file-magic.puz"_s, u"xwordparser-ts__crash-a61ad9709823ac3a69ecde8e0f35dd7404376f1d"_s};
+    for (const QString &name : folder.entryList(QDir::Files, QDir::Name)) {
+        if (refusedFixtures.contains(name))
+            continue;
+        const QByteArray bytes = readFixture(name);
+        std::string caseName = QFileInfo(name).completeBaseName().toStdString();
+        std::replace_if(
+            caseName.begin(), caseName.end(), [](char c) { return !std::isalnum(uchar(c)); }, '_');
+        cases.push_back({caseName, bytes, damagedFixtures.contains(name)});
+    }
+    // Damage made to an intact file with sections (GRBS, RTBL, GEXT).
+    const QByteArray intact = readFixture(u"kotwords__test.puz"_s);
+    if (intact.isEmpty())
+        return cases;
+    cases.push_back({"CutInTheClues", intact.left(52 + 2 * 25 + 30), true});
+    cases.push_back({"CutInTheLastSection", intact.chopped(4), true});
+    QByteArray lying = intact;
+    const qsizetype gext = lying.lastIndexOf("GEXT");
+    if (gext > 0) {
+        lying[gext + 4] = char(uchar(lying[gext + 4]) + 7);
+        cases.push_back({"LyingSectionLength", lying, true});
+    }
+    cases.push_back({"UnknownSectionAfterTheLast",
+        intact
+            + QByteArray("XTRA\x03\x00\x00\x00"
+                         "abc",
+                12)
+            + QByteArray(1, '\0'),
+        true});
+    return cases;
+}
+
+class OpenedFileTest : public SolvingWindowTest, public ::testing::WithParamInterface<OpenedFileCase>
+{
+protected:
+    QByteArray fileBytes() const
+    {
+        QFile file(m_path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    PuzzleDocument *openCase()
+    {
+        m_path = m_dir.filePath(u"opened.puz"_s);
+        QFile file(m_path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(GetParam().bytes);
+        file.close();
+        PuzzleDocument *document = openShown(QUrl::fromLocalFile(m_path), CrosswordFormat::defaultUTI());
+        windowOf(document).windowDidBecomeKey(); // the solver is looking at it: the timer runs, unless it is solved
+        EXPECT_EQ(windowOf(document).puzzleTimer()->isRunning(), !document->puzzleModelObject()->isCompleteAndCorrect());
+        return document;
+    }
+    // Past the autosave delay and its maximum: an edited document would have been written by then.
+    void waitPastTheAutosaveDelays()
+    {
+        for (int i = 0; i < 8; ++i)
+            autosave();
+    }
+    QString m_path;
+};
+
+TEST_P(OpenedFileTest, OpeningAndClosingLeavesTheFileByteForByte)
+{
+    makeController();
+    PuzzleDocument *document = openCase();
+    EXPECT_EQ(document->readingLosses().isEmpty(), !GetParam().damaged) << document->readingLosses().join(u"; "_s).toStdString();
+    waitPastTheAutosaveDelays();
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_EQ(fileBytes(), GetParam().bytes) << "written while only open";
+    windowOf(document).window()->close();
+    settle();
+    EXPECT_EQ(controller->documents().size(), 0);
+    EXPECT_EQ(interaction->saveQuestions, 0);
+    EXPECT_EQ(fileBytes(), GetParam().bytes) << "written when closed";
+}
+
+TEST_P(OpenedFileTest, ALetterTypedIsWhatMakesTheFileWritten)
+{
+    makeController();
+    interaction->saveFallback = platform::DocumentInteraction::SaveChoice::save;
+    PuzzleDocument *document = openCase();
+    const auto puzzle = document->puzzleModelObject();
+    const QList<GridPosition> squares = puzzle->whiteGridPositions();
+    ASSERT_FALSE(squares.isEmpty());
+    const GridPosition square = squares.first();
+    const QString typed = puzzle->userEnteredAnswer(square) == u"Q"_s ? u"X"_s : u"Q"_s;
+    PuzzleView &grid = *windowOf(document).puzzleView();
+    grid.setSelectedSquare(square);
+    QTest::keyClick(&grid, typed.at(0).toLatin1());
+    settle();
+    EXPECT_TRUE(document->isDocumentEdited());
+    waitPastTheAutosaveDelays();
+    if (!GetParam().damaged) {
+        EXPECT_FALSE(document->isDocumentEdited());
+        EXPECT_EQ(CrosswordPuzzle::fromData(fileBytes(), CrosswordFormat::defaultUTI())->userEnteredAnswer(square), typed);
+        return;
+    }
+    EXPECT_EQ(fileBytes(), GetParam().bytes) << "a damaged file written over without asking";
+    // Closing asks; Save… lets the user say where (here: over the file, which is then the user's choice).
+    interaction->savePanelURL = QUrl::fromLocalFile(m_path);
+    windowOf(document).window()->close();
+    settle();
+    EXPECT_EQ(interaction->saveQuestions, 1);
+    EXPECT_EQ(CrosswordPuzzle::fromData(fileBytes(), CrosswordFormat::defaultUTI())->userEnteredAnswer(square), typed);
+}
+
+INSTANTIATE_TEST_SUITE_P(AcrossLiteFiles, OpenedFileTest, ::testing::ValuesIn(openedFileCases()), [](const auto &info) { return info.param.name; });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(OpenedFileTest);
 
 } // namespace

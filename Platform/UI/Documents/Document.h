@@ -197,6 +197,12 @@ public:
     virtual bool canClose();
     /** Closes the windows, removes the document from its controller and deletes it later. Does not ask. */
     virtual void close();
+    /**
+     * The application is quitting and keeps the document for its next launch: called by the controller just
+     * before its last autosave, to bring the contents up to date (a change made here is saved). Does nothing
+     * unless overridden.
+     */
+    virtual void applicationWillTerminate() { }
     /** @} */
 
     /** @name Restorable state

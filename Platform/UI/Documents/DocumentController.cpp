@@ -1,5 +1,6 @@
 #include <Platform/UI/Documents/DocumentController.h>
 
+#include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/Core/Dispatch/Timer.h>
 #include <Platform/UI/Application/Application.h>
 #include <Platform/UI/Documents/Document.h>
@@ -19,6 +20,7 @@
 #include <QMimeDatabase>
 #include <QPageSize>
 #include <QPointer>
+#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
@@ -56,6 +58,8 @@ DocumentController::DocumentController(QObject *parent)
     setActionHandler(u"openDocument:"_s, [this](QObject *) { openDocumentFromPanel(); });
     if (QCoreApplication::instance())
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+            for (Document *document : documents())
+                document->applicationWillTerminate();
             autosaveAllDocuments();
             (void)writeRestorableState();
         });
@@ -422,11 +426,32 @@ void DocumentController::beginOpenPanel(QFileDialog &panel, const QStringList &t
     panel.open();
 }
 
+QString DocumentController::panelFolder()
+{
+    const std::optional<QString> last = UserDefaults::standard().stringForKey(LastPanelFolderKey);
+    if (last && QDir::isAbsolutePath(*last) && QFileInfo(*last).isDir())
+        return *last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
+void DocumentController::notePanelFolder(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return;
+    const QString folder = QFileInfo(url.toLocalFile()).absolutePath();
+    if (QFileInfo(folder).isDir())
+        UserDefaults::standard().setValue(LastPanelFolderKey, folder);
+}
+
 QList<QUrl> DocumentController::urlsFromRunningOpenPanel()
 {
     QFileDialog panel(Application::mainWindow());
     panel.setAcceptMode(QFileDialog::AcceptOpen);
     panel.setFileMode(QFileDialog::ExistingFiles);
+    panel.setDirectory(panelFolder());
     QStringList types;
     QStringList filters;
     QStringList allPatterns;
@@ -441,7 +466,10 @@ QList<QUrl> DocumentController::urlsFromRunningOpenPanel()
     panel.setNameFilters(filters);
     if (runModalOpenPanel(panel, types) != QDialog::Accepted)
         return {};
-    return panel.selectedUrls();
+    const QList<QUrl> urls = panel.selectedUrls();
+    if (!urls.isEmpty())
+        notePanelFolder(urls.first());
+    return urls;
 }
 
 void DocumentController::openDocumentFromPanel()

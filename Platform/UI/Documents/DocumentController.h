@@ -136,7 +136,8 @@ public:
     void setAutosaveFolder(const QString &path);
     /**
      * Autosaves every document with unautosaved changes (for quitting; the application calls it, and the
-     * controller does when the application is about to quit). Failures are shown; answers whether all saved.
+     * controller does when the application is about to quit, after telling each document applicationWillTerminate()). Failures are shown; answers whether all
+     * saved.
      */
     bool autosaveAllDocuments();
     /** Asks each edited document whether it may close and closes those that may; false once one refuses. */
@@ -154,7 +155,16 @@ public:
     virtual int runModalOpenPanel(QFileDialog &panel, const QStringList &types);
     /** Shows `panel` without blocking; `completion` gets QDialog::Accepted or Rejected. */
     virtual void beginOpenPanel(QFileDialog &panel, const QStringList &types, std::function<void(int result)> completion);
-    /** Runs an open panel for the readable types; the chosen files, or nothing when cancelled. */
+    /**
+     * The folder open and save panels start in: the one the user last chose a file in (kept in the user defaults
+     * under LastPanelFolderKey) while it exists, else the user's documents folder (XDG) when it exists, else
+     * home; never the program's working folder.
+     */
+    static QString panelFolder();
+    /** Remembers the folder of \a url as the one panels start in next. */
+    static void notePanelFolder(const QUrl &url);
+    static inline const QString LastPanelFolderKey = QStringLiteral("NSNavLastRootDirectory");
+    /** Runs an open panel for the readable types, in panelFolder(); the chosen files, or nothing when cancelled. */
     QList<QUrl> urlsFromRunningOpenPanel();
     /** The "openDocument:" action: an open panel, then each chosen file opened and shown (errors shown). */
     void openDocumentFromPanel();

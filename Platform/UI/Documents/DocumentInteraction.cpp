@@ -5,6 +5,7 @@
 #include <Platform/UI/Documents/DocumentController.h>
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -86,9 +87,13 @@ std::optional<QUrl> DialogDocumentInteraction::runSavePanel(Document &document, 
     if (!typeNames.isEmpty() && controller)
         if (const auto type = controller->documentType(typeNames.first()))
             panel.setDefaultSuffix(type->preferredExtension());
+    // A document with a file is saved beside it by default; others where the user last chose a file.
+    panel.setDirectory(document.fileURL() && document.fileURL()->isLocalFile() ? QFileInfo(document.fileURL()->toLocalFile()).absolutePath()
+                                                                               : DocumentController::panelFolder());
     panel.selectFile(document.fileURL() ? document.fileURL()->fileName() : document.displayName());
     if (panel.exec() != QDialog::Accepted || panel.selectedUrls().isEmpty())
         return std::nullopt;
+    DocumentController::notePanelFolder(panel.selectedUrls().first());
     const qsizetype index = filters.indexOf(panel.selectedNameFilter());
     if (chosenType)
         *chosenType = typeNames.value(index < 0 ? 0 : index);

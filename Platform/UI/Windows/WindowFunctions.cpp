@@ -7,7 +7,9 @@
 #include "WindowDelegate.h"
 
 #include <Platform/UI/Application/ApplicationEventFilter_p.h>
+#include <Platform/UI/Documents/Document.h>
 #include <Platform/UI/Threading/MainThreadChecker.h>
+#include <Platform/UI/Windows/WindowController.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -433,6 +435,10 @@ UndoManager *windowUndoManager(QWidget *window)
         if (UndoManager *manager = delegate->windowWillReturnUndoManager(window))
             return manager;
     }
+    // A document's window undoes what was done to the document: its views register with the document's manager.
+    if (WindowController *controller = WindowController::forWindow(window))
+        if (auto *document = qobject_cast<Document *>(controller->document()))
+            return document->undoManager();
     auto *attributes = WindowAttributes::of(window);
     if (!attributes->ownUndoManager)
         attributes->ownUndoManager = std::make_unique<UndoManager>();

@@ -96,8 +96,9 @@ PLATFORMUI_EXPORT void setInitialFirstResponder(QWidget *window, QWidget *respon
 /** The window's delegate (see platform::Window), or null. */
 PLATFORMUI_EXPORT QObject *windowDelegate(const QWidget *window);
 /**
- * The window's undo manager: its delegate's when the delegate gives one (WindowUndoManagerDelegate), else the
- * window's own, made on first use and kept for the window's life.
+ * The window's undo manager: its delegate's when the delegate gives one (WindowUndoManagerDelegate), else its
+ * document's when a window controller shows a document in it, else the window's own, made on first use and kept
+ * for the window's life.
  */
 PLATFORMUI_EXPORT UndoManager *windowUndoManager(QWidget *window);
 

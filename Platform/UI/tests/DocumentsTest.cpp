@@ -3,6 +3,7 @@
 // autosaved copies, revert, duplicate, save as and save to, closing windows, printing and the open panel.
 
 #include <Platform/Core/Dates/Clock.h>
+#include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/Core/Dispatch/MainQueue.h>
 #include <Platform/Core/Dispatch/SerialQueue.h>
 #include <Platform/Core/Files/AtomicFile.h>
@@ -20,11 +21,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -741,10 +744,13 @@ public:
     QStringList filters;
     QStringList choose;
 
+    QString startFolder;
+
     int runModalOpenPanel(QFileDialog &panel, const QStringList &types) override
     {
         offeredTypes = types;
         filters = panel.nameFilters();
+        startFolder = panel.directory().absolutePath();
         if (choose.isEmpty())
             return QDialog::Rejected;
         panel.setOption(QFileDialog::DontUseNativeDialog);
@@ -771,6 +777,54 @@ TEST_F(DocumentTest, TheOpenPanelOffersEveryTypeAndOpensWhatWasChosen)
     recording->openDocumentFromPanel();
     ASSERT_EQ(recording->documents().size(), 1);
     EXPECT_EQ(static_cast<TextDocument *>(recording->documents().first())->text, u"picked"_s);
+}
+
+// Open and save panels start where the user last chose a file, else in the documents folder, else at home; never
+// in the folder the program was started from.
+TEST_F(DocumentTest, PanelsStartInTheFolderLastUsedElseDocumentsElseHome)
+{
+    controller.reset();
+    auto recording = std::make_unique<RecordingController>();
+    recording->setInteraction(interaction);
+    recording->registerDocumentType({textType, u"Text"_s, {u"text/plain"_s}, {u"txt"_s}, DocumentType::Role::editor, [] { return new TextDocument; }});
+    UserDefaults::standard().removeObject(DocumentController::LastPanelFolderKey);
+    const QString workingFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
+    const QString documents = QDir(QDir::homePath()).filePath(u"Documents"_s);
+    QDir(documents).removeRecursively();
+
+    (void)recording->urlsFromRunningOpenPanel();
+    EXPECT_EQ(recording->startFolder, QDir::homePath());
+    ASSERT_TRUE(QDir().mkpath(documents));
+    (void)recording->urlsFromRunningOpenPanel();
+    EXPECT_EQ(recording->startFolder, documents);
+
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(u"chosen"_s)));
+    const QUrl chosen = file(u"chosen/picked.txt"_s, "picked");
+    recording->choose = {chosen.toLocalFile()};
+    EXPECT_EQ(recording->urlsFromRunningOpenPanel().size(), 1);
+    recording->choose.clear();
+    (void)recording->urlsFromRunningOpenPanel();
+    EXPECT_EQ(recording->startFolder, m_dir.filePath(u"chosen"_s));
+
+    // The save panel of an untitled document starts there too.
+    Document *untitled = recording->makeUntitledDocument("text", textType, false);
+    ASSERT_TRUE(untitled);
+    QString saveFolder;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *panel = qobject_cast<QFileDialog *>(widget); panel && panel->isVisible()) {
+                saveFolder = panel->directory().absolutePath();
+                panel->reject();
+            }
+    });
+    DialogDocumentInteraction dialogs;
+    EXPECT_FALSE(dialogs.runSavePanel(*untitled, {textType}, nullptr));
+    EXPECT_EQ(saveFolder, m_dir.filePath(u"chosen"_s));
+
+    QDir(documents).removeRecursively();
+    UserDefaults::standard().removeObject(DocumentController::LastPanelFolderKey);
+    QDir::setCurrent(workingFolder);
 }
 
 } // namespace
