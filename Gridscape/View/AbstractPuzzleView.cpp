@@ -216,9 +216,20 @@ QFont AbstractPuzzleView::fontSizedForDevice(QFont font, double pointSize, const
     return font;
 }
 
+QFont AbstractPuzzleView::fontFace() const
+{
+    return m_fontFace ? *m_fontFace : QApplication::font();
+}
+
+void AbstractPuzzleView::setFontFace(std::optional<QFont> face)
+{
+    m_fontFace = std::move(face);
+    setNeedsDisplay();
+}
+
 QFont AbstractPuzzleView::letterFont() const
 {
-    return fontSizedForDevice(QApplication::font(), letterFontPointSize(), this);
+    return fontSizedForDevice(fontFace(), letterFontPointSize(), this);
 }
 
 double AbstractPuzzleView::letterFontPointSize() const
@@ -238,7 +249,7 @@ void AbstractPuzzleView::adjustFontSizeForCurrentCellSize()
 
 QFont AbstractPuzzleView::clueNumberFont() const
 {
-    QFont font = fontSizedForDevice(QApplication::font(), letterFontPointSize() / 2, this);
+    QFont font = fontSizedForDevice(fontFace(), letterFontPointSize() / 2, this);
     font.setBold(true);
     return font;
 }
@@ -279,6 +290,12 @@ void AbstractPuzzleView::setDrawsClueNumbers(bool draws)
 void AbstractPuzzleView::setDrawsSolutionLetters(bool draws)
 {
     m_drawsSolutionLetters = draws;
+    setNeedsDisplay();
+}
+
+void AbstractPuzzleView::setShownAnswers(ShownAnswers answers)
+{
+    m_shownAnswers = answers;
     setNeedsDisplay();
 }
 

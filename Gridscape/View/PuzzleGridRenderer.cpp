@@ -12,7 +12,6 @@
 #include <Platform/UI/Appearance/Appearance.h>
 #include <Platform/UI/Views/BackingAlignment.h>
 
-#include <QApplication>
 #include <QFontMetricsF>
 #include <QPaintEngine>
 #include <QPainter>
@@ -76,7 +75,7 @@ bool PuzzleGridRenderer::isDark() const
 
 QFont PuzzleGridRenderer::sizedFont(double pointSize, bool bold) const
 {
-    QFont font = AbstractPuzzleView::fontSizedForDevice(QApplication::font(), pointSize, m_painter.device());
+    QFont font = AbstractPuzzleView::fontSizedForDevice(m_view.fontFace(), pointSize, m_painter.device());
     font.setBold(bold);
     return font;
 }
@@ -293,10 +292,13 @@ double PuzzleGridRenderer::drawClueNumber(qint64 number, bool selected, const QR
 
 void PuzzleGridRenderer::drawAnswerText(GridPosition square)
 {
-    if (m_puzzle->isBlankUserAnswer(square))
-        return;
     QString text;
-    if (m_view.editingMode() == PuzzleViewEditingMode::composing) {
+    if (m_view.shownAnswers() == AbstractPuzzleView::ShownAnswers::solution) {
+        // A printed key shows the answer whatever the solver typed.
+        text = m_puzzle->puzzleSpecifiedAnswers(square).value(0);
+    } else if (m_puzzle->isBlankUserAnswer(square)) {
+        return;
+    } else if (m_view.editingMode() == PuzzleViewEditingMode::composing) {
         const QStringList answers = m_puzzle->puzzleSpecifiedAnswers(square);
         text = answers.isEmpty() ? QString() : answers.constFirst();
     } else {
