@@ -120,6 +120,20 @@ TEST_F(GridWindow, ControlClickAndRightClickOpenTheFieldAndAnotherClickCommitsIt
     EXPECT_EQ(field->presentations, 2);
 }
 
+TEST_F(GridWindow, ClickingTheNextSquareWhileTheFieldIsOpenKeepsTheDirection)
+{
+    view->setSelectedSquare(GridPosition {1, 0});
+    view->beginSpecialAnswerEntry();
+    ASSERT_TRUE(view->isPresentingSpecialAnswerInputView());
+    field->text = u"ab"_s;
+    // Committing moves the cursor on to (2, 0), the square clicked: still not a click on the selected square.
+    QTest::mouseClick(view, Qt::LeftButton, {}, centre(2, 0));
+    EXPECT_FALSE(view->isPresentingSpecialAnswerInputView());
+    EXPECT_EQ(puzzle->userEnteredAnswer(GridPosition {1, 0}), u"AB"_s);
+    EXPECT_EQ(view->selectedSquare(), (GridPosition {2, 0}));
+    EXPECT_EQ(view->puzzleFocusDirection(), PuzzleFocusDirection::across);
+}
+
 struct FieldInsetCase
 {
     const char *name;
@@ -236,7 +250,9 @@ struct PasteCase
 {
     const char *name;
     QString clipboard;
+    /** The top row afterwards; "....Z" (as before) for a text that is refused. */
     QString row;
+    bool refused = false;
 };
 
 class Pasting : public GridWindow, public ::testing::WithParamInterface<PasteCase>
@@ -248,9 +264,16 @@ TEST_P(Pasting, OneUserPerceivedCharacterPerSquareWithoutLineBreaks)
     puzzle->applySolvingStep(SolvingStep(SolvingStep::Action::change(GridPosition {4, 0}, u"Z"_s)));
     QApplication::clipboard()->setText(GetParam().clipboard);
     platform::MainQueue::drain();
+    const qsizetype stepsBefore = stepShorthands(*puzzle).size();
     platform::sendAction(u"paste:"_s, view);
     platform::MainQueue::drain();
     EXPECT_EQ(row(0), GetParam().row);
+    if (GetParam().refused) {
+        EXPECT_EQ(stepShorthands(*puzzle).size(), stepsBefore) << "a paste with nothing to enter recorded a step";
+        EXPECT_FALSE(view->sharedUndoManager().canUndo());
+        return;
+    }
+    EXPECT_EQ(stepShorthands(*puzzle).size(), stepsBefore + 1);
     EXPECT_EQ(view->sharedUndoManager().undoActionName(), u"Paste"_s);
     view->sharedUndoManager().undo();
     EXPECT_EQ(row(0), u"....Z"_s);
@@ -259,7 +282,9 @@ TEST_P(Pasting, OneUserPerceivedCharacterPerSquareWithoutLineBreaks)
 INSTANTIATE_TEST_SUITE_P(Texts, Pasting,
     ::testing::Values(PasteCase {"LettersAndSpace", u"ab c"_s, u"AB.CZ"_s}, PasteCase {"TrailingNewline", u"abc\n"_s, u"ABC.Z"_s},
         PasteCase {"CombiningAccent", u"e\u0301x"_s, u"[E\u0301]X...Z"_s.replace(u"...Z"_s, u"..Z"_s)},
-        PasteCase {"Emoji", u"\U0001F642ok"_s, u"[\U0001F642]OK.Z"_s}, PasteCase {"DigitsAndPunctuation", u"1-2"_s, u"1-2.Z"_s}),
+        PasteCase {"Emoji", u"\U0001F642ok"_s, u"[\U0001F642]OK.Z"_s}, PasteCase {"DigitsAndPunctuation", u"1-2"_s, u"1-2.Z"_s},
+        PasteCase {"Empty", u""_s, u"....Z"_s, true}, PasteCase {"OnlyALineBreak", u"\n"_s, u"....Z"_s, true},
+        PasteCase {"OnlyInvisibleCharacters", u"\u200B\r\n"_s, u"....Z"_s, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(GridWindow, EditMenuSaysWordWhileTheGridHasTheFocus)
