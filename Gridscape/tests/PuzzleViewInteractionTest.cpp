@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -227,6 +228,39 @@ TEST(FloatingField, UpperCasesWhileTypingAndCommitsOnReturn)
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_FALSE(view->isPresentingSpecialAnswerInputView());
     EXPECT_EQ(puzzle->userEnteredAnswer(GridPosition {2, 2}), u"AB"_s);
+}
+
+TEST(FloatingField, WidensAroundTheSquareSoTheWholeEntryShows)
+{
+    QWidget window;
+    auto *view = new PuzzleView(&window);
+    view->setGeometry(0, 0, 126, 126);
+    view->setPuzzle(puzzleFromRows(FiveByFive));
+    window.resize(200, 200);
+    window.show();
+    auto input = std::make_unique<FloatingLineEditInput>();
+    FloatingLineEditInput *field = input.get();
+    view->setSpecialAnswerInput(std::move(input));
+    view->setSelectedSquare(GridPosition {2, 2});
+    view->beginSpecialAnswerEntry();
+    QLineEdit *edit = field->lineEdit();
+    ASSERT_NE(edit, nullptr);
+    edit->clear();
+    const QRect square(
+        view->mapTo(&window, view->displayRect(GridPosition {2, 2}).toAlignedRect().topLeft()), view->displayRect(GridPosition {2, 2}).toAlignedRect().size());
+    const QFontMetricsF metrics(edit->font(), edit);
+    for (const QString &typed : {u"f"_s, u"fe"_s, u"feb"_s, u"febru"_s}) {
+        QTest::keyClicks(edit, typed.right(typed.size() - edit->text().size()));
+        SCOPED_TRACE(typed.toStdString());
+        ASSERT_EQ(edit->text(), typed.toUpper());
+        // Every letter in the field's text area, which stays centred on the square and never narrower than it.
+        // (QLineEdit keeps 2 points each side of its text.)
+        EXPECT_GE(edit->contentsRect().width() - edit->textMargins().left() - edit->textMargins().right() - 4, metrics.horizontalAdvance(edit->text()));
+        EXPECT_GE(edit->width(), square.width() - 1);
+        EXPECT_NEAR(edit->geometry().center().x(), square.center().x(), 1.5);
+    }
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(view->puzzle()->userEnteredAnswer(GridPosition {2, 2}), u"FEBRU"_s);
 }
 
 TEST_F(GridWindow, CutEmptiesTheWordAndUndoBringsEveryLetterBack)
