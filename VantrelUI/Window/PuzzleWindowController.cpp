@@ -316,7 +316,11 @@ void PuzzleWindowController::windowDidLoad()
     window->resize(900, 640);
     layOutNow(window);
     adaptWindowSizeToIntegralPuzzleSize();
+    // With no answer remembered the next question counts as shrinking: the check below keeps the whole cells
+    // just set, or takes fewer points per cell where the screen is too small, never more.
+    m_sizer.reset(QSizeF(0, 0));
     constrainWindowFrame();
+    cascadeWindow();
     updateClueListHighlightState();
 
     m_focusDirectionObserver = platform::NotificationCenter::defaultCenter().addObserver(gridscape::PuzzleViewFocusDirectionChangedNotification,
