@@ -305,6 +305,11 @@ void PuzzleWindowController::windowDidLoad()
 
     m_windowContentBox->setBorderColor(puzzleWindowBorderColor());
     m_windowContentBox->setFillColor(puzzleWindowBackgroundColor());
+    // Rows are measured from the first load on: prepared later, every row would stay one line high.
+    m_acrossTableDataSource->prepareRowSizingTextView(*m_acrossCluesTableView);
+    m_downTableDataSource->prepareRowSizingTextView(*m_downCluesTableView);
+    for (ClueListTableView *table : {m_acrossCluesTableView.data(), m_downCluesTableView.data()})
+        connect(table, &platform::TableView::columnDidResize, this, [table] { table->reloadData(); });
     initializeClueListUI();
     if (document) {
         m_puzzleView->setPuzzle(document->puzzleModelObject());
@@ -335,9 +340,6 @@ void PuzzleWindowController::windowDidLoad()
     updateHighlightColor(window->isActiveWindow());
     updateLabels();
     m_sizer.reset(QSizeF(platform::windowFrame(window).size()));
-
-    m_acrossTableDataSource->prepareRowSizingTextView(*m_acrossCluesTableView);
-    m_downTableDataSource->prepareRowSizingTextView(*m_downCluesTableView);
 
     if (m_timerViewContainer) {
         m_timerViewController = std::make_unique<TimerViewController>(*m_puzzleTimer);

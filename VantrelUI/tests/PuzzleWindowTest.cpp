@@ -42,6 +42,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -407,6 +408,34 @@ TEST_F(PuzzleWindowTest, ClueListsAndCurrentClueFollowTheSelection)
     grid->setPuzzleFocusDirection(PuzzleFocusDirection::down);
     EXPECT_FALSE(window.acrossCluesTableView()->highlightsSelectedClue());
     EXPECT_TRUE(window.downCluesTableView()->highlightsSelectedClue());
+}
+
+TEST_F(PuzzleWindowTest, ALongClueGetsARowAsHighAsItsWrappedText)
+{
+    auto puzzle = gridtest::puzzleFromRows(openGrid(15, 15));
+    CrosswordPuzzle::ClueList across = puzzle->acrossClues();
+    const std::shared_ptr<PuzzleClue> first = across.constFirst();
+    across[0] = std::make_shared<PuzzleClue>(
+        u"Whom Uncle Sam wants, on an old poster that hung in every post office across the land"_s, std::nullopt, first->number(), first->gridWord());
+    puzzle->setAcrossClues(across);
+    auto *document = static_cast<PuzzleDocument *>(controller->makeDocument(CrosswordFormat(CrosswordFormat::vantrel).uti()));
+    document->setPuzzleModelObject(puzzle);
+    controller->addDocument(document);
+    document->makeWindowControllers();
+    PuzzleWindowController &window = windowOf(document);
+    window.showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.window()));
+    settle();
+
+    ClueListTableView *table = window.acrossCluesTableView();
+    const double oneLine = table->rectOfRow(1).height();
+    const double wrapped = table->rectOfRow(0).height();
+    EXPECT_GT(wrapped, 1.5 * oneLine) << "the long clue is cut to one line";
+    // The column dragged narrower: the clue takes more lines; the short one keeps its single line.
+    table->horizontalHeader()->resizeSection(0, table->viewport()->width() / 2);
+    settle();
+    EXPECT_GT(table->rectOfRow(0).height(), wrapped + oneLine / 2) << "the row kept the height of the wider column";
+    EXPECT_EQ(table->rectOfRow(1).height(), oneLine);
 }
 
 /** Calls its function at every paint of a widget in \a window while it lives (it watches the application). */
