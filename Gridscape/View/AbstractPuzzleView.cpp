@@ -22,6 +22,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -533,8 +534,14 @@ void AbstractPuzzleView::presentSpecialAnswerInput(GridPosition square, const QS
     m_specialAnswerInput->setTextBaselineOffset(specialAnswerTextBaselineOffset(square, frame));
     QPointer<AbstractPuzzleView> view(this);
     m_specialAnswerInput->presentInputView(frame, letterFont(), initialValue, window(), [view](const QString &text) {
-        if (view)
-            view->m_controller->specialAnswerInputDidEnd(text);
+        if (!view)
+            return;
+        // A click elsewhere in the grid ends the entry as it takes the focus from the field, before the grid
+        // sees the click: the square selected until then is kept for that click, until this turn of the
+        // event loop is over.
+        view->m_selectionBeforeSpecialAnswerEnded = view->selectedSquare();
+        QTimer::singleShot(0, view, [view] { view->m_selectionBeforeSpecialAnswerEnded.reset(); });
+        view->m_controller->specialAnswerInputDidEnd(text);
     });
 }
 

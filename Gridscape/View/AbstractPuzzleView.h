@@ -226,6 +226,8 @@ public:
     void resumeSpecialAnswerEntry();
     /** While the field is open: moves it over the selected square again, with the current font. */
     void updateSpecialAnswerUIAsNeeded();
+    /** The square selected when a multi-letter entry ended during the current turn of the event loop. */
+    std::optional<GridPosition> selectionBeforeSpecialAnswerEnded() const { return m_selectionBeforeSpecialAnswerEnded; }
     /** @} */
 
     /** Installs how alerts are shown; null puts back the stand-in. */
@@ -328,6 +330,7 @@ private:
     int m_overlayImageDecodeCount = 0;
 
     std::unique_ptr<SpecialAnswerInput> m_specialAnswerInput;
+    std::optional<GridPosition> m_selectionBeforeSpecialAnswerEnded;
     std::shared_ptr<PuzzleAlertPresenter> m_alertPresenter;
 
     mutable std::optional<QList<std::shared_ptr<PuzzleWordUIElement>>> m_accessibilityChildrenCache;

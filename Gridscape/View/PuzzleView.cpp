@@ -140,8 +140,9 @@ void PuzzleView::mousePressEvent(QMouseEvent *event)
     const GridPosition square {column(point.x()), row(point.y())};
     const bool controlHeld = (platform::modifierFlagsFromQt(event->modifiers()) & platform::ModifierControl) != 0;
     // The square selected when the user clicked: committing an open entry moves the cursor on, possibly onto the
-    // clicked square, which must not then count as a second click on the selected square.
-    const GridPosition previous = selectedSquare();
+    // clicked square, which must not then count as a second click on the selected square. The entry may already
+    // have ended as this click took the focus from the field.
+    const GridPosition previous = selectionBeforeSpecialAnswerEnded().value_or(selectedSquare());
     // An open multi-letter entry is committed before anything else happens.
     endSpecialAnswerEntry();
     if (!controller().canSelectSquare(square))

@@ -230,6 +230,37 @@ TEST(FloatingField, UpperCasesWhileTypingAndCommitsOnReturn)
     EXPECT_EQ(puzzle->userEnteredAnswer(GridPosition {2, 2}), u"AB"_s);
 }
 
+TEST(FloatingField, ClickingTheNextSquareCommitsTheEntryAndKeepsTheDirection)
+{
+    // The real field: a click elsewhere takes the keyboard focus from it, which commits the entry (and moves
+    // the cursor on) before the grid sees the click.
+    QWidget window;
+    auto *view = new PuzzleView(&window);
+    view->setGeometry(0, 0, 126, 126);
+    auto puzzle = puzzleFromRows(FiveByFive);
+    view->setPuzzle(puzzle);
+    window.resize(200, 200);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto input = std::make_unique<FloatingLineEditInput>();
+    FloatingLineEditInput *field = input.get();
+    view->setSpecialAnswerInput(std::move(input));
+    view->setSelectedSquare(GridPosition {1, 0});
+    view->beginSpecialAnswerEntry();
+    QLineEdit *edit = field->lineEdit();
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    edit->clear();
+    QTest::keyClicks(edit, u"ab"_s);
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->displayRect(GridPosition {2, 0}).center().toPoint());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->isPresentingSpecialAnswerInputView());
+    EXPECT_EQ(puzzle->userEnteredAnswer(GridPosition {1, 0}), u"AB"_s);
+    EXPECT_EQ(view->selectedSquare(), (GridPosition {2, 0}));
+    EXPECT_EQ(view->puzzleFocusDirection(), PuzzleFocusDirection::across);
+}
+
 TEST(FloatingField, WidensAroundTheSquareSoTheWholeEntryShows)
 {
     QWidget window;
