@@ -248,6 +248,8 @@ TEST_F(GridDrawing, LettersAndRevealMarksStandOutFromTheHighlightInBothAppearanc
         platform::Appearance::setAppearance(&view, platform::Appearance(name));
         view.setHighlightColor(platform::Color::fromQColor(platform::Appearance::builtInPalette(name).color(QPalette::Active, QPalette::Highlight)));
         const QImage image = renderView(view, 2.0);
+        if (const QString shots = QString::fromUtf8(qgetenv("VANTREL_SCREENSHOT_DIR")); !shots.isEmpty())
+            image.save(shots + u"/grid-contrast-"_s + (name == platform::Appearance::Name::Dark ? u"dark"_s : u"light"_s) + u"@2x.png"_s);
 
         // The selected square's letter against the square's fill (taken at its bottom-right, clear of the letter).
         const QRectF selected = cell(0, 0);
