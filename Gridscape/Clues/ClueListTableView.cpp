@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QResizeEvent>
 
 ClueListTableView::ClueListTableView(QWidget *parent)
     : KTEventDelegatingTableView(parent)
@@ -52,6 +53,18 @@ bool ClueListTableView::event(QEvent *event)
         applicationActivityDidChange();
     }
     return KTEventDelegatingTableView::event(event);
+}
+
+void ClueListTableView::resizeEvent(QResizeEvent *event)
+{
+    KTEventDelegatingTableView::resizeEvent(event);
+    const QList<platform::TableColumnPtr> columns = tableColumns();
+    if (columns.size() != 1 || viewport()->width() <= 0 || columns.first()->width() == double(viewport()->width()))
+        return;
+    columns.first()->setWidth(viewport()->width());
+    // Row heights depend on the width the clues wrap to.
+    if (numberOfRows() > 0)
+        noteHeightOfRowsWithIndexesChanged(platform::IndexSet::range(0, numberOfRows()));
 }
 
 void ClueListTableView::mouseDown(QMouseEvent *event)

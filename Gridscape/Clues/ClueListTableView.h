@@ -7,7 +7,8 @@
 #include <QPalette>
 
 /**
- * One clue table of the puzzle window. It never takes keyboard focus: typing goes to the grid. Its selected
+ * One clue table of the puzzle window. Its one column is as wide as the visible part of the table, and its rows
+ * are as high as their clues wrapped to that width. It never takes keyboard focus: typing goes to the grid. Its selected
  * row is drawn in the active highlight only while highlightsSelectedClue() is on (the table of the current
  * typing direction) and the application is active, else in the inactive highlight. Main thread only.
  */
@@ -40,6 +41,8 @@ protected:
 
     void initViewItemOption(QStyleOptionViewItem *option) const override;
     bool event(QEvent *event) override;
+    /** The clue column takes the visible width, and the rows are measured again for it (clues wrap). */
+    void resizeEvent(QResizeEvent *event) override;
     void mouseDown(QMouseEvent *event) override;
 
 private:

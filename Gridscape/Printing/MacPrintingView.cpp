@@ -11,7 +11,7 @@
 MacPrintingView::MacPrintingView(
     std::shared_ptr<CrosswordPuzzle> puzzle, const PuzzlePrintConfig &printConfig, std::shared_ptr<const PrintedGridRenderer> gridRenderer, QWidget *parent)
     : AbstractPrintingView(std::move(puzzle), printConfig, parent)
-    , m_gridRenderer(gridRenderer ? std::move(gridRenderer) : std::make_shared<SimplePrintedGridRenderer>())
+    , m_gridRenderer(gridRenderer ? std::move(gridRenderer) : std::make_shared<GridViewPrintedGridRenderer>())
 {
 }
 

@@ -17,7 +17,7 @@ class GRIDSCAPE_EXPORT MacPrintingView : public AbstractPrintingView
 {
     Q_OBJECT
 public:
-    /** Without a renderer the grid is drawn by SimplePrintedGridRenderer. */
+    /** Without a renderer the grid is drawn by GridViewPrintedGridRenderer, as the grid view draws it. */
     MacPrintingView(std::shared_ptr<CrosswordPuzzle> puzzle, const PuzzlePrintConfig &printConfig,
         std::shared_ptr<const PrintedGridRenderer> gridRenderer = nullptr, QWidget *parent = nullptr);
     ~MacPrintingView() override;

@@ -1,89 +1,82 @@
 #include "PrintedGridRenderer.h"
 
+#include <Gridscape/View/AbstractPuzzleView.h>
+
 #include <VantrelFoundation/Model/CrosswordPuzzle.h>
 
-#include <QFontMetricsF>
+#include <Platform/UI/Appearance/Appearance.h>
+
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 PrintedGridRenderer::~PrintedGridRenderer() = default;
 
-namespace
+/**
+ * A grid view that is never shown: its size is the printed frame's exact size (a widget's own is whole
+ * points) and its backing scale that of the device drawn on, so lines and squares align to the printer's dots.
+ */
+class PrintedPuzzleView final : public AbstractPuzzleView
 {
-// A font whose point size is `units` layout units whatever the painter's device resolution.
-QFont sizedFont(QFont font, qreal units, const QPainter &painter)
-{
-    const qreal dpi = painter.device() && painter.device()->logicalDpiY() > 0 ? painter.device()->logicalDpiY() : 72;
-    font.setPointSizeF(std::max<qreal>(units * 72 / dpi, 0.5));
-    return font;
-}
-} // namespace
+public:
+    PrintedPuzzleView()
+    {
+        // Paper is light whatever the desktop's appearance.
+        platform::Appearance::setAppearance(this, platform::Appearance::named(platform::Appearance::Name::Light));
+        setHighlightsFocusedWord(false);
+    }
 
-void SimplePrintedGridRenderer::draw(QPainter &painter, const CrosswordPuzzle &puzzle, const QRectF &frame, const Options &options) const
+    void setExactSize(QSizeF size, double scale)
+    {
+        m_exactSize = size;
+        m_scale = scale;
+        controller().refitFontIfCellSizeChanged();
+    }
+
+    QSizeF viewSize() const override { return m_exactSize; }
+    double backingScale() const override { return m_scale; }
+    // Nothing is on screen to redraw.
+    void setNeedsDisplayInRect(const QRectF &) override { }
+    void setNeedsDisplay() override { }
+
+private:
+    QSizeF m_exactSize;
+    double m_scale = 2;
+};
+
+GridViewPrintedGridRenderer::GridViewPrintedGridRenderer() = default;
+
+GridViewPrintedGridRenderer::~GridViewPrintedGridRenderer() = default;
+
+void GridViewPrintedGridRenderer::draw(QPainter &painter, const std::shared_ptr<CrosswordPuzzle> &puzzle, const QRectF &frame, const Options &options) const
 {
-    const qint64 columns = puzzle.gridWidth();
-    const qint64 rows = puzzle.gridHeight();
-    if (columns <= 0 || rows <= 0)
+    if (!puzzle || !(frame.width() > 0) || !(frame.height() > 0))
         return;
-    const qreal cell = std::min((frame.width() - 1) / qreal(columns), (frame.height() - 1) / qreal(rows));
-    if (!(cell > 0))
-        return;
+    if (!m_view)
+        m_view = std::make_unique<PrintedPuzzleView>();
+    PrintedPuzzleView &view = *m_view;
+    // At least two dots per point: one-point lines whatever the square size, as on a fine screen; a printer's
+    // finer dots align the squares to those dots.
+    const QTransform &device = painter.deviceTransform();
+    const double dotsPerPoint = std::hypot(device.m11(), device.m12());
+    view.setExactSize(frame.size(), std::max(2.0, std::isfinite(dotsPerPoint) ? dotsPerPoint : 2.0));
+    view.setFontFace(options.font);
+    view.setDrawsClueNumbers(options.drawsClueNumbers);
+    view.setDrawsSolutionLetters(options.letters != PrintedGridLetters::none);
+    view.setShownAnswers(
+        options.letters == PrintedGridLetters::solution ? AbstractPuzzleView::ShownAnswers::solution : AbstractPuzzleView::ShownAnswers::userEntries);
+    // The marks of checks and reveals belong to the solver's entries, not to a printed key.
+    view.setShowsCellStatusSymbols(options.letters == PrintedGridLetters::user);
+    view.setPuzzleGridStructureColor(platform::Color::fromQColor(options.structureColor));
+    view.setPuzzleGridFillColor(platform::Color::fromQColor(options.fillColor));
+    view.setPuzzleGridBackgroundColor(platform::Color::fromQColor(options.backgroundColor));
+    if (view.puzzle() != puzzle)
+        view.setPuzzle(puzzle);
+    view.controller().refitFontIfCellSizeChanged();
 
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QFont numberFont = sizedFont(options.font, cell * 0.3, painter);
-    const QFont letterFont = sizedFont(options.font, cell * 0.6, painter);
-    // At most one point: the frame's extra point holds the outer line, so no line reaches past the frame.
-    const qreal line = std::clamp<qreal>(cell / 30, 0.5, 1.0);
-    for (qint64 row = 0; row < rows; ++row) {
-        for (qint64 column = 0; column < columns; ++column) {
-            const GridPosition position {column, row};
-            const QRectF square(frame.left() + 0.5 + column * cell, frame.top() + 0.5 + row * cell, cell, cell);
-            if (puzzle.isBlackSquare(position)) {
-                painter.fillRect(square, options.fillColor);
-                continue;
-            }
-            if (options.backgroundColor.alpha() > 0)
-                painter.fillRect(square, options.backgroundColor);
-            if (puzzle.isCircled(position)) {
-                painter.setPen(QPen(options.structureColor, line));
-                painter.setBrush(Qt::NoBrush);
-                painter.drawEllipse(square.adjusted(line, line, -line, -line));
-            }
-            if (options.drawsClueNumbers) {
-                if (const qint64 number = puzzle.clueNumber(position); number > 0) {
-                    painter.setFont(numberFont);
-                    painter.setPen(options.structureColor);
-                    painter.drawText(
-                        square.adjusted(cell * 0.06, cell * 0.02, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QString::number(number));
-                }
-            }
-            QString letters;
-            if (options.letters == PrintedGridLetters::user)
-                letters = puzzle.userEnteredAnswer(position);
-            else if (options.letters == PrintedGridLetters::solution)
-                letters = puzzle.puzzleSpecifiedAnswers(position).value(0);
-            if (!letters.isEmpty()) {
-                QFont font = letterFont;
-                // A rebus shrinks to fit its square.
-                const qreal width = QFontMetricsF(font, painter.device()).horizontalAdvance(letters);
-                if (width > cell * 0.9)
-                    font = sizedFont(options.font, cell * 0.6 * cell * 0.9 / width, painter);
-                painter.setFont(font);
-                painter.setPen(options.structureColor);
-                painter.drawText(square.adjusted(0, cell * 0.25, 0, 0), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, letters);
-            }
-        }
-    }
-    // The lines of the squares, then the outer edge.
-    painter.setPen(QPen(options.structureColor, line));
-    painter.setBrush(Qt::NoBrush);
-    for (qint64 row = 0; row <= rows; ++row)
-        painter.drawLine(
-            QPointF(frame.left() + 0.5, frame.top() + 0.5 + row * cell), QPointF(frame.left() + 0.5 + columns * cell, frame.top() + 0.5 + row * cell));
-    for (qint64 column = 0; column <= columns; ++column)
-        painter.drawLine(
-            QPointF(frame.left() + 0.5 + column * cell, frame.top() + 0.5), QPointF(frame.left() + 0.5 + column * cell, frame.top() + 0.5 + rows * cell));
+    painter.translate(frame.topLeft());
+    view.drawGrid(painter, QRectF(QPointF(0, 0), frame.size()));
     painter.restore();
 }

@@ -8,14 +8,17 @@
 #include <QFont>
 #include <QRectF>
 
+#include <memory>
+
 class CrosswordPuzzle;
 class QPainter;
+class PrintedPuzzleView;
 
 /**
  * How a printed page draws its crossword grid: the seam between the printed page and the grid's renderer.
  * The page decides the grid's frame and what it shows; a renderer draws the puzzle's squares into that frame
- * with any QPainter (screen, PDF, printer, image). SimplePrintedGridRenderer is the plain implementation
- * used until the grid view's own renderer takes its place.
+ * with any QPainter (screen, PDF, printer, image). GridViewPrintedGridRenderer draws through the grid view's
+ * own renderer, so the page shows what the screen shows.
  */
 class GRIDSCAPE_EXPORT PrintedGridRenderer
 {
@@ -39,13 +42,22 @@ public:
     };
 
     virtual ~PrintedGridRenderer();
-    /** Draws the whole grid of `puzzle` into `frame` (columns × cell + 1 wide, rows × cell + 1 high). */
-    virtual void draw(QPainter &painter, const CrosswordPuzzle &puzzle, const QRectF &frame, const Options &options) const = 0;
+    /** Draws the whole grid of `puzzle` into `frame` (columns × cell + line wide, rows × cell + line high). */
+    virtual void draw(QPainter &painter, const std::shared_ptr<CrosswordPuzzle> &puzzle, const QRectF &frame, const Options &options) const = 0;
 };
 
-/** Squares, black squares, circles, clue numbers and letters: enough for a readable printed grid. */
-class GRIDSCAPE_EXPORT SimplePrintedGridRenderer : public PrintedGridRenderer
+/**
+ * The grid as the grid view draws it (shading, circles with their gaps, status marks, no numbers in a
+ * diagramless puzzle), in the light appearance, without the selection or the word highlight, in the
+ * options' inks. It keeps one off-screen grid view between drawings. Main thread only.
+ */
+class GRIDSCAPE_EXPORT GridViewPrintedGridRenderer : public PrintedGridRenderer
 {
 public:
-    void draw(QPainter &painter, const CrosswordPuzzle &puzzle, const QRectF &frame, const Options &options) const override;
+    GridViewPrintedGridRenderer();
+    ~GridViewPrintedGridRenderer() override;
+    void draw(QPainter &painter, const std::shared_ptr<CrosswordPuzzle> &puzzle, const QRectF &frame, const Options &options) const override;
+
+private:
+    mutable std::unique_ptr<PrintedPuzzleView> m_view;
 };

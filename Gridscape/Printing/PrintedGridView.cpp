@@ -8,7 +8,7 @@
 
 PrintedGridView::PrintedGridView(std::shared_ptr<const PrintedGridRenderer> renderer, QWidget *parent)
     : QWidget(parent)
-    , m_renderer(renderer ? std::move(renderer) : std::make_shared<SimplePrintedGridRenderer>())
+    , m_renderer(renderer ? std::move(renderer) : std::make_shared<GridViewPrintedGridRenderer>())
 {
     setAttribute(Qt::WA_NoSystemBackground);
 }
@@ -37,7 +37,7 @@ void PrintedGridView::setExactFrame(const QRectF &frame)
 void PrintedGridView::drawGrid(QPainter &painter, QPointF origin) const
 {
     if (m_puzzle)
-        m_renderer->draw(painter, *m_puzzle, QRectF(origin, m_exactFrame.size()), m_options);
+        m_renderer->draw(painter, m_puzzle, QRectF(origin, m_exactFrame.size()), m_options);
 }
 
 void PrintedGridView::paintEvent(QPaintEvent *)

@@ -22,6 +22,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -216,9 +217,20 @@ QFont AbstractPuzzleView::fontSizedForDevice(QFont font, double pointSize, const
     return font;
 }
 
+QFont AbstractPuzzleView::fontFace() const
+{
+    return m_fontFace ? *m_fontFace : QApplication::font();
+}
+
+void AbstractPuzzleView::setFontFace(std::optional<QFont> face)
+{
+    m_fontFace = std::move(face);
+    setNeedsDisplay();
+}
+
 QFont AbstractPuzzleView::letterFont() const
 {
-    return fontSizedForDevice(QApplication::font(), letterFontPointSize(), this);
+    return fontSizedForDevice(fontFace(), letterFontPointSize(), this);
 }
 
 double AbstractPuzzleView::letterFontPointSize() const
@@ -238,7 +250,7 @@ void AbstractPuzzleView::adjustFontSizeForCurrentCellSize()
 
 QFont AbstractPuzzleView::clueNumberFont() const
 {
-    QFont font = fontSizedForDevice(QApplication::font(), letterFontPointSize() / 2, this);
+    QFont font = fontSizedForDevice(fontFace(), letterFontPointSize() / 2, this);
     font.setBold(true);
     return font;
 }
@@ -279,6 +291,12 @@ void AbstractPuzzleView::setDrawsClueNumbers(bool draws)
 void AbstractPuzzleView::setDrawsSolutionLetters(bool draws)
 {
     m_drawsSolutionLetters = draws;
+    setNeedsDisplay();
+}
+
+void AbstractPuzzleView::setShownAnswers(ShownAnswers answers)
+{
+    m_shownAnswers = answers;
     setNeedsDisplay();
 }
 
@@ -516,8 +534,14 @@ void AbstractPuzzleView::presentSpecialAnswerInput(GridPosition square, const QS
     m_specialAnswerInput->setTextBaselineOffset(specialAnswerTextBaselineOffset(square, frame));
     QPointer<AbstractPuzzleView> view(this);
     m_specialAnswerInput->presentInputView(frame, letterFont(), initialValue, window(), [view](const QString &text) {
-        if (view)
-            view->m_controller->specialAnswerInputDidEnd(text);
+        if (!view)
+            return;
+        // A click elsewhere in the grid ends the entry as it takes the focus from the field, before the grid
+        // sees the click: the square selected until then is kept for that click, until this turn of the
+        // event loop is over.
+        view->m_selectionBeforeSpecialAnswerEnded = view->selectedSquare();
+        QTimer::singleShot(0, view, [view] { view->m_selectionBeforeSpecialAnswerEnded.reset(); });
+        view->m_controller->specialAnswerInputDidEnd(text);
     });
 }
 

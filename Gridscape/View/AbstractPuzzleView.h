@@ -103,7 +103,11 @@ public:
 
     /** @name Letter font
      * @{ */
-    /** The letter font: the application font's family at the fitted size, sized in device-independent pixels. */
+    /** The face of the letters and numbers (their sizes follow the squares): the application font unless set. */
+    QFont fontFace() const;
+    /** Null puts back the application font. */
+    void setFontFace(std::optional<QFont> face);
+    /** The letter font: the font face at the fitted size, sized in device-independent pixels. */
     QFont letterFont() const;
     double letterFontPointSize() const;
     void setLetterFontPointSize(double pointSize);
@@ -149,6 +153,10 @@ public:
     void setSettledCellFillColor(const std::optional<platform::Color> &color) { m_settledCellFillColor = color; }
     const std::optional<QHash<GridPosition, double>> &recentEntryStrengths() const { return m_recentEntryStrengths; }
     void setRecentEntryStrengths(std::optional<QHash<GridPosition, double>> strengths) { m_recentEntryStrengths = std::move(strengths); }
+    /** Which letters the grid draws (when it draws letters): the solver's entries, or each square's first accepted answer. */
+    enum class ShownAnswers { userEntries, solution };
+    ShownAnswers shownAnswers() const { return m_shownAnswers; }
+    void setShownAnswers(ShownAnswers answers);
     bool showsCellStatusSymbols() const { return m_showsCellStatusSymbols; }
     void setShowsCellStatusSymbols(bool shows) { m_showsCellStatusSymbols = shows; }
     bool hidesSolvedCellText() const { return m_hidesSolvedCellText; }
@@ -218,6 +226,8 @@ public:
     void resumeSpecialAnswerEntry();
     /** While the field is open: moves it over the selected square again, with the current font. */
     void updateSpecialAnswerUIAsNeeded();
+    /** The square selected when a multi-letter entry ended during the current turn of the event loop. */
+    std::optional<GridPosition> selectionBeforeSpecialAnswerEnded() const { return m_selectionBeforeSpecialAnswerEnded; }
     /** @} */
 
     /** Installs how alerts are shown; null puts back the stand-in. */
@@ -306,6 +316,8 @@ private:
     std::optional<QHash<GridPosition, double>> m_recentEntryStrengths;
     bool m_showsCellStatusSymbols = true;
     bool m_hidesSolvedCellText = false;
+    ShownAnswers m_shownAnswers = ShownAnswers::userEntries;
+    std::optional<QFont> m_fontFace;
 
     std::optional<std::map<int, QByteArray>> m_decodedOverlayBytes;
     std::shared_ptr<KTImage> m_startingOverlayImage;
@@ -318,6 +330,7 @@ private:
     int m_overlayImageDecodeCount = 0;
 
     std::unique_ptr<SpecialAnswerInput> m_specialAnswerInput;
+    std::optional<GridPosition> m_selectionBeforeSpecialAnswerEnded;
     std::shared_ptr<PuzzleAlertPresenter> m_alertPresenter;
 
     mutable std::optional<QList<std::shared_ptr<PuzzleWordUIElement>>> m_accessibilityChildrenCache;

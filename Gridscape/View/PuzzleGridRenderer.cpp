@@ -12,7 +12,6 @@
 #include <Platform/UI/Appearance/Appearance.h>
 #include <Platform/UI/Views/BackingAlignment.h>
 
-#include <QApplication>
 #include <QFontMetricsF>
 #include <QPaintEngine>
 #include <QPainter>
@@ -49,6 +48,55 @@ QPainterPath clockwiseArc(QPointF center, double radius, double startDegrees, do
     return path;
 }
 
+// The contrast letters, numbers, circles and marks keep against the square under them (WCAG's level for text).
+constexpr double LegibleContrastRatio = 4.5;
+
+double relativeLuminance(const QColor &colour)
+{
+    const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    const QColor rgb = colour.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+}
+
+/** \a top painted over the opaque \a bottom. */
+QColor over(const QColor &top, const QColor &bottom)
+{
+    const double a = top.alphaF();
+    const auto mix = [a](double t, double b) { return t * a + b * (1 - a); };
+    return QColor::fromRgbF(float(mix(top.redF(), bottom.redF())), float(mix(top.greenF(), bottom.greenF())), float(mix(top.blueF(), bottom.blueF())));
+}
+
+} // namespace
+
+double PuzzleGridRenderer::contrastRatio(const QColor &first, const QColor &second)
+{
+    const double a = relativeLuminance(first);
+    const double b = relativeLuminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor PuzzleGridRenderer::legibleColor(const QColor &colour, const QColor &background)
+{
+    const QColor shown = over(colour, background);
+    if (contrastRatio(shown, background) >= LegibleContrastRatio)
+        return colour;
+    // Towards black or white, whichever the background sets off better, in small steps so the hue stays as long
+    // as it can.
+    const QColor pole = contrastRatio(Qt::black, background) >= contrastRatio(Qt::white, background) ? QColor(Qt::black) : QColor(Qt::white);
+    QColor candidate = shown;
+    for (int step = 1; step <= 20; ++step) {
+        const double t = step / 20.0;
+        const auto mix = [t](double from, double to) { return float(from + (to - from) * t); };
+        candidate = QColor::fromRgbF(mix(shown.redF(), pole.redF()), mix(shown.greenF(), pole.greenF()), mix(shown.blueF(), pole.blueF()));
+        if (contrastRatio(candidate, background) >= LegibleContrastRatio)
+            break;
+    }
+    return candidate;
+}
+
+namespace
+{
+
 QColor interpolated(const platform::Color &from, const platform::Color &to, double fraction)
 {
     const platform::Color::RGBA a = from.rgba();
@@ -67,6 +115,54 @@ PuzzleGridRenderer::PuzzleGridRenderer(const AbstractPuzzleView &view, QPainter 
     , m_lineWidth(view.puzzleGridLineWidth())
     , m_scale(view.backingScale() > 0 ? view.backingScale() : 1.0)
 {
+    if (const auto &word = view.activeWord(); word && view.highlightsFocusedWord()) {
+        const QList<GridPosition> squares = word->gridPositions();
+        m_highlightedSquares = QSet<GridPosition>(squares.cbegin(), squares.cend());
+    }
+}
+
+QColor PuzzleGridRenderer::shadedSquareColor()
+{
+    return platform::Color::dynamic(platform::Color::fromWhite(0.85), platform::Color::fromWhite(0.45)).toQColor();
+}
+
+QColor PuzzleGridRenderer::selectedSquareColor() const
+{
+    const platform::Color towards = isDark() ? platform::Color::white() : platform::Color::black();
+    return m_view.highlightColor().blended(SelectedSquareDarkening, towards).toQColor();
+}
+
+bool PuzzleGridRenderer::blendsWordHighlight() const
+{
+    return m_painter.paintEngine() && m_painter.paintEngine()->type() == QPaintEngine::Raster;
+}
+
+QColor PuzzleGridRenderer::squareBackground(GridPosition square) const
+{
+    // What the drawing puts under the square's contents, in the same order; a clear background shows paper (or
+    // the window's white) beneath.
+    QColor colour = over(m_view.puzzleGridBackgroundColor().toQColor(), Qt::white);
+    if (m_puzzle->isShaded(square))
+        colour = over(shadedSquareColor(), colour);
+    if (m_view.highlightsFocusedWord() && square == m_view.selectedSquare()) {
+        colour = over(selectedSquareColor(), colour);
+    } else if (m_highlightedSquares.contains(square)) {
+        const QColor highlight = m_view.highlightColor().toQColor();
+        if (blendsWordHighlight()) {
+            const bool dark = platform::Appearance::effectiveAppearance(&m_view).isDark();
+            const auto blend = [dark](double top, double bottom) { return dark ? std::max(top, bottom) : top * bottom; };
+            QColor blended = QColor::fromRgbF(float(blend(highlight.redF(), colour.redF())), float(blend(highlight.greenF(), colour.greenF())),
+                float(blend(highlight.blueF(), colour.blueF())), highlight.alphaF());
+            colour = over(blended, colour);
+        } else {
+            colour = over(highlight, colour);
+        }
+    }
+    if (m_view.solvedCellFillColor() && !m_puzzle->isBlankUserAnswer(square)) {
+        if (const auto fill = entryFillColor(square))
+            colour = over(fill->toQColor(), colour);
+    }
+    return colour;
 }
 
 bool PuzzleGridRenderer::isDark() const
@@ -76,7 +172,7 @@ bool PuzzleGridRenderer::isDark() const
 
 QFont PuzzleGridRenderer::sizedFont(double pointSize, bool bold) const
 {
-    QFont font = AbstractPuzzleView::fontSizedForDevice(QApplication::font(), pointSize, m_painter.device());
+    QFont font = AbstractPuzzleView::fontSizedForDevice(m_view.fontFace(), pointSize, m_painter.device());
     font.setBold(bold);
     return font;
 }
@@ -114,7 +210,7 @@ void PuzzleGridRenderer::draw(const QRectF &dirtyRect)
     const PuzzleGridGeometry::IndexRange columns = PuzzleGridGeometry::columnRange(dirty, m_cellSize, m_puzzle->gridWidth());
 
     // Shaded squares (only those the dirty rectangle meets).
-    const QColor shade = platform::Color::dynamic(platform::Color::fromWhite(0.85), platform::Color::fromWhite(0.45)).toQColor();
+    const QColor shade = shadedSquareColor();
     for (qint64 row = rows.first; row <= rows.last && m_puzzle->gridHeight() > 0; ++row) {
         for (qint64 column = columns.first; column <= columns.last && m_puzzle->gridWidth() > 0; ++column) {
             const GridPosition square {column, row};
@@ -148,7 +244,7 @@ void PuzzleGridRenderer::drawFocusedWordHighlight(const QRectF &dirty)
         if (!area.isEmpty()) {
             m_painter.save();
             // The highlight tints the squares under it; devices without blending (printers) get a plain fill.
-            if (m_painter.paintEngine() && m_painter.paintEngine()->type() == QPaintEngine::Raster)
+            if (blendsWordHighlight())
                 m_painter.setCompositionMode(
                     platform::Appearance::effectiveAppearance(&m_view).isDark() ? QPainter::CompositionMode_Lighten : QPainter::CompositionMode_Multiply);
             m_painter.fillRect(area, m_view.highlightColor().toQColor());
@@ -156,10 +252,8 @@ void PuzzleGridRenderer::drawFocusedWordHighlight(const QRectF &dirty)
         }
     }
     const QRectF selected = m_view.displayRect(m_view.selectedSquare()).intersected(dirty);
-    if (!selected.isEmpty()) {
-        const platform::Color towards = isDark() ? platform::Color::white() : platform::Color::black();
-        m_painter.fillRect(selected, m_view.highlightColor().blended(SelectedSquareDarkening, towards).toQColor());
-    }
+    if (!selected.isEmpty())
+        m_painter.fillRect(selected, selectedSquareColor());
 }
 
 void PuzzleGridRenderer::drawGridStructure(PuzzleGridGeometry::IndexRange rows, PuzzleGridGeometry::IndexRange columns)
@@ -223,7 +317,6 @@ std::optional<platform::Color> PuzzleGridRenderer::entryFillColor(GridPosition s
 void PuzzleGridRenderer::drawCellContents(PuzzleGridGeometry::IndexRange rows, PuzzleGridGeometry::IndexRange columns)
 {
     const bool symbolsWanted = VantrelPreferences::sharedInstance().cellState() == 0 && m_view.drawsSolutionLetters();
-    const GridPosition selectedSquare = m_view.selectedSquare();
     for (qint64 row = rows.first; row <= rows.last; ++row) {
         for (qint64 column = columns.first; column <= columns.last; ++column) {
             const GridPosition square {column, row};
@@ -232,7 +325,6 @@ void PuzzleGridRenderer::drawCellContents(PuzzleGridGeometry::IndexRange rows, P
             const QRectF cell = m_view.displayRect(square);
             const PuzzleCellState status = m_puzzle->cellStatus(square);
             const bool blank = m_puzzle->isBlankUserAnswer(square);
-            const bool selected = square == selectedSquare;
 
             if (m_view.solvedCellFillColor() && !blank) {
                 if (const auto fill = entryFillColor(square))
@@ -241,11 +333,11 @@ void PuzzleGridRenderer::drawCellContents(PuzzleGridGeometry::IndexRange rows, P
             double edge = 0;
             const qint64 number = m_puzzle->clueNumber(square);
             if (m_view.drawsClueNumbers() && number > 0 && !m_puzzle->isDiagramless())
-                edge = drawClueNumber(number, selected, cell);
+                edge = drawClueNumber(number, square, cell);
             if (m_view.drawsSolutionLetters() && (!m_view.hidesSolvedCellText() || !m_view.solvedCellFillColor() || blank))
                 drawAnswerText(square);
             if (symbolsWanted && m_view.showsCellStatusSymbols() && !status.isEmpty() && !blank)
-                drawStatusSymbol(cell, status);
+                drawStatusSymbol(square, cell, status);
             if (m_puzzle->cellAttributes(square).contains(PuzzleCellAttributes::circled))
                 drawCircle(square, edge);
         }
@@ -274,12 +366,13 @@ void PuzzleGridRenderer::drawShadowedText(
     m_painter.restore();
 }
 
-double PuzzleGridRenderer::drawClueNumber(qint64 number, bool selected, const QRectF &cell)
+double PuzzleGridRenderer::drawClueNumber(qint64 number, GridPosition square, const QRectF &cell)
 {
     const QString text = QString::number(number);
     const QFont font = sizedFont(m_view.letterFontPointSize() / 2, true);
-    const bool highlighted = selected && m_view.highlightsFocusedWord();
-    const QColor color = (highlighted ? m_view.colorForHighlightedPuzzleText() : m_view.defaultPuzzleTextColor()).toQColor();
+    const bool highlighted = square == m_view.selectedSquare() && m_view.highlightsFocusedWord();
+    const QColor color
+        = legibleColor((highlighted ? m_view.colorForHighlightedPuzzleText() : m_view.defaultPuzzleTextColor()).toQColor(), squareBackground(square));
     const std::optional<QColor> shadow = highlighted ? std::optional<QColor>(QColor(Qt::darkGray)) : std::nullopt;
     const double inset = alignedDimension(std::max(2.0, 0.1 * m_cellSize.width()));
     const QFontMetricsF metrics(font, m_painter.device());
@@ -293,10 +386,13 @@ double PuzzleGridRenderer::drawClueNumber(qint64 number, bool selected, const QR
 
 void PuzzleGridRenderer::drawAnswerText(GridPosition square)
 {
-    if (m_puzzle->isBlankUserAnswer(square))
-        return;
     QString text;
-    if (m_view.editingMode() == PuzzleViewEditingMode::composing) {
+    if (m_view.shownAnswers() == AbstractPuzzleView::ShownAnswers::solution) {
+        // A printed key shows the answer whatever the solver typed.
+        text = m_puzzle->puzzleSpecifiedAnswers(square).value(0);
+    } else if (m_puzzle->isBlankUserAnswer(square)) {
+        return;
+    } else if (m_view.editingMode() == PuzzleViewEditingMode::composing) {
         const QStringList answers = m_puzzle->puzzleSpecifiedAnswers(square);
         text = answers.isEmpty() ? QString() : answers.constFirst();
     } else {
@@ -342,18 +438,20 @@ void PuzzleGridRenderer::drawAnswerText(GridPosition square)
         nudge = text.size() < 2 ? 0 : 1;
     const double capital = metrics.tightBoundingRect(u"A"_s).height();
     const QPointF origin = alignedPoint(QPointF(box.center().x() - width * 0.5 + nudge, box.top() + box.height() * 0.5 + capital * 0.5 + box.height() / 7));
-    drawShadowedText(origin, text, font, color.toQColor(), shadow, box.height());
+    drawShadowedText(origin, text, font, legibleColor(color.toQColor(), squareBackground(square)), shadow, box.height());
 }
 
-void PuzzleGridRenderer::drawStatusSymbol(const QRectF &cell, PuzzleCellState status)
+void PuzzleGridRenderer::drawStatusSymbol(GridPosition square, const QRectF &cell, PuzzleCellState status)
 {
+    const QColor background = squareBackground(square);
     const QRectF c = PuzzleGridGeometry::backingAlignedRectOutward(cell, m_scale);
     const QSizeF s(c.width() - 2, c.height() - 2);
     const QPointF o(c.left() + 1, c.top() + 1);
     const double d = 0.2 * 0.3 * s.height();
     QRectF box(o.x() + 0.7 * s.width() - d, o.y() + d, 0.3 * s.width(), 0.3 * s.height());
     box = platform::backingAlignedRect(box, platform::AlignAllEdgesNearest, m_scale).translated(0.5, 0);
-    const auto symbolColor = [](const std::optional<QColor> &color, const QColor &fallback) { return color ? *color : fallback; };
+    const auto symbolColor
+        = [&background](const std::optional<QColor> &color, const QColor &fallback) { return legibleColor(color ? *color : fallback, background); };
 
     m_painter.save();
     m_painter.setRenderHint(QPainter::Antialiasing, true);
@@ -406,7 +504,9 @@ void PuzzleGridRenderer::drawCircle(GridPosition square, double clueNumberEdge)
 {
     const bool selected = square == m_view.selectedSquare();
     const double padding = selected ? 6 : 3;
-    const QColor color = (selected && m_view.highlightsFocusedWord() ? m_view.colorForHighlightedPuzzleText() : m_view.defaultPuzzleTextColor()).toQColor();
+    const QColor color
+        = legibleColor((selected && m_view.highlightsFocusedWord() ? m_view.colorForHighlightedPuzzleText() : m_view.defaultPuzzleTextColor()).toQColor(),
+            squareBackground(square));
     const QRectF inner = innerRect(m_view.displayRect(square));
     const double diameter = std::max(alignedDimension(CircleDiameterRatio * inner.width()), alignedDimension(CircleDiameterRatio * inner.height()));
     const double radius = diameter / 2;

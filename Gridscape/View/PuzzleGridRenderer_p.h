@@ -7,8 +7,10 @@
 
 #include <Platform/UI/Colors/Color.h>
 
+#include <QColor>
 #include <QFont>
 #include <QRectF>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -30,15 +32,29 @@ public:
     void draw(const QRectF &dirtyRect);
     void drawDirectClueNumberString(const QString &digits);
 
+    /** WCAG's contrast ratio of two opaque colours (1 to 21). */
+    static double contrastRatio(const QColor &first, const QColor &second);
+    /**
+     * \a colour when it stands out from the opaque \a background by at least 4.5:1, else the colour moved towards
+     * black or white (whichever the background sets off better) just far enough, opaque.
+     */
+    static QColor legibleColor(const QColor &colour, const QColor &background);
+
 private:
     void drawFocusedWordHighlight(const QRectF &dirty);
     void drawGridStructure(PuzzleGridGeometry::IndexRange rows, PuzzleGridGeometry::IndexRange columns);
     void drawCellContents(PuzzleGridGeometry::IndexRange rows, PuzzleGridGeometry::IndexRange columns);
     void drawOverlayImage();
     std::optional<platform::Color> entryFillColor(GridPosition square) const;
-    double drawClueNumber(qint64 number, bool selected, const QRectF &cell);
+    double drawClueNumber(qint64 number, GridPosition square, const QRectF &cell);
     void drawAnswerText(GridPosition square);
-    void drawStatusSymbol(const QRectF &cell, PuzzleCellState status);
+    void drawStatusSymbol(GridPosition square, const QRectF &cell, PuzzleCellState status);
+    /** The colour the drawing leaves under a square's contents: background, shading, highlight, entry fill. */
+    QColor squareBackground(GridPosition square) const;
+    static QColor shadedSquareColor();
+    QColor selectedSquareColor() const;
+    /** Whether the word highlight tints what is under it (raster devices) or covers it (printers). */
+    bool blendsWordHighlight() const;
     void drawCircle(GridPosition square, double clueNumberEdge);
     void drawShadowedText(
         const QPointF &origin, const QString &text, const QFont &font, const QColor &color, const std::optional<QColor> &shadow, double height);
@@ -55,4 +71,6 @@ private:
     QSizeF m_cellSize;
     double m_lineWidth = 1;
     double m_scale = 1;
+    /** The squares of the highlighted word (none when the view highlights nothing). */
+    QSet<GridPosition> m_highlightedSquares;
 };

@@ -139,6 +139,10 @@ void PuzzleView::mousePressEvent(QMouseEvent *event)
     const QPointF point = event->position();
     const GridPosition square {column(point.x()), row(point.y())};
     const bool controlHeld = (platform::modifierFlagsFromQt(event->modifiers()) & platform::ModifierControl) != 0;
+    // The square selected when the user clicked: committing an open entry moves the cursor on, possibly onto the
+    // clicked square, which must not then count as a second click on the selected square. The entry may already
+    // have ended as this click took the focus from the field.
+    const GridPosition previous = selectionBeforeSpecialAnswerEnded().value_or(selectedSquare());
     // An open multi-letter entry is committed before anything else happens.
     endSpecialAnswerEntry();
     if (!controller().canSelectSquare(square))
@@ -148,7 +152,6 @@ void PuzzleView::mousePressEvent(QMouseEvent *event)
         controller().presentSpecialAnswerInput(square);
         return;
     }
-    const GridPosition previous = selectedSquare();
     userDrivenMoveToSquareIfPossible(square);
     if (square == previous)
         controller().changeOrientationBasedOnUserAction();
@@ -298,11 +301,13 @@ void PuzzleView::paste()
     if (!shown || !word || editingMode() == PuzzleViewEditingMode::viewing)
         return;
     const QClipboard *clipboard = QApplication::clipboard();
-    const QString text = clipboard->text();
-    if (text.isNull())
+    // Text with nothing to enter (empty, or only line breaks and invisible characters) changes nothing: no
+    // step, no undo.
+    const QStringList entries = pasteEntries(clipboard->text());
+    if (entries.isEmpty())
         return;
     registerUndoForWordSquares(GridscapeLocalizedString(u"Paste"_s));
-    controller().setAnswerEntries(pasteEntries(text), *word);
+    controller().setAnswerEntries(entries, *word);
 }
 
 void PuzzleView::registerUndoForWordSquares(const QString &actionName)

@@ -67,6 +67,8 @@ void FloatingLineEditInput::presentInputView(
         field->setText(upper);
         field->setCursorPosition(std::min<int>(cursor, int(upper.size())));
     });
+    // The whole entry stays in view: the field widens around the square's centre as the text grows.
+    QObject::connect(field, &QLineEdit::textChanged, field, [this] { applyGeometry(); });
     QObject::connect(field, &QLineEdit::returnPressed, field, [this] { dismissInputView(); });
     QObject::connect(field, &QLineEdit::editingFinished, field, [this] { dismissInputView(); });
     field->onEscape = [this] { dismissInputView(); };
@@ -131,12 +133,21 @@ void FloatingLineEditInput::applyGeometry()
         return;
     QWidget *parent = m_field->parentWidget();
     const QPointF topLeft = QPointF(parent->mapFromGlobal(m_frame.topLeft().toPoint())) + (m_frame.topLeft() - m_frame.topLeft().toPoint());
-    m_field->setGeometry(QRectF(topLeft, m_frame.size()).toAlignedRect());
+    QRectF frame(topLeft, m_frame.size());
     m_field->setFont(m_font);
-    // Put the text's baseline where the grid's letter would sit: the field's own centring is undone by a top margin.
     const QFontMetricsF metrics(m_font, m_field);
+    // Wider than the square when the text needs it (with the line edit's inner margins of 2 points a side and
+    // the cursor), widened equally on both sides; never wider than the window.
+    const double needed = metrics.horizontalAdvance(m_field->text()) + 5;
+    if (needed > frame.width()) {
+        const double width = std::min(needed, double(parent->width()));
+        frame.setLeft(std::clamp(frame.center().x() - width / 2, 0.0, std::max(0.0, parent->width() - width)));
+        frame.setWidth(width);
+    }
+    m_field->setGeometry(frame.toAlignedRect());
+    // Put the text's baseline where the grid's letter would sit: the field's own centring is undone by a top margin.
     const double baselineFromTop = m_frame.height() - m_baselineOffset;
     const int top = std::max(0, int(std::lround(baselineFromTop - metrics.ascent())) - 1);
-    m_field->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_field->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_field->setTextMargins(0, top, 0, 0);
 }

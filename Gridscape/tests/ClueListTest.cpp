@@ -257,6 +257,27 @@ TEST_F(ClueListFixture, HeightsFollowTheColumnWidth)
     EXPECT_LT(longWide, longNarrow);
 }
 
+TEST_F(ClueListFixture, TheColumnFollowsTheTablesWidthAndRowsWrapToIt)
+{
+    source.prepareRowSizingTextView(table);
+    show(plainClues());
+    const auto rowHeights = [this] { return std::make_pair(table.rectOfRow(0).height(), table.rectOfRow(2).height()); };
+    EXPECT_EQ(column->width(), table.viewport()->width());
+    const auto [shortWide, longWide] = rowHeights();
+    EXPECT_GT(longWide, 1.5 * shortWide) << "the long clue wraps in 300 points";
+
+    table.resize(140, 200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(column->width(), table.viewport()->width());
+    const auto [shortNarrow, longNarrow] = rowHeights();
+    EXPECT_EQ(shortNarrow, shortWide);
+    EXPECT_GT(longNarrow, longWide + shortWide / 2) << "narrower, the long clue takes more lines";
+
+    table.resize(900, 200);
+    QCoreApplication::processEvents();
+    EXPECT_LT(rowHeights().second, longWide) << "wider, fewer lines";
+}
+
 TEST_F(ClueListFixture, HTMLRowsAreLaidOutOnceAndPaintTheirMarkup)
 {
     show({clue(1, u"Plain"_s), clue(2, u"Bold italic picture"_s, u"<b>Bold</b> <i>italic</i> "_s + svgPicture)});

@@ -209,6 +209,64 @@ TEST_F(GridDrawing, CircleLeavesGapsForTheClueNumberAndTheIncorrectMark)
     EXPECT_TRUE(red);
 }
 
+namespace
+{
+double luminance(const QColor &colour)
+{
+    const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double x = luminance(a);
+    const double y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+/** The highest contrast against \a background of any pixel in \a rect (points) of an image at ratio 2. */
+double strongestContrast(const QImage &image, const QRectF &rect, const QColor &background)
+{
+    double best = 1;
+    for (int y = int(rect.top() * 2); y < int(rect.bottom() * 2); ++y)
+        for (int x = int(rect.left() * 2); x < int(rect.right() * 2); ++x)
+            best = std::max(best, contrast(image.pixelColor(x, y), background));
+    return best;
+}
+} // namespace
+
+TEST_F(GridDrawing, LettersAndRevealMarksStandOutFromTheHighlightInBothAppearances)
+{
+    // Large squares, the desktop's selection colour as the highlight (as the puzzle window sets it).
+    view.resize(402, 402);
+    ASSERT_EQ(view.cellSize(), QSizeF(80, 80));
+    enter(GridPosition {0, 0}, u"W"_s);
+    enter(GridPosition {2, 0}, u"C"_s);
+    puzzle->setCellStatus(PuzzleCellState::markedRevealed, GridPosition {2, 0});
+    for (const auto name : {platform::Appearance::Name::Light, platform::Appearance::Name::Dark}) {
+        SCOPED_TRACE(name == platform::Appearance::Name::Dark ? "dark" : "light");
+        platform::Appearance::setAppearance(&view, platform::Appearance(name));
+        view.setHighlightColor(platform::Color::fromQColor(platform::Appearance::builtInPalette(name).color(QPalette::Active, QPalette::Highlight)));
+        const QImage image = renderView(view, 2.0);
+        if (const QString shots = QString::fromUtf8(qgetenv("VANTREL_SCREENSHOT_DIR")); !shots.isEmpty())
+            image.save(shots + u"/grid-contrast-"_s + (name == platform::Appearance::Name::Dark ? u"dark"_s : u"light"_s) + u"@2x.png"_s);
+
+        // The selected square's letter against the square's fill (taken at its bottom-right, clear of the letter).
+        const QRectF selected = cell(0, 0);
+        const QColor selectedFill = pixelAt(image, selected.right() - 4, selected.bottom() - 4);
+        const QRectF letter(selected.center().x() - 15, selected.center().y() - 10, 30, 30);
+        EXPECT_GE(strongestContrast(image, letter, selectedFill), 4.5) << "letter on " << selectedFill.name().toStdString();
+
+        // The reveal mark's iris, in the top-right box of a square of the highlighted word.
+        const QRectF marked = cell(2, 0);
+        const QColor wordFill = pixelAt(image, marked.left() + 4, marked.bottom() - 4);
+        const double side = marked.width() - 2;
+        const QPointF eye(marked.left() + 1 + 0.7 * side - 0.06 * side + 0.15 * side, marked.top() + 1 + 0.06 * side + 0.15 * side - 0.5);
+        const QColor iris = pixelAt(image, eye.x() + 0.14 * 0.3 * side, eye.y());
+        EXPECT_GE(contrast(iris, wordFill), 4.5) << "mark " << iris.name().toStdString() << " on " << wordFill.name().toStdString();
+    }
+}
+
 TEST_F(GridDrawing, SelectedBlackSquareIsLightenedAndThePendingClueNumberBoxIsCentred)
 {
     view.setSelectedSquare(GridPosition {1, 1});

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -120,6 +121,20 @@ TEST_F(GridWindow, ControlClickAndRightClickOpenTheFieldAndAnotherClickCommitsIt
     EXPECT_EQ(field->presentations, 2);
 }
 
+TEST_F(GridWindow, ClickingTheNextSquareWhileTheFieldIsOpenKeepsTheDirection)
+{
+    view->setSelectedSquare(GridPosition {1, 0});
+    view->beginSpecialAnswerEntry();
+    ASSERT_TRUE(view->isPresentingSpecialAnswerInputView());
+    field->text = u"ab"_s;
+    // Committing moves the cursor on to (2, 0), the square clicked: still not a click on the selected square.
+    QTest::mouseClick(view, Qt::LeftButton, {}, centre(2, 0));
+    EXPECT_FALSE(view->isPresentingSpecialAnswerInputView());
+    EXPECT_EQ(puzzle->userEnteredAnswer(GridPosition {1, 0}), u"AB"_s);
+    EXPECT_EQ(view->selectedSquare(), (GridPosition {2, 0}));
+    EXPECT_EQ(view->puzzleFocusDirection(), PuzzleFocusDirection::across);
+}
+
 struct FieldInsetCase
 {
     const char *name;
@@ -215,6 +230,70 @@ TEST(FloatingField, UpperCasesWhileTypingAndCommitsOnReturn)
     EXPECT_EQ(puzzle->userEnteredAnswer(GridPosition {2, 2}), u"AB"_s);
 }
 
+TEST(FloatingField, ClickingTheNextSquareCommitsTheEntryAndKeepsTheDirection)
+{
+    // The real field: a click elsewhere takes the keyboard focus from it, which commits the entry (and moves
+    // the cursor on) before the grid sees the click.
+    QWidget window;
+    auto *view = new PuzzleView(&window);
+    view->setGeometry(0, 0, 126, 126);
+    auto puzzle = puzzleFromRows(FiveByFive);
+    view->setPuzzle(puzzle);
+    window.resize(200, 200);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto input = std::make_unique<FloatingLineEditInput>();
+    FloatingLineEditInput *field = input.get();
+    view->setSpecialAnswerInput(std::move(input));
+    view->setSelectedSquare(GridPosition {1, 0});
+    view->beginSpecialAnswerEntry();
+    QLineEdit *edit = field->lineEdit();
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    edit->clear();
+    QTest::keyClicks(edit, u"ab"_s);
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->displayRect(GridPosition {2, 0}).center().toPoint());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->isPresentingSpecialAnswerInputView());
+    EXPECT_EQ(puzzle->userEnteredAnswer(GridPosition {1, 0}), u"AB"_s);
+    EXPECT_EQ(view->selectedSquare(), (GridPosition {2, 0}));
+    EXPECT_EQ(view->puzzleFocusDirection(), PuzzleFocusDirection::across);
+}
+
+TEST(FloatingField, WidensAroundTheSquareSoTheWholeEntryShows)
+{
+    QWidget window;
+    auto *view = new PuzzleView(&window);
+    view->setGeometry(0, 0, 126, 126);
+    view->setPuzzle(puzzleFromRows(FiveByFive));
+    window.resize(200, 200);
+    window.show();
+    auto input = std::make_unique<FloatingLineEditInput>();
+    FloatingLineEditInput *field = input.get();
+    view->setSpecialAnswerInput(std::move(input));
+    view->setSelectedSquare(GridPosition {2, 2});
+    view->beginSpecialAnswerEntry();
+    QLineEdit *edit = field->lineEdit();
+    ASSERT_NE(edit, nullptr);
+    edit->clear();
+    const QRect square(
+        view->mapTo(&window, view->displayRect(GridPosition {2, 2}).toAlignedRect().topLeft()), view->displayRect(GridPosition {2, 2}).toAlignedRect().size());
+    const QFontMetricsF metrics(edit->font(), edit);
+    for (const QString &typed : {u"f"_s, u"fe"_s, u"feb"_s, u"febru"_s}) {
+        QTest::keyClicks(edit, typed.right(typed.size() - edit->text().size()));
+        SCOPED_TRACE(typed.toStdString());
+        ASSERT_EQ(edit->text(), typed.toUpper());
+        // Every letter in the field's text area, which stays centred on the square and never narrower than it.
+        // (QLineEdit keeps 2 points each side of its text.)
+        EXPECT_GE(edit->contentsRect().width() - edit->textMargins().left() - edit->textMargins().right() - 4, metrics.horizontalAdvance(edit->text()));
+        EXPECT_GE(edit->width(), square.width() - 1);
+        EXPECT_NEAR(edit->geometry().center().x(), square.center().x(), 1.5);
+    }
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(view->puzzle()->userEnteredAnswer(GridPosition {2, 2}), u"FEBRU"_s);
+}
+
 TEST_F(GridWindow, CutEmptiesTheWordAndUndoBringsEveryLetterBack)
 {
     typeKeys(u"abcde"_s);
@@ -236,7 +315,9 @@ struct PasteCase
 {
     const char *name;
     QString clipboard;
+    /** The top row afterwards; "....Z" (as before) for a text that is refused. */
     QString row;
+    bool refused = false;
 };
 
 class Pasting : public GridWindow, public ::testing::WithParamInterface<PasteCase>
@@ -248,9 +329,16 @@ TEST_P(Pasting, OneUserPerceivedCharacterPerSquareWithoutLineBreaks)
     puzzle->applySolvingStep(SolvingStep(SolvingStep::Action::change(GridPosition {4, 0}, u"Z"_s)));
     QApplication::clipboard()->setText(GetParam().clipboard);
     platform::MainQueue::drain();
+    const qsizetype stepsBefore = stepShorthands(*puzzle).size();
     platform::sendAction(u"paste:"_s, view);
     platform::MainQueue::drain();
     EXPECT_EQ(row(0), GetParam().row);
+    if (GetParam().refused) {
+        EXPECT_EQ(stepShorthands(*puzzle).size(), stepsBefore) << "a paste with nothing to enter recorded a step";
+        EXPECT_FALSE(view->sharedUndoManager().canUndo());
+        return;
+    }
+    EXPECT_EQ(stepShorthands(*puzzle).size(), stepsBefore + 1);
     EXPECT_EQ(view->sharedUndoManager().undoActionName(), u"Paste"_s);
     view->sharedUndoManager().undo();
     EXPECT_EQ(row(0), u"....Z"_s);
@@ -259,7 +347,9 @@ TEST_P(Pasting, OneUserPerceivedCharacterPerSquareWithoutLineBreaks)
 INSTANTIATE_TEST_SUITE_P(Texts, Pasting,
     ::testing::Values(PasteCase {"LettersAndSpace", u"ab c"_s, u"AB.CZ"_s}, PasteCase {"TrailingNewline", u"abc\n"_s, u"ABC.Z"_s},
         PasteCase {"CombiningAccent", u"e\u0301x"_s, u"[E\u0301]X...Z"_s.replace(u"...Z"_s, u"..Z"_s)},
-        PasteCase {"Emoji", u"\U0001F642ok"_s, u"[\U0001F642]OK.Z"_s}, PasteCase {"DigitsAndPunctuation", u"1-2"_s, u"1-2.Z"_s}),
+        PasteCase {"Emoji", u"\U0001F642ok"_s, u"[\U0001F642]OK.Z"_s}, PasteCase {"DigitsAndPunctuation", u"1-2"_s, u"1-2.Z"_s},
+        PasteCase {"Empty", u""_s, u"....Z"_s, true}, PasteCase {"OnlyALineBreak", u"\n"_s, u"....Z"_s, true},
+        PasteCase {"OnlyInvisibleCharacters", u"\u200B\r\n"_s, u"....Z"_s, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(GridWindow, EditMenuSaysWordWhileTheGridHasTheFocus)

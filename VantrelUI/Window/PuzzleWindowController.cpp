@@ -307,6 +307,11 @@ void PuzzleWindowController::windowDidLoad()
 
     m_windowContentBox->setBorderColor(puzzleWindowBorderColor());
     m_windowContentBox->setFillColor(puzzleWindowBackgroundColor());
+    // Rows are measured from the first load on: prepared later, every row would stay one line high.
+    m_acrossTableDataSource->prepareRowSizingTextView(*m_acrossCluesTableView);
+    m_downTableDataSource->prepareRowSizingTextView(*m_downCluesTableView);
+    for (ClueListTableView *table : {m_acrossCluesTableView.data(), m_downCluesTableView.data()})
+        connect(table, &platform::TableView::columnDidResize, this, [table] { table->reloadData(); });
     initializeClueListUI();
     if (document) {
         m_puzzleView->setPuzzle(document->puzzleModelObject());
@@ -318,7 +323,11 @@ void PuzzleWindowController::windowDidLoad()
     window->resize(900, 640);
     layOutNow(window);
     adaptWindowSizeToIntegralPuzzleSize();
+    // With no answer remembered the next question counts as shrinking: the check below keeps the whole cells
+    // just set, or takes fewer points per cell where the screen is too small, never more.
+    m_sizer.reset(QSizeF(0, 0));
     constrainWindowFrame();
+    cascadeWindow();
     updateClueListHighlightState();
 
     m_focusDirectionObserver = platform::NotificationCenter::defaultCenter().addObserver(gridscape::PuzzleViewFocusDirectionChangedNotification,
@@ -333,9 +342,6 @@ void PuzzleWindowController::windowDidLoad()
     updateHighlightColor(window->isActiveWindow());
     updateLabels();
     m_sizer.reset(QSizeF(platform::windowFrame(window).size()));
-
-    m_acrossTableDataSource->prepareRowSizingTextView(*m_acrossCluesTableView);
-    m_downTableDataSource->prepareRowSizingTextView(*m_downCluesTableView);
 
     if (m_timerViewContainer) {
         m_timerViewController = std::make_unique<TimerViewController>(*m_puzzleTimer);

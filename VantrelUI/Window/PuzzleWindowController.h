@@ -124,8 +124,17 @@ public:
 
     /** @name Sizing
      * @{ */
-    /** Resizes the window so the grid shows cells of the user's zoom (rounded to the backing), without storing a zoom. */
+    /**
+     * Resizes the window so the grid shows whole cells of the user's zoom (rounded to the backing), at least as
+     * large as a small grid needs and no larger than lets the window fit its screen's available area, without
+     * storing a zoom.
+     */
     void adaptWindowSizeToIntegralPuzzleSize();
+    /**
+     * Places a new window: the first in the middle of its screen's available area, each later one a step
+     * down and right of the window placed before it, back at the area's corner when it would leave the area.
+     */
+    void cascadeWindow();
     /** The window's frame size less the grid view's size. */
     QSizeF sizeOfNonPuzzleGridWindowContent() const;
     /** The grid's columns and rows, 0 counted as 1. */
@@ -237,6 +246,8 @@ private:
     void systemColorsChanged();
     PuzzleWindowGeometry geometry() const;
     double gridLineWidth(double cellSize) const;
+    /** What the window manager adds around the window: known once shown, else as on another shown window. */
+    QSize frameDecorations() const;
     void setWindowFrame(const QRect &frame);
     void applyWindowManagerHints();
     void userResizeSettled();

@@ -14,13 +14,21 @@
 #include <Platform/UI/Windows/ScreenGeometry.h>
 #include <Platform/UI/Windows/WindowFunctions.h>
 
+#include <QApplication>
 #include <QLayout>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include <cmath>
 
 using namespace Qt::StringLiterals;
+
+namespace
+{
+// How far each new window stands down and right of the one placed before it.
+constexpr int CascadeStep = 24;
+} // namespace
 
 double PuzzleWindowController::gridLineWidth(double cellSize) const
 {
@@ -87,6 +95,21 @@ void PuzzleWindowController::setWindowFrame(const QRect &frame)
     applyWindowManagerHints();
 }
 
+QSize PuzzleWindowController::frameDecorations() const
+{
+    QWidget *window = const_cast<PuzzleWindowController *>(this)->window();
+    const QSize own = window->frameGeometry().size() - window->size();
+    if (!own.isEmpty() || window->isVisible())
+        return own;
+    // Not yet shown, the window knows nothing of its frame: another shown window's frame is the best guess.
+    for (QWidget *other : QApplication::topLevelWidgets()) {
+        const QSize decorations = other->frameGeometry().size() - other->size();
+        if (other != window && other->isVisible() && !other->isFullScreen() && !decorations.isEmpty())
+            return decorations;
+    }
+    return QSize(0, 0);
+}
+
 void PuzzleWindowController::adaptWindowSizeToIntegralPuzzleSize()
 {
     if (!isWindowLoaded() || !m_puzzleView)
@@ -96,8 +119,13 @@ void PuzzleWindowController::adaptWindowSizeToIntegralPuzzleSize()
     const QSize dimensions = currentPuzzleDimensions();
     const double zoom = platform::UserDefaults::standard().objectForKey(kUserPreferredZoomFactorKey).toDouble();
     const double magnitude = zoom + PuzzleView::referenceCellDimensionSize;
-    const double cell = ktBackingAlignedSize(window, QSizeF(magnitude, magnitude)).width();
-    const double lineWidth = gridLineWidth(magnitude);
+    std::optional<QSizeF> available;
+    if (const auto screen = platform::screenGeometry(window))
+        available = QSizeF(screen->availableGeometry.size());
+    const QSizeF frameChrome = QSizeF(window->size() - m_puzzleView->size() + frameDecorations());
+    const double cell = PuzzleWindowSizer::initialCellSize(
+        ktBackingAlignedSize(window, QSizeF(magnitude, magnitude)).width(), dimensions, frameChrome, available, window->devicePixelRatioF());
+    const double lineWidth = gridLineWidth(cell);
     const double dw = dimensions.width() * cell + lineWidth - m_puzzleView->width();
     const double dh = dimensions.height() * cell + lineWidth - m_puzzleView->height();
     QRect frame = platform::windowFrame(window);
@@ -107,6 +135,30 @@ void PuzzleWindowController::adaptWindowSizeToIntegralPuzzleSize()
     window->setMinimumSize(dimensions.width() * int(PuzzleWindowSizer::minimumCellSize) + chrome.width(),
         dimensions.height() * int(PuzzleWindowSizer::minimumCellSize) + chrome.height());
     m_ignoreWindowResizeZoomFactor = false;
+}
+
+void PuzzleWindowController::cascadeWindow()
+{
+    if (!isWindowLoaded())
+        return;
+    static QPointer<QWidget> s_lastPlacedWindow;
+    QWidget *window = this->window();
+    const auto screen = platform::screenGeometry(window);
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry;
+    QRect frame(QPoint(0, 0), platform::windowFrame(window).size() + (window->isVisible() ? QSize() : frameDecorations()));
+    QWidget *previous = s_lastPlacedWindow;
+    if (previous && previous != window && previous->isVisible()) {
+        frame.moveTopLeft(platform::windowFrame(previous).topLeft() + QPoint(CascadeStep, CascadeStep));
+        if (!area.contains(frame))
+            frame.moveTopLeft(area.topLeft());
+    } else {
+        // A little above the middle, as centred windows stand.
+        frame.moveTopLeft(QPoint(area.x() + std::max(0, (area.width() - frame.width()) / 2), area.y() + std::max(0, (area.height() - frame.height()) / 3)));
+    }
+    window->move(frame.topLeft());
+    s_lastPlacedWindow = window;
 }
 
 void PuzzleWindowController::constrainWindowFrame()

@@ -40,3 +40,26 @@ QSizeF PuzzleWindowSizer::constrainedWindowSizeForProposedSize(QSizeF proposed, 
     m_lastConstrainedSize = size;
     return size;
 }
+
+double PuzzleWindowSizer::initialCellSize(double preferredCell, QSize gridDimensions, QSizeF chromeSize, std::optional<QSizeF> available, double backingScale)
+{
+    const int columns = std::max(1, gridDimensions.width());
+    const int rows = std::max(1, gridDimensions.height());
+    double cell = std::max(preferredCell, std::floor((minimumNewGridExtent - 1) / double(std::max(columns, rows))));
+    if (available) {
+        const auto fits = [&](double candidate) {
+            const double lineWidth = PuzzleGridGeometry::puzzleGridLineWidth(candidate, backingScale);
+            return chromeSize.width() + columns * candidate + lineWidth <= available->width()
+                && chromeSize.height() + rows * candidate + lineWidth <= available->height();
+        };
+        if (!fits(cell)) {
+            // The largest whole cell that fits: start from the widest the room allows and step down.
+            double largest
+                = std::floor(std::min((available->width() - chromeSize.width() - 1) / columns, (available->height() - chromeSize.height() - 1) / rows));
+            while (largest > minimumCellSize && !fits(largest))
+                largest -= 1;
+            cell = std::min(cell, largest);
+        }
+    }
+    return std::max(minimumCellSize, cell);
+}

@@ -6,6 +6,7 @@
 #include <QSizeF>
 
 #include <functional>
+#include <optional>
 
 /**
  * What the puzzle window's size answer depends on, gathered from the window so the answer stays a pure
@@ -39,6 +40,18 @@ class VANTRELUI_EXPORT PuzzleWindowSizer
 public:
     /** The smallest cell the window shows, in points. */
     static constexpr double minimumCellSize = 20.0;
+    /**
+     * The side a new window's grid reaches at least along its longer dimension (a 15 × 15 grid of 30-point
+     * cells), so a small puzzle opens with room for its header and clue lists.
+     */
+    static constexpr double minimumNewGridExtent = 15 * 30 + 1;
+
+    /**
+     * The cell a new window opens at: \a preferredCell (the user's zoom), raised for a small grid to reach
+     * minimumNewGridExtent, then lowered to the largest whole cell with which the whole frame (chrome, grid and
+     * lines) fits \a available, when given; never below minimumCellSize.
+     */
+    static double initialCellSize(double preferredCell, QSize gridDimensions, QSizeF chromeSize, std::optional<QSizeF> available, double backingScale);
 
     /** Starts the memo from the window's current frame size (asked and answered). */
     void reset(QSizeF frameSize)

@@ -32,6 +32,7 @@
 #include <Platform/UI/Documents/DocumentInteraction.h>
 #include <Platform/UI/Responders/UserInterfaceItem.h>
 #include <Platform/UI/Windows/Popover.h>
+#include <Platform/UI/Windows/ScreenGeometry.h>
 #include <Platform/UI/Windows/WindowFunctions.h>
 
 #include "TestSupport.h"
@@ -46,10 +47,12 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -253,6 +256,94 @@ TEST_F(PuzzleWindowTest, WindowShowsWholeCellsOfTheUsersZoomAndKeepsThemOnResize
     EXPECT_EQ(tiny, QSizeF(window.sizeOfNonPuzzleGridWindowContent() + QSizeF(15 * 20 + 1, 15 * 20 + 1)));
 }
 
+/** Puts every window on one screen of the given size (a 30-point panel at the top) while it lives. */
+class ScopedScreen
+{
+public:
+    explicit ScopedScreen(QSize size)
+        : m_previous(platform::setScreenGeometryProvider([size](const QWidget *) {
+            return platform::ScreenGeometry {QRect(QPoint(0, 0), size), QRect(0, 30, size.width(), size.height() - 30)};
+        }))
+    {
+    }
+    ~ScopedScreen() { platform::setScreenGeometryProvider(m_previous); }
+
+private:
+    platform::ScreenGeometryProvider m_previous;
+};
+
+struct NewWindowCase
+{
+    const char *name;
+    int columns;
+    int rows;
+    double zoom; // the stored zoom: the cell of the last window the user resized, less 30
+    QSize screen;
+    double cell; // what the new window shows; 0: the largest whole cell whose window fits the screen
+};
+
+class NewPuzzleWindow : public PuzzleWindowTest, public ::testing::WithParamInterface<NewWindowCase>
+{
+};
+
+TEST_P(NewPuzzleWindow, FitsTheScreenWithSquareWholeCells)
+{
+    const NewWindowCase &c = GetParam();
+    ScopedScreen screen(c.screen);
+    platform::UserDefaults::standard().setValue(PuzzleWindowController::kUserPreferredZoomFactorKey, c.zoom);
+    PuzzleDocument *document = openDocument(openGrid(c.columns, c.rows));
+    PuzzleWindowController &window = windowOf(document);
+    window.showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.window()));
+    settle();
+
+    const QSizeF cell = window.puzzleView()->cellSize();
+    EXPECT_EQ(cell.width(), cell.height()) << "square cells";
+    EXPECT_EQ(cell.width(), std::floor(cell.width())) << "whole cells";
+    const QRect frame = platform::windowFrame(window.window());
+    const QRect available(0, 30, c.screen.width(), c.screen.height() - 30);
+    if (c.cell > 0) {
+        EXPECT_EQ(cell.width(), c.cell);
+    } else {
+        EXPECT_TRUE(available.contains(frame)) << "frame " << frame.width() << " × " << frame.height() << " at " << frame.x() << ", " << frame.y();
+        // One point more per cell would not fit.
+        const QSizeF chrome = window.sizeOfNonPuzzleGridWindowContent();
+        EXPECT_GT(chrome.height() + c.rows * (cell.height() + 1) + 1, available.height());
+        EXPECT_LT(cell.width(), c.zoom + 30);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, NewPuzzleWindow,
+    ::testing::Values(NewWindowCase {"FifteenAtTheUsersZoom", 15, 15, 0, QSize(1920, 1080), 30},
+        NewWindowCase {"TwentyOneAfterAnEnlargedWindowFitsTheScreen", 21, 21, 30, QSize(1920, 1080), 0},
+        NewWindowCase {"TwentyOneAtTheDefaultZoomOnASmallScreen", 21, 21, 0, QSize(1024, 600), 0},
+        NewWindowCase {"FiveByFiveIsAsLargeAsAFifteen", 5, 5, 0, QSize(1920, 1080), 90},
+        NewWindowCase {"NeverBelowTheMinimumCell", 21, 21, 0, QSize(640, 400), 20}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(PuzzleWindowTest, NewWindowsCascadeDownAndRightAndStartOverAtTheCorner)
+{
+    ScopedScreen screen(QSize(1920, 1080));
+    QList<QRect> frames;
+    for (int i = 0; i < 6; ++i) {
+        PuzzleWindowController &window = windowOf(openDocument(openGrid(15, 15), true, u"puzzle%1.vantrel"_s.arg(i)));
+        window.showWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.window()));
+        settle();
+        frames.append(platform::windowFrame(window.window()));
+    }
+    const QRect available(0, 30, 1920, 1050);
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        EXPECT_TRUE(available.contains(frames[i])) << i;
+        if (i == 0)
+            continue;
+        const QPoint step = frames[i].topLeft() - frames[i - 1].topLeft();
+        // Each a step on from the one before, or back at the corner when the step would leave the screen.
+        EXPECT_TRUE(step == QPoint(24, 24) || frames[i].topLeft() == available.topLeft()) << i << ": " << step.x() << ", " << step.y();
+    }
+    EXPECT_EQ(frames[1].topLeft() - frames[0].topLeft(), QPoint(24, 24)) << "two windows on top of each other";
+}
+
 TEST_F(PuzzleWindowTest, ZoomStepsChangeEveryCellByFourPointsAndStoreTheZoom)
 {
     PuzzleDocument *document = openDocument(openGrid(15, 10));
@@ -322,6 +413,34 @@ TEST_F(PuzzleWindowTest, ClueListsAndCurrentClueFollowTheSelection)
     grid->setPuzzleFocusDirection(PuzzleFocusDirection::down);
     EXPECT_FALSE(window.acrossCluesTableView()->highlightsSelectedClue());
     EXPECT_TRUE(window.downCluesTableView()->highlightsSelectedClue());
+}
+
+TEST_F(PuzzleWindowTest, ALongClueGetsARowAsHighAsItsWrappedText)
+{
+    auto puzzle = gridtest::puzzleFromRows(openGrid(15, 15));
+    CrosswordPuzzle::ClueList across = puzzle->acrossClues();
+    const std::shared_ptr<PuzzleClue> first = across.constFirst();
+    across[0] = std::make_shared<PuzzleClue>(
+        u"Whom Uncle Sam wants, on an old poster that hung in every post office across the land"_s, std::nullopt, first->number(), first->gridWord());
+    puzzle->setAcrossClues(across);
+    auto *document = static_cast<PuzzleDocument *>(controller->makeDocument(CrosswordFormat(CrosswordFormat::vantrel).uti()));
+    document->setPuzzleModelObject(puzzle);
+    controller->addDocument(document);
+    document->makeWindowControllers();
+    PuzzleWindowController &window = windowOf(document);
+    window.showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.window()));
+    settle();
+
+    ClueListTableView *table = window.acrossCluesTableView();
+    const double oneLine = table->rectOfRow(1).height();
+    const double wrapped = table->rectOfRow(0).height();
+    EXPECT_GT(wrapped, 1.5 * oneLine) << "the long clue is cut to one line";
+    // The column dragged narrower: the clue takes more lines; the short one keeps its single line.
+    table->horizontalHeader()->resizeSection(0, table->viewport()->width() / 2);
+    settle();
+    EXPECT_GT(table->rectOfRow(0).height(), wrapped + oneLine / 2) << "the row kept the height of the wider column";
+    EXPECT_EQ(table->rectOfRow(1).height(), oneLine);
 }
 
 /** Calls its function at every paint of a widget in \a window while it lives (it watches the application). */

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSize>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
@@ -37,6 +38,7 @@ const QString typeKey = u"Type"_s;
 const QString documentStateKey = u"DocumentState"_s;
 const QString windowsKey = u"Windows"_s;
 const QString frameKey = u"Frame"_s;
+const QString contentSizeKey = u"ContentSize"_s;
 const QString windowStateKey = u"State"_s;
 
 QVariantList listOfRect(const QRect &rect)
@@ -59,6 +61,35 @@ std::optional<QRect> rectOfList(const QVariant &value)
     if (numbers[2] <= 0 || numbers[3] <= 0)
         return std::nullopt;
     return QRect(numbers[0], numbers[1], numbers[2], numbers[3]);
+}
+
+std::optional<QSize> sizeOfList(const QVariant &value)
+{
+    const QVariantList list = value.toList();
+    if (list.size() != 2)
+        return std::nullopt;
+    bool widthOK = false;
+    bool heightOK = false;
+    const int width = list[0].toInt(&widthOK);
+    const int height = list[1].toInt(&heightOK);
+    if (!widthOK || !heightOK || width <= 0 || height <= 0)
+        return std::nullopt;
+    return QSize(width, height);
+}
+
+/**
+ * Puts a window back where it was: the frame's corner, and the window's own size when it was kept. A window
+ * not yet shown knows nothing of the window manager's frame, so giving it the frame's size would grow it by
+ * the frame's title bar and borders at every launch.
+ */
+void restoreWindowGeometry(QWidget *window, const QRect &frame, const std::optional<QSize> &contentSize)
+{
+    if (!contentSize) {
+        setWindowFrame(window, frame);
+        return;
+    }
+    window->resize(*contentSize);
+    window->move(frame.topLeft());
 }
 
 QString defaultRestorationFilePath()
@@ -114,8 +145,10 @@ std::optional<Error> DocumentController::writeRestorableState()
         QVariantList windows;
         for (WindowController *controller : document->windowControllers()) {
             QVariantMap window;
-            if (controller->isWindowLoaded())
+            if (controller->isWindowLoaded()) {
                 window.insert(frameKey, listOfRect(windowFrame(controller->window())));
+                window.insert(contentSizeKey, QVariantList {controller->window()->width(), controller->window()->height()});
+            }
             QVariantMap state;
             if (const auto *restorable = dynamic_cast<const RestorableState *>(controller))
                 restorable->encodeRestorableState(state);
@@ -159,7 +192,13 @@ int DocumentController::restoreWindows()
             continue;
         }
         Document *document = result.document;
-        std::vector<std::pair<QPointer<QWidget>, QRect>> frames;
+        struct Placement
+        {
+            QPointer<QWidget> window;
+            QRect frame;
+            std::optional<QSize> contentSize;
+        };
+        std::vector<Placement> placements;
         if (!result.documentWasAlreadyOpen) {
             document->makeWindowControllers();
             const QVariantList windows = entry.value(windowsKey).toList();
@@ -168,8 +207,9 @@ int DocumentController::restoreWindows()
                 const QVariantMap window = windows[i].toMap();
                 if (const auto frame = rectOfList(window.value(frameKey)))
                     if (QWidget *widget = controllers[i]->window()) {
-                        setWindowFrame(widget, *frame);
-                        frames.emplace_back(widget, *frame);
+                        const std::optional<QSize> contentSize = sizeOfList(window.value(contentSizeKey));
+                        restoreWindowGeometry(widget, *frame, contentSize);
+                        placements.push_back({widget, *frame, contentSize});
                     }
                 if (auto *restorable = dynamic_cast<RestorableState *>(controllers[i]))
                     restorable->restoreState(window.value(windowStateKey).toMap());
@@ -177,10 +217,10 @@ int DocumentController::restoreWindows()
             document->restoreState(entry.value(documentStateKey).toMap());
         }
         document->showWindows();
-        // Once shown the window manager's decorations are known: the frame is set again to include them.
-        for (const auto &[widget, frame] : frames)
-            if (widget)
-                setWindowFrame(widget, frame);
+        // Once shown the window manager's decorations may be known: the frame is set again to include them.
+        for (const Placement &placement : placements)
+            if (placement.window)
+                restoreWindowGeometry(placement.window, placement.frame, placement.contentSize);
         ++restored;
     }
     d->restoring = false;

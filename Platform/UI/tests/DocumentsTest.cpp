@@ -9,6 +9,7 @@
 #include <Platform/Core/Files/AtomicFile.h>
 #include <Platform/Core/Files/FileCoordinator.h>
 #include <Platform/Core/Notifications/NotificationCenter.h>
+#include <Platform/Core/PropertyList/PropertyList.h>
 #include <Platform/Core/Undo/UndoManager.h>
 #include <Platform/UI/Documents/Document.h>
 #include <Platform/UI/Documents/DocumentController.h>
@@ -696,6 +697,32 @@ TEST_F(DocumentTest, OpenDocumentsComeBackWithTheirWindowsAndStates)
     EXPECT_EQ(copy->text, u"imported"_s);
     EXPECT_FALSE(copy->fileURL());
     EXPECT_TRUE(copy->isDocumentEdited()) << "an untitled document still asks before it closes";
+}
+
+TEST_F(DocumentTest, ARestoredWindowTakesItsOwnSizeNotItsFramesWhateverTheWindowManagerAdds)
+{
+    const QUrl url = file(u"framed.txt"_s, "framed");
+    // As written under a window manager whose frame adds 2 points across and 25 down: the window was 420 × 380.
+    const QByteArray state = "<plist><dict><key>Documents</key><array><dict><key>FileURL</key><string>" + url.toString().toUtf8()
+        + "</string><key>ContentsURL</key><string>" + url.toString().toUtf8()
+        + "</string><key>Type</key><string>com.example.text</string><key>Windows</key><array><dict>"
+          "<key>Frame</key><array><integer>40</integer><integer>60</integer><integer>422</integer><integer>405</integer></array>"
+          "<key>ContentSize</key><array><integer>420</integer><integer>380</integer></array>"
+          "</dict></array></dict></array></dict></plist>";
+    controller->setRestorationFilePath(file(u"framed.plist"_s, state).toLocalFile());
+    ASSERT_EQ(controller->restoreWindows(), 1);
+    auto *document = controller->documentForURL(url);
+    ASSERT_TRUE(document);
+    QWidget *window = document->windowControllers().first()->window();
+    EXPECT_EQ(window->size(), QSize(420, 380)) << "the window grew by its frame";
+
+    // What is written again keeps the window's own size, so launch after launch it stays.
+    controller->setRestorationFilePath(m_dir.filePath(u"again.plist"_s));
+    EXPECT_FALSE(controller->writeRestorableState());
+    QFile written(m_dir.filePath(u"again.plist"_s));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QVariantMap entry = PropertyList::fromData(written.readAll())->toMap().value(u"Documents"_s).toList().value(0).toMap();
+    EXPECT_EQ(entry.value(u"Windows"_s).toList().value(0).toMap().value(u"ContentSize"_s).toList(), (QVariantList {420, 380}));
 }
 
 TEST_F(DocumentTest, AMissingOrDamagedStateRestoresNothingAndStillSaysSo)
