@@ -237,14 +237,6 @@ public:
     quint16 scrambledSolutionChecksum() const { return m_scrambledSolutionChecksum; }
     void setScrambledSolutionChecksum(quint16 checksum) { m_scrambledSolutionChecksum = checksum; }
     /**
-     * How an Across Lite file marked its black squares where that was not "." in both grids (some writers of
-     * diagramless and scrambled grids use ":"), kept so that the file written back is the file read: empty
-     * when every mark was ".", else the solution grid's byte of every square in index order followed by the
-     * fill grid's, 0 for a white square.
-     */
-    const QByteArray &acrossLiteBlockMarks() const { return m_acrossLiteBlockMarks; }
-    void setAcrossLiteBlockMarks(QByteArray marks) { m_acrossLiteBlockMarks = std::move(marks); }
-    /**
      * The state a file stored for its solving timer beside the elapsed time (Across Lite: 0 running, 1
      * stopped), kept to be written back; nothing when the file stored none.
      */
@@ -600,7 +592,6 @@ private:
     QString m_puzzleNotes;
     SolutionState m_solutionState = SolutionState::available;
     quint16 m_scrambledSolutionChecksum = 0;
-    QByteArray m_acrossLiteBlockMarks;
     std::optional<qint64> m_storedTimerState;
     bool m_isDiagramless = false;
     qint64 m_highestClueNumber = 0;

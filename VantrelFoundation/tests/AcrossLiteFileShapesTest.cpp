@@ -101,7 +101,7 @@ TEST(AcrossLiteFileShapesTest, DiagramlessGridsMarkedWithPeriodsKeepTheirBlackSq
 }
 
 // A scrambled diagramless grid marking its black squares ":" in both grids, as some publishers write them:
-// read and written back with no edit, the file is unchanged; a grid of the program's own keeps ".".
+// read and written back with no edit, the file is unchanged; a grid of the program's own has ".".
 TEST(AcrossLiteFileShapesTest, ScrambledDiagramlessGridsKeepTheirBlackSquareMarks)
 {
     const QByteArray original = testData("diagramless-scrambled-colons.puz");
@@ -112,11 +112,14 @@ TEST(AcrossLiteFileShapesTest, ScrambledDiagramlessGridsKeepTheirBlackSquareMark
     EXPECT_FALSE(puzzle->isWhiteSquare({3, 0}));
     EXPECT_EQ(AcrossLiteEncoder::acrossLiteDataRepresentation(*puzzle), original);
 
-    // The same puzzle by way of a native document, which keeps no marks of the file: "." everywhere.
+    // By way of a native document (a library copy) the marks stay, as the file read travels with it.
     const auto native = CrosswordPuzzleDocument::fromVantrelJSONData(CrosswordPuzzleDocument::vantrelDataRepresentation(*puzzle));
-    const AcrossLiteLayout layout = writtenLayout(*native);
-    EXPECT_EQ(layout.solution.count(':'), 0);
-    EXPECT_EQ(layout.solution.count('.'), 3);
+    EXPECT_EQ(writtenLayout(*native).solution, AcrossLiteLayout::parse(original)->solution);
+    // A puzzle of the program's own marks its black squares ".".
+    auto own = CrosswordPuzzle::make(GridSize {2, 1});
+    own->setPuzzleSpecifiedAnswers({u"A"_s}, GridPosition {0, 0});
+    own->setCellAttributes(PuzzleCellAttributes::black, GridPosition {1, 0});
+    EXPECT_EQ(writtenLayout(*own).solution, "A."_ba);
 }
 
 TEST(AcrossLiteFileShapesTest, AUserRebusSectionThatIsNoStringPerSquareIsIgnored)

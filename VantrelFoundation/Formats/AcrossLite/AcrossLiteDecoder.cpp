@@ -240,26 +240,8 @@ void AcrossLiteDecoder::writeToPuzzle(CrosswordPuzzle &puzzle) const
         StartsDown = 0x04,
     };
     std::vector<quint8> cells(static_cast<size_t>(squares));
-    // How the grids mark black squares, kept when it is not "." throughout, so that a file written back marks
-    // them as it did (some writers of diagramless and scrambled grids use ":").
-    bool otherMarks = false;
-    for (qint64 i = 0; i < squares; ++i) {
-        if (!isBlackByte(solution[i]))
-            continue;
-        cells[size_t(i)] = Black;
-        otherMarks = otherMarks || solution[i] != '.' || fill[i] != '.';
-    }
-    QByteArray marks;
-    if (otherMarks) {
-        marks = QByteArray(2 * squares, '\0');
-        for (qint64 i = 0; i < squares; ++i) {
-            if (cells[size_t(i)] & Black) {
-                marks[i] = solution[i];
-                marks[squares + i] = fill[i];
-            }
-        }
-    }
-    puzzle.setAcrossLiteBlockMarks(std::move(marks));
+    for (qint64 i = 0; i < squares; ++i)
+        cells[size_t(i)] = isBlackByte(solution[i]) ? Black : 0;
     const auto isBlackAt = [&](qint64 index) { return (cells[size_t(index)] & Black) != 0; };
     qsizetype acrossCount = 0;
     qsizetype downCount = 0;

@@ -115,6 +115,33 @@ struct Plan
     qsizetype clueCount = 0;
 };
 
+/**
+ * The grids of the Across Lite file the puzzle was read from, when it has the puzzle's size: its black squares
+ * are written back with the marks it had ("." or ":", some writers of diagramless and scrambled grids using
+ * the latter, and in the fill grid also "-"). Empty views otherwise.
+ */
+struct BlockMarks
+{
+    QByteArrayView solution;
+    QByteArrayView fill;
+};
+
+BlockMarks blockMarksOfImportedFile(const CrosswordPuzzle &puzzle, qint64 width, qint64 height)
+{
+    const std::optional<QByteArray> &data = puzzle.importedPuzzleData();
+    if (!data || !puzzle.importedPuzzleUTI() || !CrosswordFormat(CrosswordFormat::acrossLite).utis().contains(*puzzle.importedPuzzleUTI()))
+        return {};
+    const std::optional<qsizetype> header = AcrossLiteLayout::headerOffset(*data);
+    const qsizetype squares = width * height;
+    if (!header || data->size() < *header + AcrossLiteHeader::Size + 2 * squares)
+        return {};
+    const QByteArrayView file = QByteArrayView(*data).sliced(*header);
+    if (uchar(file[AcrossLiteHeader::offset(AcrossLiteHeaderField::width)]) != width
+        || uchar(file[AcrossLiteHeader::offset(AcrossLiteHeaderField::height)]) != height)
+        return {};
+    return {file.sliced(AcrossLiteHeader::Size, squares), file.sliced(AcrossLiteHeader::Size + squares, squares)};
+}
+
 Plan makePlan(const CrosswordPuzzle &puzzle)
 {
     Plan plan;
@@ -143,9 +170,11 @@ Plan makePlan(const CrosswordPuzzle &puzzle)
     noteStarts(puzzle.downClues(), downStarts);
     plan.clueTexts.reserve(puzzle.acrossClues().size() + puzzle.downClues().size());
 
-    const QByteArray &blockMarks = puzzle.acrossLiteBlockMarks();
-    const bool marksFit = blockMarks.size() == 2 * squares;
-    const auto blockMark = [&](qsizetype index) { return marksFit && blockMarks[index] ? blockMarks[index] : '.'; };
+    const BlockMarks blockMarks = blockMarksOfImportedFile(puzzle, plan.width, plan.height);
+    const auto blockMark = [&](QByteArrayView marks, qsizetype index) {
+        const char mark = marks.isEmpty() ? '.' : marks[index];
+        return mark == '.' || mark == ':' || mark == '-' ? mark : '.';
+    };
     for (qint64 row = 0; row < plan.height; ++row) {
         for (qint64 column = 0; column < plan.width; ++column) {
             const qsizetype index = row * plan.width + column;
@@ -154,8 +183,8 @@ Plan makePlan(const CrosswordPuzzle &puzzle)
             const PuzzleCellAttributes attributes = square.attributes;
             if (!attributes.contains(PuzzleCellAttributes::white)) {
                 // "." as nearly every writer has it, diagramless puzzles included, unless the file read used ":".
-                plan.solution.append(blockMark(index));
-                plan.fill.append(blockMark(squares + index));
+                plan.solution.append(blockMark(blockMarks.solution, index));
+                plan.fill.append(blockMark(blockMarks.fill, index));
             } else {
                 static const QString none;
                 const QStringList &answers = square.answers;
