@@ -12,6 +12,9 @@
 // each with the database.
 //
 // Opening: reconciling a 21 × 21 puzzle with a 2,000-step history already in step with the database.
+//
+// Filing: 10,000 small puzzles filed one by one into one folder of a library with its database, until the
+// folder's index holds them all on disk. Goal: under 30 s for the whole run.
 
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
 #include <VantrelFoundation/Archive/PuzzleData.h>
@@ -434,6 +437,46 @@ void BM_PuzzleInfosOf2000Files(benchmark::State &state)
         benchmark::DoNotOptimize(archive.puzzleInfos(library.sources[0]));
 }
 BENCHMARK(BM_PuzzleInfosOf2000Files)->ArgName("database")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The filing library.
+
+void BM_FileIntoOneFolder(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        auto source = PuzzleSource::puzzleSourceWithName(u"Daily"_s, u"https://example.com/%Y"_s, PuzzleSource::EveryDay);
+        source->setUniqueIdentifier(u"daily"_s);
+        source->setPublicationTimeZone(newYork());
+        QList<QByteArray> puzzles;
+        puzzles.reserve(count);
+        KTCalendarDate day(KTGregorianDate(1, 7, 2026, newYork()).date().secondsSinceReferenceDate);
+        QList<platform::Date> dates;
+        for (int i = 0; i < count; ++i) {
+            const KTGregorianDate date(day.date(), newYork());
+            puzzles.append(smallPuzzleBytes(i, date.year(), date.month(), date.dayOfMonth(), false));
+            dates.append(day.date());
+            day = *source->relativePuzzleDate(day, -1);
+        }
+        platform::UserDefaults::standard().setValue(PuzzleArchive::legacyMigrationCompleteDefaultKey, true);
+        auto archive = PuzzleArchive::make(QUrl::fromLocalFile(dir.filePath(u"Puzzles"_s)), {source});
+        archive->activateDatabase();
+        settle();
+        state.ResumeTiming();
+        for (int i = 0; i < count; ++i)
+            benchmark::DoNotOptimize(archive->savePuzzle(PuzzleData(source, puzzles[i], CrosswordFormat::vantrel, dates[i])));
+        // The folder's index is on disk once the archive has gone.
+        archive.reset();
+        settle();
+        state.PauseTiming();
+        QFile metadata(dir.filePath(u"Puzzles/Daily/Metadata.json"_s));
+        if (!metadata.open(QIODevice::ReadOnly) || metadata.readAll().count("\"localFileName\"") != count)
+            state.SkipWithError("the folder's index does not hold every puzzle");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FileIntoOneFolder)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

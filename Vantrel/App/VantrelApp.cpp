@@ -18,7 +18,9 @@
 #include <VantrelUI/Window/PuzzleWindowController.h>
 #include <VantrelUI/Window/PuzzleWindowServices.h>
 
+#include <KTUIKit/Alerts/KTDefaultAlerts.h>
 #include <Platform/Core/Defaults/UserDefaults.h>
+#include <Platform/Core/Dispatch/MainQueue.h>
 #include <Platform/Core/Dispatch/WorkerPool.h>
 #include <Platform/UI/Application/URLEventDispatcher.h>
 #include <Platform/UI/Documents/Document.h>
@@ -183,6 +185,11 @@ void VantrelApp::startLibrary()
         alert->close();
     } else {
         archive->activateDatabase();
+    }
+    // A database moved aside, busy or unusable is told once, when the launch has shown its windows.
+    if (const std::optional<platform::Error> problem = archive->takeDatabaseProblem()) {
+        platform::MainQueue::async(
+            [problem = *problem] { ktRunSimpleInformationalPanel(problem.localizedDescription(), problem.localizedRecoverySuggestion()); });
     }
     // Only now: a first launch builds its list from nothing rather than from the factory list.
     platform::UserDefaults::standard().registerDefaults({

@@ -3,6 +3,7 @@
 #include <VantrelFoundation/Archive/LibraryFiles.h>
 #include <VantrelFoundation/Archive/SourceFolderMetadata.h>
 #include <VantrelFoundation/Database/PuzzleDatabase.h>
+#include <VantrelFoundation/Logging.h>
 #include <VantrelFoundation/Model/CrosswordPuzzle.h>
 #include <VantrelFoundation/Model/CrosswordPuzzleError.h>
 
@@ -50,8 +51,6 @@ LegacyPuzzleMigration::MigrationResult LegacyPuzzleMigration::migrate(const Prog
 {
     MigrationResult result;
     const auto finish = [&] {
-        if (!result.complete)
-            return;
         // Recorded in the database first, so a lost flag never costs a finished import.
         try {
             m_database->recordLibraryImport();
@@ -64,10 +63,11 @@ LegacyPuzzleMigration::MigrationResult LegacyPuzzleMigration::migrate(const Prog
         finish();
         return result;
     }
-    // A library that cannot be listed is not an empty library: the import stays unfinished.
+    // A folder that cannot be listed contributes nothing. Its puzzles get their rows when they are opened;
+    // leaving the import unfinished instead would import again over a database in use at every launch.
     const std::optional<QStringList> entries = visibleEntries(library);
     if (!entries)
-        result.complete = false;
+        qCWarning(lcVantrelFoundation).noquote() << u"Legacy migration could not list "_s + library;
 
     QList<std::pair<QString, QString>> files;
     for (const QString &folderName : entries.value_or(QStringList())) {
@@ -76,7 +76,7 @@ LegacyPuzzleMigration::MigrationResult LegacyPuzzleMigration::migrate(const Prog
             continue;
         const std::optional<QStringList> names = visibleEntries(folder);
         if (!names) {
-            result.complete = false;
+            qCWarning(lcVantrelFoundation).noquote() << u"Legacy migration could not list "_s + folder;
             continue;
         }
         const QSet<QString> listed(names->cbegin(), names->cend());

@@ -28,11 +28,6 @@ public:
         qint64 stepCount = 0;
         qint64 missingPuzzleCount = 0;
         QStringList errors;
-        /**
-         * Whether the whole library was read: false when the library folder or a source folder could not be
-         * listed, in which case the import is not recorded as finished and runs again next time.
-         */
-        bool complete = true;
     };
     using Progress = std::function<void(qint64 done, qint64 total)>;
 
@@ -42,9 +37,10 @@ public:
     LegacyPuzzleMigration(std::shared_ptr<PuzzleDatabase> database, QUrl localSolvingFolder, QHash<QString, QString> sourceIDsByFolderName);
 
     /**
-     * Imports the library. When it was read whole, records the finished import in the database and then sets
-     * "LegacyPuzzleMigrationCompleteV3"; single files that fail are counted in the errors and do not stop it.
-     * Never throws.
+     * Imports the library, records the finished import in the database and then sets
+     * "LegacyPuzzleMigrationCompleteV3". Single files that fail are counted in the errors and a folder that
+     * cannot be listed is logged and contributes nothing; neither stops it nor keeps it from being recorded,
+     * since an import that ran again would find the database already in use. Never throws.
      */
     MigrationResult migrate(const Progress &progress = {});
 

@@ -1,6 +1,7 @@
 #include "PuzzleArchive.h"
 
 #include <VantrelFoundation/Archive/LegacyPuzzleMigration.h>
+#include <VantrelFoundation/Archive/LibraryFiles.h>
 #include <VantrelFoundation/Archive/PuzzleArchiveError.h>
 #include <VantrelFoundation/Database/PuzzleDatabase.h>
 #include <VantrelFoundation/Logging.h>
@@ -19,8 +20,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -214,7 +220,7 @@ void PuzzleArchive::handleSolvingStepDidApply(const platform::Notification &noti
     persistSolvingChange(puzzle, contentHash.toString(), sessionID.toString(), stepIndex.toLongLong(), stepData.toString(), completion);
 }
 
-bool PuzzleArchive::importLegacyLibrary(const std::shared_ptr<PuzzleDatabase> &database, const MigrationProgress &migrationProgress)
+void PuzzleArchive::importLegacyLibrary(const std::shared_ptr<PuzzleDatabase> &database, const MigrationProgress &migrationProgress)
 {
     LegacyPuzzleMigration migration(database, m_localSolvingFolder, uniqueSourceIDsByFolderName());
     const LegacyPuzzleMigration::MigrationResult result = migration.migrate(migrationProgress);
@@ -223,78 +229,166 @@ bool PuzzleArchive::importLegacyLibrary(const std::shared_ptr<PuzzleDatabase> &d
         for (const QString &error : result.errors)
             qCWarning(lcVantrelFoundation).noquote() << u"Migration error: "_s + error;
     }
-    if (!result.complete)
-        qCWarning(lcVantrelFoundation).noquote() << u"Legacy migration could not list the whole library; it will run again at the next launch"_s;
     qCInfo(lcVantrelFoundation).noquote() << u"Legacy migration complete \u2014 "_s + QString::number(result.puzzleCount) + u" puzzles, "_s
             + QString::number(result.sessionCount) + u" sessions, "_s + QString::number(result.stepCount) + u" steps, "_s
             + QString::number(result.missingPuzzleCount) + u" missing puzzle records"_s;
-    return result.complete;
 }
 
-std::shared_ptr<PuzzleDatabase> PuzzleArchive::reopenDatabaseOfFinishedImport() const
+namespace
 {
-    const QString path = databaseURL().toLocalFile();
-    if (!QFileInfo::exists(path))
-        return nullptr;
-    try {
-        std::shared_ptr<PuzzleDatabase> database = PuzzleDatabase::open(databaseURL());
-        if (database->hasRecordedLibraryImport())
-            return database;
-    } catch (const PuzzleDatabaseError &) {
-        // Not usable as it is: rebuilt like an interrupted import.
+
+enum class OpeningFailure { busy, damaged, other };
+
+OpeningFailure classify(const PuzzleDatabaseError &error)
+{
+    if (error.errorCase() != PuzzleDatabaseError::Case::sqlError)
+        return OpeningFailure::other;
+    switch (error.code() & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return OpeningFailure::busy;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_READONLY:
+        return OpeningFailure::damaged;
+    default:
+        return OpeningFailure::other;
     }
-    return nullptr;
 }
 
-void PuzzleArchive::deleteDatabaseFiles() const
+platform::Error databaseProblem(long code, const QString &headline, const QString &text, const QString &path)
+{
+    return platform::Error::withDescription(PuzzleArchive::databaseProblemDomain, code, headline)
+        .withUserInfoValue(platform::Error::LocalizedRecoverySuggestionKey, text)
+        .withUserInfoValue(platform::Error::FilePathKey, path);
+}
+
+} // namespace
+
+std::optional<QString> PuzzleArchive::setDamagedDatabaseAside() const
 {
     const QString path = databaseURL().toLocalFile();
-    for (const QString &file : QStringList {path, path + u"-wal"_s, path + u"-shm"_s})
-        QFile::remove(file);
+    const QFileInfo info(path);
+    const QString folder = info.path();
+    const QString name = LibraryFiles::freeFileName(folder,
+        info.completeBaseName() + u" (damaged "_s + platform::Date::now().toQDateTime().toLocalTime().date().toString(Qt::ISODate) + u")."_s + info.suffix());
+    const QString aside = folder + u'/' + name;
+    // Renamed, never removed: whatever the file still holds stays with the user.
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {
+        qCWarning(lcVantrelFoundation).noquote() << u"Could not move the damaged puzzle database aside: "_s + QString::fromLocal8Bit(std::strerror(errno));
+        return std::nullopt;
+    }
+    // The log files belong to the file they were written for; beside a new database they would be read into it.
+    for (const QString &companion : {u"-wal"_s, u"-shm"_s}) {
+        if (QFileInfo::exists(path + companion)
+            && ::rename(QFile::encodeName(path + companion).constData(), QFile::encodeName(aside + companion).constData()) != 0)
+            qCWarning(lcVantrelFoundation).noquote() << u"Could not move "_s + path + companion + u" aside: "_s + QString::fromLocal8Bit(std::strerror(errno));
+    }
+    qCWarning(lcVantrelFoundation).noquote() << u"Moved the damaged puzzle database to "_s + aside;
+    return aside;
+}
+
+std::shared_ptr<PuzzleDatabase> PuzzleArchive::openDatabase(bool &replacedDamagedFile)
+{
+    replacedDamagedFile = false;
+    const QString path = databaseURL().toLocalFile();
+    const double busyTimeout = onStateQueue([&] { return m_databaseBusyTimeout; });
+    const auto withoutDatabase
+        = u"Vantrel left the file alone and keeps your puzzle files up to date, but until it is restarted it records no solving history in the database."_s;
+    try {
+        return PuzzleDatabase::open(databaseURL(), busyTimeout);
+    } catch (const PuzzleDatabaseError &error) {
+        qCWarning(lcVantrelFoundation).noquote() << u"Failed to open puzzle database: "_s + error.description();
+        switch (classify(error)) {
+        case OpeningFailure::busy:
+            setDatabaseProblem(databaseProblem(DatabaseInUse, u"The puzzle library\u2019s database is in use by another program."_s,
+                u"\u201c"_s + path + u"\u201d stayed locked. "_s + withoutDatabase, path));
+            return nullptr;
+        case OpeningFailure::other:
+            setDatabaseProblem(databaseProblem(
+                DatabaseUnusable, u"The puzzle library\u2019s database could not be opened."_s, error.description() + u". "_s + withoutDatabase, path));
+            return nullptr;
+        case OpeningFailure::damaged:
+            break;
+        }
+    }
+    const std::optional<QString> aside = setDamagedDatabaseAside();
+    if (!aside) {
+        setDatabaseProblem(
+            databaseProblem(DatabaseUnusable, u"The puzzle library\u2019s database is damaged."_s, u"It could not be moved aside. "_s + withoutDatabase, path));
+        return nullptr;
+    }
+    try {
+        std::shared_ptr<PuzzleDatabase> database = PuzzleDatabase::open(databaseURL(), busyTimeout);
+        replacedDamagedFile = true;
+        setDatabaseProblem(databaseProblem(DatabaseSetAside, u"The puzzle library\u2019s database was damaged and has been rebuilt."_s,
+            u"Vantrel rebuilt it from the puzzle files in your library and kept the damaged file as \u201c"_s + *aside
+                + u"\u201d. Solving history that was only in the damaged file is not in the new one."_s,
+            *aside));
+        return database;
+    } catch (const PuzzleDatabaseError &error) {
+        qCWarning(lcVantrelFoundation).noquote() << u"Failed to open puzzle database: "_s + error.description();
+        setDatabaseProblem(databaseProblem(DatabaseUnusable, u"The puzzle library\u2019s database could not be opened."_s,
+            u"The damaged file was kept as \u201c"_s + *aside + u"\u201d, but no new one could be made: "_s + error.description(), *aside));
+        return nullptr;
+    }
+}
+
+void PuzzleArchive::setDatabaseProblem(const platform::Error &problem)
+{
+    onStateQueue([&] { m_databaseProblem = problem; });
+}
+
+std::optional<platform::Error> PuzzleArchive::takeDatabaseProblem()
+{
+    return onStateQueue([&] { return std::exchange(m_databaseProblem, std::nullopt); });
+}
+
+void PuzzleArchive::setDatabaseBusyTimeout(double seconds)
+{
+    onStateQueue([&] { m_databaseBusyTimeout = seconds; });
 }
 
 void PuzzleArchive::activateDatabase(const MigrationProgress &migrationProgress)
 {
     platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    // No database file is ever deleted: one left by an interrupted import, or used while the flag was
+    // missing, may hold solving history that no file has (Across Lite files carry none), so the import
+    // runs into it instead. A damaged file is moved aside, a busy one left alone.
+    bool replacedDamagedFile = false;
+    const std::shared_ptr<PuzzleDatabase> database = openDatabase(replacedDamagedFile);
+    if (!database)
+        return;
     bool imported = defaults.boolForKey(legacyMigrationCompleteDefaultKey);
-    std::shared_ptr<PuzzleDatabase> database;
     if (!imported) {
-        // The flag lives in the user defaults, which can be lost or reset. A database that records its
-        // finished import is kept (with progress not yet uploaded, saved selections and missing days);
-        // only one without that record, left by an interrupted import, is rebuilt from the files.
-        database = reopenDatabaseOfFinishedImport();
-        if (database) {
+        // The flag lives in the user defaults, which can be lost or reset; the database records its import.
+        bool recorded = false;
+        try {
+            recorded = database->hasRecordedLibraryImport();
+        } catch (const PuzzleDatabaseError &) {
+        }
+        if (recorded) {
             defaults.setValue(legacyMigrationCompleteDefaultKey, true);
             imported = true;
-        } else {
-            deleteDatabaseFiles();
         }
     }
-    if (!database) {
-        try {
-            database = PuzzleDatabase::open(databaseURL());
-        } catch (const PuzzleDatabaseError &error) {
-            qCWarning(lcVantrelFoundation).noquote() << u"Failed to open puzzle database: "_s + error.description();
-            return;
-        }
-    }
-    if (!imported) {
-        const bool complete = importLegacyLibrary(database, migrationProgress);
+    // A database made anew in place of a damaged one is filled again from the library files, as the first
+    // import filled the first one.
+    if (!imported || replacedDamagedFile) {
+        importLegacyLibrary(database, migrationProgress);
         // Imported progress counts as synchronised already: it came from files the cloud may have seen.
         try {
             database->excludeAllPendingStepsFromSync();
             database->markAllPuzzlesSynced();
         } catch (const PuzzleDatabaseError &) {
         }
-        if (complete) {
-            // Recorded in the database before the flag, so a lost flag never costs a finished import.
-            try {
-                database->recordLibraryImport();
-            } catch (const PuzzleDatabaseError &error) {
-                qCWarning(lcVantrelFoundation).noquote() << u"Failed to record the finished library import: "_s + error.description();
-            }
-            defaults.setValue(legacyMigrationCompleteDefaultKey, true);
+        // Recorded in the database before the flag, so a lost flag never costs a finished import.
+        try {
+            database->recordLibraryImport();
+        } catch (const PuzzleDatabaseError &error) {
+            qCWarning(lcVantrelFoundation).noquote() << u"Failed to record the finished library import: "_s + error.description();
         }
+        defaults.setValue(legacyMigrationCompleteDefaultKey, true);
     }
     VTCloudCoordinator::adoptCloudKitEnvironment(database);
     repairFolderNameSourceIDs(database);

@@ -16,6 +16,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -113,12 +114,27 @@ public:
     void setCloudCoordinator(std::shared_ptr<VTCloudCoordinator> coordinator);
 
     /**
-     * Opens (or, for an interrupted import of the earlier library, recreates) the database, imports the
-     * earlier library once, adopts the build's CloudKit environment, repairs source identifiers and starts
-     * the background repairs. A database that cannot be opened is logged and the archive goes on without
-     * one. Call once, on the main thread; throws nothing.
+     * Opens the database, imports the earlier library once (and again into a database made anew after a
+     * damaged one was moved aside), adopts the build's CloudKit environment, repairs
+     * source identifiers and starts the background repairs. No database file is ever deleted: a damaged
+     * one is renamed "Puzzles (damaged <date>).db" beside it and a new one made; one another process keeps
+     * locked past the busy time-out, or that cannot be opened at all, is left alone and the archive goes on
+     * without a database. Each of these leaves a problem for takeDatabaseProblem(). Call once, on the main
+     * thread; throws nothing.
      */
     void activateDatabase(const MigrationProgress &migrationProgress = {});
+
+    /** The domain of the problems takeDatabaseProblem() hands out, and their codes. */
+    static inline const QString databaseProblemDomain = QStringLiteral("VantrelFoundation.PuzzleDatabaseProblem");
+    enum DatabaseProblemCode : long { DatabaseSetAside = 1, DatabaseInUse = 2, DatabaseUnusable = 3 };
+    /**
+     * What activation met with the database that the user must hear of, once: the headline as the localized
+     * description, what happened and what it means as the recovery suggestion, the path concerned (for a
+     * damaged file, where it was kept) as the file path. Cleared by the call. Thread-safe.
+     */
+    std::optional<platform::Error> takeDatabaseProblem();
+    /** How long opening waits for a database another process keeps locked, in seconds (tests shorten it). */
+    void setDatabaseBusyTimeout(double seconds);
 
     /** The configured (non-group) sources by unique identifier. */
     QHash<QString, std::shared_ptr<PuzzleSource>> puzzleSources() const;
@@ -233,8 +249,11 @@ public:
      */
     std::optional<PuzzleInfo> makePuzzleInfo(const QUrl &fileURL, const PuzzleInfo *previous, const std::optional<platform::TimeZone> &timeZone);
     /**
-     * Puts a newly written library file into its folder's index, cache and "Metadata.json", updates its
-     * completion in the database and posts "PuzzleArchiveDidChange" with the file's URL, on this thread.
+     * Puts a newly written library file into its folder's index and cache, updates its completion in the
+     * database and posts "PuzzleArchiveDidChange" with the file's URL, on this thread. The folder's
+     * "Metadata.json" is written from the cache on the writer a moment later, with whatever else was filed
+     * meanwhile (flushPendingFileWrites() waits for it); loading an index that lacks files of its folder
+     * indexes them, so a process ended before the write loses no entry.
      * \throws the errors of making the file's info and of creating its source folder.
      */
     void updatePuzzleIndex(const QUrl &fileURL, const QUrl &libraryFolder);
@@ -377,11 +396,8 @@ public:
     static inline const QString replayedFileRepairDefaultKey = QStringLiteral("ReplayedPuzzleFileRepair2Complete");
 
 protected:
-    /**
-     * Imports the earlier file-based library into the new database, reporting progress, and logs the result.
-     * Returns whether the library was read whole (a folder that could not be listed leaves it unfinished).
-     */
-    virtual bool importLegacyLibrary(const std::shared_ptr<PuzzleDatabase> &database, const MigrationProgress &migrationProgress);
+    /** Imports the earlier file-based library into the database, reporting progress, and logs the result. */
+    virtual void importLegacyLibrary(const std::shared_ptr<PuzzleDatabase> &database, const MigrationProgress &migrationProgress);
     /** Renames source identifiers that are folder names to the identifiers of their sources. */
     virtual void repairFolderNameSourceIDs(const std::shared_ptr<PuzzleDatabase> &database);
     /** Starts the completion, publication-date and replayed-file repairs as background tasks. */
@@ -393,8 +409,9 @@ private:
     void scheduleBackgroundIndexingTimer();
     void handleSolvingStepDidApply(const platform::Notification &notification);
     void setCoordinatedURLs(const std::optional<std::pair<QUrl, QUrl>> &pair) const;
-    std::shared_ptr<PuzzleDatabase> reopenDatabaseOfFinishedImport() const;
-    void deleteDatabaseFiles() const;
+    std::shared_ptr<PuzzleDatabase> openDatabase(bool &replacedDamagedFile);
+    std::optional<QString> setDamagedDatabaseAside() const;
+    void setDatabaseProblem(const platform::Error &problem);
 
     template<typename Body>
     auto onStateQueue(Body &&body) const -> decltype(body())
@@ -435,6 +452,8 @@ private:
     bool m_completionRepairIsRunning = false;
     bool m_publishDateRepairIsRunning = false;
     bool m_replayedFileRepairIsRunning = false;
+    double m_databaseBusyTimeout = exclusiveAccessTimeout;
+    std::optional<platform::Error> m_databaseProblem;
 
     // Puzzle file rewrites after solving steps. A step applied on the main thread to a puzzle held by a
     // shared pointer leaves the puzzle here (main thread only; the newest puzzle per file wins, and it is
@@ -455,6 +474,11 @@ private:
     void encodePendingRewrites();
     void encodeAndQueueFileRewrite(const CrosswordPuzzle &puzzle, const QUrl &url);
     void queueFileRewrite(const QUrl &url, QByteArray bytes);
+    // A folder's "Metadata.json" is written from its cached index on the writer queue; the sources waiting.
+    QSet<QString> m_pendingMetadataWrites;
+    void queueMetadataWrite(const QString &sourceID, const QString &sourceName, const QUrl &libraryFolder);
+    static void placeInIndex(PuzzleIndex &index, const QString &fileName, const PuzzleInfo &info);
+    bool namesUnindexedFiles(const QString &folderName, const PuzzleIndex &index) const;
 
     // Set once by activation, read by nearly every operation from any thread: a lock, not a queue hop.
     mutable std::mutex m_databaseMutex;

@@ -79,6 +79,59 @@ PuzzleIndex PuzzleArchive::mergePuzzleIndex(const PuzzleIndex &updated, const st
     return result;
 }
 
+void PuzzleArchive::placeInIndex(PuzzleIndex &index, const QString &fileName, const PuzzleInfo &info)
+{
+    index.remove(fileName);
+    const auto lessThan = [](const PuzzleIndex::Entry &a, const PuzzleIndex::Entry &b) {
+        if (a.second.downloadDate != b.second.downloadDate)
+            return a.second.downloadDate > b.second.downloadDate;
+        return a.first < b.first;
+    };
+    const QList<PuzzleIndex::Entry> &entries = index.entries();
+    // An index read from an earlier version may not be in order yet: sorted once, it stays so.
+    if (!std::is_sorted(entries.cbegin(), entries.cend(), lessThan))
+        sortPuzzleIndex(index);
+    const PuzzleIndex::Entry entry {fileName, info};
+    const auto position = std::upper_bound(index.entries().cbegin(), index.entries().cend(), entry, lessThan);
+    index.insertAt(position - index.entries().cbegin(), fileName, info);
+}
+
+void PuzzleArchive::queueMetadataWrite(const QString &sourceID, const QString &sourceName, const QUrl &libraryFolder)
+{
+    {
+        std::lock_guard lock(m_pendingWritesMutex);
+        if (m_pendingMetadataWrites.contains(sourceID))
+            return; // the write already queued takes this entry along
+        m_pendingMetadataWrites.insert(sourceID);
+    }
+    // The destructor waits for this queue, so the archive outlives every block on it. A process ended before
+    // the write leaves the file without the newest entries, which loading the index finds missing and adds.
+    m_fileWriterQueue.async([this, sourceID, sourceName, libraryFolder] {
+        {
+            std::lock_guard lock(m_pendingWritesMutex);
+            m_pendingMetadataWrites.remove(sourceID);
+        }
+        const std::optional<PuzzleIndex> index = cachedIndex(sourceID);
+        if (index)
+            quietly(*this, [&] { writeMetadataFile(sourceName, *index, libraryFolder); });
+    });
+}
+
+bool PuzzleArchive::namesUnindexedFiles(const QString &folderName, const PuzzleIndex &index) const
+{
+    const std::optional<QStringList> names = LibraryFiles::listFolder(folderPath(*this, folderName));
+    if (!names)
+        return false;
+    const QSet<QString> listed(names->cbegin(), names->cend());
+    return std::any_of(names->cbegin(), names->cend(), [&](const QString &name) {
+        if (!isPuzzleFileName(name) || index.contains(name) || name.startsWith(u'.'))
+            return false;
+        // An Across Lite file beside its native twin is not indexed.
+        const QFileInfo info(name);
+        return !(info.suffix() == u"puz"_s && listed.contains(info.completeBaseName() + u".vantrel"_s));
+    });
+}
+
 void PuzzleArchive::setIndexMergeHookForTesting(std::function<void()> hook)
 {
     onStateQueue([&] { m_indexMergeHook = std::move(hook); });
@@ -143,6 +196,16 @@ std::optional<PuzzleIndex> PuzzleArchive::cachedPuzzleIndex(const PuzzleSource &
                 const SourceFolderMetadata metadata = readMetadataFile(folderName, libraryFolder);
                 setCachedMaintenanceVersion(folderName, metadata.lastMaintenanceUpdate);
                 index = metadata.puzzleIndex;
+                // The index is written a moment after its files: a process that ended in between left files
+                // it does not name, which are indexed now.
+                if (namesUnindexedFiles(folderName, *index)) {
+                    index = rebuildPuzzleIndex(folderName, source.publicationTimeZone(), index);
+                    try {
+                        writeMetadataFile(folderName, *index, libraryFolder);
+                    } catch (const platform::ErrorException &) {
+                    } catch (const PuzzleArchiveError &) {
+                    }
+                }
                 return;
             } catch (const KTDecodingError &) {
             } catch (const platform::ErrorException &) {
@@ -353,25 +416,33 @@ void PuzzleArchive::updatePuzzleIndex(const QUrl &fileURL, const QUrl &libraryFo
             }
         }
     }
-    PuzzleIndex updated = *base;
-    if (info)
-        updated.insert(fileName, *info);
-    else
-        updated.remove(fileName);
-    sortPuzzleIndex(updated);
-
     if (const auto hook = onStateQueue([&] { return m_indexMergeHook; }))
         hook();
 
-    PuzzleIndex written = updated;
+    // The entry goes into its place in the index (which is kept sorted) instead of sorting and writing the
+    // whole index for every file: filing thousands of puzzles into one folder stays linear.
+    const auto apply = [&](PuzzleIndex &index) {
+        if (info)
+            placeInIndex(index, fileName, *info);
+        else
+            index.remove(fileName);
+    };
     if (sourceID) {
-        written = onStateQueue([&] {
-            const PuzzleIndex merged = mergePuzzleIndex(updated, base, m_cachedPuzzleInfos.value(*sourceID));
-            m_cachedPuzzleInfos.insert(*sourceID, merged);
-            return merged;
+        // Changed in place in the cache, so that an update another thread cached meanwhile is kept; the
+        // file is written from the cache a moment later, taking along the entries filed meanwhile.
+        onStateQueue([&] {
+            const auto cached = m_cachedPuzzleInfos.find(*sourceID);
+            if (cached == m_cachedPuzzleInfos.end())
+                apply(m_cachedPuzzleInfos.insert(*sourceID, *base).value());
+            else
+                apply(cached.value());
         });
+        queueMetadataWrite(*sourceID, sourceName, libraryFolder);
+    } else {
+        PuzzleIndex updated = *base;
+        apply(updated);
+        quietly(*this, [&] { writeMetadataFile(sourceName, updated, libraryFolder); });
     }
-    quietly(*this, [&] { writeMetadataFile(sourceName, written, libraryFolder); });
 
     if (info) {
         if (const auto database = puzzleDatabase()) {

@@ -199,16 +199,41 @@ void PuzzleArchive::updatePuzzleFile(const QUrl &fileURL, const std::function<bo
         }
         if (!update(*puzzle))
             return;
+        // Each file is written in its own format. One whose format has no writer here (NYT JSON, Uclick XML)
+        // is left as it is and the puzzle goes on as a native document beside it, which its row then names:
+        // written under the other's name, it would no longer read.
+        const CrosswordFormat format = CrosswordFormat::fromURL(url);
+        const bool ownFormat = format == CrosswordFormat::acrossLite || format == CrosswordFormat::vantrel;
+        QUrl target = url;
+        if (!ownFormat) {
+            const QFileInfo info(url.toLocalFile());
+            target = QUrl::fromLocalFile(info.path() + u'/'
+                + LibraryFiles::freeFileName(info.path(), info.completeBaseName() + u'.' + PuzzleLibraryLayout::fileExtension(CrosswordFormat::vantrel)));
+        }
         QByteArray bytes;
         try {
-            bytes = CrosswordFormat::fromURL(url) == CrosswordFormat::acrossLite ? AcrossLiteEncoder::acrossLiteDataRepresentation(*puzzle)
-                                                                                 : CrosswordPuzzleDocument::vantrelDataRepresentation(*puzzle);
+            bytes = format == CrosswordFormat::acrossLite ? AcrossLiteEncoder::acrossLiteDataRepresentation(*puzzle)
+                                                          : CrosswordPuzzleDocument::vantrelDataRepresentation(*puzzle);
         } catch (const std::exception &error) {
             qCWarning(lcVantrelFoundation).noquote() << u"Failed to encode puzzle file "_s + url.toLocalFile() + u": "_s + QString::fromUtf8(error.what());
             return;
         }
-        if (const auto error = PuzzleLibraryLayout::writeLibraryFile(url, bytes))
-            qCWarning(lcVantrelFoundation).noquote() << u"Failed to write puzzle file "_s + url.toLocalFile() + u": "_s + error->localizedDescription();
+        if (const auto error = PuzzleLibraryLayout::writeLibraryFile(target, bytes)) {
+            qCWarning(lcVantrelFoundation).noquote() << u"Failed to write puzzle file "_s + target.toLocalFile() + u": "_s + error->localizedDescription();
+            return;
+        }
+        if (ownFormat)
+            return;
+        qCInfo(lcVantrelFoundation).noquote() << u"Kept "_s + url.toLocalFile() + u" as it is and filed its puzzle as "_s + target.toLocalFile();
+        const std::shared_ptr<PuzzleDatabase> database = puzzleDatabase();
+        if (database) {
+            try {
+                database->setPuzzleFileName(puzzle->contentHash(), target.fileName());
+            } catch (const PuzzleDatabaseError &error) {
+                qCWarning(lcVantrelFoundation).noquote() << u"Failed to record the new file of a puzzle: "_s + error.description();
+            }
+        }
+        postArchiveDidChange();
     };
     if (coordinatedURLs()) {
         body(fileURL);

@@ -12,6 +12,17 @@ void PuzzleIndex::insert(const QString &fileName, const PuzzleInfo &info)
     m_entries.append(Entry {fileName, info});
 }
 
+void PuzzleIndex::insertAt(qsizetype position, const QString &fileName, const PuzzleInfo &info)
+{
+    Q_ASSERT(!m_positions.contains(fileName) && position >= 0 && position <= m_entries.size());
+    m_entries.insert(position, Entry {fileName, info});
+    for (auto &index : m_positions) {
+        if (index >= position)
+            ++index;
+    }
+    m_positions.insert(fileName, position);
+}
+
 bool PuzzleIndex::remove(const QString &fileName)
 {
     const auto it = m_positions.constFind(fileName);

@@ -22,6 +22,8 @@ public:
 
     /** Sets the info of `fileName`: an existing entry keeps its place, a new one goes last. */
     void insert(const QString &fileName, const PuzzleInfo &info);
+    /** Puts a new entry at `position` (0 to size()); `fileName` must not be in the index yet. */
+    void insertAt(qsizetype position, const QString &fileName, const PuzzleInfo &info);
     /** Removes the entry; false when there was none. */
     bool remove(const QString &fileName);
     bool contains(const QString &fileName) const { return m_positions.contains(fileName); }

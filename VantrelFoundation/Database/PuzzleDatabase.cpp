@@ -2,6 +2,10 @@
 
 #include "PuzzleDatabase_p.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 using namespace Qt::StringLiterals;
 using namespace PuzzleDatabaseSQL;
 
@@ -102,11 +106,12 @@ PuzzleDatabase::PuzzleDatabase(const QUrl &databaseURL)
 
 PuzzleDatabase::~PuzzleDatabase() = default;
 
-std::shared_ptr<PuzzleDatabase> PuzzleDatabase::open(const QUrl &databaseURL)
+std::shared_ptr<PuzzleDatabase> PuzzleDatabase::open(const QUrl &databaseURL, double busyTimeout)
 {
     std::shared_ptr<PuzzleDatabase> database(new PuzzleDatabase(databaseURL));
     // Opening and upgrading run on the calling thread, before the object is shared with anybody.
-    database->openConnection();
+    database->openConnection(busyTimeout);
+    database->checkIntegrity();
     database->upgradeSchema();
     return database;
 }
@@ -116,7 +121,7 @@ sqlite3 *PuzzleDatabase::connection() const
     return m_connection->handle.get();
 }
 
-void PuzzleDatabase::openConnection()
+void PuzzleDatabase::openConnection(double busyTimeout)
 {
     const QString path = m_databaseURL.isLocalFile() ? m_databaseURL.toLocalFile() : m_databaseURL.path();
     sqlite3 *handle = nullptr;
@@ -125,9 +130,25 @@ void PuzzleDatabase::openConnection()
     m_connection->handle.reset(handle);
     if (result != SQLITE_OK)
         throw PuzzleDatabaseError::failedToOpen(path);
+    const double milliseconds = std::isfinite(busyTimeout) ? std::clamp(busyTimeout * 1000.0, 0.0, double(std::numeric_limits<int>::max())) : 0.0;
+    sqlite3_busy_timeout(connection(), int(milliseconds));
+    // A file the process may not write opens read-only without a word; every step would then fail.
+    if (sqlite3_db_readonly(connection(), "main") == 1)
+        throw PuzzleDatabaseError::sqlError(u"The database file can only be read"_s, SQLITE_READONLY);
     execute(connection(), u"PRAGMA journal_mode=WAL"_s);
     execute(connection(), u"PRAGMA foreign_keys=ON"_s);
     execute(connection(), u"PRAGMA synchronous=NORMAL"_s);
+}
+
+void PuzzleDatabase::checkIntegrity()
+{
+    // Damage in the middle of the file passes the open and the first reads; the quick check reads every page.
+    Statement statement(connection(), u"PRAGMA quick_check(1)"_s);
+    if (!statement.step())
+        throw PuzzleDatabaseError::sqlError(u"The integrity check gave no answer"_s, SQLITE_CORRUPT);
+    const QString answer = statement.text(0);
+    if (answer != u"ok"_s)
+        throw PuzzleDatabaseError::sqlError(u"The integrity check failed: "_s + answer, SQLITE_CORRUPT);
 }
 
 int PuzzleDatabase::readSchemaVersion()

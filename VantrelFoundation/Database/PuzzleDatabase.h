@@ -78,12 +78,19 @@ public:
     /** The SyncState key under which the finished import of the earlier library is recorded. */
     static inline const QString libraryImportCompletedKey = QStringLiteral("legacyLibraryImportCompleted");
 
+    /** How long a statement waits for another connection's lock by default, in seconds. */
+    static constexpr double defaultBusyTimeout = 10.0;
+
     /**
-     * Opens (creating when missing) the database file at `databaseURL`, sets its pragmas and upgrades its
-     * schema to version 6. A file of a later version is opened as it is.
-     * \throws PuzzleDatabaseError failedToOpen with the path, or sqlError.
+     * Opens (creating when missing) the database file at `databaseURL`, sets its pragmas, checks the file's
+     * integrity (SQLite's quick check) and upgrades its schema to version 6. A file of a later version is
+     * opened as it is. Every statement, these included, waits up to `busyTimeout` seconds for a lock another
+     * connection holds.
+     * \throws PuzzleDatabaseError failedToOpen with the path, or sqlError: SQLITE_BUSY or SQLITE_LOCKED when
+     * the file stayed locked, SQLITE_NOTADB or SQLITE_CORRUPT when it is not a sound database,
+     * SQLITE_READONLY when it can only be read.
      */
-    [[nodiscard]] static std::shared_ptr<PuzzleDatabase> open(const QUrl &databaseURL);
+    [[nodiscard]] static std::shared_ptr<PuzzleDatabase> open(const QUrl &databaseURL, double busyTimeout = defaultBusyTimeout);
     /** Closes the connection. */
     ~PuzzleDatabase();
     PuzzleDatabase(const PuzzleDatabase &) = delete;
@@ -103,6 +110,8 @@ public:
     void updatePuzzlePublishDate(const QString &contentHash, qint64 publishDate);
     /** Fills blanks only: the source where it is NULL or empty, the file name where it is empty. */
     void updatePuzzleFileLocation(const QString &contentHash, const std::optional<QString> &sourceID, const QString &localFileName);
+    /** Names another file of the puzzle in its source's folder (the puzzle moved to it); no row, no change. */
+    void setPuzzleFileName(const QString &contentHash, const QString &localFileName);
     /** Deletes the puzzle's steps, sessions, selection and row in one transaction; missing-puzzle records stay. */
     void deletePuzzle(const QString &contentHash);
     /** Every row, newest addition first. */
@@ -223,7 +232,8 @@ public:
 
 private:
     explicit PuzzleDatabase(const QUrl &databaseURL);
-    void openConnection();
+    void openConnection(double busyTimeout);
+    void checkIntegrity();
     void upgradeSchema();
     int readSchemaVersion();
     /** Runs one upgrade step and stamps the version it reaches, in one transaction. */

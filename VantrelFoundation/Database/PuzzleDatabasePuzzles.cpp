@@ -119,6 +119,16 @@ WHERE contentHash = ?3)sql"_s);
     });
 }
 
+void PuzzleDatabase::setPuzzleFileName(const QString &contentHash, const QString &localFileName)
+{
+    onQueue([&] {
+        Statement statement(connection(), u"UPDATE Puzzle SET localFileName = ? WHERE contentHash = ?"_s);
+        statement.bindText(1, localFileName);
+        statement.bindText(2, contentHash);
+        statement.run();
+    });
+}
+
 void PuzzleDatabase::deletePuzzle(const QString &contentHash)
 {
     onQueue([&] {

@@ -3,6 +3,7 @@
 #include "CrosswordPuzzleError.h"
 #include "CrosswordPuzzle_p.h"
 #include "PuzzleClue.h"
+#include "PuzzleDataLimits.h"
 #include "PuzzleNotifications.h"
 #include "PuzzleReaderRegistry.h"
 #include "SolvingStepDelegate.h"
@@ -19,6 +20,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -187,12 +197,42 @@ std::shared_ptr<CrosswordPuzzle> CrosswordPuzzle::fromAcrossLiteData(const QByte
 
 std::shared_ptr<CrosswordPuzzle> CrosswordPuzzle::fromLocalURL(const QUrl &url, const std::optional<platform::TimeZone> &publicationTimeZone)
 {
-    QFile file(url.toLocalFile());
-    if (!url.isLocalFile() || !file.open(QIODevice::ReadOnly))
+    if (!url.isLocalFile())
         throwInvalidData(QStringLiteral("the file cannot be read"));
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    // Opened without waiting, so that a FIFO does not block for a writer, and judged by what was opened, not
+    // by the name: a device or a FIFO behind a puzzle's name would be read without end.
+    const int descriptor = ::open(QFile::encodeName(url.toLocalFile()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
         throwInvalidData(QStringLiteral("the file cannot be read"));
+    const auto closer = qScopeGuard([descriptor] { ::close(descriptor); });
+    struct stat status
+    {
+    };
+    if (::fstat(descriptor, &status) != 0)
+        throwInvalidData(QStringLiteral("the file cannot be read"));
+    if (!S_ISREG(status.st_mode))
+        throwInvalidData(QStringLiteral("it is not a regular file"));
+    PuzzleDataLimits::checkDataSize(qsizetype(std::min<qint64>(status.st_size, std::numeric_limits<qsizetype>::max())));
+    // A file growing while it is read is cut one byte past the limit, which the readers refuse.
+    QByteArray data(qsizetype(status.st_size), Qt::Uninitialized);
+    qsizetype length = 0;
+    while (true) {
+        if (length == data.size()) {
+            if (data.size() > PuzzleDataLimits::MaximumDataSize)
+                break;
+            data.resize(std::min(PuzzleDataLimits::MaximumDataSize + 1, std::max<qsizetype>(data.size() * 2, 4096)));
+        }
+        const ssize_t count = ::read(descriptor, data.data() + length, size_t(data.size() - length));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            throwInvalidData(QStringLiteral("the file cannot be read"));
+        if (count == 0)
+            break;
+        length += qsizetype(count);
+    }
+    data.truncate(length);
+    PuzzleDataLimits::checkDataSize(data.size());
     return fromLocalURL(url, data, publicationTimeZone);
 }
 

@@ -1,6 +1,7 @@
 // Shapes of .puz file that other programs and publishers write, made small by tests/data/make-format-fixtures.py,
 // and what reading and writing back must keep of the outside fixtures.
 
+#include "AcrossLiteTestFiles.h"
 #include "FixtureFiles.h"
 #include "PuzzleComparison.h"
 #include "TestSupport.h"
@@ -94,8 +95,31 @@ TEST(AcrossLiteFileShapesTest, DiagramlessGridsMarkedWithPeriodsKeepTheirBlackSq
     EXPECT_EQ(puzzle->acrossClues()[0]->gridWord()->length(), 2);
     EXPECT_EQ(puzzle->downClues()[1]->gridWord()->startingSquare(), (GridPosition {2, 1}));
     EXPECT_EQ(puzzle->completionProgress(), 0.0);
-    // Written back, the black squares are "." again, as the file had them.
-    EXPECT_EQ(writtenLayout(*puzzle).solution, "CA.O.AWEN"_ba);
+    // Written back, each black square is marked as the file had it.
+    EXPECT_EQ(writtenLayout(*puzzle).solution, "CA.O:AWEN"_ba);
+    EXPECT_EQ(writtenLayout(*puzzle).fill, "----.----"_ba);
+}
+
+// A scrambled diagramless grid marking its black squares ":" in both grids, as some publishers write them:
+// read and written back with no edit, the file is unchanged; a grid of the program's own has ".".
+TEST(AcrossLiteFileShapesTest, ScrambledDiagramlessGridsKeepTheirBlackSquareMarks)
+{
+    const QByteArray original = testData("diagramless-scrambled-colons.puz");
+    const auto puzzle = CrosswordPuzzle::fromAcrossLiteData(original);
+    ASSERT_TRUE(puzzle);
+    EXPECT_TRUE(puzzle->isDiagramless());
+    EXPECT_EQ(puzzle->solutionState(), CrosswordPuzzle::SolutionState::scrambled);
+    EXPECT_FALSE(puzzle->isWhiteSquare({3, 0}));
+    EXPECT_EQ(AcrossLiteEncoder::acrossLiteDataRepresentation(*puzzle), original);
+
+    // By way of a native document (a library copy) the marks stay, as the file read travels with it.
+    const auto native = CrosswordPuzzleDocument::fromVantrelJSONData(CrosswordPuzzleDocument::vantrelDataRepresentation(*puzzle));
+    EXPECT_EQ(writtenLayout(*native).solution, AcrossLiteLayout::parse(original)->solution);
+    // A puzzle of the program's own marks its black squares ".".
+    auto own = CrosswordPuzzle::make(GridSize {2, 1});
+    own->setPuzzleSpecifiedAnswers({u"A"_s}, GridPosition {0, 0});
+    own->setCellAttributes(PuzzleCellAttributes::black, GridPosition {1, 0});
+    EXPECT_EQ(writtenLayout(*own).solution, "A."_ba);
 }
 
 TEST(AcrossLiteFileShapesTest, AUserRebusSectionThatIsNoStringPerSquareIsIgnored)
@@ -271,3 +295,39 @@ TEST_P(AcrossLiteFixtureBytesTest, WritingBackKeepsTheBytesTheModelKeeps)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, AcrossLiteFixtureBytesTest, testing::ValuesIn(fixtureFilesOrPlaceholder("puz")), fixtureCaseName);
+
+// Text of files that are not UTF-8 was mostly written on systems whose "Latin-1" was Windows-1252: its
+// characters in 0x80–0x9F are read as such (the bytes it leaves undefined stay what ISO Latin-1 makes of
+// them), and the file written back holds the same bytes.
+TEST(AcrossLiteFileShapesTest, Windows1252CharactersInLatin1StringsAreReadAndWrittenBack)
+{
+    struct Case
+    {
+        QByteArray bytes;
+        QString text;
+    };
+    const QList<Case> cases = {
+        {"It\x92s", u"It\u2019s"_s},
+        {"\x93Quoted\x94", u"\u201CQuoted\u201D"_s},
+        {"Wait\x85", u"Wait\u2026"_s},
+        {"\x80 5 \x96 10", u"\u20AC 5 \u2013 10"_s},
+        {"Caf\xE9", u"Caf\u00E9"_s},
+        {"Odd \x81\x8D", u"Odd \u0081\u008D"_s},
+    };
+    for (const Case &c : cases) {
+        AcrossLiteTestFile file;
+        file.width = 3;
+        file.height = 1;
+        file.solution = "CAT";
+        file.fill = "---";
+        file.strings = {c.bytes, "Author", "(c)", "Feline", c.bytes};
+        const auto puzzle = CrosswordPuzzle::fromAcrossLiteData(file.bytes());
+        ASSERT_TRUE(puzzle) << c.bytes.toStdString();
+        EXPECT_EQ(puzzle->title(), c.text);
+        EXPECT_EQ(puzzle->puzzleNotes(), c.text);
+        const QByteArray written = AcrossLiteEncoder::acrossLiteDataRepresentation(*puzzle);
+        EXPECT_EQ(written.mid(24, 3), "1.4"_ba) << "no need of UTF-8 strings";
+        EXPECT_TRUE(written.contains(QByteArray("---"_ba + c.bytes + '\0' + "Author"_ba))) << c.bytes.toStdString();
+        EXPECT_TRUE(written.endsWith(QByteArray("Feline\0"_ba + c.bytes + '\0'))) << c.bytes.toStdString();
+    }
+}

@@ -50,6 +50,7 @@ TEST_P(ArchiveFiling, NativeBytesAreFiledUnchangedIndexedAndAnnounced)
     ASSERT_EQ(infos.size(), 1);
     EXPECT_EQ(infos[0].localFileName, u"Daily (1-5-26).vantrel"_s);
     EXPECT_EQ(infos[0].title, u"Monday"_s);
+    archive->flushPendingFileWrites();
     const SourceFolderMetadata stored = SourceFolderMetadata::decode(readBytes(folderPath(u"Daily/Metadata.json"_s)));
     EXPECT_EQ(stored.puzzleIndex.fileNames(), QStringList {u"Daily (1-5-26).vantrel"_s});
     const KTCalendarDate day(noonOf(2026, 1, 5).secondsSinceReferenceDate);
@@ -488,7 +489,58 @@ TEST_F(LibraryTest, AnEntryCachedDuringTheUpdateSurvivesTheMerge)
     EXPECT_TRUE(cached.contains(u"X.vantrel"_s));
     EXPECT_TRUE(cached.contains(url->fileName()));
     EXPECT_EQ(cached.size(), 3);
+    archive->flushPendingFileWrites();
     EXPECT_EQ(SourceFolderMetadata::decode(readBytes(folderPath(u"Daily/Metadata.json"_s))).puzzleIndex, cached);
+}
+
+// Filing puts each entry into its place instead of sorting and writing the whole index each time; the
+// folder's file, written a moment later, holds every entry in index order.
+TEST_F(LibraryTest, FilingManyPuzzlesKeepsTheIndexInOrder)
+{
+    const auto source = daily();
+    const auto archive = openLibrary({source}, true);
+    QList<int> days;
+    for (int day = 1; day <= 28; ++day)
+        days.append((day * 11) % 29);
+    for (const int day : std::as_const(days)) {
+        const QString answers = QString(QChar(u'A' + day % 26)) + u"BCD"_s;
+        ASSERT_TRUE(archive->savePuzzle(
+            PuzzleData(source, nativeBytes(*smallPuzzle(QString::number(day), 2026, 1, day, answers)), CrosswordFormat::vantrel, noonOf(2026, 1, day))));
+    }
+    PuzzleIndex cached = *archive->cachedIndex(source->uniqueIdentifier());
+    PuzzleIndex sorted = cached;
+    PuzzleArchive::sortPuzzleIndex(sorted);
+    EXPECT_EQ(cached.size(), 28);
+    EXPECT_EQ(cached, sorted);
+    archive->flushPendingFileWrites();
+    EXPECT_EQ(SourceFolderMetadata::decode(readBytes(folderPath(u"Daily/Metadata.json"_s))).puzzleIndex, cached);
+}
+
+// A process ended between filing a file and writing the folder's index leaves a file the index does not
+// name: the next launch indexes it.
+TEST_F(LibraryTest, AFileTheStoredIndexLacksIsIndexedWhenTheIndexLoads)
+{
+    const auto source = daily();
+    openLibrary({source}, true);
+    ASSERT_TRUE(m_archive->savePuzzle(PuzzleData(source, nativeBytes(*smallPuzzle(u"A"_s, 2026, 1, 5)), CrosswordFormat::vantrel, noonOf(2026, 1, 5))));
+    m_archive->flushPendingFileWrites();
+    const QByteArray stored = readBytes(folderPath(u"Daily/Metadata.json"_s));
+    ASSERT_TRUE(
+        m_archive->savePuzzle(PuzzleData(source, nativeBytes(*smallPuzzle(u"B"_s, 2026, 1, 6, u"WXYZ"_s)), CrosswordFormat::vantrel, noonOf(2026, 1, 6))));
+    settle();
+    m_archive.reset();
+    settle();
+    // The index as the ended process left it.
+    QFile file(folderPath(u"Daily/Metadata.json"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(stored);
+    file.close();
+
+    openLibrary({source}, true);
+    const auto index = m_archive->cachedPuzzleIndex(*source);
+    ASSERT_TRUE(index);
+    EXPECT_EQ(index->fileNames(), (QStringList {u"Daily (1-6-26).vantrel"_s, u"Daily (1-5-26).vantrel"_s}));
+    EXPECT_EQ(SourceFolderMetadata::decode(readBytes(folderPath(u"Daily/Metadata.json"_s))).puzzleIndex, *index);
 }
 
 TEST(PuzzleIndexMerge, UpdatedEntriesWinAndRemovalsStay)

@@ -1,5 +1,6 @@
 // Importing an earlier file-only library, and the one-time repairs that follow activation.
 
+#include "PuzzleDatabaseTestSupport.h"
 #include "PuzzleLibraryTestSupport.h"
 #include "TestPrinters.h"
 
@@ -64,7 +65,6 @@ TEST_F(LegacyLibrary, AGeneratedLibraryIsImportedWithProgressEveryTenFiles)
     EXPECT_EQ(result.missingPuzzleCount, 1);
     ASSERT_EQ(result.errors.size(), 1);
     EXPECT_TRUE(result.errors[0].startsWith(u"Error migrating Broken.vantrel: "_s));
-    EXPECT_TRUE(result.complete);
     EXPECT_TRUE(LegacyPuzzleMigration::isMigrationComplete());
     EXPECT_TRUE(database->hasRecordedLibraryImport());
     EXPECT_EQ(database->allPuzzles(u"weekly-id"_s).size(), 12);
@@ -123,33 +123,43 @@ protected:
     }
 };
 
-TEST_P(LegacyLibraryUnreadable, LeavesTheImportUnfinished)
+// A folder that cannot be listed contributes nothing, but the import is done: at the next launch the
+// database, with the history only it holds, is kept and the import does not run again.
+TEST_P(LegacyLibraryUnreadable, TwoLaunchesKeepTheHistory)
 {
     put(u"Daily/A.vantrel"_s, puzzleWithSteps(u"ABCD"_s, 1));
     put(u"Weekly/B.vantrel"_s, puzzleWithSteps(u"EFGH"_s, 1));
-    m_archive = PuzzleArchive::make(libraryURL(), {});
-    settle();
     const QString unreadable = QDir::cleanPath(libraryURL().toLocalFile() + u'/' + QString::fromUtf8(GetParam().folder));
     // A folder that cannot be listed (the superuser reads every folder, so the listing is made to fail).
     LibraryFiles::setListFailureForTesting([unreadable](const QString &path) { return QDir::cleanPath(path) == unreadable; });
-    LogLines log;
+    const QString hash = smallPuzzle(u"ABCD"_s, 2026, 1, 5, u"ABCD"_s)->contentHash();
 
-    m_archive->activateDatabase();
-
-    EXPECT_FALSE(platform::UserDefaults::standard().boolForKey(PuzzleArchive::legacyMigrationCompleteDefaultKey));
-    EXPECT_FALSE(m_archive->puzzleDatabase()->hasRecordedLibraryImport());
-    EXPECT_EQ(m_archive->puzzleDatabase()->allPuzzles().size(), GetParam().imported);
-    EXPECT_TRUE(log.contains(u"Legacy migration could not list the whole library"_s));
-
-    // Readable again: the next launch imports everything and finishes.
-    LibraryFiles::setListFailureForTesting({});
-    settle();
-    m_archive.reset();
-    settle();
-    m_archive = PuzzleArchive::make(libraryURL(), {});
-    m_archive->activateDatabase();
-    EXPECT_TRUE(platform::UserDefaults::standard().boolForKey(PuzzleArchive::legacyMigrationCompleteDefaultKey));
-    EXPECT_EQ(m_archive->puzzleDatabase()->allPuzzles().size(), 2);
+    for (int launch = 0; launch < 2; ++launch) {
+        EXPECT_EQ(PuzzleArchive::needsMigration(), launch == 0) << "the library update shows at the first launch only";
+        m_archive = PuzzleArchive::make(libraryURL(), {});
+        settle();
+        m_archive->activateDatabase();
+        const auto database = m_archive->puzzleDatabase();
+        ASSERT_TRUE(database);
+        EXPECT_TRUE(platform::UserDefaults::standard().boolForKey(PuzzleArchive::legacyMigrationCompleteDefaultKey));
+        EXPECT_TRUE(database->hasRecordedLibraryImport());
+        EXPECT_EQ(database->allPuzzles().size(), GetParam().imported + launch);
+        if (launch == 0) {
+            // Solving that only the database keeps: a new session of a puzzle the library did not list, and a selection.
+            database->insertPuzzle(PuzzleDatabaseTesting::puzzle('o'));
+            ASSERT_TRUE(database->recordSolvingStep(u"later"_s, PuzzleDatabaseTesting::hash('o'), platform::Date::now(), 0, u"c0,0:A"_s, 0.25, false));
+            database->saveSelection(GridPosition {1, 0}, PuzzleFocusDirection::down, PuzzleDatabaseTesting::hash('o'));
+        } else {
+            EXPECT_EQ(database->getSteps(u"later"_s).size(), 1);
+            EXPECT_TRUE(database->selection(PuzzleDatabaseTesting::hash('o')));
+            if (GetParam().imported > 0) {
+                EXPECT_EQ(database->getSessions(hash).size(), 1);
+            }
+        }
+        settle();
+        m_archive.reset();
+        settle();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Library, LegacyLibraryUnreadable,
@@ -270,7 +280,7 @@ TEST_F(LibraryRepairs, ReplayedFileRepairWritesDatabaseStepsIntoTheFile)
     put(u"Daily/A.vantrel"_s, puzzleWithSteps(u"ABCD"_s, 0));
     maintained(u"Daily"_s);
     const auto database = freshDatabase();
-    const QString hash = smallPuzzle(u""_s, 2026, 1, 5, u"ABCD"_s)->contentHash();
+    const QString hash = smallPuzzle(u"ABCD"_s, 2026, 1, 5, u"ABCD"_s)->contentHash();
     PuzzleRecord record;
     record.contentHash = hash;
     record.sourceID = u"daily-id"_s;

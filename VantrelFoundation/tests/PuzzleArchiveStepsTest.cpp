@@ -433,6 +433,50 @@ TEST_F(SolvingSteps, UpdatingAPuzzleFileWritesItInItsOwnFormat)
     EXPECT_EQ(readBytes(m_url.toLocalFile()), before);
 }
 
+// A library file of a format the archive has no writer for (NYT JSON here) is never written over with
+// another format: it stays as it was, and the puzzle with its steps goes on as a native document beside it,
+// which the puzzle's row names from then on.
+TEST_F(SolvingSteps, AFileOfAFormatWithoutAWriterGoesOnAsANativeDocumentBesideIt)
+{
+    const QByteArray json = R"({
+        "puzzle_meta": {"formatType": "Normal", "publishType": "Daily", "title": "Grid", "printDate": "2026-1-5", "printDotw": 1,
+            "editor": "E", "copyright": "2026", "height": 2, "width": 2, "notes": [], "links": [], "layoutExtra": [], "author": "Someone"},
+        "puzzle_data": {"layout": [1, 1, 1, 1], "answers": ["A", "B", "C", "D"],
+            "clues": {"A": [{"clueNum": 1, "clueStart": 0, "clueEnd": 1, "value": "Top"}, {"clueNum": 3, "clueStart": 2, "clueEnd": 3, "value": "Bottom"}],
+                      "D": [{"clueNum": 1, "clueStart": 0, "clueEnd": 2, "value": "Left"}, {"clueNum": 2, "clueStart": 1, "clueEnd": 3, "value": "Right"}]}}
+    })";
+    m_imported = source(u"Imported Puzzles"_s, PuzzleSource::unsortedPuzzleSourceUniqueID);
+    QDir().mkpath(folderPath(u"Imported Puzzles"_s));
+    const QUrl url = QUrl::fromLocalFile(folderPath(u"Imported Puzzles/Grid.nytjson"_s));
+    QFile file(url.toLocalFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(json);
+    file.close();
+    openLibrary({m_imported}, true);
+
+    // Opened and solved as a document would: the steps reach the database.
+    const auto puzzle = CrosswordPuzzle::fromLocalURL(url);
+    m_archive->reconcileSteps(*puzzle, url);
+    puzzle->applySolvingStep(SolvingStep(SolvingStep::Action::change({0, 0}, u"A"_s)));
+    puzzle->applySolvingStep(SolvingStep(SolvingStep::Action::change({1, 0}, u"B"_s)));
+    platform::MainQueue::drain();
+    m_archive->flushPendingFileWrites();
+    const QString hash = puzzle->contentHash();
+    ASSERT_EQ(m_archive->puzzleDatabase()->getSteps(*puzzle->solvingHistory().localSessionID()).size(), 2);
+
+    // The database's steps written into the library's copy, as the replayed-file repair does.
+    const auto sessions = m_archive->puzzleDatabase()->getSessions(hash);
+    m_archive->updatePuzzleFile(url, [&](CrosswordPuzzle &copy) { return m_archive->replayDatabaseSteps(copy, sessions, *m_archive->puzzleDatabase()) > 0; });
+
+    EXPECT_EQ(readBytes(url.toLocalFile()), json);
+    EXPECT_TRUE(CrosswordPuzzle::fromLocalURL(url));
+    const QUrl native = QUrl::fromLocalFile(folderPath(u"Imported Puzzles/Grid.vantrel"_s));
+    const auto reread = CrosswordPuzzle::fromLocalURL(native);
+    EXPECT_EQ(reread->userEnteredAnswer({1, 0}), u"B"_s);
+    EXPECT_EQ(reread->contentHash(), hash);
+    EXPECT_EQ(m_archive->puzzleDatabase()->getPuzzle(hash)->localFileName, u"Grid.vantrel"_s);
+}
+
 TEST_F(SolvingSteps, AKilledProcessLosesAtMostTheLastStep)
 {
     const auto puzzle = filedPuzzle(true);

@@ -242,23 +242,23 @@ TEST_F(PuzzleArchiveActivation, FirstActivationImportsAndSetsTheFlag)
     EXPECT_EQ(archive->calls(), (QStringList {u"maintenance"_s, u"indexing"_s, u"import"_s, u"folderNameRepair"_s, u"backgroundRepairs"_s}));
 }
 
-TEST_F(PuzzleArchiveActivation, StaleDatabaseOfAnInterruptedImportIsRebuilt)
+// A database without the record of a finished import (an interrupted import, or one used while the flag
+// was missing) may hold history no file has: the import goes on in it, and nothing in it is deleted.
+TEST_F(PuzzleArchiveActivation, AnUnfinishedImportGoesOnInTheSameDatabase)
 {
     storeEarlierDatabase(false);
-    QFile wal(databasePath() + u"-wal"_s);
-    ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
-    wal.write(QByteArray(100, 'x'));
-    wal.close();
     const auto archive = makeArchive();
     archive->m_importedPuzzle = PuzzleDatabaseTesting::puzzle('i');
     archive->activateDatabase();
     const auto database = archive->puzzleDatabase();
     ASSERT_TRUE(database);
-    const QList<PuzzleRecord> rows = database->allPuzzles();
-    ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows[0].contentHash, PuzzleDatabaseTesting::hash('i'));
-    EXPECT_FALSE(database->selection(PuzzleDatabaseTesting::hash('a')));
+    EXPECT_TRUE(database->getPuzzle(PuzzleDatabaseTesting::hash('i')));
+    EXPECT_TRUE(database->getPuzzle(PuzzleDatabaseTesting::hash('a')));
+    EXPECT_EQ(database->getSteps(u"s1"_s).size(), 1);
+    EXPECT_TRUE(database->selection(PuzzleDatabaseTesting::hash('a')));
+    EXPECT_TRUE(database->hasRecordedLibraryImport());
     EXPECT_TRUE(flagIsSet());
+    EXPECT_FALSE(archive->takeDatabaseProblem());
 }
 
 // Lost user defaults no longer cost a finished import: the database says so itself.
@@ -289,6 +289,10 @@ TEST_F(PuzzleArchiveActivation, DatabaseThatCannotBeOpened)
     EXPECT_EQ(archive->puzzleDatabase(), nullptr);
     EXPECT_FALSE(flagIsSet());
     EXPECT_EQ(archive->calls(), (QStringList {u"maintenance"_s, u"indexing"_s}));
+    const std::optional<platform::Error> problem = archive->takeDatabaseProblem();
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(problem->code(), PuzzleArchive::DatabaseUnusable);
+    EXPECT_FALSE(archive->takeDatabaseProblem()) << "told once";
 }
 
 } // namespace

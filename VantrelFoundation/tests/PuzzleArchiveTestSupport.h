@@ -68,14 +68,13 @@ protected:
         std::lock_guard lock(m_mutex);
         ++m_timerFirings;
     }
-    bool importLegacyLibrary(const std::shared_ptr<PuzzleDatabase> &database, const MigrationProgress &progress) override
+    void importLegacyLibrary(const std::shared_ptr<PuzzleDatabase> &database, const MigrationProgress &progress) override
     {
         record(u"import"_s);
         if (progress)
             progress(0, 0);
         if (m_importedPuzzle)
             database->insertPuzzle(*m_importedPuzzle);
-        return true;
     }
     void repairFolderNameSourceIDs(const std::shared_ptr<PuzzleDatabase> &) override { record(u"folderNameRepair"_s); }
     void startBackgroundRepairs() override { record(u"backgroundRepairs"_s); }

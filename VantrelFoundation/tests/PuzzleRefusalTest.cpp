@@ -6,12 +6,17 @@
 #include <VantrelFoundation/Formats/UclickXML/UclickXMLReader.h>
 #include <VantrelFoundation/Model/CrosswordPuzzle.h>
 #include <VantrelFoundation/Model/CrosswordPuzzleError.h>
+#include <VantrelFoundation/Model/PuzzleDataLimits.h>
 
 #include <Platform/Core/Errors/Error.h>
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -169,3 +174,50 @@ TEST(PuzzleRefusalTest, FilesNamedOnlyJSONOrXMLSayWhy)
         }
     }
 }
+
+// What is behind a puzzle's name is judged before anything is read: a FIFO would wait for a writer for ever,
+// a device never ends, and a file past the readers' limit would be read whole before being refused.
+struct LocalFileCase
+{
+    const char *name;
+    std::function<bool(const QString &path)> make;
+    QString reason;
+};
+
+class PuzzleLocalFileRefusalTest : public testing::TestWithParam<LocalFileCase>
+{
+};
+
+TEST_P(PuzzleLocalFileRefusalTest, RefusedBeforeReading)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(u"Daily (1-5-26).puz"_s);
+    ASSERT_TRUE(GetParam().make(path));
+    try {
+        (void)CrosswordPuzzle::fromLocalURL(QUrl::fromLocalFile(path));
+        ADD_FAILURE() << "read";
+    } catch (const CrosswordPuzzleError &error) {
+        EXPECT_EQ(error.reason(), GetParam().reason);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PuzzleLocalFileRefusalTest,
+    testing::Values(
+        LocalFileCase {"FIFO", [](const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }, u"it is not a regular file"_s},
+        LocalFileCase {"DeviceBehindASymbolicLink", [](const QString &path) { return QFile::link(u"/dev/zero"_s, path); }, u"it is not a regular file"_s},
+        LocalFileCase {"SparseFilePastTheLimit",
+            [](const QString &path) {
+                // Far more than memory holds, taking no room on the disk: reading it first cannot end well.
+                QFile file(path);
+                return file.open(QIODevice::WriteOnly) && file.resize(qint64(1) << 40);
+            },
+            u"the file is larger than 16 MB"_s},
+        LocalFileCase {"JustPastTheLimit",
+            [](const QString &path) {
+                QFile file(path);
+                return file.open(QIODevice::WriteOnly) && file.resize(PuzzleDataLimits::MaximumDataSize + 1);
+            },
+            u"the file is larger than 16 MB"_s},
+        LocalFileCase {"Missing", [](const QString &) { return true; }, u"the file cannot be read"_s}),
+    [](const auto &info) { return std::string(info.param.name); });

@@ -1,5 +1,6 @@
 #include "AcrossLiteEncoder.h"
 
+#include "AcrossLiteRegions_p.h"
 #include <VantrelFoundation/Formats/AcrossLite/AcrossLiteChecksum.h>
 #include <VantrelFoundation/Formats/AcrossLite/AcrossLiteDecoder.h>
 #include <VantrelFoundation/Formats/AcrossLite/AcrossLiteHeaderField.h>
@@ -55,11 +56,6 @@ QString withoutNuls(const QString &text)
 bool isLatin1(QChar character)
 {
     return character.unicode() <= 0xFF;
-}
-
-bool isLatin1(const QString &text)
-{
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return isLatin1(c); });
 }
 
 /** Characters as the format counts them (user-perceived), quickly for the usual one letter or plain words. */
@@ -119,6 +115,33 @@ struct Plan
     qsizetype clueCount = 0;
 };
 
+/**
+ * The grids of the Across Lite file the puzzle was read from, when it has the puzzle's size: its black squares
+ * are written back with the marks it had ("." or ":", some writers of diagramless and scrambled grids using
+ * the latter, and in the fill grid also "-"). Empty views otherwise.
+ */
+struct BlockMarks
+{
+    QByteArrayView solution;
+    QByteArrayView fill;
+};
+
+BlockMarks blockMarksOfImportedFile(const CrosswordPuzzle &puzzle, qint64 width, qint64 height)
+{
+    const std::optional<QByteArray> &data = puzzle.importedPuzzleData();
+    if (!data || !puzzle.importedPuzzleUTI() || !CrosswordFormat(CrosswordFormat::acrossLite).utis().contains(*puzzle.importedPuzzleUTI()))
+        return {};
+    const std::optional<qsizetype> header = AcrossLiteLayout::headerOffset(*data);
+    const qsizetype squares = width * height;
+    if (!header || data->size() < *header + AcrossLiteHeader::Size + 2 * squares)
+        return {};
+    const QByteArrayView file = QByteArrayView(*data).sliced(*header);
+    if (uchar(file[AcrossLiteHeader::offset(AcrossLiteHeaderField::width)]) != width
+        || uchar(file[AcrossLiteHeader::offset(AcrossLiteHeaderField::height)]) != height)
+        return {};
+    return {file.sliced(AcrossLiteHeader::Size, squares), file.sliced(AcrossLiteHeader::Size + squares, squares)};
+}
+
 Plan makePlan(const CrosswordPuzzle &puzzle)
 {
     Plan plan;
@@ -147,6 +170,11 @@ Plan makePlan(const CrosswordPuzzle &puzzle)
     noteStarts(puzzle.downClues(), downStarts);
     plan.clueTexts.reserve(puzzle.acrossClues().size() + puzzle.downClues().size());
 
+    const BlockMarks blockMarks = blockMarksOfImportedFile(puzzle, plan.width, plan.height);
+    const auto blockMark = [&](QByteArrayView marks, qsizetype index) {
+        const char mark = marks.isEmpty() ? '.' : marks[index];
+        return mark == '.' || mark == ':' || mark == '-' ? mark : '.';
+    };
     for (qint64 row = 0; row < plan.height; ++row) {
         for (qint64 column = 0; column < plan.width; ++column) {
             const qsizetype index = row * plan.width + column;
@@ -154,9 +182,9 @@ Plan makePlan(const CrosswordPuzzle &puzzle)
             const auto &square = AcrossLiteSquares::at(puzzle, column, row);
             const PuzzleCellAttributes attributes = square.attributes;
             if (!attributes.contains(PuzzleCellAttributes::white)) {
-                // "." as nearly every writer has it, diagramless puzzles included.
-                plan.solution.append('.');
-                plan.fill.append('.');
+                // "." as nearly every writer has it, diagramless puzzles included, unless the file read used ":".
+                plan.solution.append(blockMark(blockMarks.solution, index));
+                plan.fill.append(blockMark(blockMarks.fill, index));
             } else {
                 static const QString none;
                 const QStringList &answers = square.answers;
@@ -211,46 +239,64 @@ Plan makePlan(const CrosswordPuzzle &puzzle)
     return plan;
 }
 
-/** Whether the puzzle came from an Across Lite file whose strings were UTF-8 (version 2.0 and above). */
-bool wasReadFromUTF8File(const CrosswordPuzzle &puzzle)
+/** Whether the puzzle came from an Across Lite file, and whether its strings were UTF-8 (version 2.0 and above). */
+std::optional<bool> acrossLiteFileUsedUTF8(const CrosswordPuzzle &puzzle)
 {
     const std::optional<QByteArray> &data = puzzle.importedPuzzleData();
     if (!data || !puzzle.importedPuzzleUTI() || !CrosswordFormat(CrosswordFormat::acrossLite).utis().contains(*puzzle.importedPuzzleUTI()))
-        return false;
+        return std::nullopt;
     const std::optional<qsizetype> header = AcrossLiteLayout::headerOffset(*data);
-    return header && AcrossLiteHeader::usesUTF8Strings(QByteArrayView(*data).sliced(*header));
+    if (!header)
+        return std::nullopt;
+    return AcrossLiteHeader::usesUTF8Strings(QByteArrayView(*data).sliced(*header));
 }
 
 /**
- * Whether the file needs UTF-8 strings (version 2.0): some text does not fit ISO Latin-1, or the file the
- * puzzle came from had them, so that writing it back gives the strings and checksums it had.
+ * How the strings are written: UTF-8 (version 2.0) when some text does not fit ISO Latin-1 or the file the
+ * puzzle came from had UTF-8 strings; else ISO Latin-1, with Windows-1252's characters in 0x80–0x9F for a
+ * puzzle read from such a file (which is how it read them), so that writing it back gives the strings and
+ * checksums it had.
  */
-bool needsUTF8(const CrosswordPuzzle &puzzle, const Plan &plan)
+enum class StringEncoding { utf8, latin1, windows1252 };
+
+StringEncoding stringEncodingOf(const CrosswordPuzzle &puzzle, const Plan &plan)
 {
-    if (wasReadFromUTF8File(puzzle))
-        return true;
+    const std::optional<bool> fileUsedUTF8 = acrossLiteFileUsedUTF8(puzzle);
+    if (fileUsedUTF8 && *fileUsedUTF8)
+        return StringEncoding::utf8;
+    const bool windows1252 = fileUsedUTF8.has_value();
     // Rebus answers and multi-letter entries share the strings' encoding, so they decide it too.
-    const auto fits = [](const QString &text) { return isLatin1(text); };
-    bool latin1 = fits(puzzle.title()) && fits(puzzle.author()) && fits(puzzle.copyright()) && fits(puzzle.puzzleNotes());
+    const auto fits = [windows1252](const QString &text) {
+        return std::all_of(text.cbegin(), text.cend(), [windows1252](QChar c) { return windows1252 ? acrosslite::hasLegacyByte(c) : isLatin1(c); });
+    };
+    bool fitting = fits(puzzle.title()) && fits(puzzle.author()) && fits(puzzle.copyright()) && fits(puzzle.puzzleNotes());
     for (const CrosswordPuzzle::ClueList *clues : {&puzzle.acrossClues(), &puzzle.downClues()}) {
         for (const auto &clue : *clues)
-            latin1 = latin1 && (!clue || fits(clue->text()));
+            fitting = fitting && (!clue || fits(clue->text()));
     }
     for (const auto &[index, text] : plan.solutionRebus)
-        latin1 = latin1 && fits(text);
+        fitting = fitting && fits(text);
     for (const auto &[index, text] : plan.userRebus)
-        latin1 = latin1 && fits(text);
-    return !latin1;
+        fitting = fitting && fits(text);
+    if (!fitting)
+        return StringEncoding::utf8;
+    return windows1252 ? StringEncoding::windows1252 : StringEncoding::latin1;
 }
 
 /** The text in the file's encoding; no bytes when it does not fit (a lone surrogate in UTF-8, say). */
-QByteArray encoded(const QString &text, bool utf8)
+QByteArray encoded(const QString &text, StringEncoding encoding)
 {
     const QString clean = withoutNuls(text);
     // Qt's own conversions are exact for text that fits, and need no converter.
-    if (!utf8)
-        return isLatin1(clean) ? clean.toLatin1() : QByteArray();
-    return QStringView(clean).isValidUtf16() ? clean.toUtf8() : QByteArray();
+    switch (encoding) {
+    case StringEncoding::utf8:
+        return QStringView(clean).isValidUtf16() ? clean.toUtf8() : QByteArray();
+    case StringEncoding::windows1252:
+        return acrosslite::encodeLegacyText(clean).value_or(QByteArray());
+    case StringEncoding::latin1:
+        break;
+    }
+    return std::all_of(clean.cbegin(), clean.cend(), [](QChar c) { return isLatin1(c); }) ? clean.toLatin1() : QByteArray();
 }
 
 void appendSection(QByteArray &data, SectionType type, const QByteArray &content)
@@ -276,7 +322,7 @@ QByteArray AcrossLiteEncoder::acrossLiteDataRepresentation(const CrosswordPuzzle
 TextEncoding AcrossLiteEncoder::stringEncoding() const
 {
     if (!m_usesUTF8)
-        m_usesUTF8 = needsUTF8(*m_puzzle, makePlan(*m_puzzle));
+        m_usesUTF8 = stringEncodingOf(*m_puzzle, makePlan(*m_puzzle)) == StringEncoding::utf8;
     return *m_usesUTF8 ? TextEncoding::UTF8 : TextEncoding::ISOLatin1;
 }
 
@@ -284,13 +330,12 @@ QByteArray AcrossLiteEncoder::acrossLiteData() const
 {
     const CrosswordPuzzle &puzzle = *m_puzzle;
     const Plan plan = makePlan(puzzle);
-    if (!m_usesUTF8)
-        m_usesUTF8 = needsUTF8(puzzle, plan);
-    const bool utf8 = *m_usesUTF8;
+    const StringEncoding encoding = stringEncodingOf(puzzle, plan);
+    m_usesUTF8 = encoding == StringEncoding::utf8;
 
     QByteArray data(AcrossLiteHeader::Size, '\0');
     data.replace(AcrossLiteHeader::offset(AcrossLiteHeaderField::magic), 11, AcrossLiteHeader::Magic);
-    data.replace(AcrossLiteHeader::offset(AcrossLiteHeaderField::version), 3, utf8 ? "2.0" : "1.4");
+    data.replace(AcrossLiteHeader::offset(AcrossLiteHeaderField::version), 3, *m_usesUTF8 ? "2.0" : "1.4");
     AcrossLiteHeader::write(quint16(plan.width), AcrossLiteHeaderField::width, data);
     AcrossLiteHeader::write(quint16(plan.height), AcrossLiteHeaderField::height, data);
     AcrossLiteHeader::write(quint16(plan.clueCount), AcrossLiteHeaderField::clueCount, data);
@@ -311,13 +356,13 @@ QByteArray AcrossLiteEncoder::acrossLiteData() const
     }
 
     AcrossLiteChecksum::Strings strings;
-    strings.title = encoded(puzzle.title(), utf8);
-    strings.author = encoded(puzzle.author(), utf8);
-    strings.copyright = encoded(puzzle.copyright(), utf8);
+    strings.title = encoded(puzzle.title(), encoding);
+    strings.author = encoded(puzzle.author(), encoding);
+    strings.copyright = encoded(puzzle.copyright(), encoding);
     strings.clues.reserve(plan.clueTexts.size());
     for (const QString &text : plan.clueTexts)
-        strings.clues.append(encoded(text, utf8));
-    strings.notes = encoded(puzzle.puzzleNotes(), utf8);
+        strings.clues.append(encoded(text, encoding));
+    strings.notes = encoded(puzzle.puzzleNotes(), encoding);
 
     qsizetype textSize = strings.title.size() + strings.author.size() + strings.copyright.size() + strings.notes.size() + 4;
     for (const QByteArray &clue : std::as_const(strings.clues))
@@ -344,7 +389,7 @@ QByteArray AcrossLiteEncoder::acrossLiteData() const
                 if (keys.size() >= s_maximumRebusKey)
                     continue;
                 const int next = int(keys.size()) + 1;
-                table.append(encoded(QString::asprintf("%2d:", next) + answer + u';', utf8));
+                table.append(encoded(QString::asprintf("%2d:", next) + answer + u';', encoding));
                 key = keys.insert(answer, next);
             }
             index[square] = char(*key + 1);
@@ -358,7 +403,7 @@ QByteArray AcrossLiteEncoder::acrossLiteData() const
             entries[square] = entry;
         QByteArray content;
         for (const QString &entry : std::as_const(entries))
-            content.append(encoded(entry, utf8)).append('\0');
+            content.append(encoded(entry, encoding)).append('\0');
         appendSection(data, SectionType::userMulti, content);
     }
     if (plan.flags)

@@ -4,6 +4,7 @@
 
 #include <VantrelFoundation/Formats/AcrossLite/AcrossLiteHeaderField.h>
 
+#include <array>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -135,11 +136,96 @@ std::optional<AcrossLiteOptionalSection::SectionType> sectionTypeForTag(QByteArr
     return std::nullopt;
 }
 
+namespace
+{
+
+// Windows-1252's characters for the bytes 0x80–0x9F; 0 where it defines none, and the byte keeps the C1
+// control character ISO Latin-1 gives it.
+constexpr std::array<char16_t, 32> s_windows1252High = {
+    0x20AC,
+    0,
+    0x201A,
+    0x0192,
+    0x201E,
+    0x2026,
+    0x2020,
+    0x2021,
+    0x02C6,
+    0x2030,
+    0x0160,
+    0x2039,
+    0x0152,
+    0,
+    0x017D,
+    0,
+    0,
+    0x2018,
+    0x2019,
+    0x201C,
+    0x201D,
+    0x2022,
+    0x2013,
+    0x2014,
+    0x02DC,
+    0x2122,
+    0x0161,
+    0x203A,
+    0x0153,
+    0,
+    0x017E,
+    0x0178,
+};
+
+/** The byte of a character in the legacy encoding, or 0 when it has none (NUL has none either: it ends a string). */
+char legacyByte(char16_t unicode)
+{
+    if (unicode >= 0xA0 && unicode <= 0xFF)
+        return char(unicode);
+    if (unicode >= 0x80 && unicode < 0xA0)
+        return s_windows1252High[unicode - 0x80] == 0 ? char(unicode) : 0;
+    if (unicode < 0x80)
+        return char(unicode);
+    for (size_t i = 0; i < s_windows1252High.size(); ++i) {
+        if (s_windows1252High[i] == unicode)
+            return char(0x80 + i);
+    }
+    return 0;
+}
+
+} // namespace
+
+bool hasLegacyByte(QChar character)
+{
+    return character.unicode() == 0 || legacyByte(character.unicode()) != 0;
+}
+
+std::optional<QByteArray> encodeLegacyText(QStringView text)
+{
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unicode = text[i].unicode();
+        const char byte = legacyByte(unicode);
+        if (byte == 0 && unicode != 0)
+            return std::nullopt;
+        bytes[i] = byte;
+    }
+    return bytes;
+}
+
 std::optional<QString> decodeText(QByteArrayView bytes, bool utf8)
 {
     // Plain ASCII reads the same in both encodings.
-    if (!utf8 || isAscii(bytes))
+    if (isAscii(bytes))
         return QString::fromLatin1(bytes);
+    if (!utf8) {
+        QString text = QString::fromLatin1(bytes);
+        for (QChar &character : text) {
+            const char16_t unicode = character.unicode();
+            if (unicode >= 0x80 && unicode < 0xA0 && s_windows1252High[unicode - 0x80] != 0)
+                character = QChar(s_windows1252High[unicode - 0x80]);
+        }
+        return text;
+    }
     // Qt's decoder drops a leading byte-order mark, which the strict converter keeps as a character.
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         static const platform::TextEncoding encoding = platform::TextEncoding::UTF8;

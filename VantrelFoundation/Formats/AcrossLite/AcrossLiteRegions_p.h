@@ -73,9 +73,19 @@ struct Regions
 std::optional<AcrossLiteOptionalSection::SectionType> sectionTypeForTag(QByteArrayView tag);
 
 /**
- * Bytes of a string as text: UTF-8 (nothing when they are not well-formed UTF-8) or ISO Latin-1. Decoded by
- * hand where that is exact, which is nearly always, so reading a file opens no converter per string.
+ * Bytes of a string as text: UTF-8 (nothing when they are not well-formed UTF-8) or ISO Latin-1 with
+ * Windows-1252's characters for the bytes 0x80–0x9F that it defines (files of that age were written on
+ * systems whose "Latin-1" was Windows-1252: a 0x92 is an apostrophe, not a control character). Decoded by
+ * hand, so reading a file opens no converter per string.
  */
 std::optional<QString> decodeText(QByteArrayView bytes, bool utf8);
+
+/**
+ * The bytes of text in the encoding decodeText() reads without UTF-8, so that a string read is written back
+ * as the same bytes; nothing when some character has no byte there.
+ */
+std::optional<QByteArray> encodeLegacyText(QStringView text);
+/** Whether encodeLegacyText() has a byte for the character. */
+bool hasLegacyByte(QChar character);
 
 } // namespace acrosslite

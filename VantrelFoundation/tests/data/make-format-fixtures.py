@@ -119,6 +119,13 @@ write("scrambled-rebus.puz", puz(4, 4, scrambled, fill, clue_texts(8), sections=
                                  scrambled_checksum=checksum(letters_by_columns(solution, 4, 4))))
 write("scrambled-rebus.solution", solution)
 
+# Diagramless and scrambled with the key 4321, black squares marked ":" in both grids as some publishers write them.
+solution = b"CAT:" b"O:AR" b"WENT" b":EEN"
+fill = b"---:" b"-:--" b"----" b":---"
+scrambled = with_letters_by_columns(solution, 4, 4, scramble(letters_by_columns(solution, 4, 4), SCRAMBLE_KEY))
+write("diagramless-scrambled-colons.puz", puz(4, 4, scrambled, fill, clue_texts(8), diagramless=True, solution_tag=0x0004,
+                                              scrambled_checksum=checksum(letters_by_columns(solution, 4, 4))))
+
 # No solution provided: placeholders in every white square, and a timer stopped at 75 seconds.
 write("no-solution-stopped-timer.puz", puz(3, 3, b"XXX" b"X.X" b"XXX", b"C--" b"-.-" b"---", RING_CLUES, solution_tag=0x0002,
                                            sections=section(b"LTIM", b"75,1")))

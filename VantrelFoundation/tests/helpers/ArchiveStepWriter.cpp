@@ -1,5 +1,6 @@
 // Applies solving steps to a library puzzle through a real archive until it is killed, printing the number
-// of steps applied after each one. Used by the tests of what a killed process leaves behind.
+// of steps applied after each one, and on the error output a problem activation had with the database.
+// Used by the tests of what a killed process leaves behind.
 //
 // The archive lets a puzzle file rewrite wait a moment so that several steps share it; this program writes
 // the file after every step instead, so that the kill is likely to land in the middle of a rewrite.
@@ -31,7 +32,14 @@ int main(int argc, char **argv)
     platform::UserDefaults::standard().setValue(PuzzleArchive::legacyMigrationCompleteDefaultKey, true);
     const auto archive = PuzzleArchive::make(library, {});
     archive->activateDatabase();
+    if (const std::optional<platform::Error> problem = archive->takeDatabaseProblem()) {
+        const QString path = problem->userInfo().value(platform::Error::FilePathKey).toString();
+        std::fprintf(stderr, "Database problem %ld: %s\n", problem->code(), path.toLocal8Bit().constData());
+        std::fflush(stderr);
+    }
+    // Opened as a document opens it: what the database holds is reconciled into it first.
     const auto puzzle = CrosswordPuzzle::fromLocalURL(file);
+    archive->reconcileSteps(*puzzle, file);
     const qint64 width = puzzle->gridWidth();
     const qint64 squares = puzzle->gridCellCount();
     for (qint64 i = 0;; ++i) {
