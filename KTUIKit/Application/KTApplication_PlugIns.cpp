@@ -82,10 +82,20 @@ int KTApplication::ktInstallApplicationPlugin(const QString &path)
             return PlugInReplacementDeclined;
     }
 
+    KTUserInterfaceApplicationDelegate *delegate = ktDelegate();
+    // A plug-in this process already runs from that file keeps running its old code until the next start.
+    const bool replacesLoadedPlugIn = delegate && delegate->loadedPlugin(destination);
+
     if (const std::optional<QString> error = copyAtomically(path, destination))
         return reportFailure(withFinalPeriod(*error));
 
-    KTUserInterfaceApplicationDelegate *delegate = ktDelegate();
+    if (replacesLoadedPlugIn) {
+        KTRunSimpleAlertPanel(KTUIKitLocalizedString(u"Plug-in Installed"_s),
+            KTUIKitLocalizedString(
+                u"The plug-in “%@” was installed. Quit and reopen the application to use this version: the one loaded before runs until then."_s)
+                .replace(u"%@"_s, displayName));
+        return PlugInInstalled;
+    }
     if (!delegate || !delegate->ktLoadPlugin(QUrl::fromLocalFile(destination)))
         return reportFailure(KTUIKitLocalizedString(u"The plug-in could not be loaded."_s));
 

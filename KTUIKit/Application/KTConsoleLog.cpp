@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -45,9 +46,11 @@ void ktTrimConsoleLog(const QString &path)
 bool ktRedirectStandardErrorToFile(const QString &path)
 {
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // The log names the files the user opens: for the user's eyes only, also when an older log was not.
+    const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
+    ::fchmod(fd, 0600);
     const bool redirected = ::dup2(fd, STDERR_FILENO) >= 0;
     ::close(fd);
     return redirected;

@@ -78,11 +78,27 @@ void KTUserInterfaceApplicationDelegate::ktLoadPlugIns()
     }
 }
 
+QPluginLoader *KTUserInterfaceApplicationDelegate::loadedPlugin(const QString &path) const
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (canonical.isEmpty())
+        return nullptr;
+    const QList<QPluginLoader *> loaders = findChildren<QPluginLoader *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QPluginLoader *loader : loaders)
+        if (QFileInfo(loader->fileName()).canonicalFilePath() == canonical)
+            return loader;
+    return nullptr;
+}
+
 QPluginLoader *KTUserInterfaceApplicationDelegate::ktLoadPlugin(const QUrl &url)
 {
     const QString path = url.toLocalFile();
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return nullptr;
+    // The system hands back the library it already holds for a path, so setting it up again would only run the
+    // same root object twice.
+    if (QPluginLoader *loaded = loadedPlugin(path))
+        return loaded;
     // Reading the metadata runs none of the library's code: anything that is not a plug-in of the kit is
     // passed over as "not a plug-in" before it is loaded.
     auto loader = std::make_unique<QPluginLoader>(path);

@@ -109,9 +109,12 @@ public:
     /**
      * Loads the plug-in at \a url and keeps its root object; answers its loader, or null. A file that is no
      * plug-in of the kit (no plug-in metadata naming the kit's interface) is skipped without a log line;
-     * failures to load or set up a plug-in are logged.
+     * failures to load or set up a plug-in are logged. A plug-in already loaded from that path is not set up
+     * again: its loader is the answer (a file replaced since would still run the code loaded first).
      */
     virtual QPluginLoader *ktLoadPlugin(const QUrl &url);
+    /** The loader of the plug-in loaded from \a path (symbolic links resolved), or null. */
+    QPluginLoader *loadedPlugin(const QString &path) const;
     QPluginLoader *loadPlugin(const QUrl &url) { return ktLoadPlugin(url); }
     /** The application's own plug-ins folder: "PlugIns" beside the executable. */
     virtual QString builtInPlugInsFolderPath() const;

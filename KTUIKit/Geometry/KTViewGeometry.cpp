@@ -202,10 +202,34 @@ QWidget *firstBreadthFirstSubview(QWidget *view, const std::function<bool(QWidge
     return nullptr;
 }
 
+namespace
+{
+
+// Deletes the view when it goes (on the event-loop turn after the view was let go) if the view has no parent
+// by then: a caller may put a view back after letting go of the list that handed it over.
+class ParentlessViewReaper : public QObject
+{
+public:
+    explicit ParentlessViewReaper(QWidget *view)
+        : m_view(view)
+    {
+    }
+    ~ParentlessViewReaper() override
+    {
+        if (m_view && !m_view->parent())
+            delete m_view.data();
+    }
+
+private:
+    QPointer<QWidget> m_view;
+};
+
+} // namespace
+
 void KTRemovedSubviewDeleter::operator()(QWidget *view) const
 {
     if (view && !view->parent())
-        view->deleteLater();
+        (new ParentlessViewReaper(view))->deleteLater();
 }
 
 KTRemovedSubviews removeAllSubviews(QWidget *view)

@@ -73,10 +73,11 @@ using KTRemovedSubviews = std::vector<std::unique_ptr<QWidget, KTRemovedSubviewD
 
 /**
  * Removes every subview from `view`, in the order of the subview list at the start, and hands them over: a
- * subview the caller does not keep (or add to another view) is deleted on a later event-loop turn.
+ * subview the caller does not keep (or add to another view, also after letting go of the list) is deleted on
+ * a later event-loop turn.
  */
-KTUIKIT_EXPORT KTRemovedSubviews removeAllSubviews(QWidget *view);
-KTUIKIT_EXPORT KTRemovedSubviews ktRemoveAllSubviews(QWidget *view);
+[[nodiscard]] KTUIKIT_EXPORT KTRemovedSubviews removeAllSubviews(QWidget *view);
+[[nodiscard]] KTUIKIT_EXPORT KTRemovedSubviews ktRemoveAllSubviews(QWidget *view);
 
 /** Lays out the view's window now if it needs it. */
 KTUIKIT_EXPORT void layoutIfNeeded(QWidget *view);

@@ -70,11 +70,37 @@ private:
     int m_step = 0;
 };
 
+/**
+ * The panel's dialog. Escape and the close box reach it as a rejection, which goes to its controller: the
+ * person may cancel, the controller ends the panel with the cancel code; otherwise the panel stays. Hiding it
+ * behind the controller's back would leave the controller showing and its handler never called.
+ */
+class ProgressPanel final : public QDialog
+{
+public:
+    explicit ProgressPanel(KTProgressPanelController *controller)
+        : m_controller(controller)
+    {
+    }
+    void reject() override
+    {
+        if (!m_controller || !m_controller->isShowingProgressPanel()) {
+            QDialog::reject();
+            return;
+        }
+        if (m_controller->isUserCancellable())
+            m_controller->cancelButtonClicked(this);
+    }
+
+private:
+    QPointer<KTProgressPanelController> m_controller;
+};
+
 /** Both panels: title, detail line, the indicator below them, and Cancel at the bottom right. */
 QWidget *buildPanel(QObject *owner, bool spinning)
 {
     auto *controller = qobject_cast<KTProgressPanelController *>(owner);
-    auto *panel = new QDialog;
+    auto *panel = new ProgressPanel(controller);
     auto *title = platform::TextField::label(QString(), panel);
     title->setFont(platform::FontManager::convertFontToHaveTrait(QApplication::font(), platform::FontTrait::Bold));
     auto *detail = platform::TextField::wrappingLabel(QString(), panel);

@@ -41,6 +41,8 @@ KTAutocompletingTextField::KTAutocompletingTextField(QWidget *parent)
                 field->completionChosen(completion);
         });
     });
+    // Installed after the completer's own filter on its list, so it sees the list's keys first.
+    m_completer->popup()->installEventFilter(this);
     m_beginEditingObserver = platform::NotificationCenter::defaultCenter().addObserver(
         QString::fromUtf16(platform::ControlTextDidBeginEditingNotification), this, [this](const platform::Notification &) { editingDidBegin(); });
 }
@@ -107,6 +109,7 @@ void KTAutocompletingTextField::updateCompletionList()
     m_completer->setWidget(editor);
     m_completer->complete(editor->rect());
     m_completer->popup()->setCurrentIndex(m_model->index(0));
+    m_movedInList = false;
 }
 
 void KTAutocompletingTextField::completionChosen(const QString &completion)
@@ -156,6 +159,29 @@ bool KTAutocompletingTextField::handleReturn()
 
 bool KTAutocompletingTextField::eventFilter(QObject *watched, QEvent *event)
 {
+    // While the list shows it has the keyboard. Return there follows the field's rule for the typed text unless
+    // the person chose a term with the arrow keys: the list's first term is only a suggestion, and taking it
+    // would turn a new entry into an existing one that merely begins the same.
+    if (m_completer && watched == m_completer->popup() && event->type() == QEvent::KeyPress) {
+        switch (static_cast<QKeyEvent *>(event)->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            m_movedInList = true;
+            return false;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (m_movedInList)
+                return false;
+            m_completer->popup()->hide();
+            return handleReturn();
+        default:
+            return false;
+        }
+    }
     if (watched == currentEditor() && event->type() == QEvent::KeyPress) {
         const platform::KeyEvent key = platform::KeyEvent::fromQKeyEvent(*static_cast<QKeyEvent *>(event));
         const char16_t character = key.firstCharacterIgnoringModifiers();

@@ -40,8 +40,9 @@ public:
  * A one-line field offering completions from terms its owner supplies: while typing, a pop-up list shows the
  * terms beginning with the text first (ignoring case), then those beginning with it when accents are ignored,
  * then those containing it, then those containing it ignoring accents. Choosing one replaces the field's text
- * and tells the delegate, one turn of the main queue later. The delegate decides what each Return press does.
- * Main thread only.
+ * and tells the delegate, one turn of the main queue later. The delegate decides what each Return press does,
+ * also while the list shows and has the keyboard: only a term the person moved to in the list with the arrow
+ * keys is chosen by Return, never the term the list merely starts on. Main thread only.
  */
 class KTUIKIT_EXPORT KTAutocompletingTextField : public platform::TextField
 {
@@ -83,4 +84,6 @@ private:
     QPointer<QCompleter> m_completer;
     QStringListModel *m_model = nullptr;
     platform::ObserverToken m_beginEditingObserver;
+    /** The person moved the list's selection since it was last filled. */
+    bool m_movedInList = false;
 };

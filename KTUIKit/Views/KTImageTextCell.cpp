@@ -67,6 +67,12 @@ void KTImageTextCell::drawWithFrame(QPainter &painter, const QRectF &frame, QWid
         return;
     }
     scaleImageForFrame(frame);
+    // The text part gets the background from the superclass; the image strip would otherwise show what lies
+    // below, a different colour beside the text in a row that draws its background.
+    if (drawsBackground()) {
+        const QRectF strip(frame.x(), frame.y(), m_imageTextPadding + imageWidth(), frame.height());
+        painter.fillRect(strip, backgroundColor().toQColor());
+    }
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.setRenderHint(QPainter::Antialiasing, true);

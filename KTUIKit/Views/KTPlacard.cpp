@@ -130,14 +130,16 @@ void KTPlacard::recalculateOpacity()
 {
     if (m_fillColor) {
         m_opaque = m_fillColor->alphaComponent() == 1.0;
-    } else if (m_fillGradient) {
+    } else if (hasFillGradient()) {
         QLinearGradient gradient;
         gradient.setStops(*m_fillGradient);
         m_opaque = ktIsOpaque(gradient);
     } else {
         m_opaque = false;
     }
-    setAttribute(Qt::WA_OpaquePaintEvent, m_opaque);
+    // What the placard says of itself decides, also for a subclass that draws something else: a view that
+    // claims opaque painting must cover every pixel.
+    setAttribute(Qt::WA_OpaquePaintEvent, isOpaque());
 }
 
 void KTPlacard::adjustContentViewLayoutForBorderConfiguration()
@@ -250,7 +252,7 @@ void KTPlacard::drawPlacard(QPainter &painter)
     const double w = width();
     const double h = height();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    if (m_fillGradient) {
+    if (hasFillGradient()) {
         // On screen: 0 degrees runs left to right, 90 from the bottom edge up to the top.
         const double radians = m_fillGradientAngle * std::numbers::pi / 180.0;
         const QPointF direction(std::cos(radians), -std::sin(radians));

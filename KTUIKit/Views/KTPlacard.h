@@ -61,7 +61,10 @@ public:
 
     std::optional<platform::Color> fillColor() const { return m_fillColor; }
     void setFillColor(std::optional<platform::Color> color);
-    /** The gradient background (its stops; the geometry comes from the angle); wins over the fill colour. */
+    /**
+     * The gradient background (its stops; the geometry comes from the angle); wins over the fill colour. Stops
+     * make a gradient: an empty list draws none.
+     */
     std::optional<QGradientStops> fillGradient() const { return m_fillGradient; }
     void setFillGradient(std::optional<QGradientStops> stops);
     /** Degrees, counter-clockwise from left-to-right on screen: 90 runs from the bottom edge to the top. */
@@ -100,6 +103,7 @@ protected:
 
 private:
     enum Edge { Top = 0, Bottom = 1, Left = 2, Right = 3 };
+    bool hasFillGradient() const { return m_fillGradient && !m_fillGradient->isEmpty(); }
     void setWidth(double &stored, double width);
     void adjustContentViewLayoutForBorderConfiguration();
     void recalculateOpacity();

@@ -6,6 +6,8 @@
 
 #include <Platform/UI/Layout/ViewLayout.h>
 
+#include <cctype>
+#include <charconv>
 #include <cstdlib>
 
 using namespace Qt::StringLiterals;
@@ -74,9 +76,18 @@ bool KTSplitView::setStateFromString(const QString &string)
     const QStringList parts = string.split(u' ');
     if (parts.size() < 2 || numberOfSubviews() == 0)
         return false;
-    // Read leniently, as a single-precision number (a leading number, else 0).
+    // Read leniently, as a single-precision number (a leading number, else 0), and always with a full stop
+    // for the decimal separator: the state is written that way whatever the user's number format is.
     const QByteArray field = parts[1].toLatin1();
-    const float extent = std::strtof(field.constData(), nullptr);
+    const char *begin = field.constData();
+    const char *end = begin + field.size();
+    while (begin != end && std::isspace(static_cast<unsigned char>(*begin)))
+        ++begin;
+    if (begin != end && *begin == '+')
+        ++begin;
+    float extent = 0;
+    if (std::from_chars(begin, end, extent).ec != std::errc())
+        extent = 0;
     if (KTSplitSubview *first = ktSplitSubviewAtIndex(0))
         first->setCurrentExtent(double(extent));
     return false;

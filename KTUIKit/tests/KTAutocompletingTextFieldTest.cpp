@@ -148,6 +148,32 @@ INSTANTIATE_TEST_SUITE_P(Behaviours, AutocompletingReturnTest,
         ReturnCase {"NoAnswer", std::nullopt, u"b"_s, {}, false, 1}),
     [](const ::testing::TestParamInfo<ReturnCase> &info) { return std::string(info.param.name); });
 
+// Return pressed where the keyboard is while the list shows (the list itself) follows the same rule for the
+// typed text; the term the list starts on is not taken for it.
+class AutocompletingReturnInTheListTest : public AutocompletingFieldInDialog, public ::testing::WithParamInterface<ReturnCase>
+{
+};
+
+TEST_P(AutocompletingReturnInTheListTest, TheDelegateDecidesForTheTypedText)
+{
+    delegate.behavior = GetParam().behavior;
+    QTest::keyClicks(field->currentEditor(), GetParam().text);
+    ASSERT_TRUE(field->isShowingCompletions());
+    QTest::keyClick(field->completer()->popup(), Qt::Key_Return);
+    platform::MainQueue::drain();
+    EXPECT_EQ(delegate.selected, GetParam().selected);
+    EXPECT_EQ(field->isEditing(), GetParam().stillEditing);
+    EXPECT_EQ(defaultPresses, GetParam().defaultPresses);
+    EXPECT_EQ(field->stringValue(), GetParam().text) << "the typed spelling stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(Behaviours, AutocompletingReturnInTheListTest,
+    ::testing::Values(ReturnCase {"Beep", KTAutocompletingTextFieldReturnBehavior::beep, u"ap"_s, {}, true, 0},
+        ReturnCase {"AcceptText", KTAutocompletingTextFieldReturnBehavior::acceptText, u"ap"_s, {u"ap"_s}, true, 0},
+        ReturnCase {"Standard", KTAutocompletingTextFieldReturnBehavior::standard, u"ban"_s, {}, false, 1},
+        ReturnCase {"NoAnswer", std::nullopt, u"ban"_s, {}, false, 1}),
+    [](const ::testing::TestParamInfo<ReturnCase> &info) { return std::string(info.param.name); });
+
 TEST_F(AutocompletingFieldInDialog, OtherKeysAreNotIntercepted)
 {
     delegate.behavior = KTAutocompletingTextFieldReturnBehavior::beep;

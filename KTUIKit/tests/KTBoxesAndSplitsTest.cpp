@@ -25,7 +25,18 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTextEdit>
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
+
+#include <locale.h>
 
 using namespace Qt::StringLiterals;
 
@@ -284,6 +295,43 @@ INSTANTIATE_TEST_SUITE_P(KTSplitView, SplitRestore,
         RestoreCase {"LaterExtentsIgnored", u"2 120 9999", 120}),
     [](const auto &info) { return std::string(info.param.name); });
 
+/**
+ * Runs \a body with a number format whose decimal separator is a comma (German, built into a private folder),
+ * set for this thread only; answers false when no such format can be made here.
+ */
+bool withCommaDecimalNumbers(const std::function<void()> &body)
+{
+    QTemporaryDir folder;
+    if (!folder.isValid() || QStandardPaths::findExecutable(u"localedef"_s).isEmpty())
+        return false;
+    QProcess localedef;
+    localedef.start(u"localedef"_s, {u"-i"_s, u"de_DE"_s, u"-f"_s, u"UTF-8"_s, folder.filePath(u"de_DE.UTF-8"_s)});
+    if (!localedef.waitForFinished(60000) || localedef.exitStatus() != QProcess::NormalExit || !QDir(folder.filePath(u"de_DE.UTF-8"_s)).exists())
+        return false;
+    const QByteArray previous = qgetenv("LOCPATH");
+    qputenv("LOCPATH", QFile::encodeName(folder.path()));
+    const locale_t german = ::newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", locale_t(nullptr));
+    previous.isNull() ? qunsetenv("LOCPATH") : qputenv("LOCPATH", previous);
+    if (!german)
+        return false;
+    const locale_t before = ::uselocale(german);
+    const bool usesComma = std::strtof("0,5", nullptr) == 0.5f;
+    if (usesComma)
+        body();
+    ::uselocale(before);
+    ::freelocale(german);
+    return usesComma;
+}
+
+TEST_F(SplitFixture, TheSavedStateReadsTheSameWhateverTheNumberFormat)
+{
+    const bool ran = withCommaDecimalNumbers([this] { EXPECT_FALSE(split.setStateFromString(u"2 1.25e2 400"_s)); });
+    if (!ran)
+        GTEST_SKIP() << "no number format with a decimal comma can be made here (localedef and the de_DE source)";
+    settle();
+    EXPECT_EQ(first->width(), 125);
+}
+
 TEST(KTSplitView, APlainViewIsWrappedInAPaneOfItsFrame)
 {
     KTSplitView split;
@@ -460,6 +508,29 @@ INSTANTIATE_TEST_SUITE_P(KTImageTextCell, ImageTextCellGeometry,
     ::testing::Values(ImageCellCase {"SmallImageCentred", QSize(16, 16), QRectF(10, 20, 200, 20), QRectF(13, 22, 16, 16), 10 + 4 + 16, 10 + 16 + 3},
         ImageCellCase {"LargeImageScaledToTheRow", QSize(48, 32), QRectF(0, 0, 200, 20), QRectF(3, 1, 27, 18), 4 + 27, 27 + 3}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(KTImageTextCell, TheImageStripTakesTheBackgroundWhenTheCellDrawsOne)
+{
+    const QRectF frame(10, 20, 200, 20);
+    for (const bool drawsBackground : {false, true}) {
+        SCOPED_TRACE(drawsBackground ? "draws its background" : "draws none");
+        KTImageTextCell cell(u"Source"_s);
+        cell.setImage(solidImage(QSize(16, 16), Qt::red));
+        cell.setDrawsBackground(drawsBackground);
+        cell.setBackgroundColor(platform::Color::fromQColor(Qt::blue));
+        QImage canvas(300, 60, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::white);
+        QPainter painter(&canvas);
+        cell.drawWithFrame(painter, frame, nullptr);
+        painter.end();
+        const QColor expected = drawsBackground ? QColor(Qt::blue) : QColor(Qt::white);
+        // Left of the image, above it, and in the padding between the image and the text.
+        EXPECT_EQ(canvas.pixelColor(11, 30), expected);
+        EXPECT_EQ(canvas.pixelColor(20, 20), expected);
+        EXPECT_EQ(canvas.pixelColor(int(frame.x() + 4 + 16) - 1, 39), expected);
+        EXPECT_EQ(canvas.pixelColor(20, 30), QColor(Qt::red)) << "the image";
+    }
+}
 
 TEST(KTImageTextCell, WithoutAnImageItIsAPlainCellWidenedByTheInset)
 {

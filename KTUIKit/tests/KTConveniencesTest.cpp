@@ -314,6 +314,19 @@ TEST(KTGradientConveniences, StopsAndOpacity)
     EXPECT_EQ(ktColorStopColorAtIndex(solid, 1), platform::Color::black());
     EXPECT_FALSE(ktColorStopColorAtIndex(solid, 2).has_value());
     EXPECT_FALSE(ktColorStopColorAtIndex(solid, -1).has_value());
+    EXPECT_TRUE(ktHasColorStops(solid));
+
+    // Without stops there is no gradient: no stop colours (the toolkit would answer black and white).
+    QLinearGradient none;
+    EXPECT_FALSE(ktHasColorStops(none));
+    EXPECT_FALSE(ktColorStopColorAtIndex(none, 0).has_value());
+    EXPECT_FALSE(ktColorStopColorAtIndex(none, 1).has_value());
+    QLinearGradient emptied;
+    emptied.setStops(QGradientStops {});
+    EXPECT_FALSE(ktHasColorStops(emptied));
+    QLinearGradient blackToWhite;
+    blackToWhite.setStops(QGradientStops {{0, Qt::black}, {1, Qt::white}});
+    EXPECT_TRUE(ktHasColorStops(blackToWhite)) << "given stops count, whatever their colours";
 }
 
 } // namespace

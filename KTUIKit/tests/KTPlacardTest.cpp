@@ -146,8 +146,50 @@ TEST(KTPlacard, ColoursDefaultAndOpacity)
     placard.setFillGradient(QGradientStops {{0, QColor(0, 0, 0, 128)}, {1, Qt::white}});
     EXPECT_FALSE(placard.isOpaque());
     placard.setFillGradient(QGradientStops {});
-    EXPECT_TRUE(placard.isOpaque());
+    EXPECT_FALSE(placard.isOpaque()) << "no stops, no gradient: nothing is painted";
 }
+
+// Painting that claims to cover every pixel must: the opaque-paint flag follows what the placard answers, and
+// a gradient without stops paints nothing (the fill colour shows, not black to white).
+struct PaintCase
+{
+    const char *name;
+    bool textFieldStyle;
+    std::optional<QColor> fill;
+    std::optional<QGradientStops> gradient;
+    bool opaque;
+    std::optional<QColor> centre; // nothing: not checked
+};
+
+class KTPlacardPainting : public ::testing::TestWithParam<PaintCase>
+{
+};
+
+TEST_P(KTPlacardPainting, ClaimsOpaquePaintingOnlyWhereItCoversEveryPixel)
+{
+    const PaintCase &c = GetParam();
+    std::unique_ptr<KTPlacard> placard = c.textFieldStyle ? std::make_unique<KTTextFieldStylePlacard>() : std::make_unique<KTPlacard>();
+    placard->resize(60, 30);
+    placard->setBorderWidth(0);
+    if (c.fill)
+        placard->setFillColor(platform::Color::fromQColor(*c.fill));
+    if (c.gradient)
+        placard->setFillGradient(*c.gradient);
+    EXPECT_EQ(placard->isOpaque(), c.opaque);
+    EXPECT_EQ(placard->testAttribute(Qt::WA_OpaquePaintEvent), c.opaque);
+    if (c.centre) {
+        const QImage image = placard->grab().toImage();
+        EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), *c.centre);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fills, KTPlacardPainting,
+    ::testing::Values(PaintCase {"OpaqueFill", false, QColor(Qt::red), std::nullopt, true, QColor(Qt::red)},
+        PaintCase {"TextFieldBezelOverAnOpaqueFill", true, QColor(Qt::red), std::nullopt, false, std::nullopt},
+        PaintCase {"EmptyGradientOverAFill", false, QColor(Qt::red), QGradientStops {}, true, QColor(Qt::red)},
+        PaintCase {"EmptyGradientAlone", false, std::nullopt, QGradientStops {}, false, std::nullopt},
+        PaintCase {"OneColourGradient", false, std::nullopt, QGradientStops {{0, Qt::green}, {1, Qt::green}}, true, QColor(Qt::green)}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct CornerCase
 {

@@ -328,6 +328,64 @@ TEST(ProgressPanelCancelTest, WithoutCancelTheIndicatorSitsTwentyAboveTheBottomA
     EXPECT_EQ(platform::attachedSheet(&window), nullptr);
 }
 
+// Escape and the close box, as a sheet and as a free-standing panel: a panel the person may cancel ends with
+// the cancel code through its controller; one they may not stays up.
+struct ProgressDismissalCase
+{
+    const char *name;
+    bool asSheet;
+    bool cancellable;
+    bool closeBox; // else Escape
+};
+
+class ProgressPanelDismissalTest : public ::testing::TestWithParam<ProgressDismissalCase>
+{
+};
+
+TEST_P(ProgressPanelDismissalTest, GoesThroughTheController)
+{
+    const ProgressDismissalCase &c = GetParam();
+    QWidget window;
+    window.resize(500, 400);
+    window.show();
+    auto controller = std::make_shared<KTProgressPanelController>();
+    controller->setUserCancellable(c.cancellable);
+    QList<int> codes;
+    controller->startProgressPanel(u"Working"_s, QString(), c.asSheet ? &window : nullptr, [&](int code) { codes.append(code); });
+    QDialog *panel = controller->progressPanel();
+    ASSERT_TRUE(panel && panel->isVisible());
+    if (c.closeBox)
+        panel->close();
+    else
+        QTest::keyClick(panel, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+
+    if (c.cancellable) {
+        EXPECT_EQ(codes, QList<int> {1});
+        EXPECT_FALSE(controller->isShowingProgressPanel());
+        EXPECT_FALSE(panel->isVisible());
+        EXPECT_EQ(platform::attachedSheet(&window), nullptr);
+    } else {
+        EXPECT_TRUE(codes.isEmpty());
+        EXPECT_TRUE(controller->isShowingProgressPanel());
+        EXPECT_TRUE(panel->isVisible()) << "nothing to cancel: the panel stays";
+    }
+
+    // A later start shows the panel again with its new handler, and only that handler hears the end.
+    controller->stopProgressSheet();
+    QList<int> later;
+    controller->startProgressPanel(u"Again"_s, QString(), c.asSheet ? &window : nullptr, [&](int code) { later.append(code); });
+    controller->stopProgressSheet();
+    EXPECT_EQ(codes, c.cancellable ? QList<int> {1} : QList<int> {0});
+    EXPECT_EQ(later, QList<int> {0});
+}
+
+INSTANTIATE_TEST_SUITE_P(Dismissals, ProgressPanelDismissalTest,
+    ::testing::Values(ProgressDismissalCase {"EscapeOnACancellableSheet", true, true, false},
+        ProgressDismissalCase {"CloseBoxOfACancellablePanel", false, true, true}, ProgressDismissalCase {"EscapeOnACancellablePanel", false, true, false},
+        ProgressDismissalCase {"EscapeOnASheetWithoutCancel", true, false, false}, ProgressDismissalCase {"CloseBoxOfAPanelWithoutCancel", false, false, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace
 
 // ---- The authentication prompt ----------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The application shell's logic that a plain QApplication reaches: the appearance style, the exception
 // ignore table, console-log trimming, the target-action override and the menu-modifier tracking.
 
+#include <KTFoundation/Monitors/KTAppMovementMonitor.h>
 #include <KTUIKit/Application/KTAppearanceStyle.h>
 #include <KTUIKit/Application/KTConsoleLog.h>
 #include <KTUIKit/Application/KTExceptionFiltering.h>
@@ -10,7 +11,9 @@
 
 #include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/Core/Dispatch/MainQueue.h>
+#include <Platform/Core/Notifications/NotificationCenter.h>
 #include <Platform/UI/Appearance/Appearance.h>
+#include <Platform/UI/Windows/Window.h>
 #include <Platform/UI/Windows/WindowController.h>
 
 #include <gtest/gtest.h>
@@ -20,6 +23,9 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -226,6 +232,45 @@ TEST(ConsoleLogTest, AMissingLogStaysMissingAndAnUnopenableLogLeavesStandardErro
     ktTrimConsoleLog(folder.filePath(u"none.log"_s));
     EXPECT_FALSE(QFile::exists(folder.filePath(u"none.log"_s)));
     EXPECT_FALSE(ktRedirectStandardErrorToFile(folder.filePath(u"missing/folder/Console.log"_s)));
+}
+
+TEST(ConsoleLogTest, TheLogIsReadableOnlyByItsUserWhateverItWasBefore)
+{
+    for (const bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "an older log open to all" : "no log yet");
+        QTemporaryDir folder;
+        const QString logPath = folder.filePath(u"Console.log"_s);
+        if (existed) {
+            QFile older(logPath);
+            ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+            older.write("/home/someone/Puzzles/secret.puz\n");
+            older.close();
+            ASSERT_EQ(::chmod(QFile::encodeName(logPath).constData(), 0644), 0);
+        }
+        const int savedStandardError = ::dup(STDERR_FILENO);
+        ASSERT_GE(savedStandardError, 0);
+        const QString path = ktEnableConsoleLoggingInFolder(folder.path());
+        ::dup2(savedStandardError, STDERR_FILENO);
+        ::close(savedStandardError);
+        EXPECT_EQ(path, logPath);
+        struct stat info = {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+}
+
+// ---- Activation ----------------------------------------------------------------------------------------
+
+TEST(ApplicationActivationTest, TheKitsObserversHearTheApplicationBecomeActive)
+{
+    platform::Window window;
+    window.show();
+    int heard = 0;
+    const platform::ObserverToken observer = platform::NotificationCenter::defaultCenter().addObserver(
+        KTApplicationDidBecomeActiveNotification, nullptr, [&heard](const platform::Notification &) { ++heard; });
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(heard, 1);
 }
 
 // ---- Target-action override ----------------------------------------------------------------------------

@@ -288,6 +288,24 @@ TEST(KTViewGeometry, RemovingAllSubviewsHandsThemOverInOrder)
     EXPECT_EQ(third->parentWidget(), &elsewhere);
 }
 
+TEST(KTViewGeometry, ASubviewPutBackAfterTheListWentIsKept)
+{
+    QWidget view;
+    auto *kept = new QWidget(&view);
+    auto *dropped = new QWidget(&view);
+    QPointer<QWidget> keptWatch = kept;
+    QPointer<QWidget> droppedWatch = dropped;
+    {
+        KTRemovedSubviews removed = ktRemoveAllSubviews(&view);
+        ASSERT_EQ(removed.size(), 2u);
+    }
+    kept->setParent(&view);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(keptWatch.isNull()) << "back in a view by the time it would go";
+    EXPECT_EQ(kept->parentWidget(), &view);
+    EXPECT_TRUE(droppedWatch.isNull());
+}
+
 /** A placard-like container that widens the focus ring of what it holds by its borders. */
 class RingWidener : public QWidget, public KTFocusRingOverridingAncestor
 {

@@ -19,11 +19,13 @@
 #include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/Core/Dispatch/MainQueue.h>
 #include <Vantrel/Preferences/PreferenceWindowController.h>
+#include <Vantrel/Welcome/WelcomePanel.h>
 #include <Vantrel/Welcome/WelcomePuzzleServices.h>
 #include <Vantrel/Welcome/WelcomeWindowController.h>
 
 #include <Gridscape/Preferences/GridscapeKeys.h>
 #include <VantrelUI/Sources/PuzzleAggregatorLegacy.h>
+#include <VantrelUI/Window/PuzzleWindowController.h>
 
 #include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/Core/Notifications/NotificationCenter.h>
@@ -33,10 +35,12 @@
 #include <Platform/UI/Documents/Document.h>
 #include <Platform/UI/Responders/ActionBinding.h>
 #include <Platform/UI/Responders/UserInterfaceItem.h>
+#include <Platform/UI/Windows/Window.h>
 
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -111,6 +115,40 @@ QWidget *frontWindow()
         return key;
     return platform::Application::mainWindow();
 }
+
+/**
+ * While the welcome window runs, ends its modal session as soon as a puzzle window shows (a file opened through
+ * the main menu of its menu button, or handed over by another launch): an application-modal window left above
+ * it would keep the puzzle from the user. Remembers the puzzle window, to bring it forward afterwards.
+ */
+class PuzzleWindowWatcher : public QObject
+{
+public:
+    explicit PuzzleWindowWatcher(WelcomeWindowController &controller)
+        : m_controller(controller)
+    {
+        qApp->installEventFilter(this);
+    }
+    QWidget *puzzleWindow() const { return m_puzzleWindow; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto *window = qobject_cast<platform::Window *>(watched);
+            if (window && window->isWindow() && qobject_cast<PuzzleWindowController *>(window->windowController())) {
+                m_puzzleWindow = window;
+                if (QDialog *welcome = m_controller.window(); welcome && welcome->isVisible())
+                    welcome->done(QDialog::Accepted);
+            }
+        }
+        return false;
+    }
+
+private:
+    WelcomeWindowController &m_controller;
+    QPointer<QWidget> m_puzzleWindow;
+};
 
 /**
  * Ends the process through the event loop rather than QCoreApplication::quit(): under Qt 6 that first closes every
@@ -388,11 +426,21 @@ void AppDelegate::showWelcomeWindow()
             if (self && self->m_welcomeWindowController)
                 self->m_welcomeWindowController->setPuzzleSources(self->userEnabledPuzzleSources());
         });
-    runWelcomeWindow(controller);
+    PuzzleWindowWatcher watcher(controller);
+    // A puzzle that could not be opened (its alert has been answered) brings the welcome window back: the user
+    // came to open a puzzle, and with no window left the program would end.
+    do {
+        m_welcomeOpenFailed = false;
+        runWelcomeWindow(controller);
+    } while (m_welcomeOpenFailed && !controller.wasCancelled() && !watcher.puzzleWindow());
     if (controller.wasCancelled())
         m_userCancelledWelcomeWindow = true;
     platform::NotificationCenter::defaultCenter().removeObserver(observer);
     controller.close();
+    if (QWidget *window = watcher.puzzleWindow(); window && window->isVisible()) {
+        window->raise();
+        window->activateWindow();
+    }
 }
 
 void AppDelegate::runWelcomeWindow(WelcomeWindowController &controller)
@@ -410,7 +458,7 @@ QList<std::shared_ptr<PuzzleSourceUI>> AppDelegate::userEnabledPuzzleSources()
 void AppDelegate::openWelcomePuzzle(const std::shared_ptr<PuzzleSourceUI> &source, const KTCalendarDate &date)
 {
     auto *app = VantrelApp::shared();
-    WelcomePuzzleServices::openPuzzle(source, date, app ? app->puzzleArchive().get() : nullptr);
+    m_welcomeOpenFailed = !WelcomePuzzleServices::openPuzzle(source, date, app ? app->puzzleArchive().get() : nullptr);
 }
 
 void AppDelegate::runOpenPanel()

@@ -69,7 +69,9 @@ public:
 
     /**
      * Runs the welcome window application-modally with the enabled sources and the library (Open as New
-     * instead when no source is enabled); a cancelled one silences the no-documents choice for good.
+     * instead when no source is enabled); a cancelled one silences the no-documents choice for good. A puzzle
+     * that could not be opened from it brings it back once its alert is answered; a puzzle window that opens
+     * meanwhile by other ways ends it and comes to the front.
      */
     void showWelcomeWindow();
     bool userCancelledWelcomeWindow() const { return m_userCancelledWelcomeWindow; }
@@ -132,7 +134,7 @@ protected:
     virtual void runWelcomeWindow(WelcomeWindowController &controller);
     /** The sources the welcome window shows: the enabled ones. */
     virtual QList<std::shared_ptr<PuzzleSourceUI>> userEnabledPuzzleSources();
-    /** The welcome window's open request: the library's puzzle of the source and day. */
+    /** The welcome window's open request: the library's puzzle of the source and day (sets whether it failed). */
     virtual void openWelcomePuzzle(const std::shared_ptr<PuzzleSourceUI> &source, const KTCalendarDate &date);
 
 private:
@@ -146,6 +148,8 @@ private:
     bool m_terminationPending = false;
     bool m_terminationApproved = false;
     bool m_userCancelledWelcomeWindow = false;
+    /** Set by openWelcomePuzzle() when the chosen puzzle could not be opened. */
+    bool m_welcomeOpenFailed = false;
     std::unique_ptr<WelcomeWindowController> m_welcomeWindowController;
     platform::ObserverToken m_sourceListObserver;
 };

@@ -1,5 +1,6 @@
 #include "PuzzleDocumentController.h"
 
+#include <Vantrel/App/VantrelStrings.h>
 #include <VantrelFoundation/Archive/PuzzleLibraryLayout.h>
 #include <VantrelFoundation/Formats/Registry/CrosswordFormat.h>
 #include <VantrelFoundation/Model/CrosswordPuzzle.h>
@@ -66,8 +67,15 @@ std::optional<QString> PuzzleDocumentController::typeForContentsOfURL(const QUrl
     }
     if (byExtension != CrosswordFormat::unknown)
         return byExtension.uti();
-    if (error)
+    if (error) {
         *error = baseError;
+        // Plain JSON and XML are not puzzles to the desktop, so puzzles in those forms carry names of their own.
+        const QString extension = QFileInfo(url.path()).suffix().toLower();
+        if (extension == u"json"_s || extension == u"xml"_s)
+            *error = error->withUserInfoValue(platform::Error::LocalizedRecoverySuggestionKey,
+                VantrelLocalizedString(
+                    u"NYT JSON and Uclick XML puzzle files are opened when their names end in “.nytjson” or “.uclickxml”: rename the file to open it."_s));
+    }
     return std::nullopt;
 }
 

@@ -138,8 +138,23 @@ void PuzzleOpeningActions::buildDownloadPanel()
 
 void PuzzleOpeningActions::openNextPuzzle(QObject *sender)
 {
-    if (const auto source = SourcesMenu::representedSource(sender))
-        openNextPuzzleForSource(source);
+    const auto source = SourcesMenu::representedSource(sender);
+    if (!source || !m_aggregator)
+        return;
+    // The newest puzzle the library already holds opens from there: a download would fetch the same puzzle.
+    if (const std::optional<KTCalendarDate> newest = source->latestPuzzleDate()) {
+        std::optional<QUrl> url;
+        try {
+            url = m_aggregator->puzzleArchive()->puzzleURL(*source, *newest);
+        } catch (const std::exception &error) {
+            qCWarning(lcPuzzleOpening, "Looking up the puzzle of %ls failed: %s", qUtf16Printable(source->displayName()), error.what());
+        }
+        if (url) {
+            openPuzzleForSource(source, newest);
+            return;
+        }
+    }
+    openNextPuzzleForSource(source);
 }
 
 void PuzzleOpeningActions::openNextPuzzleForSource(const std::shared_ptr<PuzzleSourceUI> &source)

@@ -24,9 +24,9 @@ class PuzzleSourceUI;
  * What opens a puzzle source's puzzle: the Sources menu's items, the welcome window's calendar and the puzzle
  * window's request for the next unfinished puzzle after a solve all end here.
  *
- * A request with a date opens the library's puzzle of that day as a document when the library has it;
- * otherwise, and always for a menu pick, one download starts through the aggregator behind the download
- * panel, which the aggregator's delegate calls close again. At most one source downloads at a time: a second
+ * A request with a date, and a menu pick (for the source's newest publication day), opens the library's
+ * puzzle of that day as a document when the library has it; otherwise one download starts through the
+ * aggregator behind the download panel, which the aggregator's delegate calls close again. At most one source downloads at a time: a second
  * request meanwhile is refused with a log line. A suspended source shows its explanation in a web window and
  * opens nothing.
  *
@@ -62,7 +62,10 @@ public:
 
     /** @name Opening
      * @{ */
-    /** "openNextPuzzle:": the newest puzzle of the source \a sender (a Sources menu item) stands for. */
+    /**
+     * "openNextPuzzle:": the newest puzzle of the source \a sender (a Sources menu item) stands for, from the
+     * library when it holds it, else downloaded.
+     */
     void openNextPuzzle(QObject *sender);
     /** Downloads the source's newest puzzle. */
     void openNextPuzzleForSource(const std::shared_ptr<PuzzleSourceUI> &source);

@@ -1,11 +1,15 @@
 #include "SingleInstance.h"
 
+#include <Platform/Core/Files/PrivateRuntimeFolder.h>
+
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -25,10 +29,19 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::socketPath()
 {
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::tempPath();
-    return QDir(folder).filePath(u"vantrel-%1"_s.arg(::getuid()));
+    const std::optional<std::filesystem::path> folder = platform::privateRuntimeFolder();
+    if (!folder)
+        return {};
+    return QDir(QFile::decodeName(QByteArray::fromStdString(folder->string()))).filePath(u"vantrel-%1"_s.arg(::getuid()));
+}
+
+bool SingleInstance::peerIsThisUser(qintptr descriptor)
+{
+    ucred credentials {};
+    socklen_t length = sizeof(credentials);
+    if (::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || length != sizeof(credentials))
+        return false;
+    return credentials.uid == ::getuid();
 }
 
 bool SingleInstance::forward(const LaunchRequest &request, int timeoutMilliseconds)
@@ -37,6 +50,11 @@ bool SingleInstance::forward(const LaunchRequest &request, int timeoutMillisecon
     socket.connectToServer(socketPath());
     if (!socket.waitForConnected(timeoutMilliseconds))
         return false;
+    // The files a launch opens are the user's business: nothing goes to a listener of another user.
+    if (!peerIsThisUser(socket.socketDescriptor())) {
+        qCWarning(lcSingleInstance).noquote() << u"The program listening on "_s + socketPath() + u" belongs to another user; not handing it anything"_s;
+        return false;
+    }
     socket.write(request.encode());
     if (!socket.waitForBytesWritten(timeoutMilliseconds))
         return false;
@@ -52,13 +70,21 @@ bool SingleInstance::listen()
     if (m_server && m_server->isListening())
         return true;
     const QString path = socketPath();
-    // Someone answers: another launch runs. Nobody: whatever is there was left by a crashed launch. (Listening
-    // with access options replaces an existing socket file, so the check comes first.)
+    if (path.isEmpty()) {
+        qCWarning(lcSingleInstance) << "No private folder for the launch socket; launches will not be handed to this one";
+        return false;
+    }
+    // A launch of this user answers: it runs, and keeps the socket. Nobody: whatever is there was left by a
+    // crashed launch. Anybody else has no business there and is replaced. (Listening with access options
+    // replaces an existing socket file, so the check comes first.)
     {
         QLocalSocket probe;
         probe.connectToServer(path);
-        if (probe.waitForConnected(500))
-            return false;
+        if (probe.waitForConnected(500)) {
+            if (peerIsThisUser(probe.socketDescriptor()))
+                return false;
+            qCWarning(lcSingleInstance).noquote() << u"Replacing a listener of another user on "_s + path;
+        }
     }
     QLocalServer::removeServer(path);
     auto *server = new QLocalServer(this);
@@ -72,6 +98,10 @@ bool SingleInstance::listen()
     connect(server, &QLocalServer::newConnection, this, [this, server] {
         while (QLocalSocket *socket = server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            if (!peerIsThisUser(socket->socketDescriptor())) {
+                socket->abort();
+                continue;
+            }
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] { receive(socket); });
             // A peer that never finishes its message is dropped.
             QTimer::singleShot(5000, socket, [socket] { socket->abort(); });

@@ -13,9 +13,10 @@ class QLocalServer;
 class QLocalSocket;
 
 /**
- * One Vantrel per user: the first launch listens on a local socket in $XDG_RUNTIME_DIR that only the user
- * may reach; a later launch hands its request to it and ends. A socket left by a crashed launch is removed
- * and the launch goes on as the first. Main thread only.
+ * One Vantrel per user: the first launch listens on a local socket in the user's private runtime folder
+ * (platform::privateRuntimeFolder()) that only the user may reach; a later launch hands its request to it and
+ * ends. Both ends check that the other runs as the same user. A socket left by a crashed launch, or one
+ * that another user's program listens on, is replaced and the launch goes on as the first. Main thread only.
  */
 class VANTRELAPP_EXPORT SingleInstance : public QObject
 {
@@ -24,12 +25,14 @@ public:
     explicit SingleInstance(QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    /** The socket's path: "vantrel-<user id>" in $XDG_RUNTIME_DIR (else the temporary folder). */
+    /** The socket's path: "vantrel-<user id>" in the private runtime folder; empty when there is none. */
     static QString socketPath();
+    /** Whether the program at the other end of the connected local socket \a descriptor runs as this user. */
+    static bool peerIsThisUser(qintptr descriptor);
 
     /** Hands \a request to the running launch; answers whether one took it. */
     static bool forward(const LaunchRequest &request, int timeoutMilliseconds = 2000);
-    /** Starts listening; answers false when another launch already listens. */
+    /** Starts listening; answers false when another launch of this user already listens (or nowhere is private). */
     bool listen();
     bool isListening() const;
 

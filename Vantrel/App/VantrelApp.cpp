@@ -84,6 +84,8 @@ VantrelApp::VantrelApp(int &argc, char **argv)
     , m_singleInstance(std::make_unique<SingleInstance>())
 {
     vantrelLaunchStep(u"application object"_s);
+    // Dialog titles show this name; the program's file name is in lower case.
+    setApplicationDisplayName(u"Vantrel"_s);
     // First: the first document controller made is the shared one, and nothing may ask for one earlier.
     m_documentController = new PuzzleDocumentController(this);
     vantrelLaunchStep(u"document controller"_s);

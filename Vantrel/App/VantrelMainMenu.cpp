@@ -105,6 +105,8 @@ void buildVantrelMainMenu()
     addItem(edit, VantrelLocalizedString(u"Cut"_s), u"cut:"_s, {QKeySequence::Cut});
     addItem(edit, VantrelLocalizedString(u"Copy"_s), u"copy:"_s, {QKeySequence::Copy});
     addItem(edit, VantrelLocalizedString(u"Paste"_s), u"paste:"_s, {QKeySequence::Paste});
+    // The grid calls it "Clear Word" while it has the focus.
+    addItem(edit, VantrelLocalizedString(u"Clear"_s), u"clear:"_s);
     addItem(edit, VantrelLocalizedString(u"Copy Clue"_s), u"copyClue:"_s);
     addItem(edit, VantrelLocalizedString(u"Select All"_s), u"selectAll:"_s, {QKeySequence::SelectAll});
 
@@ -119,7 +121,7 @@ void buildVantrelMainMenu()
     addItem(puzzle, VantrelLocalizedString(u"Reveal Puzzle"_s), u"revealEntirePuzzle:"_s);
     puzzle->addSeparator();
     addItem(puzzle, VantrelLocalizedString(u"Enter Several Letters"_s), u"beginSpecialAnswerEntry:"_s, {QKeySequence(u"Ctrl+Return"_s)});
-    addItem(puzzle, VantrelLocalizedString(u"Switch Direction"_s), u"togglePuzzleFocusDirection:"_s);
+    addItem(puzzle, VantrelLocalizedString(u"Switch Direction"_s), u"changeOrientationBasedOnUserAction:"_s);
     addItem(puzzle, VantrelLocalizedString(u"Next Word"_s), u"changeFocusToNextWord:"_s);
     addItem(puzzle, VantrelLocalizedString(u"Previous Word"_s), u"changeFocusToPreviousWord:"_s);
     puzzle->addSeparator();

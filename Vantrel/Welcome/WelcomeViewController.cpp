@@ -590,8 +590,9 @@ KTCalendarDayProperties WelcomeViewController::computeDayProperties(const KTCale
     if (!sources || sources->sources.isEmpty())
         return {};
     const std::optional<KTCalendarDate> earliest = sources->earliestPuzzleDate();
-    const std::optional<KTCalendarDate> latest = sources->latestPuzzleDate();
-    if (!earliest || !latest)
+    // Sources without a schedule (the imported puzzles) still have the days the library holds, up to today.
+    const std::optional<KTCalendarDate> latest = sources->latestPuzzleDate().value_or(KTCalendarDate());
+    if (!earliest)
         return {};
     const qint64 day = date.dayOfCommonEra();
     if (isDay(day, earliest, true) || isDay(day, latest, false))
@@ -610,6 +611,9 @@ KTCalendarDayProperties WelcomeViewController::computeDayProperties(const KTCale
         progress = day.completionProgress;
         known.unsolved = day.isUnsolved;
         known.knownMissing = day.isKnownMissingPuzzle;
+        // A day whose puzzle the library holds opens from there, whether or not the schedule expects one.
+        if (progress || (!known.unsolved && !known.knownMissing))
+            properties.selectable = true;
     }
     properties.userInfo.insert(puzzlePropertiesKey, QVariant::fromValue(known));
     properties.userInfo.insert(QString::fromUtf16(PuzzleCalendarUserInfoKey::isKnownMissing), known.knownMissing);

@@ -6,6 +6,7 @@
 #include <VantrelFoundation/Formats/Registry/CrosswordFormat.h>
 #include <VantrelFoundation/Model/CrosswordPuzzle.h>
 #include <VantrelUI/Document/PuzzleDocument.h>
+#include <VantrelUI/VantrelUIBundle.h>
 
 #include <Platform/Core/Dispatch/MainQueue.h>
 #include <Platform/Core/Dispatch/WorkerPool.h>
@@ -137,6 +138,69 @@ INSTANTIATE_TEST_SUITE_P(Files, DocumentTypeTest,
         TypeCase {"UclickXML", "puzzle.uclickxml", nullptr, "<crossword/>", CrosswordFormat::uclickXML},
         TypeCase {"Native", "puzzle.vantrel", nullptr, "x", CrosswordFormat::vantrel}, TypeCase {"PlainText", "notes.txt", nullptr, "hello", std::nullopt},
         TypeCase {"NoExtension", "README", nullptr, "hello", std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// What the alert of a refused file says besides "The document “…” could not be opened.": the reader's
+// reason and the format the file was read as, and for plain JSON and XML names how such puzzles are named.
+struct RefusalCase
+{
+    const char *name;
+    const char *fileName;
+    QByteArray bytes;
+    QString failureReason;
+    QString recoverySuggestion; // "%1": the support address
+};
+
+class DocumentRefusalTest : public DocumentControllerTest, public ::testing::WithParamInterface<RefusalCase>
+{
+};
+
+TEST_P(DocumentRefusalTest, TheAlertSaysWhyAndAsWhatTheFileWasRead)
+{
+    const RefusalCase &c = GetParam();
+    const QString path = write(QString::fromUtf8(c.fileName), c.bytes);
+    const auto result = controller->openDocument(QUrl::fromLocalFile(path), false);
+    EXPECT_EQ(result.document, nullptr);
+    ASSERT_TRUE(result.error.has_value());
+    EXPECT_EQ(result.error->localizedDescription(), u"The document “%1” could not be opened."_s.arg(QString::fromUtf8(c.fileName)));
+    EXPECT_EQ(result.error->localizedFailureReason(), c.failureReason) << result.error->localizedFailureReason().toStdString();
+    const QString suggestion
+        = c.recoverySuggestion.contains(u"%1"_s) ? c.recoverySuggestion.arg(VantrelUISettings::supportEmailAddress()) : c.recoverySuggestion;
+    EXPECT_EQ(result.error->localizedRecoverySuggestion(), suggestion) << result.error->localizedRecoverySuggestion().toStdString();
+}
+
+/** An Across Lite header for a 3 × 3 grid, its solution, and then the file stops in its fill. */
+QByteArray truncatedAcrossLite()
+{
+    QByteArray bytes(52, '\0');
+    bytes.replace(2, 12, QByteArray("ACROSS&DOWN\0", 12));
+    bytes.replace(24, 4, QByteArray("1.3\0", 4));
+    bytes[44] = 3; // width
+    bytes[45] = 3; // height
+    bytes[46] = 2; // clues
+    bytes[48] = 1;
+    return bytes + "CATAREDOG" + "---";
+}
+
+const QString sendACopy = u"If you believe this is a valid %2 format file, please send a copy of the file to %1 for assistance."_s;
+const QString renameHint = u"NYT JSON and Uclick XML puzzle files are opened when their names end in “.nytjson” or “.uclickxml”: rename the file to open it."_s;
+
+INSTANTIATE_TEST_SUITE_P(Files, DocumentRefusalTest,
+    ::testing::Values(RefusalCase {"TruncatedAcrossLite", "cut.puz", truncatedAcrossLite(),
+                          u"It could not be read as a puzzle in the Across Lite format: the file is truncated."_s, sendACopy.arg(u"%1"_s, u"Across Lite"_s)},
+        RefusalCase {"EmptyAcrossLite", "empty.puz", QByteArray(), u"It could not be read as a puzzle in the Across Lite format: not an Across Lite file."_s,
+            sendACopy.arg(u"%1"_s, u"Across Lite"_s)},
+        RefusalCase {"TextNamedAcrossLite", "list.puz", "eggs\nflour\nmilk\n",
+            u"It could not be read as a puzzle in the Across Lite format: not an Across Lite file."_s, sendACopy.arg(u"%1"_s, u"Across Lite"_s)},
+        RefusalCase {"NYTJSONWithoutAnswers", "daily.nytjson",
+            R"({"puzzle_meta": {"formatType": "Normal", "publishType": "Daily", "title": "T", "printDate": "2024-01-05", "printDotw": 5,
+                "editor": "E", "copyright": "C", "height": 1, "width": 1, "notes": [], "links": [], "layoutExtra": [], "author": "A"},
+                "puzzle_data": {"layout": [1], "clues": {"A": [], "D": []}}})",
+            u"It could not be read as a puzzle in the NYT JSON format: “puzzleData.answers” is missing."_s, sendACopy.arg(u"%1"_s, u"NYT JSON"_s)},
+        RefusalCase {"BrokenUclickXML", "daily.uclickxml", "<crossword><Title v=\"T\"/></crossword>",
+            u"It could not be read as a puzzle in the Uclick XML format: the document gives no width."_s, sendACopy.arg(u"%1"_s, u"Uclick XML"_s)},
+        RefusalCase {"PlainJSONName", "daily.json", R"({"puzzle_meta": {}})", u"The application cannot open files of this type."_s, renameHint},
+        RefusalCase {"PlainXMLName", "daily.xml", "<crossword/>", u"The application cannot open files of this type."_s, renameHint}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(DocumentControllerTest, EveryOpenPanelOffersExactlyTheReadablePuzzleTypes)

@@ -8,6 +8,9 @@
 #include <Vantrel/Welcome/WelcomeWindowController.h>
 
 #include <QStringList>
+#include <QTimer>
+
+#include <functional>
 
 /** Every start-up step in order, from the application object on. */
 extern QStringList g_launchSteps;
@@ -18,6 +21,8 @@ class RecordingDelegate : public AppDelegate
 public:
     int openPanels = 0;
     int welcomeWindows = 0;
+    /** When set, each welcome window really runs and this is called once it shows, in place of cancelling it. */
+    std::function<void(WelcomeWindowController &controller)> whileWelcomeWindowShows;
 
 protected:
     void runOpenPanel() override
@@ -29,6 +34,11 @@ protected:
     {
         ++welcomeWindows;
         g_launchSteps.append(QStringLiteral("welcome window"));
+        if (whileWelcomeWindowShows) {
+            QTimer::singleShot(0, &controller, [this, &controller] { whileWelcomeWindowShows(controller); });
+            AppDelegate::runWelcomeWindow(controller);
+            return;
+        }
         controller.welcomeViewController()->stopModalAndCancel();
     }
 };

@@ -203,23 +203,31 @@ TEST_F(PuzzleOpeningTest, ADayTheLibraryLacksIsDownloadedBehindThePanelWhichTheE
     EXPECT_TRUE(openFiles().isEmpty());
 }
 
-TEST_F(PuzzleOpeningTest, AMenuPickAlwaysDownloadsTheNewestPuzzle)
+TEST_F(PuzzleOpeningTest, AMenuPickOpensTheLibrarysNewestPuzzleElseDownloadsIt)
 {
-    // The newest day is in the library, unfinished; a pick in the menu still asks for a download.
-    file(u"daily"_s, 7, 0.0);
+    // The newest day of the daily source is in the library, unfinished; the cryptic one's is not.
+    const QUrl filed = file(u"daily"_s, 7, 0.0);
     QMenu menu;
     menu.addSeparator();
     menu.addAction(u"Show Welcome Window"_s);
     menu.addAction(u"Edit Sources…"_s);
     SourcesMenu::updateSourcesMenu(&menu, SourcesMenu::userEnabledPuzzleSources(*m_aggregator), m_actions.get());
-    QAction *daily = menu.actions().first();
+    QAction *daily = menu.actions().at(0);
+    QAction *cryptic = menu.actions().at(1);
     ASSERT_EQ(daily->text(), u"Daily Grid"_s);
+    ASSERT_EQ(cryptic->text(), u"Weekend Cryptic"_s);
 
-    const AlertSeen seen = answeringTheAlert([&] { daily->trigger(); });
-    EXPECT_EQ(seen.headline, unavailableHeadline);
-    EXPECT_EQ(seen.sourceField, u"Daily Grid"_s);
+    const AlertSeen fromTheLibrary = answeringTheAlert([&] { daily->trigger(); });
+    EXPECT_TRUE(fromTheLibrary.headline.isEmpty()) << "no download, no alert";
+    EXPECT_EQ(openFiles(), QStringList {filed.fileName()});
+    EXPECT_FALSE(m_actions->downloadPanel()->isVisible());
+    settle(); // the answering turn of the pick that showed no alert
+
+    const AlertSeen downloaded = answeringTheAlert([&] { cryptic->trigger(); });
+    EXPECT_EQ(downloaded.headline, unavailableHeadline);
+    EXPECT_EQ(downloaded.sourceField, u"Weekend Cryptic"_s);
     settle();
-    EXPECT_TRUE(openFiles().isEmpty());
+    EXPECT_EQ(openFiles(), QStringList {filed.fileName()});
     EXPECT_FALSE(m_actions->downloadPanel()->isVisible());
 }
 

@@ -233,8 +233,11 @@ std::shared_ptr<CrosswordPuzzle> PuzzleDocument::loadPuzzleModel(const QByteArra
     try {
         return CrosswordPuzzle::fromData(data, utiType);
     } catch (...) {
-        // The reader's own error says nothing the person can act on; the document's does.
-        throw PuzzleDocumentError(PuzzleDocumentError::Code::unrecognizedPuzzleFormatError);
+        // The document's error says which format the file was read as and carries the reader's reason, so
+        // that a truncated file and a file of another kind do not read the same.
+        const platform::Error readerError = CrosswordPuzzleError::platformErrorOf(std::current_exception());
+        throw PuzzleDocumentError(
+            PuzzleDocumentError::Code::unrecognizedPuzzleFormatError, CrosswordFormat::fromUTI(utiType), readerError.localizedFailureReason());
     }
 }
 

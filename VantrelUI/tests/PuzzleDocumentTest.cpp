@@ -206,7 +206,7 @@ TEST_F(PuzzleDocumentTest, UnreadableBytesGiveTheDocumentsErrorAndKeepThePreviou
     std::optional<platform::Error> error;
     EXPECT_FALSE(open(write(u"junk.puz"_s, "not a puzzle at all"), CrosswordFormat::defaultUTI(), &error));
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->localizedFailureReason(), u"The document is not a format that Vantrel recognizes."_s);
+    EXPECT_EQ(error->localizedFailureReason(), u"It could not be read as a puzzle in the Across Lite format: not an Across Lite file."_s);
     EXPECT_EQ(error->localizedRecoverySuggestion(),
         u"If you believe this is a valid Across Lite format file, please send a copy of the file to "_s + VantrelUISettings::supportEmailAddress()
             + u" for assistance."_s);

@@ -79,6 +79,30 @@ TEST_F(PlugInInstallationTest, InstallsLoadsAndReportsThenAsksBeforeReplacing)
     EXPECT_EQ(digest(installed(u"Anagrams.so"_s)), digest(good));
 }
 
+TEST_F(PlugInInstallationTest, ReplacingALoadedPlugInAsksForARestartInsteadOfSettingItUpAgain)
+{
+    const QString good = source(VANTREL_GOOD_PLUGIN, u"Crossings.so"_s);
+    const auto loads = [] { return QCoreApplication::instance()->property("testPlugInLoads").toInt(); };
+    const int loadsBefore = loads();
+    const qsizetype instancesBefore = delegate.loadedPluginInstances().size();
+    {
+        AlertAnswerer answers({Qt::Key_Return});
+        EXPECT_EQ(app().ktInstallApplicationPlugin(good), KTApplication::PlugInInstalled);
+    }
+    EXPECT_EQ(loads(), loadsBefore + 1);
+    {
+        AlertAnswerer answers({Qt::Key_Return, Qt::Key_Return});
+        EXPECT_EQ(app().ktInstallApplicationPlugin(good), KTApplication::PlugInInstalled);
+        EXPECT_EQ(answers.titles, QStringList({u"Replace Plug-In"_s, u"Plug-in Installed"_s}));
+        EXPECT_EQ(answers.messages.value(1),
+            u"The plug-in “Crossings” was installed. Quit and reopen the application to use this version: the one loaded before runs until then."_s);
+    }
+    EXPECT_EQ(loads(), loadsBefore + 1) << "set up once";
+    EXPECT_EQ(delegate.loadedPluginInstances().size(), instancesBefore + 1) << "kept once";
+    EXPECT_EQ(delegate.loadPlugin(QUrl::fromLocalFile(installed(u"Crossings.so"_s))), delegate.loadedPlugin(installed(u"Crossings.so"_s)));
+    EXPECT_EQ(loads(), loadsBefore + 1) << "loading the same path again sets up nothing";
+}
+
 TEST_F(PlugInInstallationTest, NotAPlugInIsReportedAsCorrupted)
 {
     QFile text(sources.filePath(u"Notes.so"_s));

@@ -2,6 +2,7 @@
 
 #include <Platform/Core/Dispatch/SerialQueue.h>
 #include <Platform/Core/Dispatch/WorkItem.h>
+#include <Platform/Core/Files/PrivateRuntimeFolder.h>
 #include <Platform/Core/Logging.h>
 
 #include <QCryptographicHash>
@@ -140,10 +141,12 @@ SerialQueue &timeoutQueue()
 
 std::optional<Path> makeLockFolder()
 {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    std::error_code error;
-    const Path folder = !runtime.isEmpty() ? Path(runtime.toStdString()) / "vantrel-file-coordination"
-                                           : std::filesystem::temp_directory_path(error) / ("vantrel-file-coordination-" + std::to_string(::getuid()));
+    const std::optional<Path> runtime = privateRuntimeFolder();
+    if (!runtime) {
+        qCWarning(lcPlatformCore) << "file coordination between processes is off: no private runtime folder";
+        return std::nullopt;
+    }
+    const Path folder = *runtime / "vantrel-file-coordination";
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         qCWarning(lcPlatformCore) << "file coordination between processes is off: cannot create" << folder.c_str() << std::strerror(errno);
         return std::nullopt;
@@ -190,16 +193,57 @@ std::map<std::string, bool> wantedLocks(const Claim &claim)
     return wanted;
 }
 
+// Whether the open lock file `fd` is still the one named `path`: a releasing process may have removed it
+// between our open and our lock, and a lock on a removed file excludes nobody.
+bool isStillNamed(int fd, const std::string &path)
+{
+    struct stat opened = {};
+    struct stat named = {};
+    return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Opens and locks the lock file at `path` without waiting. Answers the descriptor, or -1 with errno set
+// (EWOULDBLOCK: another process holds it).
+int openLocked(const std::string &path, bool exclusive)
+{
+    for (;;) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return -1;
+        if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return -1;
+        }
+        if (isStillNamed(fd, path))
+            return fd;
+        ::close(fd);
+    }
+}
+
+// Ends this process's lock on a lock file and removes the file when no other process holds it, so the
+// folder keeps only the lock files of claims in force. The file is removed only under an exclusive lock
+// (which a shared one is turned into, or given up for, when nobody else holds one), and takers check that
+// the file they locked still has its name (openLocked()).
+void unlockAndRemove(int fd, const std::string &path, bool exclusive)
+{
+    if (exclusive || ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (isStillNamed(fd, path))
+            ::unlink(path.c_str());
+    }
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+}
+
 void releaseLocks(Registry &r, std::vector<std::string> &taken)
 {
     for (const std::string &path : taken) {
         const auto it = r.locks.find(path);
         if (it == r.locks.end() || --it->second.count > 0)
             continue;
-        if (it->second.fd >= 0) {
-            ::flock(it->second.fd, LOCK_UN);
-            ::close(it->second.fd);
-        }
+        if (it->second.fd >= 0)
+            unlockAndRemove(it->second.fd, path, it->second.exclusive);
         r.locks.erase(it);
     }
     taken.clear();
@@ -220,21 +264,16 @@ bool tryLocks(Registry &r, Claim &claim)
             claim.heldLocks.push_back(path);
             continue;
         }
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd >= 0 && ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        const int fd = openLocked(path, exclusive);
+        if (fd < 0) {
             const int error = errno;
-            ::close(fd);
             if (error == EWOULDBLOCK) {
                 releaseLocks(r, claim.heldLocks);
                 return false;
             }
             qCWarning(lcPlatformCore) << "cannot lock" << path.c_str() << std::strerror(error) << "- coordinating within this process only";
-            r.locks[path] = HeldLock {-1, 1, exclusive};
-        } else {
-            if (fd < 0)
-                qCWarning(lcPlatformCore) << "cannot open lock file" << path.c_str() << std::strerror(errno) << "- coordinating within this process only";
-            r.locks[path] = HeldLock {fd, 1, exclusive};
         }
+        r.locks[path] = HeldLock {fd, 1, exclusive};
         claim.heldLocks.push_back(path);
     }
     return true;

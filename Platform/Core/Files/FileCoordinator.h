@@ -56,10 +56,11 @@ public:
  * Readers of one and the same item share it; a writer excludes everybody. (A reader of a folder and a reader
  * of an item inside it take turns, which keeps the locks between processes simple.)
  *
- * Between processes the claim is an advisory flock(2) on lock files kept in the private folder
- * "$XDG_RUNTIME_DIR/vantrel-file-coordination" (or "vantrel-file-coordination-<uid>" in the system's
- * temporary folder when the runtime folder is unknown), one per item path, named by the SHA-256 digest of
- * the item's canonical path (symbolic links of the existing part resolved) plus ".lock" (lockFilePath()).
+ * Between processes the claim is an advisory flock(2) on lock files kept in the folder
+ * "vantrel-file-coordination" of the user's private runtime folder (privateRuntimeFolder()), one per item
+ * path, named by the SHA-256 digest of the item's canonical path (symbolic links of the existing part
+ * resolved) plus ".lock" (lockFilePath()). A lock file exists only while some process holds it: the last
+ * holder removes it.
  * A claim on an item, file or folder, holds an exclusive lock on the lock file of its own path and a shared
  * lock on the lock file of every folder above it. So a claim on a folder in one process and a claim on the
  * folder or anything inside it in another exclude each other, and claims on two files never do. Other

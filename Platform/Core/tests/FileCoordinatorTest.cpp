@@ -1,6 +1,7 @@
 #include <Platform/Core/Dates/Clock.h>
 #include <Platform/Core/Dispatch/SerialQueue.h>
 #include <Platform/Core/Files/FileCoordinator.h>
+#include <Platform/Core/Files/PrivateRuntimeFolder.h>
 
 #include "ClaimHoldingProcess.h"
 #include "HeldClaim.h"
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -166,6 +168,37 @@ TEST_F(FileCoordinatorTest, LockFilesAreOnePerCanonicalPath)
     EXPECT_EQ(direct, roundabout);
     EXPECT_NE(direct, FileCoordinator::lockFilePath(url(u"Library"_s)));
     EXPECT_FALSE(FileCoordinator::lockFilePath(QUrl(u"https://example.com/"_s)));
+}
+
+// The lock files live in the user's private folder and only while a claim holds them, here or in another
+// process: the last holder removes each.
+TEST_F(FileCoordinatorTest, LockFilesArePrivateAndGoWithTheirLastHolder)
+{
+    const auto item = FileCoordinator::lockFilePath(url(u"Library/Source/a.vantrel"_s));
+    const auto folder = FileCoordinator::lockFilePath(url(u"Library/Source"_s));
+    ASSERT_TRUE(item && folder);
+    const std::optional<std::filesystem::path> privateFolder = privateRuntimeFolder();
+    ASSERT_TRUE(privateFolder);
+    EXPECT_EQ(item->parent_path(), *privateFolder / "vantrel-file-coordination");
+
+    FileCoordinator coordinator;
+    EXPECT_FALSE(coordinator.coordinateWriting(url(u"Library/Source/a.vantrel"_s), [&](const QUrl &) {
+        EXPECT_TRUE(std::filesystem::exists(*item));
+        EXPECT_TRUE(std::filesystem::exists(*folder));
+    }));
+    EXPECT_FALSE(std::filesystem::exists(*item));
+    EXPECT_FALSE(std::filesystem::exists(*folder));
+
+    // The folder's lock file is shared with another process, which outlasts our claim.
+    vantrel::test::ClaimHoldingProcess other(QStringLiteral(VANTREL_FILE_COORDINATOR_HELPER), u"write"_s, m_dir.filePath(u"Library/Source/b.vantrel"_s));
+    ASSERT_TRUE(other.waitUntilClaimed());
+    EXPECT_FALSE(coordinator.coordinateWriting(
+        url(u"Library/Source/a.vantrel"_s), [](const QUrl &) {}, 0.0));
+    EXPECT_FALSE(std::filesystem::exists(*item));
+    EXPECT_TRUE(std::filesystem::exists(*folder)) << "still held by the other process";
+    other.release();
+    EXPECT_FALSE(std::filesystem::exists(*folder));
+    EXPECT_FALSE(std::filesystem::exists(*FileCoordinator::lockFilePath(url(u"Library/Source/b.vantrel"_s))));
 }
 
 TEST_F(FileCoordinatorTest, ClaimsOfAnotherProcessAreHonoured)

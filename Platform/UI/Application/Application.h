@@ -2,6 +2,8 @@
 
 #include <PlatformUI/platformui_export.h>
 
+#include <QString>
+
 class QObject;
 class QWidget;
 
@@ -16,6 +18,10 @@ class PLATFORMUI_EXPORT Application
 {
 public:
     Application() = delete;
+
+    /** Posted on the default notification centre, with the application object as sender, each time one of the application's windows becomes active after none
+     * was. */
+    static inline const QString DidBecomeActiveNotification = QStringLiteral("NSApplicationDidBecomeActiveNotification");
 
     /** The application's delegate (weakly held): in the responder chain after the application. */
     static QObject *delegate();

@@ -1,7 +1,9 @@
 #include "ApplicationEventFilter_p.h"
 
+#include <Platform/Core/Notifications/NotificationCenter.h>
 #include <Platform/UI/Accessibility/AccessibilityInterfaces_p.h>
 #include <Platform/UI/Appearance/Appearance_p.h>
+#include <Platform/UI/Application/Application.h>
 #include <Platform/UI/Events/CurrentEvent_p.h>
 #include <Platform/UI/Events/EventMonitor_p.h>
 #include <Platform/UI/Responders/ActionBinding.h>
@@ -37,7 +39,11 @@ void install()
         activeWindowChanged();
         validateToolbarItems();
     });
-    QObject::connect(app, &QGuiApplication::applicationStateChanged, s_filter, [](Qt::ApplicationState state) { applicationStateChanged(state); });
+    QObject::connect(app, &QGuiApplication::applicationStateChanged, s_filter, [](Qt::ApplicationState state) {
+        applicationStateChanged(state);
+        if (state == Qt::ApplicationActive)
+            NotificationCenter::defaultCenter().post(Application::DidBecomeActiveNotification, QCoreApplication::instance());
+    });
     // While the application object is still being built this waits for the first turn of the event loop.
     if (QCoreApplication::startingUp())
         QTimer::singleShot(0, s_filter, [] { installAccessibilityFactory(); });

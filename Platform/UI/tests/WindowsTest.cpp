@@ -1,6 +1,7 @@
 // Windows: attributes of any top-level widget, child windows, order-front overrides, sheets, modal sessions,
 // window and view controllers and layouts by name.
 
+#include <Platform/Core/Notifications/NotificationCenter.h>
 #include <Platform/Core/Undo/UndoManager.h>
 #include <Platform/UI/Application/Application.h>
 #include <Platform/UI/Controllers/ViewController.h>
@@ -93,6 +94,21 @@ TEST(WindowAttributes, WindowsThatHideOnDeactivationComeBackOnActivation)
     EXPECT_TRUE(plain.isVisible());
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_TRUE(panel.isVisible());
+}
+
+TEST(WindowAttributes, BecomingActivePostsTheApplicationsNotificationEachTime)
+{
+    Window window;
+    window.show();
+    QList<const void *> senders;
+    const ObserverToken observer = NotificationCenter::defaultCenter().addObserver(
+        Application::DidBecomeActiveNotification, nullptr, [&senders](const Notification &notification) { senders.append(notification.sender); });
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_TRUE(senders.isEmpty()) << "resigning is not becoming active";
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(senders, (QList<const void *> {QCoreApplication::instance(), QCoreApplication::instance()}));
 }
 
 TEST(WindowAttributes, HidingTheApplicationSparesWindowsThatCannotHide)

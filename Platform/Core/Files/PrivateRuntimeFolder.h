@@ -1,0 +1,23 @@
+#pragma once
+
+#include <PlatformCore/platformcore_export.h>
+
+#include <filesystem>
+#include <optional>
+
+namespace platform
+{
+
+/**
+ * The user's private folder for sockets and lock files, which no other user may enter or replace.
+ *
+ * That is $XDG_RUNTIME_DIR when it names a folder (not a symbolic link) of this user that nobody else may
+ * read, write or enter. Otherwise it is "Vantrel/Runtime" in the user's cache folder ($XDG_CACHE_HOME, else
+ * "~/.cache"), created with mode 0700; an existing one must be a folder of this user, and loses any access
+ * it gave others. Never the shared temporary folder, where another user could have put what we would trust.
+ *
+ * Answers nothing (and logs why) when neither can be had. Looked at anew on each call; thread-safe.
+ */
+[[nodiscard]] PLATFORMCORE_EXPORT std::optional<std::filesystem::path> privateRuntimeFolder();
+
+} // namespace platform
