@@ -2,6 +2,7 @@
 
 #include <Platform/Core/Dispatch/MainQueue.h>
 #include <Platform/Network/HTTPURLResponse.h>
+#include <Platform/Network/URLOrigin.h>
 
 using namespace Qt::StringLiterals;
 
@@ -48,14 +49,7 @@ const KTHTTPSessionManager::Registration *KTHTTPSessionManager::registrationFor(
 
 int KTHTTPSessionManager::effectivePortForURL(const QUrl &url)
 {
-    if (url.port() != -1)
-        return url.port();
-    const QString scheme = url.scheme().toLower();
-    if (scheme == u"https"_s)
-        return 443;
-    if (scheme == u"http"_s)
-        return 80;
-    return -1;
+    return platform::effectivePort(url);
 }
 
 QString KTHTTPSessionManager::hostWithoutLeadingWWW(const QString &host)
