@@ -112,6 +112,12 @@ void BM_WrappedLayoutAtANewSize(benchmark::State &state)
 }
 BENCHMARK(BM_WrappedLayoutAtANewSize)->ArgsProduct({{15, 21}, {0, 1}})->Unit(benchmark::kMillisecond);
 
+// GCC 12 at -O2 takes the moved-from variant of the braced items below for uninitialised (-Wmaybe-uninitialized),
+// a false report that would stop the release build.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 void BM_FirstColumnStartSearch(benchmark::State &state)
 {
     std::mt19937 random(7);
@@ -132,6 +138,9 @@ void BM_FirstColumnStartSearch(benchmark::State &state)
         benchmark::DoNotOptimize(flow.firstColumnStart(column(random), target(random), flow.maximumFirstColumnStart / 2));
     state.counters["maximumFirstColumnStart"] = flow.maximumFirstColumnStart;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 BENCHMARK(BM_FirstColumnStartSearch)->Unit(benchmark::kMicrosecond);
 
 void BM_ContinuousListScrollStep21x21(benchmark::State &state)
