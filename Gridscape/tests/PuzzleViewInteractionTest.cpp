@@ -203,23 +203,44 @@ TEST_F(GridWindow, ASecondBeginOrASelectionChangeCommitsTheTypedTextAsOneEntry)
     EXPECT_EQ(puzzle->userEnteredAnswer(GridPosition {2, 2}), u"STAR"_s);
 }
 
-TEST(FloatingField, UpperCasesWhileTypingAndCommitsOnReturn)
+/** A shown window with the grid and the real floating multi-letter field. */
+class FloatingField : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        view = new PuzzleView(&window);
+        view->setGeometry(0, 0, 126, 126);
+        puzzle = puzzleFromRows(FiveByFive);
+        view->setPuzzle(puzzle);
+        window.resize(200, 200);
+        window.show();
+        auto input = std::make_unique<FloatingLineEditInput>();
+        field = input.get();
+        view->setSpecialAnswerInput(std::move(input));
+    }
+
+    /** Opens the field on `square`, emptied; null when it did not open. */
+    QLineEdit *openFieldOn(GridPosition square)
+    {
+        view->setSelectedSquare(square);
+        view->beginSpecialAnswerEntry();
+        QLineEdit *edit = field->lineEdit();
+        if (edit)
+            edit->clear();
+        return edit;
+    }
+
     QWidget window;
-    auto *view = new PuzzleView(&window);
-    view->setGeometry(0, 0, 126, 126);
-    auto puzzle = puzzleFromRows(FiveByFive);
-    view->setPuzzle(puzzle);
-    window.resize(200, 200);
-    window.show();
-    auto input = std::make_unique<FloatingLineEditInput>();
-    FloatingLineEditInput *field = input.get();
-    view->setSpecialAnswerInput(std::move(input));
-    view->setSelectedSquare(GridPosition {2, 2});
-    view->beginSpecialAnswerEntry();
-    QLineEdit *edit = field->lineEdit();
+    PuzzleView *view = nullptr;
+    std::shared_ptr<CrosswordPuzzle> puzzle;
+    FloatingLineEditInput *field = nullptr;
+};
+
+TEST_F(FloatingField, UpperCasesWhileTypingAndCommitsOnReturn)
+{
+    QLineEdit *edit = openFieldOn(GridPosition {2, 2});
     ASSERT_NE(edit, nullptr);
-    edit->clear();
     QTest::keyClicks(edit, u"ab"_s);
     EXPECT_EQ(edit->text(), u"AB"_s);
     // The field lies over the square.
@@ -230,28 +251,15 @@ TEST(FloatingField, UpperCasesWhileTypingAndCommitsOnReturn)
     EXPECT_EQ(puzzle->userEnteredAnswer(GridPosition {2, 2}), u"AB"_s);
 }
 
-TEST(FloatingField, ClickingTheNextSquareCommitsTheEntryAndKeepsTheDirection)
+TEST_F(FloatingField, ClickingTheNextSquareCommitsTheEntryAndKeepsTheDirection)
 {
     // The real field: a click elsewhere takes the keyboard focus from it, which commits the entry (and moves
     // the cursor on) before the grid sees the click.
-    QWidget window;
-    auto *view = new PuzzleView(&window);
-    view->setGeometry(0, 0, 126, 126);
-    auto puzzle = puzzleFromRows(FiveByFive);
-    view->setPuzzle(puzzle);
-    window.resize(200, 200);
-    window.show();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    auto input = std::make_unique<FloatingLineEditInput>();
-    FloatingLineEditInput *field = input.get();
-    view->setSpecialAnswerInput(std::move(input));
-    view->setSelectedSquare(GridPosition {1, 0});
-    view->beginSpecialAnswerEntry();
-    QLineEdit *edit = field->lineEdit();
+    QLineEdit *edit = openFieldOn(GridPosition {1, 0});
     ASSERT_NE(edit, nullptr);
     edit->setFocus();
-    edit->clear();
     QTest::keyClicks(edit, u"ab"_s);
     QTest::mouseClick(view, Qt::LeftButton, {}, view->displayRect(GridPosition {2, 0}).center().toPoint());
     QCoreApplication::processEvents();
@@ -261,22 +269,10 @@ TEST(FloatingField, ClickingTheNextSquareCommitsTheEntryAndKeepsTheDirection)
     EXPECT_EQ(view->puzzleFocusDirection(), PuzzleFocusDirection::across);
 }
 
-TEST(FloatingField, WidensAroundTheSquareSoTheWholeEntryShows)
+TEST_F(FloatingField, WidensAroundTheSquareSoTheWholeEntryShows)
 {
-    QWidget window;
-    auto *view = new PuzzleView(&window);
-    view->setGeometry(0, 0, 126, 126);
-    view->setPuzzle(puzzleFromRows(FiveByFive));
-    window.resize(200, 200);
-    window.show();
-    auto input = std::make_unique<FloatingLineEditInput>();
-    FloatingLineEditInput *field = input.get();
-    view->setSpecialAnswerInput(std::move(input));
-    view->setSelectedSquare(GridPosition {2, 2});
-    view->beginSpecialAnswerEntry();
-    QLineEdit *edit = field->lineEdit();
+    QLineEdit *edit = openFieldOn(GridPosition {2, 2});
     ASSERT_NE(edit, nullptr);
-    edit->clear();
     const QRect square(
         view->mapTo(&window, view->displayRect(GridPosition {2, 2}).toAlignedRect().topLeft()), view->displayRect(GridPosition {2, 2}).toAlignedRect().size());
     const QFontMetricsF metrics(edit->font(), edit);
