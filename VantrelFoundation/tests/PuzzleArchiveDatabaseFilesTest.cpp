@@ -136,20 +136,7 @@ TEST_P(DamagedDatabase, AKilledLaunchKeepsEveryStepButTheLastAndNoFileIsLost)
         writer.start(arguments.first(), arguments.mid(1));
     }
     ASSERT_TRUE(writer.waitForStarted(10000));
-    qint64 applied = 0;
-    QByteArray pending;
-    while (applied < target && writer.state() == QProcess::Running) {
-        if (!writer.waitForReadyRead(30000))
-            break;
-        pending += writer.readAllStandardOutput();
-        while (pending.contains('\n')) {
-            const qsizetype end = pending.indexOf('\n');
-            applied = std::max(applied, pending.left(end).toLongLong());
-            pending.remove(0, end + 1);
-        }
-    }
-    ::kill(pid_t(writer.processId()), SIGKILL);
-    writer.waitForFinished(10000);
+    const qint64 applied = killStepWriterAfter(writer, target);
     const QString errors = QString::fromUtf8(writer.readAllStandardError());
     ASSERT_GE(applied, target) << errors.toStdString();
 

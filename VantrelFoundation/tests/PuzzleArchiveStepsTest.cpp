@@ -485,20 +485,7 @@ TEST_F(SolvingSteps, AKilledProcessLosesAtMostTheLastStep)
     QProcess writer;
     writer.start(QString::fromUtf8(VANTREL_ARCHIVE_STEP_WRITER), {libraryURL().toLocalFile(), m_url.toLocalFile()});
     ASSERT_TRUE(writer.waitForStarted(10000));
-    qint64 applied = 0;
-    QByteArray pending;
-    while (applied < target && writer.state() == QProcess::Running) {
-        if (!writer.waitForReadyRead(30000))
-            break;
-        pending += writer.readAllStandardOutput();
-        while (pending.contains('\n')) {
-            const qsizetype end = pending.indexOf('\n');
-            applied = std::max(applied, pending.left(end).toLongLong());
-            pending.remove(0, end + 1);
-        }
-    }
-    ::kill(pid_t(writer.processId()), SIGKILL);
-    writer.waitForFinished(10000);
+    const qint64 applied = killStepWriterAfter(writer, target);
     ASSERT_GE(applied, target) << writer.readAllStandardError().toStdString();
 
     // The file is whole, and with the database it holds every step but at most the last.

@@ -16,6 +16,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+
+#include <signal.h>
 
 #include <mutex>
 
@@ -137,5 +140,28 @@ protected:
 
     std::shared_ptr<PuzzleArchive> m_archive;
 };
+
+/**
+ * Reads the step writer's output (one running count of applied steps a line) until it reports `target` steps or
+ * stops, then kills it with SIGKILL, as a crash would; answers the last count it reported.
+ */
+inline qint64 killStepWriterAfter(QProcess &writer, qint64 target)
+{
+    qint64 applied = 0;
+    QByteArray pending;
+    while (applied < target && writer.state() == QProcess::Running) {
+        if (!writer.waitForReadyRead(30000))
+            break;
+        pending += writer.readAllStandardOutput();
+        while (pending.contains('\n')) {
+            const qsizetype end = pending.indexOf('\n');
+            applied = std::max(applied, pending.left(end).toLongLong());
+            pending.remove(0, end + 1);
+        }
+    }
+    ::kill(pid_t(writer.processId()), SIGKILL);
+    writer.waitForFinished(10000);
+    return applied;
+}
 
 } // namespace PuzzleLibraryTesting
