@@ -37,12 +37,22 @@ void FirstPaintProbe::installFromEnvironment(QObject *application)
     });
 }
 
-bool FirstPaintProbe::eventFilter(QObject *watched, QEvent *event)
+QWidget *paintedApplicationWindow(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::Paint || m_painted || !watched->isWidgetType())
-        return false;
+    if (event->type() != QEvent::Paint || !watched->isWidgetType())
+        return nullptr;
     QWidget *window = static_cast<QWidget *>(watched)->window();
     if (!window->isVisible() || qobject_cast<QMenu *>(window) || window->windowType() == Qt::ToolTip)
+        return nullptr;
+    return window;
+}
+
+bool FirstPaintProbe::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_painted)
+        return false;
+    QWidget *window = paintedApplicationWindow(watched, event);
+    if (!window)
         return false;
     // A window paints its whole tree in one pass and then hands the picture to the screen: the report waits
     // for the end of that pass.

@@ -4,6 +4,15 @@
 
 #include <QObject>
 
+class QEvent;
+class QWidget;
+
+/**
+ * The shown top-level window that `event` paints (part of), when it is a paint of an application window rather
+ * than of a menu or a tool tip; otherwise null. The measuring hooks start their clocks at the first such paint.
+ */
+VANTRELAPP_EXPORT QWidget *paintedApplicationWindow(QObject *watched, QEvent *event);
+
 /**
  * A measuring hook of the real program, off unless VANTREL_MEASURE_FIRST_PAINT is set: once the first top-level
  * window of the application (whichever it is) has painted, prints one line on standard output,

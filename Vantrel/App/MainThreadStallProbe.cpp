@@ -1,10 +1,10 @@
 #include "MainThreadStallProbe.h"
 
+#include "FirstPaintProbe.h"
+
 #include <QCoreApplication>
 #include <QEvent>
-#include <QMenu>
 #include <QTimer>
-#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,10 +36,7 @@ MainThreadStallProbe::MainThreadStallProbe(double seconds, QObject *parent)
 
 bool MainThreadStallProbe::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_started || event->type() != QEvent::Paint || !watched->isWidgetType())
-        return false;
-    QWidget *window = static_cast<QWidget *>(watched)->window();
-    if (!window->isVisible() || qobject_cast<QMenu *>(window) || window->windowType() == Qt::ToolTip)
+    if (m_started || !paintedApplicationWindow(watched, event))
         return false;
     m_started = true;
     QCoreApplication::instance()->removeEventFilter(this);
