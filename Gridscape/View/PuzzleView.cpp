@@ -236,7 +236,10 @@ bool PuzzleView::resignFirstResponder()
 
 void PuzzleView::focusOutEvent(QFocusEvent *event)
 {
-    restoreMenuNames();
+    // A menu opening, or the menu bar taken from the keyboard, hands the focus back afterwards: the items keep
+    // the titles they were given for the grid while they show.
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::MenuBarFocusReason)
+        restoreMenuNames();
     AbstractPuzzleView::focusOutEvent(event);
 }
 

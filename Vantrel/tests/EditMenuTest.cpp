@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -165,5 +166,54 @@ TEST_F(EditMenuTest, AfterARevealAndAfterClearingAWordTheLastChangesAreTakenBack
     EXPECT_EQ(entry(GridPosition {0, 0}), u"C"_s);
     EXPECT_EQ(entry(GridPosition {2, 0}), u"T"_s);
 }
+
+// How the user opens the Edit menu of the window's menu bar.
+enum class MenuOpening { clickOnTheTitle, mnemonicKey };
+
+class EditMenuOpening : public EditMenuTest, public ::testing::WithParamInterface<MenuOpening>
+{
+};
+
+TEST_P(EditMenuOpening, TheGridsWordTitlesShowInTheOpenMenuAndClearWordClearsTheWord)
+{
+    typeAt(GridPosition {0, 1}, 'o');
+    typeAt(GridPosition {1, 1}, 'r');
+    grid->setPuzzleFocusDirection(PuzzleFocusDirection::across);
+    grid->setSelectedSquare(GridPosition {0, 1});
+    ASSERT_EQ(QApplication::focusWidget(), grid);
+    QAction *clear = vantrelMenuItem(edit, u"clear:"_s);
+    ASSERT_TRUE(clear);
+    auto *bar = window->findChild<QMenuBar *>();
+    ASSERT_TRUE(bar);
+    QAction *title = nullptr;
+    for (QAction *candidate : bar->actions())
+        if (candidate->menu() == edit)
+            title = candidate;
+    ASSERT_TRUE(title);
+
+    // The menu is opened as a user opens it, so the focus moves as it then moves.
+    if (GetParam() == MenuOpening::clickOnTheTitle)
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+    else
+        QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_E, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(edit));
+    ASSERT_TRUE(edit->isVisible());
+    EXPECT_EQ(clear->text(), u"Clear Word"_s) << "the open menu shows the item's own title";
+    EXPECT_TRUE(clear->isEnabled());
+    EXPECT_EQ(vantrelMenuItem(edit, u"copy:"_s)->text(), u"Copy Word"_s);
+
+    QTest::mouseClick(edit, Qt::LeftButton, {}, edit->actionGeometry(clear).center());
+    settle();
+    EXPECT_FALSE(edit->isVisible());
+    EXPECT_EQ(entry(GridPosition {0, 1}), QString()) << "Clear Word did not reach the grid";
+    EXPECT_EQ(entry(GridPosition {1, 1}), QString());
+    EXPECT_EQ(QApplication::focusWidget(), grid) << "the grid has the keyboard again";
+    EXPECT_EQ(clear->text(), u"Clear Word"_s);
+    grid->clearFocus();
+    EXPECT_EQ(clear->text(), u"Clear"_s) << "another view taking the focus gives the item its own title back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, EditMenuOpening, ::testing::Values(MenuOpening::clickOnTheTitle, MenuOpening::mnemonicKey),
+    [](const auto &info) { return info.param == MenuOpening::clickOnTheTitle ? std::string("ClickOnTheTitle") : std::string("MnemonicKey"); });
 
 } // namespace

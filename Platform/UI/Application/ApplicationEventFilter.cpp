@@ -34,7 +34,10 @@ void install()
         return;
     s_filter = new ApplicationEventFilter(app);
     app->installEventFilter(s_filter);
-    QObject::connect(app, &QApplication::focusChanged, s_filter, [] { validateToolbarItems(); });
+    QObject::connect(app, &QApplication::focusChanged, s_filter, [](QWidget *old, QWidget *now) {
+        noteFocusChange(old, now);
+        validateToolbarItems();
+    });
     QObject::connect(app, &QGuiApplication::focusWindowChanged, s_filter, [] {
         activeWindowChanged();
         validateToolbarItems();

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+class QWidget;
+
 namespace platform::detail
 {
 
@@ -18,6 +20,12 @@ public:
     explicit ApplicationEventFilter(QObject *parent);
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
+
+/**
+ * Tells the responder chain that the keyboard focus moved from \a old to \a now: when a menu bar takes it for
+ * keyboard navigation, the items still act on the widget it came from.
+ */
+void noteFocusChange(QWidget *old, QWidget *now);
 
 /** Installs the filter on the application object once; does nothing without one. */
 void ensureApplicationEventFilter();

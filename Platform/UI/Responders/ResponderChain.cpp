@@ -14,6 +14,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 
@@ -24,6 +26,19 @@ namespace platform
 
 namespace
 {
+
+// The widget that had the keyboard before its window's menu bar took it for keyboard navigation (Alt, or a
+// menu title's mnemonic). A click on the bar takes no focus; the keys must not change what the items act on.
+QPointer<QWidget> s_focusBeforeMenuBar;
+
+// The window's focus widget, or while its menu bar is being driven from the keyboard, the widget it came from.
+QWidget *actingFocusWidget(const QWidget *window)
+{
+    QWidget *focus = window->focusWidget();
+    if (qobject_cast<QMenuBar *>(focus) && s_focusBeforeMenuBar && s_focusBeforeMenuBar->window() == window)
+        return s_focusBeforeMenuBar;
+    return focus;
+}
 
 // The window an item or control acts for: menus belong to the window of the widget they drop from.
 QWidget *windowOfSender(QObject *sender)
@@ -58,7 +73,7 @@ public:
     {
         if (!window)
             return;
-        QWidget *first = window->focusWidget();
+        QWidget *first = actingFocusWidget(window);
         for (QWidget *w = first; w && w != window; w = w->parentWidget())
             add(w);
         add(window);
@@ -82,9 +97,21 @@ QWidget *firstResponder(const QWidget *window)
 {
     if (!window)
         return nullptr;
-    QWidget *focus = window->focusWidget();
+    QWidget *focus = actingFocusWidget(window);
     return focus ? focus : const_cast<QWidget *>(window);
 }
+
+namespace detail
+{
+
+void noteFocusChange(QWidget *old, QWidget *now)
+{
+    if (!qobject_cast<QMenuBar *>(now) || qobject_cast<QMenu *>(old))
+        return; // a menu closing back to the bar keeps what the bar came from
+    s_focusBeforeMenuBar = old && !qobject_cast<QMenuBar *>(old) && old->window() == now->window() ? old : nullptr;
+}
+
+} // namespace detail
 
 bool makeFirstResponder(QWidget *window, QWidget *responder)
 {
