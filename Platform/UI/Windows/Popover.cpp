@@ -97,6 +97,15 @@ void Popover::showRelativeTo(const QRect &rect, QWidget *view, PopoverEdge edge)
         return;
     m_positioningView = view;
     m_positioningRect = rect;
+    if (m_watchedWindow != view->window() || m_watchedView != view) {
+        for (QWidget *watched : {m_watchedWindow.data(), m_watchedView.data()})
+            if (watched)
+                watched->removeEventFilter(this);
+        m_watchedWindow = view->window();
+        m_watchedView = view;
+        m_watchedWindow->installEventFilter(this);
+        m_watchedView->installEventFilter(this);
+    }
     if (m_shown && m_detached)
         return; // a free-standing panel stays where the user put it
     m_edge = edge;
@@ -168,6 +177,14 @@ void Popover::reposition()
     placeContent();
     updateMask();
     update();
+}
+
+bool Popover::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_watchedWindow || watched == m_watchedView) && m_shown && !m_detached
+        && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        reposition();
+    return QWidget::eventFilter(watched, event);
 }
 
 void Popover::performClose()

@@ -61,7 +61,9 @@ public:
 
     /**
      * Shows the popover attached to \a rect of \a view (view coordinates) on \a edge, moved inside the
-     * screen when it would leave it (the arrow still points at the rectangle). A shown popover moves.
+     * screen when it would leave it (the arrow still points at the rectangle). A shown popover moves. While
+     * attached it follows the view when the view or its window moves or changes size (a window manager places
+     * a new window after it is shown; a menu bar added to a shown window moves its content down).
      */
     void showRelativeTo(const QRect &rect, QWidget *view, PopoverEdge edge);
     bool isShown() const { return m_shown; }
@@ -84,6 +86,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QMargins frameMargins() const;
@@ -97,6 +100,8 @@ private:
     QSize m_contentSize {200, 100};
     PopoverDelegate *m_delegate = nullptr;
     QPointer<QWidget> m_positioningView;
+    QPointer<QWidget> m_watchedWindow; // the positioning view's window, whose moves an attached popover follows
+    QPointer<QWidget> m_watchedView; // the positioning view, which moves inside its window as the layout changes
     QRect m_positioningRect;
     PopoverEdge m_edge = PopoverEdge::Below;
     QPoint m_arrowTip;

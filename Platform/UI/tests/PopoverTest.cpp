@@ -155,6 +155,25 @@ TEST_F(PopoverWindow, NearTheScreensEdgeItMovesInsideAndTheArrowStillPointsAtThe
     popover.performClose();
 }
 
+TEST_F(PopoverWindow, AttachedItFollowsItsWindowWhenTheWindowMovesButAPanelStaysPut)
+{
+    // A window manager places a new window after it is shown (below its title bar, inside the screen): the
+    // popover opened with it must still hang from the same point of the window, not over what is there now.
+    showBelowTopCentre();
+    const QPoint anchor(window.width() / 2, 1);
+    window.move(window.pos() + QPoint(60, 40));
+    QApplication::processEvents();
+    EXPECT_EQ(popover.mapToGlobal(popover.arrowTip()), window.mapToGlobal(anchor));
+
+    ASSERT_TRUE(popover.detach());
+    QApplication::processEvents();
+    const QPoint panel = popover.pos();
+    window.move(window.pos() + QPoint(-30, 20));
+    QApplication::processEvents();
+    EXPECT_EQ(popover.pos(), panel) << "a panel stays where the user put it";
+    popover.close();
+}
+
 TEST(KeyDownMonitor, SeesEachPressOnceBeforeItsWidgetAndMaySwallowIt)
 {
     QWidget window;
