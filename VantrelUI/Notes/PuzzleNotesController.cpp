@@ -157,6 +157,9 @@ void PuzzleNotesController::showNotes(const QRect &rect, QWidget *view, platform
     // The ask-first page shows no text until its button is pressed.
     m_noteTextView->clear();
     m_notePopover->showRelativeTo(rect, view, edge);
+    // The popover opens by itself when a puzzle with notes opens: typing at once must reach the grid, not
+    // stop at a page that only asks, so a plain key closes this page too and goes on to the grid.
+    installKeyDownMonitor();
 }
 
 void PuzzleNotesController::switchToNoteTab()
@@ -165,7 +168,14 @@ void PuzzleNotesController::switchToNoteTab()
     selectTab(NotesTabIdentifier);
     if (m_notePopover->isShown() && !m_notePopover->isDetached())
         m_noteTextView->setFocus(Qt::PopupFocusReason);
+    installKeyDownMonitor();
+}
+
+void PuzzleNotesController::installKeyDownMonitor()
+{
     removeEventMonitor();
+    if (m_notePopover->isDetached())
+        return; // a panel of its own is not closed by typing
     m_eventMonitor = platform::addLocalKeyDownMonitor([this](QKeyEvent &event) { return keyDown(event); });
 }
 

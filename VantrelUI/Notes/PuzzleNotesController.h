@@ -33,7 +33,7 @@ public:
 /**
  * A puzzle's notes from its author in a popover hanging from the top of the puzzle window. It opens on a page
  * that asks first (notes can give a hint away); its button shows the text. While attached it has the keyboard:
- * on the text page a key press without modifiers closes it and still reaches the grid, so the user can simply
+ * on either page a key press without modifiers closes it and still reaches the grid, so the user can simply
  * go on typing. Dragged off it becomes a panel with wider margins that typing no longer closes. The document
  * keeps one controller and shows it again with the same text. Main thread only.
  */
@@ -111,6 +111,7 @@ private:
     void selectTab(const QString &identifier);
     void setContentMargins(int margin);
     void restoreSavedFirstResponder();
+    void installKeyDownMonitor();
     void removeEventMonitor();
     void updateClueListHighlightState();
     void tellWindowAboutPopover(QWidget *attachedPopover);

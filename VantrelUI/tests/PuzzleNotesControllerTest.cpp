@@ -70,7 +70,7 @@ TEST_F(NotesPopover, OpensAskingFirstAndShowsTheTextOnlyWhenAsked)
     EXPECT_EQ(notes.savedFirstResponder(), grid);
     EXPECT_FALSE(grid->hasFocus()) << "the popover has the keyboard while it is open";
     EXPECT_EQ(windowController->highlightUpdates, 1);
-    EXPECT_FALSE(notes.hasEventMonitor()) << "typing does not close the ask-first page";
+    EXPECT_TRUE(notes.hasEventMonitor()) << "typing closes the ask-first page too, and reaches the grid";
 
     ASSERT_TRUE(notes.showNotesButton()->isVisible());
     QTest::mouseClick(notes.showNotesButton(), Qt::LeftButton);

@@ -796,6 +796,38 @@ TEST_F(PuzzleWindowTest, NotesOpenAtLaunchOnlyWhenThereAreNotesAndThePreferenceS
     EXPECT_FALSE(document->puzzleNotesController()->notePopover()->isShown()) << "closing the document closes the popover";
 }
 
+TEST_F(PuzzleWindowTest, TypingAtOnceInAWindowThatOpensWithItsNotesGoesIntoTheGrid)
+{
+    VantrelPreferences::sharedInstance().setBool(true, gridscape::AutoShowPuzzleNotes);
+    auto puzzle = gridtest::puzzleFromRows(smallGrid);
+    puzzle->setPuzzleNotes(u"A note from the author."_s);
+    auto *document = static_cast<PuzzleDocument *>(controller->makeDocument(CrosswordFormat(CrosswordFormat::vantrel).uti()));
+    document->setPuzzleModelObject(puzzle);
+    controller->addDocument(document);
+    document->makeWindowControllers();
+    PuzzleWindowController &window = windowOf(document);
+    window.puzzleView()->setPuzzleFocusDirection(PuzzleFocusDirection::across);
+    window.puzzleView()->setSelectedSquare(GridPosition {1, 0});
+    document->showWindows();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.window()));
+    QApplication::setActiveWindow(window.window());
+    settle();
+    ASSERT_TRUE(document->puzzleNotesController()->notePopover()->isShown());
+
+    // The letter goes where a key really goes while the popover is open (it holds the keyboard), not to a
+    // widget the test picks.
+    QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_X);
+    settle();
+    EXPECT_EQ(puzzle->userEnteredAnswer(GridPosition {1, 0}), u"X"_s) << "the first letter typed was lost";
+    EXPECT_FALSE(document->puzzleNotesController()->notePopover()->isShown());
+    EXPECT_EQ(QApplication::focusWidget(), window.puzzleView());
+    const GridPosition next = window.puzzleView()->selectedSquare();
+    QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Y);
+    settle();
+    EXPECT_EQ(puzzle->userEnteredAnswer(next), u"Y"_s) << "the next letter goes to the grid too";
+    document->close();
+}
+
 TEST_F(PuzzleWindowTest, StartOverWithAHiddenWindowClearsAtOnceAndBeginsANewSession)
 {
     PuzzleDocument *document = openDocument(smallGrid);
