@@ -518,9 +518,19 @@ bool PuzzleWindowController::eventFilter(QObject *watched, QEvent *event)
         if (watched == m_notesPopover)
             return platform::WindowController::eventFilter(watched, event);
     }
+    // The first time the window is on screen its frame is known: it must fit the screen with it.
+    if (isWindowLoaded() && !m_fittedOnceFramed && watched == window()->windowHandle() && event->type() == QEvent::Expose
+        && window()->windowHandle()->isExposed()) {
+        m_fittedOnceFramed = true;
+        QTimer::singleShot(0, this, [this] { fitOnScreenOnceFramed(); });
+    }
     if (!isWindowLoaded() || watched != window())
         return platform::WindowController::eventFilter(watched, event);
     switch (event->type()) {
+    case QEvent::Show:
+        if (!m_fittedOnceFramed && window()->windowHandle())
+            window()->windowHandle()->installEventFilter(this);
+        break;
     case QEvent::WindowActivate:
         windowDidBecomeKey();
         break;

@@ -135,6 +135,11 @@ public:
      * down and right of the window placed before it, back at the area's corner when it would leave the area.
      */
     void cascadeWindow();
+    /**
+     * Called once the window is first on screen, when its window manager's frame is known: a window that then
+     * does not fit the screen's available area takes fewer points per cell and moves inside it.
+     */
+    void fitOnScreenOnceFramed();
     /** The window's frame size less the grid view's size. */
     QSizeF sizeOfNonPuzzleGridWindowContent() const;
     /** The grid's columns and rows, 0 counted as 1. */
@@ -278,6 +283,8 @@ private:
     double m_elapsedAtTimerStart = 0;
 
     PuzzleWindowSizer m_sizer;
+    // Whether the window was checked against the screen with its window manager's frame (known once shown).
+    bool m_fittedOnceFramed = false;
     bool m_ignoreWindowResizeZoomFactor = false;
     bool m_isZooming = false;
     bool m_fullScreen = false;

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -159,6 +160,32 @@ void PuzzleWindowController::cascadeWindow()
     }
     window->move(frame.topLeft());
     s_lastPlacedWindow = window;
+}
+
+void PuzzleWindowController::fitOnScreenOnceFramed()
+{
+    if (!isWindowLoaded() || m_fullScreen)
+        return;
+    QWidget *window = this->window();
+    const auto screen = platform::screenGeometry(window);
+    if (!screen)
+        return;
+    // The window was sized before it had its window manager's frame (and the menu bar it gets when shown):
+    // with them it may stand out of the screen. Fewer points per cell, then back inside the screen.
+    const QRect area = screen->availableGeometry;
+    QRect frame = platform::windowFrame(window);
+    if (area.contains(frame))
+        return;
+    if (frame.width() > area.width() || frame.height() > area.height()) {
+        adaptWindowSizeToIntegralPuzzleSize();
+        m_sizer.reset(QSizeF(0, 0));
+        constrainWindowFrame();
+        m_sizer.reset(QSizeF(platform::windowFrame(window).size()));
+        frame = platform::windowFrame(window);
+    }
+    frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())));
+    frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
+    window->move(frame.topLeft());
 }
 
 void PuzzleWindowController::constrainWindowFrame()

@@ -21,6 +21,7 @@
 
 #include <Gridscape/Clues/ClueListDataSource.h>
 #include <Gridscape/Clues/ClueListTableView.h>
+#include <Gridscape/Grid/PuzzleGridGeometry.h>
 #include <Gridscape/View/PuzzleView.h>
 
 #include <Platform/Core/Dates/Clock.h>
@@ -308,8 +309,12 @@ TEST_P(NewPuzzleWindow, FitsTheScreenWithSquareWholeCells)
         EXPECT_TRUE(available.contains(frame)) << "frame " << frame.width() << " × " << frame.height() << " at " << frame.x() << ", " << frame.y();
         // One point more per cell would not fit.
         const QSizeF chrome = window.sizeOfNonPuzzleGridWindowContent();
-        EXPECT_GT(chrome.height() + c.rows * (cell.height() + 1) + 1, available.height());
-        EXPECT_LT(cell.width(), c.zoom + 30);
+        EXPECT_GT(
+            chrome.height() + c.rows * (cell.height() + 1) + PuzzleGridGeometry::puzzleGridLineWidth(cell.height() + 1, window.window()->devicePixelRatioF()),
+            available.height())
+            << "cell " << cell.height() << ", chrome " << chrome.height() << ", frame " << frame.height();
+        // Smaller than the cell the window would have without the screen's limit.
+        EXPECT_LT(cell.width(), PuzzleWindowSizer::initialCellSize(c.zoom + 30, QSize(c.columns, c.rows), QSizeF(), std::nullopt, 1.0));
     }
 }
 
@@ -318,7 +323,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, NewPuzzleWindow,
         NewWindowCase {"TwentyOneAfterAnEnlargedWindowFitsTheScreen", 21, 21, 30, QSize(1920, 1080), 0},
         NewWindowCase {"TwentyOneAtTheDefaultZoomOnASmallScreen", 21, 21, 0, QSize(1024, 600), 0},
         NewWindowCase {"FiveByFiveIsAsLargeAsAFifteen", 5, 5, 0, QSize(1920, 1080), 90},
-        NewWindowCase {"NeverBelowTheMinimumCell", 21, 21, 0, QSize(640, 400), 20}),
+        NewWindowCase {"NeverBelowTheMinimumCell", 21, 21, 0, QSize(640, 400), 20},
+        // A screen of 1920 × 1080 pixels at double density: with the window's frame the window still fits.
+        NewWindowCase {"FiveByFiveOnAHalfHeightScreen", 5, 5, 0, QSize(960, 540), 0},
+        NewWindowCase {"FifteenOnAHalfHeightScreen", 15, 15, 0, QSize(960, 540), 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PuzzleWindowTest, NewWindowsCascadeDownAndRightAndStartOverAtTheCorner)
