@@ -522,7 +522,11 @@ bool PuzzleWindowController::eventFilter(QObject *watched, QEvent *event)
     if (isWindowLoaded() && !m_fittedOnceFramed && watched == window()->windowHandle() && event->type() == QEvent::Expose
         && window()->windowHandle()->isExposed()) {
         m_fittedOnceFramed = true;
-        QTimer::singleShot(0, this, [this] { fitOnScreenOnceFramed(); });
+        // A size set in the meantime (a zoom step) is kept as it is.
+        QTimer::singleShot(0, this, [this, sizeSet = m_lastCodeSetSize] {
+            if (isWindowLoaded() && m_lastCodeSetSize == sizeSet)
+                fitOnScreenOnceFramed();
+        });
     }
     if (!isWindowLoaded() || watched != window())
         return platform::WindowController::eventFilter(watched, event);
