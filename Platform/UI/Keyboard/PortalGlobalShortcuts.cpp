@@ -151,6 +151,12 @@ void PortalGlobalShortcuts::unregisterShortcut(quint32 identifier)
 
 void PortalGlobalShortcuts::scheduleBinding()
 {
+    // A request still under way judged the old set: its answer is no longer wanted.
+    if (!m_pendingRequest.isEmpty()) {
+        m_connection.disconnect(Service, m_pendingRequest, RequestInterface, u"Response"_s, this, SLOT(requestAnswered(QDBusMessage)));
+        m_pendingRequest.clear();
+        m_step = Step::None;
+    }
     // Changes made together (suspending, resuming, a whole set enabled) become one new session.
     if (m_bindingScheduled)
         return;
