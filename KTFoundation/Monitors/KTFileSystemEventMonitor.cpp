@@ -95,7 +95,7 @@ public:
             // Items that appeared in a new folder before its watch existed would otherwise go unseen.
             if (reportContents)
                 add(child, S_ISDIR(st.st_mode) ? (IN_CREATE | IN_ISDIR) : IN_CREATE);
-            if (S_ISDIR(st.st_mode))
+            if (S_ISDIR(st.st_mode) && recursive)
                 watchTree(child, reportContents);
         }
         return true;
@@ -227,9 +227,10 @@ public:
                 renameTree(from->second, path);
                 movedFolders.erase(from);
             } else {
-                watchTree(path, true); // moved in from outside: everything in it is new here
+                if (recursive)
+                    watchTree(path, true); // moved in from outside: everything in it is new here
             }
-        } else if ((event.mask & IN_ISDIR) && (event.mask & IN_CREATE)) {
+        } else if ((event.mask & IN_ISDIR) && (event.mask & IN_CREATE) && recursive) {
             watchTree(path, true);
         }
     }
@@ -256,6 +257,7 @@ public:
     QString root;
     double latency = 0;
     bool considerPackagesAsFiles = true;
+    bool recursive = true;
     int fd = -1;
     std::unique_ptr<QSocketNotifier> notifier;
     std::map<int, QString> folders;
@@ -274,7 +276,17 @@ KTFileSystemEventMonitor::KTFileSystemEventMonitor()
 
 KTFileSystemEventMonitor::~KTFileSystemEventMonitor() = default;
 
+std::unique_ptr<KTFileSystemEventMonitor> KTFileSystemEventMonitor::createForFolderOnly(const QUrl &folder, double latency, ChangeHandler changeHandler)
+{
+    return create(folder, latency, std::move(changeHandler), false);
+}
+
 std::unique_ptr<KTFileSystemEventMonitor> KTFileSystemEventMonitor::create(const QUrl &folder, double latency, ChangeHandler changeHandler)
+{
+    return create(folder, latency, std::move(changeHandler), true);
+}
+
+std::unique_ptr<KTFileSystemEventMonitor> KTFileSystemEventMonitor::create(const QUrl &folder, double latency, ChangeHandler changeHandler, bool recursive)
 {
     if (!platform::MainQueue::isMainThread()) {
         qCWarning(lcKTFoundation, "Failed to start FSEvent streaming on main run loop");
@@ -284,6 +296,7 @@ std::unique_ptr<KTFileSystemEventMonitor> KTFileSystemEventMonitor::create(const
     KTFileSystemEventMonitorPrivate &p = *monitor->d;
     p.handler = std::move(changeHandler);
     p.latency = latency > 0 ? latency : 0;
+    p.recursive = recursive;
     p.root = folder.isLocalFile() ? QDir::cleanPath(folder.toLocalFile()) : QString();
     p.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (p.root.isEmpty() || p.fd < 0 || !p.watchTree(p.root, false)) {

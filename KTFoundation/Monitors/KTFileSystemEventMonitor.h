@@ -48,6 +48,11 @@ public:
      * main thread. \a latency is in seconds (negative counts as 0).
      */
     [[nodiscard]] static std::unique_ptr<KTFileSystemEventMonitor> create(const QUrl &folder, double latency, ChangeHandler changeHandler);
+    /**
+     * Watches \a folder alone: changes of its own items, none below its subfolders (a file in the home folder
+     * must not have the whole home tree watched). Otherwise as create().
+     */
+    [[nodiscard]] static std::unique_ptr<KTFileSystemEventMonitor> createForFolderOnly(const QUrl &folder, double latency, ChangeHandler changeHandler);
     ~KTFileSystemEventMonitor();
     KTFileSystemEventMonitor(const KTFileSystemEventMonitor &) = delete;
     KTFileSystemEventMonitor &operator=(const KTFileSystemEventMonitor &) = delete;
@@ -58,5 +63,6 @@ public:
 
 private:
     KTFileSystemEventMonitor();
+    static std::unique_ptr<KTFileSystemEventMonitor> create(const QUrl &folder, double latency, ChangeHandler changeHandler, bool recursive);
     std::shared_ptr<KTFileSystemEventMonitorPrivate> d;
 };

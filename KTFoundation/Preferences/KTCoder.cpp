@@ -21,6 +21,7 @@ const QString VersionKey = u"$version"_s;
 const QString RootKey = u"$root"_s;
 const QString ClassKey = u"$class"_s;
 const QString ValuesKey = u"$values"_s;
+const QString FallbacksKey = u"$classes"_s;
 constexpr int MaximumDepth = 256;
 
 std::mutex s_registryMutex;
@@ -28,6 +29,25 @@ std::map<QString, KTCoder::Decoder> &registry()
 {
     static std::map<QString, KTCoder::Decoder> decoders;
     return decoders;
+}
+std::map<QString, QString> &classNames()
+{
+    static std::map<QString, QString> names;
+    return names;
+}
+
+// The class an archived name is read as (itself unless it was registered as another class's old name).
+QString readingClassName(const QString &archivedName)
+{
+    std::lock_guard lock(s_registryMutex);
+    const auto found = classNames().find(archivedName);
+    return found != classNames().end() ? found->second : archivedName;
+}
+
+bool hasDecoder(const QString &className)
+{
+    std::lock_guard lock(s_registryMutex);
+    return registry().count(className) != 0;
 }
 
 platform::Error codingError(long code, const QString &description)
@@ -118,7 +138,10 @@ public:
                     return std::nullopt;
                 values.insert(it.key(), *item);
             }
-            return QVariantMap {{ClassKey, object->codingClassName()}, {ValuesKey, values}};
+            QVariantMap archived {{ClassKey, object->codingClassName()}, {ValuesKey, values}};
+            if (const QStringList fallbacks = object->classFallbacksForKeyedArchiver(); !fallbacks.isEmpty())
+                archived.insert(FallbacksKey, fallbacks);
+            return archived;
         }
         error = codingError(KTCoder::InvalidValueError, u"A value of type %1 cannot be archived."_s.arg(QString::fromLatin1(value.typeName())));
         return std::nullopt;
@@ -161,7 +184,16 @@ public:
             return std::nullopt;
         }
         const QVariantMap map = stored.toMap();
-        const QString className = map.value(ClassKey).toString();
+        QString className = readingClassName(map.value(ClassKey).toString());
+        if (!className.isEmpty() && !hasDecoder(className) && className != KTCoder::DictionaryClass) {
+            const QStringList fallbacks = map.value(FallbacksKey).toStringList();
+            for (const QString &fallback : fallbacks) {
+                if (const QString name = readingClassName(fallback); hasDecoder(name)) {
+                    className = name;
+                    break;
+                }
+            }
+        }
         const QVariant values = map.value(ValuesKey);
         if (className.isEmpty() || values.typeId() != QMetaType::QVariantMap) {
             error = codingError(KTCoder::CorruptArchiveError, u"The archive holds an object without a class."_s);
@@ -305,6 +337,32 @@ std::optional<QVariantList> KTCoder::decodeArray(const QStringList &classes, con
     if (value.typeId() != QMetaType::QVariantList)
         return std::nullopt;
     return value.toList();
+}
+
+void KTCoder::registerClassName(const QString &archivedName, const QString &className)
+{
+    std::lock_guard lock(s_registryMutex);
+    classNames()[archivedName] = className;
+}
+
+void KTCoder::encodeValue(quint32 value)
+{
+    Q_ASSERT(m_encoding);
+    m_values.insert(u"$"_s + QString::number(m_unkeyedIndex++), qint64(value));
+}
+
+std::optional<quint32> KTCoder::decodeUInt32Value()
+{
+    Q_ASSERT(!m_encoding);
+    const QString key = u"$"_s + QString::number(m_unkeyedIndex++);
+    const QVariant value = decodeObjectOfClass(NumberClass, key);
+    bool ok = false;
+    const qint64 number = value.toLongLong(&ok);
+    if (!value.isValid() || !ok || value.typeId() == QMetaType::Double || number < 0 || number > qint64(std::numeric_limits<quint32>::max())) {
+        failWithError(codingError(CorruptArchiveError, u"The archive lacks an unsigned 32-bit value."_s));
+        return std::nullopt;
+    }
+    return quint32(number);
 }
 
 void KTCoder::failWithError(const platform::Error &error)

@@ -27,6 +27,11 @@ public:
     virtual QString codingClassName() const = 0;
     /** Writes the object's state into \a coder with KTCoder::encodeObject. */
     virtual void encodeWithCoder(KTCoder &coder) const = 0;
+    /**
+     * Older names of the class, recorded in the archive: a reader that has no decoder for codingClassName()
+     * builds the object with the first of these it has one for.
+     */
+    virtual QStringList classFallbacksForKeyedArchiver() const { return {}; }
 };
 
 using KTCodingObject = std::shared_ptr<KTSecureCoding>;
@@ -68,6 +73,11 @@ public:
 
     /** Registers the decoder of \a className (thread-safe; a later registration replaces an earlier one). */
     static void registerClass(const QString &className, Decoder decoder);
+    /**
+     * Reads objects archived under \a archivedName as \a className: the allowed classes and the decoder are
+     * those of \a className. For classes that were renamed (thread-safe).
+     */
+    static void registerClassName(const QString &archivedName, const QString &className);
 
     /** The archive of \a root; on failure nothing, and \a error (when given) says why. */
     static std::optional<QByteArray> archivedData(const QVariant &root, platform::Error *error = nullptr);
@@ -94,6 +104,13 @@ public:
     /** An array of \a classes, logging "Failed to decode array with error: …" when decoding fails. */
     std::optional<QVariantList> decodeArray(const QStringList &classes, const QString &key);
 
+    /**
+     * Unkeyed values: each call writes the next value, stored in order under "$0", "$1"…; reading takes them
+     * back in the same order. A value missing or of another kind fails the decoding and reads as nothing.
+     */
+    void encodeValue(quint32 value);
+    std::optional<quint32> decodeUInt32Value();
+
     /** Marks the decoding as failed; the first error is kept. */
     void failWithError(const platform::Error &error);
     const std::optional<platform::Error> &error() const { return m_error; }
@@ -104,6 +121,7 @@ private:
 
     bool m_encoding;
     int m_depth = 0;
+    int m_unkeyedIndex = 0;
     QVariantMap m_values;
     std::optional<platform::Error> m_error;
 };

@@ -2,6 +2,8 @@
 
 #include <KTUIKit/Shell/KTUIKitBundle.h>
 
+#include <Platform/UI/Events/KeyboardModifiers.h>
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -17,7 +19,6 @@ namespace
 {
 
 constexpr int FirstButtonResponse = 1000;
-constexpr Qt::KeyboardModifiers RelevantModifiers = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
 QDialogButtonBox::ButtonRole roleForButton(int index, bool destructive)
 {
@@ -186,7 +187,7 @@ int KTAlertPanel::indexForKeyEquivalent(const KeyEquivalent &equivalent) const
 
 void KTAlertPanel::keyPressEvent(QKeyEvent *event)
 {
-    const KeyEquivalent pressed {keyText(event), event->modifiers() & RelevantModifiers};
+    const KeyEquivalent pressed {keyText(event), platform::keyboardModifiers(event->modifiers())};
     const int index = indexForKeyEquivalent(pressed);
     if (index >= 0) {
         m_buttons[index]->click();

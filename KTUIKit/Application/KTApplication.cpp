@@ -5,6 +5,10 @@
 #include "KTTargetActionOverrideHandler.h"
 #include "KTUserInterfaceApplicationDelegate.h"
 
+#include <KTUIKit/Workspace/KTEditorLauncher.h>
+
+#include <KTFoundation/Scripting/ODBEditor.h>
+
 #include <Platform/UI/Application/Application.h>
 #include <Platform/UI/Responders/ResponderChain.h>
 
@@ -57,6 +61,7 @@ KTApplication::KTApplication(int &argc, char **argv)
     KTInstallRemoteViewPatches();
     resetIdleTimeCounter();
     platform::setActionTargetOverride(&ktEffectiveActionTarget);
+    ODBEditor::setLauncher(&ktLaunchEditor);
 }
 
 KTApplication::~KTApplication()

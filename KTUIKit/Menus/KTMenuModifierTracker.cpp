@@ -1,5 +1,7 @@
 #include "KTMenuModifierTracker.h"
 
+#include <Platform/UI/Events/KeyboardModifiers.h>
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLocale>
@@ -119,7 +121,7 @@ void KTMenuModifierTracker::perform(const std::function<void()> &block)
 
 Qt::KeyboardModifiers KTMenuModifierTracker::solitaryModifier(const QList<Qt::KeyboardModifiers> &candidates) const
 {
-    return candidates.contains(m_modifierFlags) ? m_modifierFlags : Qt::KeyboardModifiers();
+    return platform::solitaryKeyboardModifier(m_modifierFlags, candidates);
 }
 
 void KTMenuModifierTracker::applyCursor(Qt::KeyboardModifiers flags)

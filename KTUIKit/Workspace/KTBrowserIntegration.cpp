@@ -58,13 +58,10 @@ QStringList defaultApplicationsFor(const QString &path, const QString &mimeType)
 
 std::optional<KTDesktopEntry> defaultBrowserEntry()
 {
-    const QStringList lists = mimeAppsLists();
-    for (const QString &list : lists) {
-        const QStringList ids = defaultApplicationsFor(list, HttpSchemeType);
-        for (const QString &id : ids) {
-            if (auto entry = KTDesktopEntry::find(id))
-                return entry;
-        }
+    const QStringList ids = KTBrowserIntegration::defaultApplicationsForMimeType(HttpSchemeType);
+    for (const QString &id : ids) {
+        if (auto entry = KTDesktopEntry::find(id))
+            return entry;
     }
     return std::nullopt;
 }
@@ -81,6 +78,15 @@ QList<KTDesktopEntry> browserEntries()
 }
 
 } // namespace
+
+QStringList KTBrowserIntegration::defaultApplicationsForMimeType(const QString &mimeType)
+{
+    QStringList ids;
+    const QStringList lists = mimeAppsLists();
+    for (const QString &list : lists)
+        ids << defaultApplicationsFor(list, mimeType);
+    return ids;
+}
 
 std::optional<QUrl> KTBrowserIntegration::defaultBrowserLocation()
 {

@@ -31,6 +31,11 @@ public:
     /** The default browser's desktop entry (a file URL), or none. */
     static std::optional<QUrl> defaultBrowserLocation();
     static std::optional<QString> defaultBrowserBundleIdentifier();
+    /**
+     * The desktop-file IDs the "mimeapps.list" files name as default applications for \a mimeType (also a
+     * scheme handler such as "x-scheme-handler/http"), most important file first.
+     */
+    static QStringList defaultApplicationsForMimeType(const QString &mimeType);
     /** The desktop-file IDs of every application that opens web addresses. */
     static QStringList browserBundleIdentifiers();
     /**

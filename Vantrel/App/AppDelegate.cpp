@@ -33,6 +33,7 @@
 
 #include <Platform/UI/Application/Application.h>
 #include <Platform/UI/Documents/Document.h>
+#include <Platform/UI/Events/KeyboardModifiers.h>
 #include <Platform/UI/Responders/ActionBinding.h>
 #include <Platform/UI/Responders/UserInterfaceItem.h>
 #include <Platform/UI/Windows/Window.h>
@@ -342,7 +343,7 @@ void AppDelegate::installNetworkLogMenuItem()
 void AppDelegate::updateNetworkLogItemVisibility(QAction *item, Qt::KeyboardModifiers modifiers)
 {
     if (item)
-        item->setVisible(QAccessible::isActive() || (modifiers & ~Qt::KeypadModifier) == Qt::AltModifier);
+        item->setVisible(QAccessible::isActive() || platform::solitaryKeyboardModifier(modifiers, {Qt::AltModifier}) == Qt::AltModifier);
 }
 
 void AppDelegate::showNetworkLog(QObject *sender)

@@ -5,6 +5,7 @@
 #include <KTUIKit/Views/KTPlacard.h>
 
 #include <Platform/UI/Controls/TextField.h>
+#include <Platform/UI/Events/KeyboardModifiers.h>
 #include <Platform/UI/Layouts/LayoutRegistry.h>
 #include <Platform/UI/Threading/MainThreadChecker.h>
 
@@ -181,8 +182,7 @@ void PuzzleNotesController::installKeyDownMonitor()
 
 bool PuzzleNotesController::keyDown(QKeyEvent &event)
 {
-    constexpr Qt::KeyboardModifiers modifiers = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-    if (event.modifiers() & modifiers || !m_notePopover || !m_notePopover->isShown())
+    if (platform::keyboardModifiers(event.modifiers()) || !m_notePopover || !m_notePopover->isShown())
         return true;
     // Closing gives the grid its focus back; the press then goes to it, not to the closed popover.
     QPointer<QWidget> target = m_savedFirstResponder;

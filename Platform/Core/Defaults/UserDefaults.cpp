@@ -247,6 +247,11 @@ void UserDefaults::registerDefaults(const QVariantMap &defaults)
     }
 }
 
+QVariant UserDefaults::registeredValueForKey(const QString &key) const
+{
+    return m_instance->registered(key);
+}
+
 QVariant UserDefaults::objectForKey(const QString &key) const
 {
     const QVariant persistent = m_store->value(key);

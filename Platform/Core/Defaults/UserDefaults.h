@@ -80,6 +80,9 @@ public:
     /** Adds \a defaults to the registration domain (in memory; later registrations of a key win). */
     void registerDefaults(const QVariantMap &defaults);
 
+    /** The value \a key has in the registration domain alone (invalid when none is registered). */
+    QVariant registeredValueForKey(const QString &key) const;
+
     /** The effective value: from the persistent domain, else the registration domain, else invalid. */
     QVariant objectForKey(const QString &key) const;
     /** Booleans as such; numbers are true when non-zero; strings when "YES"/"true" (any case) or a non-zero integer. */

@@ -81,6 +81,8 @@ TEST(UserDefaults, RegistrationAnswersButDoesNotCountAsExisting)
     ASSERT_TRUE(defaults.setValue(u"Size"_s, 14));
     EXPECT_TRUE(defaults.existsInPersistentDomain(u"Size"_s));
     EXPECT_EQ(defaults.integerForKey(u"Size"_s), 14);
+    EXPECT_EQ(defaults.registeredValueForKey(u"Size"_s), qint64(12)) << "the registration domain alone";
+    EXPECT_FALSE(defaults.registeredValueForKey(u"Unregistered"_s).isValid());
     EXPECT_EQ(defaults.dictionaryRepresentation(), (QVariantMap {{u"Size"_s, qint64(14)}, {u"Style"_s, u"plain"_s}}));
     defaults.removeObject(u"Size"_s);
     EXPECT_EQ(defaults.integerForKey(u"Size"_s), 12);

@@ -1,5 +1,8 @@
 #include "KeyEvent.h"
 
+#include <Platform/UI/Keyboard/VirtualKeyCodes.h>
+
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 
 namespace platform
@@ -82,6 +85,18 @@ ModifierFlags flagOfModifierKey(int key)
     }
 }
 
+// Under X11 and Wayland a key event's native scan code is the XKB keycode; other platforms (offscreen, or
+// an event a program made) give numbers that name no key.
+std::optional<quint16> virtualKeyCodeOf(const QKeyEvent &event)
+{
+    if (event.nativeScanCode() == 0)
+        return std::nullopt;
+    const QString platform = QGuiApplication::platformName();
+    if (platform != u"xcb" && !platform.startsWith(u"wayland"))
+        return std::nullopt;
+    return virtualKeyCodeForXkbKeyCode(event.nativeScanCode());
+}
+
 bool isFunctionKey(char16_t c)
 {
     return c >= 0xF700 && c <= 0xF8FF;
@@ -135,6 +150,7 @@ KeyEvent KeyEvent::fromQKeyEvent(const QKeyEvent &qt)
     }
     const int key = qt.key();
     event.keyCode = key;
+    event.virtualKeyCode = virtualKeyCodeOf(qt);
     event.isARepeat = qt.isAutoRepeat();
     event.modifierFlags = modifierFlagsFromQt(qt.modifiers());
 

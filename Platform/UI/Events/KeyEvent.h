@@ -5,6 +5,8 @@
 #include <QtCore/QString>
 #include <QtCore/QtGlobal>
 
+#include <optional>
+
 class QKeyEvent;
 
 namespace platform
@@ -76,6 +78,11 @@ struct PLATFORMUI_EXPORT KeyEvent
     ModifierFlags modifierFlags = 0;
     /** Qt's key code (Qt::Key), kept for handlers that need the physical key. */
     int keyCode = 0;
+    /**
+     * The key's position as a virtual key code (Platform/UI/Keyboard/VirtualKeyCodes.h), what hot keys store;
+     * none when the window system does not say which key it was (offscreen, synthesised events).
+     */
+    std::optional<quint16> virtualKeyCode;
     bool isARepeat = false;
 
     bool hasModifier(ModifierFlag flag) const { return (modifierFlags & flag) != 0; }

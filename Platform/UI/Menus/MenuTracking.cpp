@@ -1,12 +1,15 @@
 #include "MenuTracking.h"
 
 #include <Platform/Core/Notifications/NotificationCenter.h>
+#include <Platform/UI/Events/CurrentEvent.h>
+#include <Platform/UI/Events/KeyboardModifiers.h>
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -18,8 +21,6 @@ const QString MenuDidEndTrackingNotification = u"PlatformMenuDidEndTrackingNotif
 
 namespace
 {
-
-constexpr Qt::KeyboardModifiers ModifierMask = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
 Qt::KeyboardModifiers modifierOfKey(int key)
 {
@@ -80,7 +81,7 @@ void installMenuTrackingNotifications()
 
 Qt::KeyboardModifiers currentModifierFlags()
 {
-    return QGuiApplication::queryKeyboardModifiers() & ModifierMask;
+    return keyboardModifiers(QGuiApplication::queryKeyboardModifiers());
 }
 
 class ModifierFlagsObserver::Filter : public QObject
@@ -88,8 +89,26 @@ class ModifierFlagsObserver::Filter : public QObject
 public:
     explicit Filter(Handler handler)
         : m_handler(std::move(handler))
-        , m_flags(QGuiApplication::keyboardModifiers() & ModifierMask)
+        , m_flags(keyboardModifiers(QGuiApplication::keyboardModifiers()))
+        , m_flagsAtInstallation(currentEventModifiers())
     {
+        // An observer installed while keys are changing would otherwise wait for the next modifier key: at the
+        // event loop's next turn it reports what the current event holds when that changed since installation.
+        QTimer::singleShot(0, this, [this] { checkFirstTurn(); });
+    }
+
+    static Qt::KeyboardModifiers currentEventModifiers() { return qtModifiersFromFlags(keyboardModifierFlags(currentEvent().modifierFlags)); }
+
+    void checkFirstTurn()
+    {
+        if (currentEvent().type == Event::Type::None)
+            return;
+        const Qt::KeyboardModifiers flags = currentEventModifiers();
+        if (flags == m_flagsAtInstallation || flags == m_flags)
+            return;
+        m_flags = flags;
+        if (m_handler)
+            m_handler(flags);
     }
 
     bool eventFilter(QObject *, QEvent *event) override
@@ -101,7 +120,7 @@ public:
         if (modifier == Qt::NoModifier)
             return false;
         // A key event is seen once per widget it propagates to; only a change is reported.
-        Qt::KeyboardModifiers flags = key->modifiers() & ModifierMask;
+        Qt::KeyboardModifiers flags = keyboardModifiers(key->modifiers());
         if (event->type() == QEvent::KeyPress)
             flags |= modifier;
         else
@@ -116,6 +135,7 @@ public:
 
     Handler m_handler;
     Qt::KeyboardModifiers m_flags;
+    Qt::KeyboardModifiers m_flagsAtInstallation;
 };
 
 ModifierFlagsObserver::ModifierFlagsObserver(Handler handler)

@@ -29,7 +29,9 @@ PLATFORMUI_EXPORT Qt::KeyboardModifiers currentModifierFlags();
 /**
  * Calls its handler with the new keyboard modifiers (shift, control, alt, meta) each time a modifier key is
  * pressed or released in the application, whichever widget has the keyboard (an open menu included). Only
- * real changes are reported. Stops when destroyed. Main thread only.
+ * real changes are reported. At the event loop's first turn after installation it also reports the current
+ * event's modifiers when they differ from those at installation; after that, only modifier keys count (a
+ * letter typed with new modifiers is no change). Stops when destroyed. Main thread only.
  */
 class PLATFORMUI_EXPORT ModifierFlagsObserver
 {

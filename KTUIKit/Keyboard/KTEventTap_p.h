@@ -1,0 +1,6 @@
+#pragma once
+
+#include <KTUIKit/Keyboard/KTEventTap.h>
+
+/** Logs "KTEVENTTAP: Failed to create an event tap. Authorization: <case>". */
+void ktLogEventTapFailure(KTEventFilterAuthorization authorization);
