@@ -6,8 +6,19 @@
 #include <ctime>
 #include <limits>
 
+#include <locale.h>
+#include <time.h>
+
 namespace
 {
+
+// Download addresses and feeds name months and weekdays in English whatever the user's language: Qt sets the
+// process locale from the environment, so "%b" would give "Mär" under German. Made once, never freed.
+locale_t posixLocale()
+{
+    static const locale_t locale = ::newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return locale;
+}
 
 struct ParsedFields
 {
@@ -133,7 +144,7 @@ std::optional<ParsedFields> parse(const QByteArray &format, const QByteArray &te
             break;
         default: {
             const char single[3] = {'%', directive, '\0'};
-            const char *next = ::strptime(in, single, &fields.tm);
+            const char *next = ::strptime_l(in, single, &fields.tm, posixLocale());
             ok = next != nullptr;
             if (ok)
                 in = next;
@@ -169,7 +180,7 @@ QString KTLegacyDateFormatter::stringFromDate(platform::Date date, qint64 timeZo
         return m_dateFormat;
     std::array<char, 4096> buffer {};
     const QByteArray format = m_dateFormat.toUtf8();
-    const std::size_t length = std::strftime(buffer.data(), buffer.size(), format.constData(), &fields);
+    const std::size_t length = ::strftime_l(buffer.data(), buffer.size(), format.constData(), &fields, posixLocale());
     if (length == 0)
         return m_dateFormat;
     return QString::fromUtf8(buffer.data(), qsizetype(length));

@@ -15,7 +15,8 @@
  * Parsing reads "%Y" as at most four digits and "%m", "%d", "%H", "%M", "%S" as at most two, so compact
  * forms such as "%Y%m%d" split fixed-width digit runs, and "%z" as a sign and exactly four digits (hhmm).
  * The whole format must be matched; text after its last field is ignored. Without "%z" the fields are a
- * local time of the system's time zone; fields the format does not set stay 0. Thread-safe.
+ * local time of the system's time zone; fields the format does not set stay 0. Names of months and weekdays
+ * ("%b", "%a") are the POSIX locale's English ones whatever the user's locale. Thread-safe.
  */
 class KTFOUNDATION_EXPORT KTLegacyDateFormatter
 {

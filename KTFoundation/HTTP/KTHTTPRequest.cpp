@@ -477,6 +477,8 @@ void KTHTTPRequest::internalSendRequest()
     // This task's redirects and challenges are this request's, whatever other requests do meanwhile.
     manager->registerTask(task, std::weak_ptr<KTHTTPSessionDelegate>(self), follows);
     setSessionDataTask(task);
+    if (m_maximumResponseBytes)
+        task->setMaximumResponseBytes(*m_maximumResponseBytes);
     task->resume();
     ktPostNetworkLoggingNotification(KTNetworkRequestSentNotification, self);
 }

@@ -115,6 +115,13 @@ public:
     /** Merges `headers`; a new value wins over an old one of the same key. */
     virtual void addRequestHeaders(const QMap<QString, QString> &headers);
     void setPostDataFromString(const QString &text);
+    /**
+     * The largest response body this request accepts (the session's own bound applies too): an answer announcing
+     * more is refused at once, one streaming past it stops there, and either ends as a failed exchange. None:
+     * the session's bound alone.
+     */
+    std::optional<qint64> maximumResponseBytes() const { return m_maximumResponseBytes; }
+    void setMaximumResponseBytes(std::optional<qint64> bytes) { m_maximumResponseBytes = bytes; }
 
     // Outcome.
     virtual KTHTTPRequestStatus status() const;
@@ -226,6 +233,7 @@ private:
     QString m_userAgent;
     bool m_followsRedirects = true;
     bool m_usesSharedCookieStorage = true;
+    std::optional<qint64> m_maximumResponseBytes;
     std::weak_ptr<KTAuthenticationDelegate> m_authenticationDelegate;
     std::shared_ptr<KTAuthenticationCredential> m_authenticationCredential;
     std::optional<QString> m_usernameForBasicHTTPAuth;

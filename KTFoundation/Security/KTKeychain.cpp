@@ -38,6 +38,18 @@ double flooredSeconds(platform::Date date)
 
 } // namespace
 
+QStringList KTKeychain::accountNamesForItemName(const QString &itemName, long store, const std::optional<QString> &keychain)
+{
+    const auto identity = identityFor(itemName, QString(), store, keychain);
+    std::vector<SecretStore::Item> matches;
+    if (SecretStore::shared()->search(identity.itemName, std::nullopt, identity.store, identity.keychain, &matches) != SecretStore::Status::Success)
+        return {};
+    QStringList accounts;
+    for (const SecretStore::Item &item : matches)
+        accounts << item.identity.account;
+    return accounts;
+}
+
 bool KTKeychain::hasSeparateFileBasedCopyForStore(long store)
 {
     return store == KTKeychainStoreDataProtection;

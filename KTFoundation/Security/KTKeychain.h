@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -51,6 +52,12 @@ public:
         const QByteArray &data, long store, const QString &itemName, const QString &accountName, const std::optional<QString> &keychain);
     static void removeSecureItemName(
         const QString &itemName, const QString &accountName, long store = KTKeychainStoreFileBased, const std::optional<QString> &keychain = std::nullopt);
+    /**
+     * The accounts of every item named `itemName` in `store` (and `keychain`), in the order the keyring gives them;
+     * empty when there are none or the keyring cannot be searched.
+     */
+    static QStringList accountNamesForItemName(
+        const QString &itemName, long store = KTKeychainStoreFileBased, const std::optional<QString> &keychain = std::nullopt);
     /** True when the classic copy was deleted or was not there. */
     static bool removeFileBasedCopyOfItemName(const QString &itemName, const QString &accountName, const std::optional<QString> &keychain);
 };

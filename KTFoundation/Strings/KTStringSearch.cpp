@@ -8,7 +8,7 @@ namespace
 ktunicode::FoldOptions foldOptions(KTStringSearchOptions options)
 {
     return {options.testFlag(KTStringSearchOption::CaseInsensitive), options.testFlag(KTStringSearchOption::DiacriticInsensitive),
-        options.testFlag(KTStringSearchOption::Literal)};
+        options.testFlag(KTStringSearchOption::Literal), options.testFlag(KTStringSearchOption::WidthInsensitive)};
 }
 
 KTStringRange clamped(const QString &text, KTStringRange range)

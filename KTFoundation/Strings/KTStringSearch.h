@@ -24,6 +24,8 @@ enum class KTStringSearchOption {
     Literal = 0x2,
     Anchored = 0x8,
     DiacriticInsensitive = 0x80,
+    /** Full-width and half-width forms match their ordinary forms. */
+    WidthInsensitive = 0x100,
 };
 Q_DECLARE_FLAGS(KTStringSearchOptions, KTStringSearchOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(KTStringSearchOptions)

@@ -113,6 +113,18 @@ FoldedText fold(QStringView text, FoldOptions options)
             continue;
         }
         icu::UnicodeString piece(static_cast<UChar32>(c));
+        if (options.widthInsensitive) {
+            // Only the <wide> and <narrow> compatibility mappings: other compatibility forms (ligatures, circled
+            // letters, …) stay distinct.
+            const int32_t type = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_DECOMPOSITION_TYPE);
+            UErrorCode s = U_ZERO_ERROR;
+            const icu::Normalizer2 *nfkd = (type == U_DT_WIDE || type == U_DT_NARROW) ? icu::Normalizer2::getNFKDInstance(s) : nullptr;
+            if (nfkd && U_SUCCESS(s)) {
+                icu::UnicodeString narrowed = nfkd->normalize(piece, s);
+                if (U_SUCCESS(s))
+                    piece = narrowed;
+            }
+        }
         if (options.caseInsensitive)
             piece.foldCase(U_FOLD_CASE_DEFAULT);
         if (nfd && (!options.literal || options.diacriticInsensitive)) {

@@ -20,6 +20,8 @@ struct FoldOptions
     bool diacriticInsensitive = false;
     /** Without it, texts are compared by canonical equivalence (decomposed before comparing). */
     bool literal = false;
+    /** Full-width and half-width forms compare as their ordinary forms ("Ａ" as "A", "ｶ" as "カ"). */
+    bool widthInsensitive = false;
 };
 
 /**

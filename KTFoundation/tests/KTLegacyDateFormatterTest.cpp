@@ -1,5 +1,7 @@
 #include <KTFoundation/Dates/KTLegacyDateFormatter.h>
 
+#include <TimeLocale.h>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -7,6 +9,7 @@ using platform::Date;
 
 namespace
 {
+
 Date utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
 {
     return Date::fromQDateTime(QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::UTC));
@@ -35,6 +38,18 @@ TEST(KTLegacyDateFormatter, EmptyOrOversizedResultGivesTheFormat)
 TEST(KTLegacyDateFormatter, NonAsciiTextSurvives)
 {
     EXPECT_EQ(KTLegacyDateFormatter(u"Grille du %d·%m — %Y"_s).stringFromDate(utc(2024, 3, 9), 0), u"Grille du 09·03 — 2024"_s);
+}
+
+TEST(KTLegacyDateFormatter, MonthAndDayNamesAreEnglishWhateverTheUserLocale)
+{
+    const bool ran = vantrel::test::withGermanTimeLocale([] {
+        EXPECT_EQ(KTLegacyDateFormatter(u"%b%d%y"_s).stringFromDate(utc(2024, 3, 7), 0), u"Mar0724"_s);
+        EXPECT_EQ(KTLegacyDateFormatter(u"%a %B"_s).stringFromDate(utc(2024, 3, 7), 0), u"Thu March"_s);
+        // Reading takes the same English names back.
+        EXPECT_EQ(KTLegacyDateFormatter(u"%d %b %Y %z"_s).dateFromString(u"07 Mar 2024 +0000"_s), utc(2024, 3, 7));
+    });
+    if (!ran)
+        GTEST_SKIP() << "no German time format can be made here (localedef and the de_DE source of the locales package)";
 }
 
 struct LegacyParseCase

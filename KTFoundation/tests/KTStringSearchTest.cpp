@@ -46,6 +46,12 @@ INSTANTIATE_TEST_SUITE_P(Texts, CountOfStringTest,
         SearchCase {"GreekFinalSigma", u"\u039F\u0394\u039F\u03A3 \u03BF\u03B4\u03BF\u03C2"_s, u"\u03BF\u03B4\u03BF\u03C3"_s, caseless, 2},
         SearchCase {"Astral", u"\U0001F600x\U0001F600"_s, u"\U0001F600"_s, {}, 2},
         SearchCase {"AstralCaseFolding", u"\U00010400\U00010428"_s, u"\U00010428"_s, caseless, 2},
+        // Full-width Latin and half-width katakana match their ordinary forms only when asked.
+        SearchCase {"FullWidthIgnoringWidth", u"\uFF2E\uFF39\uFF34 NYT"_s, u"nyt"_s, caseless | KTStringSearchOption::WidthInsensitive, 2},
+        SearchCase {"FullWidthDistinctByDefault", u"\uFF2E\uFF39\uFF34 NYT"_s, u"nyt"_s, caseless, 1},
+        SearchCase {"HalfWidthKatakanaIgnoringWidth", u"\uFF76 \u30AB"_s, u"\u30AB"_s, KTStringSearchOption::WidthInsensitive, 2},
+        // Other compatibility forms stay distinct: the "ﬁ" ligature is not "fi".
+        SearchCase {"LigatureStaysDistinct", u"\uFB01 fi"_s, u"fi"_s, KTStringSearchOption::WidthInsensitive, 1},
         SearchCase {
             "RightToLeftWithPoints", u"\u05E9\u05C1\u05DC\u05D5\u05DD \u05E9\u05DC\u05D5\u05DD"_s, u"\u05E9\u05DC\u05D5\u05DD"_s, caseAndDiacritics, 2}),
     [](const testing::TestParamInfo<SearchCase> &info) { return std::string(info.param.name); });

@@ -29,7 +29,10 @@
 
 #include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/Core/Notifications/NotificationCenter.h>
+#include <VantrelUI/Document/PuzzleDocument.h>
 #include <VantrelUI/Sources/PuzzleAggregator.h>
+
+#include <VantrelFoundation/Downloading/PuzzleDownloader.h>
 
 #include <Platform/UI/Application/Application.h>
 #include <Platform/UI/Documents/Document.h>
@@ -240,6 +243,9 @@ AppDelegate *AppDelegate::shared()
 
 void AppDelegate::applicationWillFinishLaunching()
 {
+    // Before any document is read: an imported puzzle that names overlay images fetches them from the web.
+    PuzzleDocument::setOverlayImageLoader(
+        [](std::shared_ptr<CrosswordPuzzle> carrier, std::function<void()> done) { PuzzleDownloader::downloadOverlayImages(carrier, std::move(done)); });
     buildVantrelMainMenu();
     installNetworkLogMenuItem();
     if (VantrelApp *application = VantrelApp::shared())

@@ -7,6 +7,8 @@
 #include <VantrelUI/VantrelUIBundle.h>
 #include <VantrelUI/Window/PuzzleWindowController.h>
 
+#include <Gridscape/View/PuzzleView.h>
+
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
 #include <VantrelFoundation/Archive/PuzzleData.h>
 #include <VantrelFoundation/Database/PuzzleDatabase.h>
@@ -100,8 +102,19 @@ void PuzzleDocumentPrivate::startOverlayDownload(const CrosswordPuzzle &puzzle)
         // A newer read or the document's closing cancelled this download.
         if (!document || document->d->overlayGeneration != generation)
             return;
-        if (document->d->puzzle)
-            document->d->puzzle->setOverlayImageData(carrier->overlayImageData());
+        if (!document->d->puzzle)
+            return;
+        CrosswordPuzzle &puzzle = *document->d->puzzle;
+        puzzle.setOverlayImageData(carrier->overlayImageData());
+        // The images are part of the puzzle now: the document's next save writes them, and an imported puzzle,
+        // filed in the library before they arrived, has its library copy written again with them.
+        document->updateChangeCount(platform::Document::ChangeType::done);
+        if (!document->fileURL() && puzzle.localPuzzleURL()) {
+            if (const std::optional<platform::Error> error = CrosswordPuzzleDocument::writeBackToLocalFile(puzzle))
+                qCWarning(lcVantrelUI).noquote() << u"The overlay images could not be stored in the library's copy: "_s + error->localizedDescription();
+        }
+        if (PuzzleWindowController *main = document->mainWindowController(); main && main->puzzleView())
+            main->puzzleView()->updateOverlayImages();
     });
 }
 

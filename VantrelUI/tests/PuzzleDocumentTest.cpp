@@ -8,6 +8,7 @@
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
 #include <VantrelFoundation/Database/PuzzleDatabase.h>
 #include <VantrelFoundation/Document/CrosswordPuzzleDocument.h>
+#include <VantrelFoundation/Downloading/PuzzleDownloader.h>
 #include <VantrelFoundation/Formats/AcrossLite/AcrossLiteEncoder.h>
 #include <VantrelFoundation/Formats/Registry/CrosswordFormat.h>
 #include <VantrelFoundation/Model/CrosswordPuzzle.h>
@@ -26,10 +27,13 @@
 
 #include "ScriptedDocumentInteraction.h"
 
+#include <LoopbackHTTPServer.h>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -187,6 +191,41 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, PuzzleDocumentReading,
         ReadCase {"NYTJSON", "nyt-json/lin313__crosswords_2023_01_01.json", nytUTI, true},
         ReadCase {"UclickXML", "uclick-xml/shortyz__usatodaytest.xml", uclickUTI, true}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(PuzzleDocumentTest, TheOverlayImagesOfAnImportReachItsLibraryCopy)
+{
+    VANTREL_REQUIRE_FIXTURES(fixtures);
+    openLibrary();
+    using vantrel::test::ScriptedResponse;
+    vantrel::test::LoopbackHTTPServer server;
+    server.setResponse("GET", "/games-assets/overlays/Feb1223.start.png", ScriptedResponse::text(200, "START IMAGE", "image/png"));
+    // The file names its image on the publisher's host: this copy names the loopback server instead.
+    QByteArray json = readAll(fixture(fixtures, "nyt-json/lin313__crosswords_2023_02_12.json"));
+    ASSERT_TRUE(json.contains("https://www.nytimes.com/games-assets/"));
+    json.replace("https://www.nytimes.com/", server.url(u"/"_s).toString().toUtf8());
+    PuzzleDocument::setOverlayImageLoader(
+        [](std::shared_ptr<CrosswordPuzzle> carrier, std::function<void()> done) { PuzzleDownloader::downloadOverlayImages(carrier, std::move(done)); });
+    const auto restoreLoader = qScopeGuard([] { PuzzleDocument::setOverlayImageLoader({}); });
+
+    PuzzleDocument *document = open(write(u"Feb1223.json"_s, json), nytUTI);
+    ASSERT_TRUE(document);
+    const auto start = CrosswordPuzzle::OverlayImageType::onStart;
+    const auto hasImage = [start](const CrosswordPuzzle &puzzle) { return puzzle.overlayImageData() && puzzle.overlayImageData()->count(start) > 0; };
+    ASSERT_TRUE(vantrel::test::waitUntil([&] { return hasImage(*document->puzzleModelObject()); }));
+    settle();
+    EXPECT_EQ(document->puzzleModelObject()->overlayImageData()->at(start), QByteArray("START IMAGE"));
+    EXPECT_TRUE(document->isDocumentEdited());
+
+    // The copy filed in the library at the import is written again with the image.
+    ASSERT_EQ(importedFiles().size(), 1);
+    const auto stored = CrosswordPuzzleDocument::fromVantrelJSONData(readAll(m_dir.filePath(u"Library/Puzzles/Imported Puzzles/"_s + importedFiles().first())));
+    ASSERT_TRUE(stored);
+    ASSERT_TRUE(hasImage(*stored));
+    EXPECT_EQ(stored->overlayImageData()->at(start), QByteArray("START IMAGE"));
+    // And the document's own save carries it.
+    const auto saved = CrosswordPuzzleDocument::fromVantrelJSONData(document->data(nativeUTI));
+    ASSERT_TRUE(saved && hasImage(*saved));
+}
 
 TEST_F(PuzzleDocumentTest, ANativeDocumentIsEditedInPlace)
 {

@@ -108,3 +108,19 @@ TEST_F(KeychainContract, NamedKeychainsNarrowOnlyTheClassicStore)
     KTKeychain::removeSecureItemName(item, u"ann"_s, KTKeychainStoreFileBased, u"Work"_s);
     EXPECT_EQ(itemCount(item), 0u);
 }
+
+TEST_F(KeychainContract, AccountsOfAnItemNameAreListed)
+{
+    const QString name = prefix + u"Publication"_s;
+    EXPECT_TRUE(KTKeychain::accountNamesForItemName(name).isEmpty());
+    KTKeychain::setSecureString(u"one"_s, name, u"ann"_s);
+    KTKeychain::setSecureString(u"two"_s, name, u"bob@example.com"_s);
+    KTKeychain::setSecureString(u"other"_s, prefix + u"Another"_s, u"carl"_s);
+    KTKeychain::setSecureString(u"newer"_s, name, u"dora"_s, KTKeychainStoreDataProtection);
+    QStringList accounts = KTKeychain::accountNamesForItemName(name);
+    accounts.sort();
+    EXPECT_EQ(accounts, (QStringList {u"ann"_s, u"bob@example.com"_s}));
+    EXPECT_EQ(KTKeychain::accountNamesForItemName(name, KTKeychainStoreDataProtection), QStringList {u"dora"_s});
+    KTKeychain::removeSecureItemName(name, u"ann"_s);
+    EXPECT_EQ(KTKeychain::accountNamesForItemName(name), QStringList {u"bob@example.com"_s});
+}

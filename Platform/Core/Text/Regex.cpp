@@ -148,24 +148,36 @@ std::vector<RegexMatch> Regex::matches(const QString &text, std::optional<TextRa
 
 std::optional<RegexMatch> Regex::firstMatch(const QString &text, std::optional<TextRange> range) const
 {
+    return firstMatchWithinTimeLimit(text, 0, range).match;
+}
+
+Regex::BoundedMatch Regex::firstMatchWithinTimeLimit(const QString &text, qint32 steps, std::optional<TextRange> range) const
+{
     const std::optional<TextRange> searched = checkedRange(text, range);
     if (!searched)
-        return std::nullopt;
+        return {};
     const icu::UnicodeString input = aliasOf(text);
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(d->compiled->matcher(input, status));
     if (U_FAILURE(status) || !matcher)
-        return std::nullopt;
+        return {};
+    if (steps > 0)
+        matcher->setTimeLimit(steps, status);
     matcher->region(int64_t(searched->location), int64_t(searched->end()), status);
-    if (U_FAILURE(status) || !matcher->find(status) || U_FAILURE(status))
-        return std::nullopt;
+    if (U_FAILURE(status))
+        return {};
+    const bool found = matcher->find(status);
+    if (status == U_REGEX_TIME_OUT)
+        return {std::nullopt, true};
+    if (U_FAILURE(status) || !found)
+        return {};
     std::vector<TextRange> ranges;
     for (int32_t group = 0; group <= matcher->groupCount(); ++group) {
         const int64_t start = matcher->start64(group, status);
         const int64_t end = matcher->end64(group, status);
         ranges.push_back(start < 0 ? TextRange {} : TextRange {qsizetype(start), qsizetype(end - start)});
     }
-    return RegexMatch(std::move(ranges));
+    return {RegexMatch(std::move(ranges)), false};
 }
 
 qsizetype Regex::numberOfMatches(const QString &text, std::optional<TextRange> range) const

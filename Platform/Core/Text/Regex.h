@@ -78,6 +78,19 @@ public:
     /** Matches in order, each starting where the previous ended; range defaults to the whole text. */
     std::vector<RegexMatch> matches(const QString &text, std::optional<TextRange> range = std::nullopt) const;
     std::optional<RegexMatch> firstMatch(const QString &text, std::optional<TextRange> range = std::nullopt) const;
+    /** The outcome of a search bounded in time. */
+    struct BoundedMatch
+    {
+        std::optional<RegexMatch> match;
+        /** The search gave up at the limit; `match` is then absent. */
+        bool limitHit = false;
+    };
+    /**
+     * firstMatch() that gives up after `steps` steps of the match engine (ICU's time limit: a step is a fixed
+     * number of the engine's iterations, on the order of a millisecond); 0 sets no limit. For patterns whose
+     * backtracking over hostile text could run for minutes.
+     */
+    BoundedMatch firstMatchWithinTimeLimit(const QString &text, qint32 steps, std::optional<TextRange> range = std::nullopt) const;
     qsizetype numberOfMatches(const QString &text, std::optional<TextRange> range = std::nullopt) const;
     /** The range of the first match, NotFound when there is none. */
     TextRange rangeOfFirstMatch(const QString &text, std::optional<TextRange> range = std::nullopt) const;

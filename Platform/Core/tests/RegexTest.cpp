@@ -163,3 +163,25 @@ TEST(Regex, CopiesShareThePatternAcrossThreads)
     for (const qsizetype count : counts)
         EXPECT_EQ(count, 10 * 50);
 }
+
+TEST(Regex, ATimeLimitEndsARunawaySearch)
+{
+    // Nested quantifiers over a run that finally fails backtrack exponentially: far beyond any limit.
+    const auto runaway = Regex::make(u"^(a+)+$"_s);
+    ASSERT_TRUE(runaway);
+    const QString hostile = QString(40, u'a') + u'!';
+    const Regex::BoundedMatch bounded = runaway->firstMatchWithinTimeLimit(hostile, 10);
+    EXPECT_TRUE(bounded.limitHit);
+    EXPECT_FALSE(bounded.match);
+
+    // Within the limit the answer is the plain search's, found or not.
+    const auto words = Regex::make(u"(\\w+)@"_s);
+    ASSERT_TRUE(words);
+    const Regex::BoundedMatch found = words->firstMatchWithinTimeLimit(u"mail ann@example"_s, 10);
+    EXPECT_FALSE(found.limitHit);
+    ASSERT_TRUE(found.match);
+    EXPECT_EQ(found.match->rangeAt(1), (TextRange {5, 3}));
+    const Regex::BoundedMatch missing = words->firstMatchWithinTimeLimit(u"no at sign"_s, 10);
+    EXPECT_FALSE(missing.limitHit);
+    EXPECT_FALSE(missing.match);
+}

@@ -287,13 +287,14 @@ void LoopbackHTTPServer::answer(QTcpSocket *socket, const RecordedRequest &reque
         socket->disconnectFromHost();
         return;
     }
-    const bool close = response.closeConnection || response.declaredLength || request.header("Connection").value_or("").toLower() == "close";
+    const bool close
+        = response.closeConnection || response.declaredLength || response.endsByClosing || request.header("Connection").value_or("").toLower() == "close";
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     for (const auto &[name, value] : response.headers)
         head += name + ": " + value + "\r\n";
     if (response.chunked)
         head += "Transfer-Encoding: chunked\r\n";
-    else
+    else if (!response.endsByClosing)
         head += "Content-Length: " + QByteArray::number(response.declaredLength.value_or(response.body.size())) + "\r\n";
     if (close)
         head += "Connection: close\r\n";

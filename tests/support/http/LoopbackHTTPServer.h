@@ -50,6 +50,8 @@ struct ScriptedResponse
     bool closeConnection = false;
     /** Declares this Content-Length whatever the body's size, sends the body and closes. */
     std::optional<qint64> declaredLength;
+    /** Sends no length and no chunks: the body ends where the server closes the connection. */
+    bool endsByClosing = false;
     /** Closes the connection without answering. */
     bool closeWithoutAnswer = false;
     /** Sends the status line and fields, then the body only as the test releases it (sendHeldBody). */
