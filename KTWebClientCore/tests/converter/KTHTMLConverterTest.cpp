@@ -4,6 +4,7 @@
 #include <Platform/UI/Fonts/FontManager.h>
 
 #include <QFontInfo>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,27 @@ TEST(KTHTMLConverter, Styles)
         EXPECT_EQ(format.property(KTHTMLConverter::StrokeWidthProperty).toDouble(), 0.0) << c.name;
         EXPECT_FALSE(format.hasProperty(QTextFormat::TextOutline)) << c.name << ": a zero stroke draws no outline";
     }
+}
+
+TEST(KTHTMLConverter, SuperscriptsDrawAtTheirOwnSize)
+{
+    const auto widthOf = [](const QString &text, const QTextCharFormat &format) {
+        QTextLayout layout(text);
+        layout.setFormats({QTextLayout::FormatRange {0, int(text.size()), format}});
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        return line.naturalTextWidth();
+    };
+    const QString text = u"MMMMMMMM"_s;
+    const QTextCharFormat superscript = formatOf(converted(u"<sup>"_s + text + u"</sup>"_s), text);
+    QTextCharFormat plain;
+    plain.setFont(superscript.font(), QTextCharFormat::FontPropertiesAll);
+    // Qt shrinks text with its own superscript alignment when drawing: the reduced size would shrink twice.
+    QTextCharFormat qtSuperscript = plain;
+    qtSuperscript.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    ASSERT_LT(widthOf(text, qtSuperscript), widthOf(text, plain) * 0.9);
+    EXPECT_DOUBLE_EQ(widthOf(text, superscript), widthOf(text, plain));
 }
 
 TEST(KTHTMLConverter, ParagraphStyleAndLineHeight)

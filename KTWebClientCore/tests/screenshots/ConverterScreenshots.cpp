@@ -71,10 +71,11 @@ int main(int argc, char **argv)
         platform::Appearance::setApplicationAppearance(platform::Appearance(dark ? platform::Appearance::Name::Dark : platform::Appearance::Name::Light));
         QTextEdit view;
         view.setReadOnly(true);
-        view.resize(560, 300);
+        view.resize(560, 460);
         view.move(40, 40);
         view.setWindowTitle(u"Converted HTML"_s);
         show(view, document->attributedString(false));
+        view.moveCursor(QTextCursor::Start);
         view.show();
         settle();
         const QRect area = view.frameGeometry().adjusted(-8, -8, 8, 8);
