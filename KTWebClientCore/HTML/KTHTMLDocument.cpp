@@ -1,5 +1,6 @@
 #include "KTHTMLDocument.h"
 
+#include <KTWebClientCore/Converter/KTHTMLConverter.h>
 #include <KTWebClientCore/Logging.h>
 #include <KTWebClientCore/XML/KTLibXML_p.h>
 #include <KTWebClientCore/XML/KTXMLDocument_p.h>
@@ -93,4 +94,10 @@ QString KTHTMLDocument::htmlDocumentAsText() const
         return QString();
     }
     return QString::fromUtf8(reinterpret_cast<const char *>(dump), size);
+}
+
+platform::AttributedString KTHTMLDocument::attributedString(bool appKitCompatibilityMode) const
+{
+    KTHTMLConverter converter(*this, appKitCompatibilityMode);
+    return converter.convert();
 }

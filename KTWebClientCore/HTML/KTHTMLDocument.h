@@ -9,6 +9,11 @@
 #include <memory>
 #include <optional>
 
+namespace platform
+{
+struct AttributedString;
+}
+
 /**
  * An HTML page parsed with libxml2's forgiving HTML parser, offering every KTXMLDocument and
  * KTXMLItem operation on the resulting tree plus a few HTML conveniences.
@@ -38,6 +43,11 @@ public:
     void sanitizeByStrippingAppleHTMLQuirks();
     /** libxml2's HTML dump of the whole document without added formatting; empty when it yields nothing. */
     QString htmlDocumentAsText() const;
+    /**
+     * The document as styled text (see KTHTMLConverter); `appKitCompatibilityMode` true leaves line heights
+     * unapplied. Main thread only.
+     */
+    platform::AttributedString attributedString(bool appKitCompatibilityMode = true) const;
 
 protected:
     KTHTMLDocument();

@@ -145,7 +145,8 @@ URLErrorCode urlErrorCodeForNetworkError(QNetworkReply::NetworkError error, cons
             {QSslError::UnableToVerifyFirstCertificate, URLErrorCode::ServerCertificateHasUnknownRoot},
         };
         for (const auto &[sslError, code] : order) {
-            if (std::any_of(sslErrors.begin(), sslErrors.end(), [&](const QSslError &e) { return e.error() == sslError; }))
+            // Captured by copy: clang before 16 cannot capture a structured binding by reference.
+            if (std::any_of(sslErrors.begin(), sslErrors.end(), [&, wanted = sslError](const QSslError &e) { return e.error() == wanted; }))
                 return code;
         }
         return sslErrors.isEmpty() ? URLErrorCode::SecureConnectionFailed : URLErrorCode::ServerCertificateUntrusted;

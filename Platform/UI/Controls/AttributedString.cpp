@@ -23,6 +23,14 @@ void AttributedString::addRun(qsizetype start, qsizetype runLength, const QTextC
         runs.append({int(from), int(to - from), format});
 }
 
+void AttributedString::addParagraphRun(qsizetype start, qsizetype runLength, const QTextBlockFormat &format)
+{
+    const qsizetype from = std::clamp<qsizetype>(start, 0, string.size());
+    const qsizetype to = std::clamp<qsizetype>(start + runLength, from, string.size());
+    if (to > from)
+        paragraphRuns.append({int(from), int(to - from), format});
+}
+
 std::optional<QFont> AttributedString::fontAt(qsizetype position) const
 {
     for (const QTextLayout::FormatRange &run : runs) {
@@ -34,7 +42,7 @@ std::optional<QFont> AttributedString::fontAt(qsizetype position) const
 
 bool AttributedString::operator==(const AttributedString &other) const
 {
-    if (string != other.string || runs.size() != other.runs.size())
+    if (string != other.string || runs.size() != other.runs.size() || paragraphRuns != other.paragraphRuns)
         return false;
     for (qsizetype i = 0; i < runs.size(); ++i) {
         if (runs.at(i).start != other.runs.at(i).start || runs.at(i).length != other.runs.at(i).length || runs.at(i).format != other.runs.at(i).format)
