@@ -4,6 +4,8 @@
 #include <VantrelUI/Replay/SolvingReplayEngine.h>
 #include <VantrelUI/vantrelui_export.h>
 
+#include <Gridscape/View/PuzzleView.h>
+
 #include <KTUIKit/Images/KTImage.h>
 
 #include <Platform/Core/Dispatch/WorkItem.h>
@@ -26,8 +28,6 @@
 #include <memory>
 #include <optional>
 
-class AbstractPuzzleView;
-class PuzzleView;
 class QMimeData;
 class ReplayAnimationBuilder;
 class ReplayAnimationRenderJob;
