@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QTimer>
 
 #include <cmath>
@@ -26,6 +27,8 @@ namespace
 {
 // How long a user's resize must rest before the window snaps to whole cells.
 constexpr int ResizeSettleMilliseconds = 200;
+// What the window manager's title bar and frame may take of the screen's height.
+constexpr double TitleBarAllowance = 40;
 } // namespace
 
 SolvingReplayWindowController::SolvingReplayWindowController(std::shared_ptr<CrosswordPuzzle> puzzle, QObject *parent)
@@ -37,11 +40,17 @@ SolvingReplayWindowController::SolvingReplayWindowController(std::shared_ptr<Cro
     auto *window = new platform::Window;
     window->setObjectName(u"ReplayWindow"_s);
     const double line = PuzzleGridGeometry::puzzleGridLineWidth(cell, window->devicePixelRatioF());
-    const QSize content(int(std::ceil(double(dimensions.width()) * cell + line + HorizontalAllowance)),
-        int(std::ceil(double(dimensions.height()) * cell + line + VerticalAllowance)));
+    QSizeF content(double(dimensions.width()) * cell + line + HorizontalAllowance, double(dimensions.height()) * cell + line + VerticalAllowance);
+    // A window taller than the screen (a large grid, or a small screen at scale 2) takes the largest whole
+    // cells that fit, leaving room for the title bar.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QSizeF available = QSizeF(screen->availableGeometry().size()) - QSizeF(0, TitleBarAllowance);
+        if (content.width() > available.width() || content.height() > available.height())
+            content = aspectConstrainedSize(dimensions, content.boundedTo(available), 0, window->devicePixelRatioF());
+    }
     window->setWindowTitle(VantrelUILocalizedString(u"Replay: "_s) + m_content->replayEngine()->replayPuzzle()->title());
     window->setMinimumSize(MinimumSize);
-    window->resize(content);
+    window->resize(QSize(int(std::ceil(content.width())), int(std::ceil(content.height()))));
     window->setDelegate(this);
     setWindow(window);
 

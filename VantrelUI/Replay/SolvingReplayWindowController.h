@@ -1,5 +1,6 @@
 #pragma once
 
+#include <VantrelUI/Replay/SolvingReplayContentViewController.h>
 #include <VantrelUI/Window/PuzzleWindowServices.h>
 #include <VantrelUI/vantrelui_export.h>
 
@@ -14,7 +15,6 @@
 
 class CrosswordPuzzle;
 class QTimer;
-class SolvingReplayContentViewController;
 
 /**
  * The replay of one puzzle in a window of its own: the replay with its control bar fills the window, whose size
