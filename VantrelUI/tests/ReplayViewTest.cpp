@@ -27,8 +27,12 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -395,6 +399,32 @@ TEST_F(ReplayViewTest, TwoCopiesRenderOnceAndTheClipboardHoldsTheGIF)
     EXPECT_TRUE(looping.replayEngine()->isPlaying());
     looping.stopReplay();
     settle([&] { return looping.hasPreparedAnimation(); });
+}
+
+TEST_F(ReplayViewTest, AnotherX11ClientReadsTheCopiedGIF)
+{
+    // Only on a real X display (run under Xvfb with QT_QPA_PLATFORM=xcb): the clipboard then belongs to the
+    // X server's selection, which other programs read while this one's event loop turns.
+    if (QGuiApplication::platformName() != u"xcb"_s || QStandardPaths::findExecutable(u"xclip"_s).isEmpty())
+        GTEST_SKIP() << "needs the xcb platform and xclip";
+    Controller controller(solvedPuzzle(), Controller::ControlsPlacement::bottomBar);
+    std::optional<bool> copied;
+    controller.copyAnimationToPasteboard([&](bool ok) { copied = ok; });
+    settle([&] { return copied.has_value(); });
+    ASSERT_EQ(copied, true);
+    const auto read = [](const QStringList &arguments) {
+        QProcess xclip;
+        xclip.start(u"xclip"_s, arguments);
+        QElapsedTimer waited;
+        waited.start();
+        while (xclip.state() != QProcess::NotRunning && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return xclip.readAllStandardOutput();
+    };
+    EXPECT_TRUE(read({u"-selection"_s, u"clipboard"_s, u"-t"_s, u"TARGETS"_s, u"-o"_s}).contains("image/gif"));
+    const QByteArray bytes = read({u"-selection"_s, u"clipboard"_s, u"-t"_s, u"image/gif"_s, u"-o"_s});
+    EXPECT_EQ(bytes, QApplication::clipboard()->mimeData()->data(u"image/gif"_s));
+    EXPECT_TRUE(bytes.startsWith("GIF89a"));
 }
 
 TEST_F(ReplayViewTest, ChangingAnOptionDuringARenderGivesTheWaiterTheNewOne)
