@@ -9,7 +9,7 @@
 namespace
 {
 
-using Kind = SolvingStep::Action::Kind;
+using ActionKind = SolvingStep::Action::Kind;
 
 } // namespace
 
@@ -51,10 +51,10 @@ std::optional<GridPosition> ReplayAnimationBuilder::primaryGridPosition(const So
 {
     for (const SolvingStep::Action &action : step.actions()) {
         switch (action.kind()) {
-        case Kind::change:
-        case Kind::check:
-        case Kind::reveal:
-        case Kind::foundEntry:
+        case ActionKind::change:
+        case ActionKind::check:
+        case ActionKind::reveal:
+        case ActionKind::foundEntry:
             if (action.parameters().isEmpty())
                 return std::nullopt;
             return action.parameters().constFirst().gridPosition;

@@ -19,7 +19,7 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-double monotonicNow()
+double replayClockNow()
 {
     return platform::Clock::current()->monotonicSeconds();
 }
@@ -49,7 +49,7 @@ void SolvingReplayContentViewController::replayEngineDidUpdate(SolvingReplayEngi
 
 void SolvingReplayContentViewController::replayEngineDidFinish(SolvingReplayEngine &)
 {
-    m_trailEndTime = monotonicNow();
+    m_trailEndTime = replayClockNow();
     updateControls();
     startTrailTimerIfNeeded();
 }
@@ -109,7 +109,7 @@ void SolvingReplayContentViewController::showEnding(bool immediately)
     if (m_dragSourceView)
         m_dragSourceView->raise();
     m_endingView->update();
-    m_endingStartTime = monotonicNow() - time;
+    m_endingStartTime = replayClockNow() - time;
     if (m_endingTimer) {
         m_endingTimer->invalidate();
         m_endingTimer.reset();
@@ -122,7 +122,7 @@ void SolvingReplayContentViewController::endingTimerFired()
 {
     if (!m_endingStartTime || !m_endingView)
         return;
-    const double elapsed = monotonicNow() - *m_endingStartTime;
+    const double elapsed = replayClockNow() - *m_endingStartTime;
     m_endingView->appearance = SolvingReplayEngine::endingAppearance(elapsed);
     m_endingView->update();
     if (elapsed >= SolvingReplayEngine::EndingAnimationDuration) {
@@ -183,7 +183,7 @@ void SolvingReplayContentViewController::showCompletedState()
 {
     m_engine->seek(m_engine->totalSteps());
     // A moment long past: the fade-out is over, nothing glows.
-    m_trailEndTime = monotonicNow() - 1e9;
+    m_trailEndTime = replayClockNow() - 1e9;
     if (m_puzzleView) {
         m_puzzleView->setRecentEntryStrengths(m_engine->currentRecentEntryStrengths(m_trailEndTime));
         m_puzzleView->update();

@@ -11,15 +11,15 @@
 namespace
 {
 
-using Kind = SolvingStep::Action::Kind;
+using ActionKind = SolvingStep::Action::Kind;
 
 bool isTimerOrUnknown(const SolvingStep::Action &action)
 {
     switch (action.kind()) {
-    case Kind::stopTimer:
-    case Kind::startTimer:
-    case Kind::resetTimer:
-    case Kind::unknown:
+    case ActionKind::stopTimer:
+    case ActionKind::startTimer:
+    case ActionKind::resetTimer:
+    case ActionKind::unknown:
         return true;
     default:
         return false;
@@ -28,7 +28,7 @@ bool isTimerOrUnknown(const SolvingStep::Action &action)
 
 bool writesEntries(const SolvingStep::Action &action)
 {
-    return action.kind() == Kind::change || action.kind() == Kind::foundEntry;
+    return action.kind() == ActionKind::change || action.kind() == ActionKind::foundEntry;
 }
 
 /** Whether applying the step would change the entries tracked so far (any action but a change counts). */
@@ -147,8 +147,8 @@ void SolvingReplayEngine::buildTimeline(const QList<TimedSolvingSession> &sessio
         // step, which would reach the library's step store from this private copy.
         for (const SolvingStep::Action &action : absolute.step.actions()) {
             switch (action.kind()) {
-            case Kind::change:
-            case Kind::foundEntry:
+            case ActionKind::change:
+            case ActionKind::foundEntry:
                 for (const SolvingStep::ActionParameter &parameter : action.parameters()) {
                     if (!parameter.value)
                         continue;
@@ -156,7 +156,7 @@ void SolvingReplayEngine::buildTimeline(const QList<TimedSolvingSession> &sessio
                     puzzle.programmaticSetUserAnswer(*parameter.value, parameter.gridPosition);
                 }
                 break;
-            case Kind::reveal:
+            case ActionKind::reveal:
                 for (const SolvingStep::ActionParameter &parameter : action.parameters()) {
                     const QString answer = puzzle.puzzleSpecifiedAnswers(parameter.gridPosition).value(0);
                     if (answer.isEmpty())
@@ -166,7 +166,7 @@ void SolvingReplayEngine::buildTimeline(const QList<TimedSolvingSession> &sessio
                     puzzle.setMarkedRevealed(true, parameter.gridPosition);
                 }
                 break;
-            case Kind::reset:
+            case ActionKind::reset:
                 puzzle.clearUserAnswers();
                 tracked.clear();
                 break;
@@ -212,14 +212,14 @@ void SolvingReplayEngine::applyStep(CrosswordPuzzle &puzzle, const SolvingStep &
 {
     for (const SolvingStep::Action &action : step.actions()) {
         switch (action.kind()) {
-        case Kind::change:
-        case Kind::foundEntry:
+        case ActionKind::change:
+        case ActionKind::foundEntry:
             for (const SolvingStep::ActionParameter &parameter : action.parameters()) {
                 if (parameter.value)
                     puzzle.programmaticSetUserAnswer(*parameter.value, parameter.gridPosition);
             }
             break;
-        case Kind::reveal:
+        case ActionKind::reveal:
             for (const SolvingStep::ActionParameter &parameter : action.parameters()) {
                 const QString answer = puzzle.puzzleSpecifiedAnswers(parameter.gridPosition).value(0);
                 if (answer.isEmpty())
@@ -228,7 +228,7 @@ void SolvingReplayEngine::applyStep(CrosswordPuzzle &puzzle, const SolvingStep &
                 puzzle.setMarkedRevealed(true, parameter.gridPosition);
             }
             break;
-        case Kind::reset:
+        case ActionKind::reset:
             puzzle.clearUserAnswers();
             break;
         default:

@@ -26,7 +26,7 @@ using platform::LayoutAttribute;
 namespace
 {
 // How long a user's resize must rest before the window snaps to whole cells.
-constexpr int ResizeSettleMilliseconds = 200;
+constexpr int ReplayResizeSettleMilliseconds = 200;
 // What the window manager's title bar and frame may take of the screen's height.
 constexpr double TitleBarAllowance = 40;
 } // namespace
@@ -66,7 +66,7 @@ SolvingReplayWindowController::SolvingReplayWindowController(std::shared_ptr<Cro
 
     m_resizeSettleTimer = new QTimer(this);
     m_resizeSettleTimer->setSingleShot(true);
-    m_resizeSettleTimer->setInterval(ResizeSettleMilliseconds);
+    m_resizeSettleTimer->setInterval(ReplayResizeSettleMilliseconds);
     connect(m_resizeSettleTimer, &QTimer::timeout, this, [this] { userResizeSettled(); });
     window->installEventFilter(this);
     applyWindowManagerHints();
