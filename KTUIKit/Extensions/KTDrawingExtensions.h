@@ -41,3 +41,16 @@ KTUIKIT_EXPORT QImage ktTintedImageWithColor(const QImage &image, const QColor &
 
 /** Runs `drawing` with the painter's state saved and restored around it. */
 KTUIKIT_EXPORT void ktPerformWithStatePreservation(QPainter &painter, const std::function<void()> &drawing);
+
+/**
+ * The image blurred with a Gaussian of standard deviation `sigma` pixels (three box blurs), as premultiplied
+ * ARGB32 of the same size and device pixel ratio. What lies within about 3 σ of the edge fades against
+ * transparency, so leave that much margin around the drawing.
+ */
+KTUIKIT_EXPORT QImage ktBlurredImage(const QImage &image, double sigma);
+/**
+ * Draws a soft shadow of `path` filled in `color`, moved by `offset` and blurred by `blurRadius` (all in the
+ * painter's coordinates; the radius is about two standard deviations, as a drop shadow's blur is given). The
+ * blur is made in an image at the device's resolution, so it looks the same on any screen scale.
+ */
+KTUIKIT_EXPORT void ktDrawBlurredShadow(QPainter &painter, const QPainterPath &path, const QColor &color, QPointF offset, double blurRadius);

@@ -4,6 +4,9 @@
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 
 #include <cmath>
@@ -87,4 +90,38 @@ TEST(KTDrawingExtensions, ApplicationIconIsTheWindowIcon)
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->pixelColor(0, 0), QColor(Qt::red));
     QGuiApplication::setWindowIcon(QIcon());
+}
+
+TEST(KTDrawingExtensions, BlurSpreadsEvenlyAndShadowsFallAtTheirOffsetAtAnyScale)
+{
+    QImage dot(41, 41, QImage::Format_ARGB32_Premultiplied);
+    dot.fill(Qt::transparent);
+    for (int y = 18; y <= 22; ++y)
+        for (int x = 18; x <= 22; ++x)
+            dot.setPixelColor(x, y, Qt::black);
+    const QImage blurred = ktBlurredImage(dot, 3.0);
+    ASSERT_EQ(blurred.size(), dot.size());
+    const auto alpha = [&](int x, int y) { return qAlpha(blurred.pixel(x, y)); };
+    EXPECT_LT(alpha(20, 20), 255) << "the centre softens";
+    EXPECT_GT(alpha(20, 14), 0) << "the ink spreads beyond its edge";
+    EXPECT_EQ(alpha(20, 14), alpha(20, 26));
+    EXPECT_EQ(alpha(14, 20), alpha(26, 20));
+    EXPECT_EQ(alpha(0, 0), 0);
+    EXPECT_EQ(ktBlurredImage(dot, 0).pixel(20, 20), dot.pixel(20, 20)) << "no blur, no change";
+
+    // A shadow 10 points below a 10-point square, drawn at one and two device pixels per point.
+    for (const double ratio : {1.0, 2.0}) {
+        QImage canvas(QSize(60, 60) * ratio, QImage::Format_ARGB32_Premultiplied);
+        canvas.setDevicePixelRatio(ratio);
+        canvas.fill(Qt::white);
+        QPainter painter(&canvas);
+        QPainterPath square;
+        square.addRect(20, 10, 10, 10);
+        ktDrawBlurredShadow(painter, square, Qt::black, QPointF(0, 20), 2.0);
+        painter.end();
+        const auto grey = [&](double x, double y) { return qRed(canvas.pixel(int(x * ratio), int(y * ratio))); };
+        EXPECT_LT(grey(25, 35), 100) << ratio << ": the shadow's middle is dark";
+        EXPECT_EQ(grey(25, 15), 255) << ratio << ": nothing where the path itself is";
+        EXPECT_EQ(grey(5, 35), 255) << ratio;
+    }
 }

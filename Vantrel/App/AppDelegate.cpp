@@ -28,8 +28,11 @@
 #include <VantrelUI/Window/PuzzleWindowController.h>
 
 #include <Platform/Core/Defaults/UserDefaults.h>
+#include <Platform/Core/Dispatch/WorkerPool.h>
 #include <Platform/Core/Notifications/NotificationCenter.h>
 #include <VantrelUI/Document/PuzzleDocument.h>
+#include <VantrelUI/Replay/ReplayTemporaryFiles.h>
+#include <VantrelUI/Replay/SolvingReplayWindowController.h>
 #include <VantrelUI/Sources/PuzzleAggregator.h>
 
 #include <VantrelFoundation/Downloading/PuzzleDownloader.h>
@@ -214,6 +217,7 @@ AppDelegate::AppDelegate(QObject *parent)
 {
     platform::Application::setDelegate(this);
     PuzzleWindowServices::setApplicationRouting(this);
+    installSolvingReplayWindowFactory();
     m_cloudSync = new ApplicationCloudSync(this);
     if (QCoreApplication *application = QCoreApplication::instance())
         application->installEventFilter(new QuitOrderFilter(this, m_terminationApproved));
@@ -270,6 +274,8 @@ void AppDelegate::createAboutBox()
 
 void AppDelegate::applicationDidFinishLaunching()
 {
+    // Exported replays wait in our temporary folder for their receivers; a day later they have had their chance.
+    platform::WorkerPool::shared().run([](std::stop_token) { removeStaleTemporaryAnimationFolders(); });
     updateSourcesMenu(vantrelSourcesMenu());
     m_sourceListObserver = platform::NotificationCenter::defaultCenter().addMainThreadObserver(
         gridscape::kUserPuzzleSourceListChangedNote, nullptr, [this](const platform::Notification &) { userPuzzleSourceListChanged(); });

@@ -4,6 +4,7 @@
 #include <Platform/Core/Dispatch/Dispatch_p.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace platform
@@ -13,7 +14,13 @@ namespace
 {
 // A repeating timer with no interval would fire forever within one clock step.
 constexpr double MinimumRepeatInterval = 0.0001;
+std::atomic<int> s_validTimers {0};
 } // namespace
+
+int Timer::validTimerCount()
+{
+    return s_validTimers.load();
+}
 
 std::shared_ptr<Timer> Timer::scheduledTimer(double interval, bool repeats, Block block)
 {
@@ -31,10 +38,13 @@ Timer::Timer(double interval, bool repeats, Block block)
 {
     if (m_repeats)
         m_interval = std::max(m_interval, MinimumRepeatInterval);
+    ++s_validTimers;
 }
 
 Timer::~Timer()
 {
+    if (m_valid)
+        --s_validTimers;
     m_pending.cancel();
 }
 
@@ -86,6 +96,8 @@ void Timer::fire()
 
 void Timer::invalidate()
 {
+    if (m_valid)
+        --s_validTimers;
     m_valid = false;
     ++m_generation;
     m_pending.cancel();

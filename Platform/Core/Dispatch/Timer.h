@@ -40,6 +40,8 @@ public:
     /** Stops the timer for good and releases its block. Safe inside the block. */
     void invalidate();
     bool isValid() const { return m_valid; }
+    /** How many timers of the process are valid now (for tests that check that owners end their timers). */
+    static int validTimerCount();
 
     /** When the timer fires next, as a moment on the wall clock as it reads now. */
     Date fireDate() const;

@@ -128,3 +128,16 @@ TEST(TimerSystemClock, FiresThroughTheEventLoop)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_EQ(fired, 3);
 }
+
+TEST_F(TimerTest, TheValidTimerCountFollowsSchedulingFiringAndInvalidation)
+{
+    const int before = Timer::validTimerCount();
+    auto oneShot = Timer::scheduledTimer(1, false, [](Timer &) {});
+    auto repeating = Timer::scheduledTimer(1, true, [](Timer &) {});
+    EXPECT_EQ(Timer::validTimerCount(), before + 2);
+    clock->advance(1);
+    EXPECT_EQ(Timer::validTimerCount(), before + 1) << "a fired one-shot timer ends";
+    repeating->invalidate();
+    repeating->invalidate();
+    EXPECT_EQ(Timer::validTimerCount(), before);
+}
