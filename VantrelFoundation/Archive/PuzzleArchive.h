@@ -215,8 +215,15 @@ public:
      */
     static constexpr double puzzleFileRewriteDelay = 1.0;
     /**
-     * Writes now what step persistence left waiting: on the main thread the puzzles whose rewrite waits for
-     * the delay are encoded first; then it waits until every queued rewrite is written. Call outside
+     * How long a folder's "Metadata.json" waits after a puzzle was filed into it, in seconds on
+     * platform::Clock. The puzzles filed meanwhile ride along, so filing thousands of puzzles into one folder
+     * writes its index a few times instead of once per puzzle.
+     */
+    static constexpr double metadataWriteDelay = 1.0;
+    /**
+     * Writes now what step persistence and filing left waiting: on the main thread the puzzles whose rewrite
+     * waits for the delay are encoded first; then it waits until every queued rewrite and every folder index
+     * waiting for its delay is written. Call outside
      * exclusive access (for example when a puzzle closes); the archive's destructor calls it too.
      */
     void flushPendingFileWrites();
@@ -474,9 +481,20 @@ private:
     void encodePendingRewrites();
     void encodeAndQueueFileRewrite(const CrosswordPuzzle &puzzle, const QUrl &url);
     void queueFileRewrite(const QUrl &url, QByteArray bytes);
-    // A folder's "Metadata.json" is written from its cached index on the writer queue; the sources waiting.
-    QSet<QString> m_pendingMetadataWrites;
+    // A folder's "Metadata.json" is written from its cached index on the writer queue once the delay has
+    // passed; the sources waiting, each with the timer of its write.
+    struct PendingMetadataWrite
+    {
+        QString sourceName;
+        QUrl libraryFolder;
+        platform::WorkItem timer;
+    };
+    QHash<QString, PendingMetadataWrite> m_pendingMetadataWrites;
     void queueMetadataWrite(const QString &sourceID, const QString &sourceName, const QUrl &libraryFolder);
+    /** Writes the source's index if its write still waits (on the writer queue). */
+    void writePendingMetadata(const QString &sourceID);
+    /** Writes every index whose write still waits (on the writer queue). */
+    void writeAllPendingMetadata();
     static void placeInIndex(PuzzleIndex &index, const QString &fileName, const PuzzleInfo &info);
     bool namesUnindexedFiles(const QString &folderName, const PuzzleIndex &index) const;
 

@@ -98,23 +98,45 @@ void PuzzleArchive::placeInIndex(PuzzleIndex &index, const QString &fileName, co
 
 void PuzzleArchive::queueMetadataWrite(const QString &sourceID, const QString &sourceName, const QUrl &libraryFolder)
 {
+    std::lock_guard lock(m_pendingWritesMutex);
+    if (m_pendingMetadataWrites.contains(sourceID))
+        return; // the write already waiting takes this entry along
+    // Written a moment later rather than at once: writing the whole index costs as much as its size, and
+    // written after every file, filing a large folder would rewrite it once per puzzle. The destructor and
+    // flushPendingFileWrites() write what still waits. A process ended before the write leaves the file
+    // without the newest entries, which loading the index finds missing and adds.
+    PendingMetadataWrite &pending = m_pendingMetadataWrites[sourceID];
+    pending.sourceName = sourceName;
+    pending.libraryFolder = libraryFolder;
+    pending.timer = m_fileWriterQueue.asyncAfter(metadataWriteDelay, [this, sourceID] { writePendingMetadata(sourceID); });
+}
+
+void PuzzleArchive::writePendingMetadata(const QString &sourceID)
+{
+    PendingMetadataWrite pending;
     {
         std::lock_guard lock(m_pendingWritesMutex);
-        if (m_pendingMetadataWrites.contains(sourceID))
-            return; // the write already queued takes this entry along
-        m_pendingMetadataWrites.insert(sourceID);
+        const auto it = m_pendingMetadataWrites.find(sourceID);
+        if (it == m_pendingMetadataWrites.end())
+            return; // written already by a flush
+        pending = std::move(it.value());
+        m_pendingMetadataWrites.erase(it);
     }
-    // The destructor waits for this queue, so the archive outlives every block on it. A process ended before
-    // the write leaves the file without the newest entries, which loading the index finds missing and adds.
-    m_fileWriterQueue.async([this, sourceID, sourceName, libraryFolder] {
-        {
-            std::lock_guard lock(m_pendingWritesMutex);
-            m_pendingMetadataWrites.remove(sourceID);
-        }
-        const std::optional<PuzzleIndex> index = cachedIndex(sourceID);
-        if (index)
-            quietly(*this, [&] { writeMetadataFile(sourceName, *index, libraryFolder); });
-    });
+    pending.timer.cancel();
+    const std::optional<PuzzleIndex> index = cachedIndex(sourceID);
+    if (index)
+        quietly(*this, [&] { writeMetadataFile(pending.sourceName, *index, pending.libraryFolder); });
+}
+
+void PuzzleArchive::writeAllPendingMetadata()
+{
+    QStringList sourceIDs;
+    {
+        std::lock_guard lock(m_pendingWritesMutex);
+        sourceIDs = m_pendingMetadataWrites.keys();
+    }
+    for (const QString &sourceID : std::as_const(sourceIDs))
+        writePendingMetadata(sourceID);
 }
 
 bool PuzzleArchive::namesUnindexedFiles(const QString &folderName, const PuzzleIndex &index) const
@@ -386,19 +408,20 @@ void PuzzleArchive::updatePuzzleIndex(const QUrl &fileURL, const QUrl &libraryFo
     std::optional<PuzzleInfo> info;
     performWithExclusiveAccess(timeout, [&](const QUrl &, const QUrl &) { info = makePuzzleInfo(fileURL, nullptr, std::nullopt); });
 
-    const auto [cache, sources] = onStateQueue([&] { return std::pair {m_cachedPuzzleInfos, m_puzzleSources}; });
+    // Only the names of the cached indexes: a copy of an index held here would make the change below copy
+    // the whole index, for every file filed.
+    const auto [cachedIDs, sources] = onStateQueue([&] { return std::pair {m_cachedPuzzleInfos.keys(), m_puzzleSources}; });
     std::optional<QString> sourceID;
     QString sourceName = folderName;
     std::optional<PuzzleIndex> base;
-    for (auto it = cache.cbegin(); it != cache.cend(); ++it) {
-        const auto source = sources.value(it.key());
+    for (const QString &cachedID : cachedIDs) {
+        const auto source = sources.value(cachedID);
         if (!source)
             continue;
         const QString candidate = QFileInfo(sourceFolderURL(source->sourceName(), libraryFolder, true).toLocalFile()).absoluteFilePath();
         if (candidate == fileFolder) {
-            sourceID = it.key();
+            sourceID = cachedID;
             sourceName = source->sourceName();
-            base = it.value();
             break;
         }
     }
@@ -430,13 +453,21 @@ void PuzzleArchive::updatePuzzleIndex(const QUrl &fileURL, const QUrl &libraryFo
     if (sourceID) {
         // Changed in place in the cache, so that an update another thread cached meanwhile is kept; the
         // file is written from the cache a moment later, taking along the entries filed meanwhile.
-        onStateQueue([&] {
+        const bool applied = onStateQueue([&] {
             const auto cached = m_cachedPuzzleInfos.find(*sourceID);
             if (cached == m_cachedPuzzleInfos.end())
-                apply(m_cachedPuzzleInfos.insert(*sourceID, *base).value());
-            else
-                apply(cached.value());
+                return false;
+            apply(cached.value());
+            return true;
         });
+        if (!applied) {
+            // Cached indexes are kept for the archive's life; were one gone, the folder's own is the base.
+            PuzzleIndex stored;
+            if (const auto metadata = readMetadataQuietly(folderName))
+                stored = metadata->puzzleIndex;
+            apply(stored);
+            onStateQueue([&] { m_cachedPuzzleInfos.insert(*sourceID, stored); });
+        }
         queueMetadataWrite(*sourceID, sourceName, libraryFolder);
     } else {
         PuzzleIndex updated = *base;

@@ -150,7 +150,7 @@ void PuzzleArchive::flushPendingFileWrites()
     // The puzzles are the main thread's: elsewhere only the bytes already handed over can be waited for.
     if (platform::MainQueue::isMainThread())
         encodePendingRewrites();
-    m_fileWriterQueue.sync([] {});
+    m_fileWriterQueue.sync([this] { writeAllPendingMetadata(); });
 }
 
 void PuzzleArchive::postArchiveDidChange()

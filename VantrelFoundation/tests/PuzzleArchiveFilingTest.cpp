@@ -13,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QThread>
+
+#include <atomic>
 
 using namespace PuzzleLibraryTesting;
 using namespace Qt::StringLiterals;
@@ -514,6 +518,59 @@ TEST_F(LibraryTest, FilingManyPuzzlesKeepsTheIndexInOrder)
     EXPECT_EQ(cached, sorted);
     archive->flushPendingFileWrites();
     EXPECT_EQ(SourceFolderMetadata::decode(readBytes(folderPath(u"Daily/Metadata.json"_s))).puzzleIndex, cached);
+}
+
+// The folder's index waits a moment after a filing, so that the puzzles filed meanwhile share one write of
+// it: filing thousands of puzzles into a folder does not write its whole index once per puzzle. Whatever
+// waits is written by a flush, and on its own once the delay has passed.
+TEST_F(LibraryTest, PuzzlesFiledWithinTheDelayShareOneWriteOfTheFolderIndex)
+{
+    const auto clock = std::make_shared<platform::ManualClock>(noonOf(2026, 2, 1));
+    platform::Clock::setCurrent(clock);
+    const std::shared_ptr<void> restoreClock(nullptr, [](void *) { platform::Clock::setCurrent(nullptr); });
+    const auto source = daily();
+    openLibrary({source}, true);
+    const QString indexPath = folderPath(u"Daily/Metadata.json"_s);
+    // Shared with the hook, which a write after a failed expectation may still call.
+    const auto writes = std::make_shared<std::atomic<int>>(0);
+    std::atomic<int> &indexWrites = *writes;
+    LibraryFiles::setWriteFailureForTesting([writes, indexPath](const QString &path) -> std::optional<platform::Error> {
+        if (path == indexPath)
+            ++*writes;
+        return std::nullopt;
+    });
+    const auto file = [&](int day) {
+        const QString answers = QString(QChar(u'A' + day)) + u"BCD"_s;
+        return m_archive->savePuzzle(
+            PuzzleData(source, nativeBytes(*smallPuzzle(QString::number(day), 2026, 1, day, answers)), CrosswordFormat::vantrel, noonOf(2026, 1, day)));
+    };
+
+    for (int day = 1; day <= 3; ++day)
+        ASSERT_TRUE(file(day));
+    clock->advance(PuzzleArchive::metadataWriteDelay / 2);
+    settle();
+    m_archive->flushPendingFileWrites();
+    EXPECT_EQ(indexWrites.load(), 1);
+    EXPECT_EQ(SourceFolderMetadata::decode(readBytes(indexPath)).puzzleIndex.size(), 3);
+
+    ASSERT_TRUE(file(4));
+    clock->advance(PuzzleArchive::metadataWriteDelay);
+    // The write runs on the archive's writer thread: waited for here, not flushed.
+    QDeadlineTimer deadline(30000);
+    while (indexWrites.load() < 2 && !deadline.hasExpired())
+        QThread::yieldCurrentThread();
+    EXPECT_EQ(indexWrites.load(), 2) << "the delay has passed";
+    m_archive->flushPendingFileWrites();
+    EXPECT_EQ(indexWrites.load(), 2) << "nothing was left waiting";
+    EXPECT_EQ(SourceFolderMetadata::decode(readBytes(indexPath)).puzzleIndex, *m_archive->cachedIndex(source->uniqueIdentifier()));
+
+    // Filed and gone before the delay: the archive writes the index as it goes.
+    ASSERT_TRUE(file(5));
+    settle();
+    m_archive.reset();
+    settle();
+    EXPECT_EQ(indexWrites.load(), 3);
+    EXPECT_EQ(SourceFolderMetadata::decode(readBytes(indexPath)).puzzleIndex.size(), 5);
 }
 
 // A process ended between filing a file and writing the folder's index leaves a file the index does not

@@ -32,7 +32,9 @@ constexpr quint16 s_scrambledTag = 0x0004;
 
 /**
  * The one-character texts of the 256 grid bytes, and the one-answer lists holding them, made once: every
- * square of every file read takes one, and shared copies cost no allocation.
+ * square of every file read takes one, and shared copies cost no allocation. The lists view the texts here
+ * without a reference count of their own, so that handing one to a square (and dropping it with the puzzle)
+ * costs no atomic operation either: a list changed later copies its text out as any shared list would.
  */
 struct GridTexts
 {
@@ -41,13 +43,17 @@ struct GridTexts
     std::array<QString, 256> entry;
     std::array<QStringList, 256> answers;
 
+    // The lists point into this very object.
+    GridTexts(const GridTexts &) = delete;
+    GridTexts &operator=(const GridTexts &) = delete;
+
     GridTexts()
     {
         for (int byte = 0; byte < 256; ++byte) {
             // "-" marks a square whose letter the file does not give.
             text[size_t(byte)] = byte == s_unknownSquare ? QString() : QString(QChar(char16_t(byte)));
             entry[size_t(byte)] = QChar(char16_t(byte)).isSpace() ? QString() : text[size_t(byte)];
-            answers[size_t(byte)] = QStringList {text[size_t(byte)]};
+            answers[size_t(byte)] = QStringList(QArrayDataPointer<QString>::fromRawData(&text[size_t(byte)], 1));
         }
     }
 };
