@@ -144,9 +144,10 @@ URLErrorCode urlErrorCodeForNetworkError(QNetworkReply::NetworkError error, cons
             {QSslError::UnableToGetIssuerCertificate, URLErrorCode::ServerCertificateHasUnknownRoot},
             {QSslError::UnableToVerifyFirstCertificate, URLErrorCode::ServerCertificateHasUnknownRoot},
         };
-        for (const auto &[sslError, code] : order) {
-            if (std::any_of(sslErrors.begin(), sslErrors.end(), [&](const QSslError &e) { return e.error() == sslError; }))
-                return code;
+        // Plain members, not a structured binding: clang before 16 cannot capture a binding in the lambda.
+        for (const auto &entry : order) {
+            if (std::any_of(sslErrors.begin(), sslErrors.end(), [&](const QSslError &e) { return e.error() == entry.first; }))
+                return entry.second;
         }
         return sslErrors.isEmpty() ? URLErrorCode::SecureConnectionFailed : URLErrorCode::ServerCertificateUntrusted;
     }
