@@ -95,10 +95,13 @@ void waitFor(const int &done, int total)
 
 // The next exchange starts on the event loop's next turn, as a caller's own code would after a completion: started
 // inside the completion, Qt finds the connection still busy with the answer just read and opens another.
-void startNext(int started, int total, const std::function<void()> &startOne)
+// `started` counts an exchange when it is queued, so two completions in one turn never queue one too many.
+void startNext(int &started, int total, const std::function<void()> &startOne)
 {
-    if (started < total)
-        QMetaObject::invokeMethod(qApp, startOne, Qt::QueuedConnection);
+    if (started >= total)
+        return;
+    ++started;
+    QMetaObject::invokeMethod(qApp, startOne, Qt::QueuedConnection);
 }
 
 // Sends `total` GETs through the layer with at most `inFlight` at a time; answers how many did not end in a 200.
@@ -110,7 +113,6 @@ int sendThroughTheLayer(int total, int inFlight)
     std::function<void()> startOne = [&] {
         auto request = KTHTTPRequest::requestWithURL(server().url());
         KTHTTPRequest *raw = request.get();
-        ++started;
         // The request holds its handler, so the handler names it without owning it.
         request->send([&, raw] {
             if (raw->status() != KTHTTPRequestStatus::finished || raw->responseStatusCode() != 200)
@@ -119,8 +121,10 @@ int sendThroughTheLayer(int total, int inFlight)
             startNext(started, total, startOne);
         });
     };
-    for (int i = 0; i < inFlight && started < total; ++i)
+    for (int i = 0; i < inFlight && started < total; ++i) {
+        ++started;
         startOne();
+    }
     waitFor(done, total);
     return failures;
 }
@@ -132,7 +136,6 @@ int sendThroughTheSession(platform::URLSession &session, int total, int inFlight
     int done = 0;
     int failures = 0;
     std::function<void()> startOne = [&] {
-        ++started;
         auto task = session.dataTask(platform::URLRequest(server().url()), [&](auto, std::optional<platform::HTTPURLResponse> response, auto error) {
             if (error || !response || response->statusCode() != 200)
                 ++failures;
@@ -141,8 +144,10 @@ int sendThroughTheSession(platform::URLSession &session, int total, int inFlight
         });
         task->resume();
     };
-    for (int i = 0; i < inFlight && started < total; ++i)
+    for (int i = 0; i < inFlight && started < total; ++i) {
+        ++started;
         startOne();
+    }
     waitFor(done, total);
     return failures;
 }
