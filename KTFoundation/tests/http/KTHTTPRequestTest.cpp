@@ -199,13 +199,21 @@ TEST(KTHTTPRequest, AsynchronousSendFinishesAfterTheCompletion)
         EXPECT_TRUE(exception.error().userInfo().isEmpty());
     }
 
-    // The message form calls its block off the main thread.
+    // The message form calls its block off the main thread, with the request or, for a released one, the error.
     auto onMain = std::make_shared<std::atomic<int>>(-1);
     request->sendWithCompletionHandler([onMain](std::shared_ptr<KTHTTPRequest> sent, std::optional<platform::Error> error) {
         *onMain = sent && !error && !platform::MainQueue::isMainThread() ? 0 : 1;
     });
     ASSERT_TRUE(waitUntil([&] { return *onMain != -1; }));
     EXPECT_EQ(*onMain, 0);
+
+    auto failedOffMain = std::make_shared<std::atomic<int>>(-1);
+    KTHTTPRequest::requestWithURL(server.url())
+        ->sendWithCompletionHandler([failedOffMain](std::shared_ptr<KTHTTPRequest> sent, std::optional<platform::Error> error) {
+            *failedOffMain = !sent && error && error->code() == -999 && !platform::MainQueue::isMainThread() ? 0 : 1;
+        });
+    ASSERT_TRUE(waitUntil([&] { return *failedOffMain != -1; }));
+    EXPECT_EQ(*failedOffMain, 0);
 }
 
 TEST(KTHTTPRequest, SendFromAnotherThreadRunsOnTheMainThread)
