@@ -3,11 +3,10 @@
 #include <KTFoundation/Authentication/KTAuthenticationCredential.h>
 
 #include <Platform/Core/Dispatch/MainQueue.h>
+#include <Platform/Core/Dispatch/WorkerPool.h>
 #include <Platform/Network/URLError.h>
 
 #include <gtest/gtest.h>
-
-#include <QThreadPool>
 
 using namespace httptest;
 using namespace Qt::StringLiterals;
@@ -222,7 +221,7 @@ TEST(KTHTTPRequest, SendFromAnotherThreadRunsOnTheMainThread)
     server.setResponse("GET", "/", ScriptedResponse::text(200, "ok"));
     const auto request = KTHTTPRequest::requestWithURL(server.url());
     Completions completions;
-    QThreadPool::globalInstance()->start([request, handler = completions.handler()] { request->send(handler); });
+    platform::WorkerPool::shared().run([request, handler = completions.handler()](std::stop_token) { request->send(handler); });
     // The main thread keeps reading the request's fields while the worker sends.
     ASSERT_TRUE(waitUntil([&] {
         (void)request->status();
