@@ -418,9 +418,18 @@ QFuture<std::shared_ptr<KTHTTPRequest>> KTHTTPRequest::send()
 
 void KTHTTPRequest::sendWithCompletionHandler(std::function<void(std::shared_ptr<KTHTTPRequest>, std::optional<platform::Error>)> block)
 {
-    send()
-        .then(QThreadPool::globalInstance(), [block](std::shared_ptr<KTHTTPRequest> request) { block(std::move(request), std::nullopt); })
-        .onFailed(QThreadPool::globalInstance(), [block](const platform::ErrorException &exception) { block(nullptr, exception.error()); });
+    // One continuation on the pool reads the outcome, failure included. A failure handler given the pool would take
+    // it as a QObject context and run on the main thread, through Qt's hand-over that races with the pool thread.
+    send().then(QThreadPool::globalInstance(), [block](QFuture<std::shared_ptr<KTHTTPRequest>> sent) {
+        std::shared_ptr<KTHTTPRequest> request;
+        std::optional<platform::Error> error;
+        try {
+            request = sent.result();
+        } catch (const platform::ErrorException &exception) {
+            error = exception.error();
+        }
+        block(std::move(request), std::move(error));
+    });
 }
 
 bool KTHTTPRequest::preflightURL() const

@@ -2,25 +2,15 @@
 
 #include <KTUIKit/Logging.h>
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <Platform/Network/URLError.h>
+#include <Platform/Network/URLSession.h>
+#include <Platform/Network/URLSessionDelegate.h>
 
-#include <algorithm>
-#include <memory>
+#include <map>
 
 using namespace Qt::StringLiterals;
 
 KTImageFetcher::~KTImageFetcher() = default;
-
-namespace
-{
-bool isWebScheme(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return scheme == "http"_L1 || scheme == "https"_L1;
-}
-} // namespace
 
 std::optional<QByteArray> KTImageFetcher::decodeDataURL(const QUrl &url)
 {
@@ -41,16 +31,37 @@ std::optional<QByteArray> KTImageFetcher::decodeDataURL(const QUrl &url)
     return payload;
 }
 
-KTNetworkImageFetcher::KTNetworkImageFetcher(QNetworkAccessManager *manager)
-    : m_manager(manager ? manager : new QNetworkAccessManager)
-    , m_ownsManager(manager == nullptr)
+// Counts each task's redirects; past the limit it answers none, so the redirect itself becomes the (failed) answer.
+// The session's own rules already refuse any scheme but http and https.
+class KTNetworkImageFetcher::RedirectLimit final : public platform::URLSessionDelegate
+{
+public:
+    void willPerformHTTPRedirection(platform::URLSession &, const std::shared_ptr<platform::URLSessionDataTask> &task, const platform::HTTPURLResponse &,
+        const platform::URLRequest &newRequest, std::function<void(std::optional<platform::URLRequest>)> completion) override
+    {
+        if (++m_redirects[task->taskIdentifier()] > MaximumRedirects) {
+            qCWarning(lcKTUIKit) << "Image fetch stopped after" << MaximumRedirects << "redirects";
+            completion(std::nullopt);
+            return;
+        }
+        completion(newRequest);
+    }
+
+    void forget(quint64 taskIdentifier) { m_redirects.erase(taskIdentifier); }
+
+private:
+    std::map<quint64, int> m_redirects;
+};
+
+KTNetworkImageFetcher::KTNetworkImageFetcher(const platform::URLSessionConfiguration &configuration)
+    : m_redirectLimit(std::make_shared<RedirectLimit>())
+    , m_session(std::make_unique<platform::URLSession>(configuration, m_redirectLimit.get()))
 {
 }
 
 KTNetworkImageFetcher::~KTNetworkImageFetcher()
 {
-    if (m_ownsManager)
-        delete m_manager;
+    m_session.reset();
 }
 
 void KTNetworkImageFetcher::fetch(const QUrl &url, qint64 byteLimit, Completion completion)
@@ -65,67 +76,38 @@ void KTNetworkImageFetcher::fetch(const QUrl &url, qint64 byteLimit, Completion 
             completion(KTImageFetchResult::ok(*data));
         return;
     }
-    if (!isWebScheme(url) || url.host().isEmpty()) {
+    const QString scheme = url.scheme().toLower();
+    if ((scheme != "http"_L1 && scheme != "https"_L1) || url.host().isEmpty()) {
         completion(KTImageFetchResult::failed());
         return;
     }
 
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(5);
-    request.setTransferTimeout(30'000);
-    QNetworkReply *reply = m_manager->get(request);
-
-    struct State
-    {
-        QByteArray data;
-        bool done = false;
-    };
-    auto state = std::make_shared<State>();
-    auto finish = [state, completion, reply](const KTImageFetchResult &result) {
-        if (state->done)
-            return;
-        state->done = true;
-        reply->disconnect();
-        if (reply->isRunning())
-            reply->abort();
-        reply->deleteLater();
-        completion(result);
-    };
-
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, finish](const QUrl &target) {
-        if (isWebScheme(target)) {
-            Q_EMIT reply->redirectAllowed();
-            return;
-        }
-        qCWarning(lcKTUIKit) << "Image fetch refused a redirect to scheme" << target.scheme();
-        finish(KTImageFetchResult::failed());
-    });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, finish, byteLimit] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > byteLimit)
-            finish(KTImageFetchResult::tooLarge());
-    });
-    QObject::connect(reply, &QIODevice::readyRead, reply, [reply, state, finish, byteLimit] {
-        if (state->done)
-            return;
-        const qint64 room = byteLimit - state->data.size();
-        state->data += reply->read(std::max<qint64>(room, 0) + 1);
-        if (state->data.size() > byteLimit)
-            finish(KTImageFetchResult::tooLarge());
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, state, finish, byteLimit] {
-        if (state->done)
-            return;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
-            finish(KTImageFetchResult::failed());
-            return;
-        }
-        state->data += reply->read(byteLimit - state->data.size() + 1);
-        if (state->data.size() > byteLimit)
-            finish(KTImageFetchResult::tooLarge());
-        else
-            finish(KTImageFetchResult::ok(state->data));
-    });
+    const platform::URLRequest request(url, platform::URLRequestCachePolicy::UseProtocolCachePolicy, IdleTimeoutSeconds);
+    // The task's number is known only once it exists; its completion runs later, never inside resume().
+    auto identifier = std::make_shared<quint64>(0);
+    const std::weak_ptr<RedirectLimit> redirectLimit = m_redirectLimit;
+    auto task = m_session->dataTask(request,
+        [completion = std::move(completion), identifier, redirectLimit](
+            std::optional<QByteArray> data, std::optional<platform::HTTPURLResponse> response, std::optional<platform::Error> error) {
+            if (const auto limit = redirectLimit.lock())
+                limit->forget(*identifier);
+            if (error) {
+                if (error->code() == static_cast<long>(platform::URLErrorCode::DataLengthExceedsMaximum)) {
+                    completion(KTImageFetchResult::tooLarge());
+                    return;
+                }
+                qCDebug(lcKTUIKit) << "Image fetch failed with URL error" << error->code();
+                completion(KTImageFetchResult::failed());
+                return;
+            }
+            const int status = response ? response->statusCode() : 0;
+            if (status < 200 || status > 299) {
+                completion(KTImageFetchResult::failed());
+                return;
+            }
+            completion(KTImageFetchResult::ok(data.value_or(QByteArray())));
+        });
+    *identifier = task->taskIdentifier();
+    task->setMaximumResponseBytes(byteLimit);
+    task->resume();
 }

@@ -1,6 +1,7 @@
 #include "KTPasteboardUtilities.h"
 
 #include <KTFoundation/Strings/KTStringUtilities.h>
+#include <KTFoundation/Strings/KTURLStringUtilities.h>
 #include <Platform/UI/Services/Pasteboard.h>
 
 using namespace Qt::StringLiterals;
@@ -15,11 +16,6 @@ namespace
 
 // Texts that read as links. No application scheme of our own: our links arrive as URLs.
 const QStringList s_linkPrefixes {u"http:"_s, u"https:"_s, u"mailto:"_s, u"ftp:"_s, u"gopher:"_s, u"feed:"_s, u"telnet:"_s, u"irc:"_s};
-
-QUrl urlFromUnicodeString(const QString &string)
-{
-    return QUrl(string, QUrl::TolerantMode);
-}
 
 } // namespace
 
@@ -63,7 +59,9 @@ bool ktWriteURLStrings(Pasteboard &pasteboard, const QStringList &urlStrings, co
     pasteboard.declareTypes({WebURLsWithTitlesPboardType, URLCorePboardType, URLNameCorePboardType, Pasteboard::URLType, Pasteboard::StringType});
     const QString first = urlStrings.value(0);
     pasteboard.setString(URLCorePboardType, first);
-    pasteboard.setURL(urlFromUnicodeString(first));
+    // A text no URL can be made from still goes out as text, with no empty URL beside it.
+    if (const std::optional<QUrl> url = ktURLWithUnicodeString(first))
+        pasteboard.setURL(*url);
     const QStringList titleList = titles.value_or(QStringList());
     pasteboard.setPropertyList(WebURLsWithTitlesPboardType, QVariantList {QVariant(urlStrings), QVariant(titleList)});
     if (!titleList.isEmpty())

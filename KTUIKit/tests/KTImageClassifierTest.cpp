@@ -1,25 +1,27 @@
 // The image classifier of clue text: which URLs are candidates, one fetch per URL for concurrent askers, failures
-// asked again, oversized images never analysed; and the network fetcher's byte limit, statuses and schemes.
+// asked again, oversized images never analysed; and the network fetcher's byte limit, statuses, redirects, schemes,
+// certificates and time-out, against the loopback server.
 
 #include <KTUIKit/Images/KTImage.h>
 #include <KTUIKit/Images/KTNetworkImageFetcher.h>
 #include <KTUIKit/Images/KTWebContentLabelImageClassifier.h>
 
+#include <Platform/Core/Dates/Clock.h>
 #include <Platform/Core/Dispatch/MainQueue.h>
+#include <Platform/Network/URLSessionConfiguration.h>
+
+#include <LoopbackHTTPServer.h>
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPointer>
 #include <QTest>
-#include <QTimer>
 
-#include <algorithm>
 #include <atomic>
 
 using namespace Qt::StringLiterals;
+using vantrel::test::LoopbackHTTPServer;
+using vantrel::test::ScriptedResponse;
+using vantrel::test::waitUntil;
 
 namespace
 {
@@ -145,97 +147,43 @@ TEST_F(ImageClassifier, AnOversizedImageIsAnsweredFalseRememberedAndNeverAnalyse
     EXPECT_EQ(m_analyses, 0);
 }
 
-// A reply that streams its body in pieces, as long as it is read; it records how much was taken.
-struct StreamRecord
-{
-    qint64 served = 0;
-    bool aborted = false;
-};
-
-class StreamingReply : public QNetworkReply
-{
-public:
-    StreamingReply(const QNetworkRequest &request, int status, qint64 total, bool announceLength, StreamRecord *record, QObject *parent)
-        : QNetworkReply(parent)
-        , m_total(total)
-        , m_record(record)
-    {
-        setRequest(request);
-        setUrl(request.url());
-        setOperation(QNetworkAccessManager::GetOperation);
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-        setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
-        if (announceLength)
-            setHeader(QNetworkRequest::ContentLengthHeader, total);
-        QTimer::singleShot(0, this, [this] {
-            Q_EMIT metaDataChanged();
-            step();
-        });
-    }
-    void abort() override
-    {
-        m_record->aborted = true;
-        m_available = 0;
-        setFinished(true);
-    }
-    qint64 bytesAvailable() const override { return m_available + QNetworkReply::bytesAvailable(); }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 count = std::min(maxSize, m_available);
-        std::fill(data, data + count, ' ');
-        m_available -= count;
-        m_record->served += count;
-        return count;
-    }
-
-private:
-    void step()
-    {
-        if (m_record->aborted)
-            return;
-        if (m_sent >= m_total) {
-            setFinished(true);
-            Q_EMIT finished();
-            return;
-        }
-        const qint64 chunk = std::min<qint64>(65536, m_total - m_sent);
-        m_sent += chunk;
-        m_available += chunk;
-        Q_EMIT readyRead();
-        QTimer::singleShot(0, this, [this] { step(); });
-    }
-    qint64 m_total;
-    qint64 m_sent = 0;
-    qint64 m_available = 0;
-    StreamRecord *m_record;
-};
-
-class StreamingManager : public QNetworkAccessManager
-{
-public:
-    int status = 200;
-    qint64 total = 0;
-    bool announceLength = false;
-    StreamRecord record;
-
-protected:
-    QNetworkReply *createRequest(Operation, const QNetworkRequest &request, QIODevice *) override
-    {
-        return new StreamingReply(request, status, total, announceLength, &record, this);
-    }
-};
-
+// The network fetcher against the loopback server: what each kind of answer gives.
 struct FetchCase
 {
     const char *name;
-    int status;
-    qint64 total;
-    bool announceLength;
+    ScriptedResponse response;
     KTImageFetchResult::Status expected;
+    qint64 limit = KTWebContentLabelImageClassifier::maximumImageBytes;
 };
+
+ScriptedResponse bodyOf(qint64 size, bool chunked = false)
+{
+    ScriptedResponse response = ScriptedResponse::text(200, QByteArray(size, ' '), "image/svg+xml");
+    response.chunked = chunked;
+    return response;
+}
+
+ScriptedResponse announcedOnly(qint64 size)
+{
+    // Only the status line and fields are sent: the announced length alone has to stop the fetch.
+    ScriptedResponse response = bodyOf(size);
+    response.holdBody = true;
+    return response;
+}
+
+ScriptedResponse cutShort()
+{
+    ScriptedResponse response = bodyOf(1000);
+    response.declaredLength = 5000;
+    return response;
+}
+
+ScriptedResponse closedWithoutAnswer()
+{
+    ScriptedResponse response;
+    response.closeWithoutAnswer = true;
+    return response;
+}
 
 class NetworkImageFetcher : public ::testing::TestWithParam<FetchCase>
 {
@@ -244,34 +192,130 @@ class NetworkImageFetcher : public ::testing::TestWithParam<FetchCase>
 TEST_P(NetworkImageFetcher, StopsReadingPastTheLimitAndChecksTheStatus)
 {
     const FetchCase &c = GetParam();
-    StreamingManager manager;
-    manager.status = c.status;
-    manager.total = c.total;
-    manager.announceLength = c.announceLength;
-    KTNetworkImageFetcher fetcher(&manager);
+    LoopbackHTTPServer server;
+    server.setResponse("GET", "/a.svg", c.response);
+    KTNetworkImageFetcher fetcher;
     std::optional<KTImageFetchResult> result;
-    fetcher.fetch(
-        QUrl(u"https://example.org/a.svg"_s), KTWebContentLabelImageClassifier::maximumImageBytes, [&](const KTImageFetchResult &answer) { result = answer; });
+    fetcher.fetch(server.url(u"/a.svg"_s), c.limit, [&](const KTImageFetchResult &answer) { result = answer; });
     ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
     EXPECT_EQ(result->status, c.expected);
     if (c.expected == KTImageFetchResult::Status::ok) {
-        EXPECT_EQ(result->data.size(), c.total);
+        EXPECT_EQ(result->data, c.response.body);
     }
-    if (c.expected == KTImageFetchResult::Status::tooLarge) {
-        EXPECT_TRUE(manager.record.aborted);
-        // Reading stopped at the limit (and one byte), long before the 3,000,000 bytes were streamed.
-        EXPECT_LE(manager.record.served, KTWebContentLabelImageClassifier::maximumImageBytes + 1);
+    // Qt's connection manager sends a GET again once when the connection closes before any answer.
+    ASSERT_FALSE(server.requests().isEmpty());
+    EXPECT_EQ(server.requests().first().method, QByteArray("GET"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, NetworkImageFetcher,
+    ::testing::Values(FetchCase {"Small", bodyOf(1000), KTImageFetchResult::Status::ok},
+        FetchCase {"ExactlyTheLimit", bodyOf(KTWebContentLabelImageClassifier::maximumImageBytes), KTImageFetchResult::Status::ok},
+        // Chunks announce no length: the bytes read decide (the loopback server's chunks are small, so the limit is too).
+        FetchCase {"ChunkedExactlyTheLimit", bodyOf(1000, true), KTImageFetchResult::Status::ok, 1000},
+        FetchCase {"StreamedPastTheLimit", bodyOf(1001, true), KTImageFetchResult::Status::tooLarge, 1000},
+        FetchCase {
+            "AnnouncedOneBytePastTheLimit", announcedOnly(KTWebContentLabelImageClassifier::maximumImageBytes + 1), KTImageFetchResult::Status::tooLarge},
+        FetchCase {"NotFound", ScriptedResponse::text(404, "missing"), KTImageFetchResult::Status::failed},
+        FetchCase {"ServerError", ScriptedResponse::text(500, "broken"), KTImageFetchResult::Status::failed},
+        FetchCase {"NotModified", ScriptedResponse::text(304), KTImageFetchResult::Status::failed},
+        FetchCase {"CutShort", cutShort(), KTImageFetchResult::Status::failed},
+        FetchCase {"ClosedWithoutAnswer", closedWithoutAnswer(), KTImageFetchResult::Status::failed}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+KTImageFetchResult fetchFrom(KTNetworkImageFetcher &fetcher, const QUrl &url)
+{
+    std::optional<KTImageFetchResult> result;
+    fetcher.fetch(url, KTWebContentLabelImageClassifier::maximumImageBytes, [&](const KTImageFetchResult &answer) { result = answer; });
+    EXPECT_TRUE(waitFor([&] { return result.has_value(); })) << url.toString().toStdString();
+    return result.value_or(KTImageFetchResult::failed());
+}
+
+TEST(NetworkImageFetcherRedirects, FollowsFiveRedirectsOverHTTPAndNoOtherScheme)
+{
+    LoopbackHTTPServer server;
+    server.setResponse("GET", "/star.svg", ScriptedResponse::text(200, darkSVG, "image/svg+xml"));
+    // /hop1 → /hop2 → … → /hopN → /star.svg: N redirects.
+    for (int hop = 1; hop <= 6; ++hop) {
+        const QByteArray next = hop == 1 ? QByteArray("/star.svg") : "/hop" + QByteArray::number(hop - 1);
+        server.setResponse("GET", "/hop" + QByteArray::number(hop), ScriptedResponse::redirect(hop % 2 ? 302 : 301, next));
+    }
+    server.setResponse("GET", "/to-file", ScriptedResponse::redirect(302, "file:///etc/hostname"));
+    server.setResponse("GET", "/to-data", ScriptedResponse::redirect(302, "data:image/svg+xml;base64," + darkSVG.toBase64()));
+
+    KTNetworkImageFetcher fetcher;
+    const KTImageFetchResult fiveHops = fetchFrom(fetcher, server.url(u"/hop5"_s));
+    EXPECT_EQ(fiveHops.status, KTImageFetchResult::Status::ok);
+    EXPECT_EQ(fiveHops.data, darkSVG);
+
+    const qsizetype before = server.requestsFor("/star.svg").size();
+    EXPECT_EQ(fetchFrom(fetcher, server.url(u"/hop6"_s)).status, KTImageFetchResult::Status::failed);
+    EXPECT_EQ(server.requestsFor("/star.svg").size(), before) << "the sixth redirect is not followed";
+
+    EXPECT_EQ(fetchFrom(fetcher, server.url(u"/to-file"_s)).status, KTImageFetchResult::Status::failed);
+    EXPECT_EQ(fetchFrom(fetcher, server.url(u"/to-data"_s)).status, KTImageFetchResult::Status::failed);
+}
+
+TEST(NetworkImageFetcherSecurity, TrustsOnlyValidCertificatesOfATrustedAuthority)
+{
+    platform::URLSessionConfiguration trusting;
+    trusting.setAdditionalTrustedCertificatesForTesting({LoopbackHTTPServer::certificateAuthorityPEM()});
+    struct Case
+    {
+        const char *name;
+        LoopbackHTTPServer::Certificate certificate;
+        bool trustAuthority;
+        KTImageFetchResult::Status expected;
+    };
+    for (const Case &c : {Case {"Valid", LoopbackHTTPServer::Certificate::Valid, true, KTImageFetchResult::Status::ok},
+             Case {"UnknownAuthority", LoopbackHTTPServer::Certificate::Valid, false, KTImageFetchResult::Status::failed},
+             Case {"Expired", LoopbackHTTPServer::Certificate::Expired, true, KTImageFetchResult::Status::failed},
+             Case {"OtherHost", LoopbackHTTPServer::Certificate::OtherHost, true, KTImageFetchResult::Status::failed}}) {
+        LoopbackHTTPServer server(LoopbackHTTPServer::Security::TLS, c.certificate);
+        server.setResponse("GET", "/star.svg", ScriptedResponse::text(200, darkSVG, "image/svg+xml"));
+        KTNetworkImageFetcher fetcher(c.trustAuthority ? trusting : platform::URLSessionConfiguration());
+        EXPECT_EQ(fetchFrom(fetcher, server.url(u"/star.svg"_s)).status, c.expected) << c.name;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, NetworkImageFetcher,
-    ::testing::Values(FetchCase {"Small", 200, 1000, false, KTImageFetchResult::Status::ok},
-        FetchCase {"ExactlyTheLimit", 200, KTWebContentLabelImageClassifier::maximumImageBytes, false, KTImageFetchResult::Status::ok},
-        FetchCase {"StreamedPastTheLimit", 200, 3'000'000, false, KTImageFetchResult::Status::tooLarge},
-        FetchCase {"AnnouncedPastTheLimit", 200, 3'000'000, true, KTImageFetchResult::Status::tooLarge},
-        FetchCase {"NotFound", 404, 100, false, KTImageFetchResult::Status::failed},
-        FetchCase {"Redirection", 304, 0, false, KTImageFetchResult::Status::failed}),
-    [](const auto &info) { return std::string(info.param.name); });
+TEST(NetworkImageFetcherTimeOut, AFetchThatReceivesNothingForThirtySecondsFails)
+{
+    auto clock = std::make_shared<platform::ManualClock>();
+    platform::ScopedClock scoped(clock);
+    LoopbackHTTPServer server;
+    ScriptedResponse held = ScriptedResponse::text(200, darkSVG, "image/svg+xml");
+    held.holdBody = true;
+    server.setResponse("GET", "/star.svg", held);
+    KTNetworkImageFetcher fetcher;
+    std::optional<KTImageFetchResult> result;
+    fetcher.fetch(server.url(u"/star.svg"_s), 1'000, [&](const KTImageFetchResult &answer) { result = answer; });
+    ASSERT_TRUE(waitFor([&] { return server.heldCount() == 1; }));
+    // The fields have to reach the fetch before the clock moves; a short real-time settle lets them.
+    waitUntil([] { return false; }, 100);
+    clock->advance(KTNetworkImageFetcher::IdleTimeoutSeconds - 1);
+    platform::MainQueue::drain();
+    EXPECT_FALSE(result.has_value());
+    clock->advance(2);
+    ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
+    EXPECT_EQ(result->status, KTImageFetchResult::Status::failed);
+}
+
+TEST(NetworkImageFetcherLifetime, DestroyingTheFetcherEndsItsFetchesOnce)
+{
+    LoopbackHTTPServer server;
+    ScriptedResponse held = ScriptedResponse::text(200, darkSVG, "image/svg+xml");
+    held.holdBody = true;
+    server.setResponse("GET", "/star.svg", held);
+    QList<KTImageFetchResult> results;
+    {
+        KTNetworkImageFetcher fetcher;
+        fetcher.fetch(server.url(u"/star.svg"_s), 1'000, [&](const KTImageFetchResult &answer) { results.append(answer); });
+        ASSERT_TRUE(waitFor([&] { return server.heldCount() == 1; }));
+    }
+    server.sendHeldBody(darkSVG.size());
+    waitUntil([] { return false; }, 100);
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(results.first().status, KTImageFetchResult::Status::failed);
+}
 
 TEST(NetworkImageFetcherSchemes, DataURLsAreDecodedLocallyAndOtherSchemesRefused)
 {

@@ -99,6 +99,19 @@ TEST(KTPasteboard, LinksAreWrittenInEveryForm)
     EXPECT_EQ(data.text(), u"https://a.example\nhttps://b.example"_s);
     EXPECT_FALSE(data.hasFormat(u"CorePasteboardFlavorType 0x757266E"_s)) << "no titles, no name flavour";
     EXPECT_EQ(pasteboard.propertyList(u"WebURLsWithTitlesPboardType"_s)->toList().value(1).toStringList(), QStringList());
+
+    // An international host goes out in its ASCII form; a text no URL can be made from goes out as text alone.
+    const std::pair<QString, std::optional<QByteArray>> urls[] = {
+        {u"https://bücher.example/rätsel"_s, QByteArray("https://xn--bcher-kva.example/r%C3%A4tsel")},
+        {u"http://exa mple.org/"_s, std::nullopt},
+    };
+    for (const auto &[text, encoded] : urls) {
+        ASSERT_TRUE(ktWriteURLString(pasteboard, text, std::nullopt));
+        EXPECT_EQ(pasteboard.url() ? std::optional(pasteboard.url()->toEncoded()) : std::nullopt, encoded) << text.toStdString();
+        EXPECT_EQ(data.hasFormat(Pasteboard::URLType), encoded.has_value()) << text.toStdString();
+        EXPECT_EQ(data.text(), text);
+        EXPECT_EQ(data.data(u"CorePasteboardFlavorType 0x75726C20"_s), text.toUtf8());
+    }
 }
 
 TEST(KTPasteboard, AnItemForAURLCarriesTheTitleOnlyWhenGiven)

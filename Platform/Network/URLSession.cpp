@@ -144,10 +144,10 @@ URLErrorCode urlErrorCodeForNetworkError(QNetworkReply::NetworkError error, cons
             {QSslError::UnableToGetIssuerCertificate, URLErrorCode::ServerCertificateHasUnknownRoot},
             {QSslError::UnableToVerifyFirstCertificate, URLErrorCode::ServerCertificateHasUnknownRoot},
         };
-        for (const auto &[sslError, code] : order) {
-            // Captured by copy: clang before 16 cannot capture a structured binding by reference.
-            if (std::any_of(sslErrors.begin(), sslErrors.end(), [&, wanted = sslError](const QSslError &e) { return e.error() == wanted; }))
-                return code;
+        // Plain members, not a structured binding: clang before 16 cannot capture a binding in the lambda.
+        for (const auto &entry : order) {
+            if (std::any_of(sslErrors.begin(), sslErrors.end(), [&](const QSslError &e) { return e.error() == entry.first; }))
+                return entry.second;
         }
         return sslErrors.isEmpty() ? URLErrorCode::SecureConnectionFailed : URLErrorCode::ServerCertificateUntrusted;
     }
@@ -479,22 +479,49 @@ void URLSessionDataTaskPrivate::startAttempt()
     touchIdleTimer();
 }
 
-void URLSessionDataTaskPrivate::touchIdleTimer()
+double URLSessionDataTaskPrivate::idleInterval() const
 {
     double interval = currentRequest.timeoutInterval();
     if (!(interval > 0)) {
         const auto owner = session.lock();
         interval = owner ? owner->configuration.timeoutIntervalForRequest() : 60.0;
     }
-    if (idleTimer && idleTimer->isValid()) {
-        idleTimer->setFireDate(Clock::current()->now().addingSeconds(interval));
+    return interval;
+}
+
+// Bytes only note the moment; the timer looks at it when it fires and waits on if bytes came meanwhile. Moving the
+// timer at every byte scheduled a new event-loop timer each time, and a cancelled one stays in the loop until its
+// old deadline: thousands of them slowed every later turn of the loop.
+void URLSessionDataTaskPrivate::touchIdleTimer()
+{
+    lastActivity = Clock::current()->monotonicSeconds();
+    if (idleTimer && idleTimer->isValid())
+        return;
+    armIdleTimer(idleInterval());
+}
+
+void URLSessionDataTaskPrivate::armIdleTimer(double seconds)
+{
+    const std::weak_ptr<URLSessionDataTask> weak = q->weak_from_this();
+    idleTimer = Timer::scheduledTimer(seconds, false, [weak](Timer &) {
+        if (const auto task = weak.lock())
+            task->d->idleTimerFired();
+    });
+}
+
+void URLSessionDataTaskPrivate::idleTimerFired()
+{
+    if (state == URLSessionDataTask::State::Completed)
+        return;
+    const double interval = idleInterval();
+    const double idle = Clock::current()->monotonicSeconds() - lastActivity;
+    // Timers may fire a hair early on the event loop's clock; that is not a byte arriving.
+    constexpr double Tolerance = 0.001;
+    if (idle + Tolerance < interval) {
+        armIdleTimer(interval - idle);
         return;
     }
-    const std::weak_ptr<URLSessionDataTask> weak = q->weak_from_this();
-    idleTimer = Timer::scheduledTimer(interval, false, [weak](Timer &) {
-        if (const auto task = weak.lock())
-            task->d->fail(URLErrorCode::TimedOut);
-    });
+    fail(URLErrorCode::TimedOut);
 }
 
 void URLSessionDataTaskPrivate::readAvailable()

@@ -64,6 +64,9 @@ public:
     void fail(URLErrorCode code) { finish(std::nullopt, std::nullopt, urlError(code)); }
     void releaseReply();
     void touchIdleTimer();
+    void armIdleTimer(double seconds);
+    void idleTimerFired();
+    double idleInterval() const;
     qint64 bound() const;
 
     URLSessionDataTask *q;
@@ -83,6 +86,7 @@ public:
     std::optional<HTTPURLResponse> response;
     std::optional<URLCredential> credential; // answered to a challenge: sent as Basic authorisation from then on
     std::shared_ptr<Timer> idleTimer;
+    double lastActivity = 0; // the clock's monotonic seconds when bytes last moved
     int redirects = 0;
     std::vector<std::pair<URLProtectionSpace, int>> failureCounts;
     quint64 generation = 0; // bumps at each attempt, so a late answer for an earlier one is ignored

@@ -5,10 +5,9 @@
 #include <KTFoundation/HTTP/KTSecretsInUse.h>
 
 #include <Platform/Core/Dispatch/MainQueue.h>
+#include <Platform/Core/Dispatch/WorkerPool.h>
 
 #include <gtest/gtest.h>
-
-#include <QThreadPool>
 
 using namespace httptest;
 using namespace Qt::StringLiterals;
@@ -154,7 +153,8 @@ TEST(KTAuthentication, InitiationRacesWithReaders)
         objects.push_back(KTAuthentication::simpleAuthentication(u"user"_s, u"pw"_s));
     for (const auto &object : objects) {
         object->initiateAuthentication();
-        QThreadPool::globalInstance()->start([object] { object->setAuthenticationPassword(u"changed"_s); });
+        // The platform's pool marks its hand-over, which the sanitizer cannot see inside Qt's own pool.
+        platform::WorkerPool::shared().run([object](std::stop_token) { object->setAuthenticationPassword(u"changed"_s); });
     }
     ASSERT_TRUE(waitUntil([&] {
         bool all = true;
@@ -165,5 +165,5 @@ TEST(KTAuthentication, InitiationRacesWithReaders)
         }
         return all;
     }));
-    QThreadPool::globalInstance()->waitForDone();
+    platform::WorkerPool::shared().waitForAll();
 }

@@ -3,11 +3,10 @@
 #include <KTFoundation/Authentication/KTAuthenticationCredential.h>
 
 #include <Platform/Core/Dispatch/MainQueue.h>
+#include <Platform/Core/Dispatch/WorkerPool.h>
 #include <Platform/Network/URLError.h>
 
 #include <gtest/gtest.h>
-
-#include <QThreadPool>
 
 using namespace httptest;
 using namespace Qt::StringLiterals;
@@ -199,13 +198,21 @@ TEST(KTHTTPRequest, AsynchronousSendFinishesAfterTheCompletion)
         EXPECT_TRUE(exception.error().userInfo().isEmpty());
     }
 
-    // The message form calls its block off the main thread.
+    // The message form calls its block off the main thread, with the request or, for a released one, the error.
     auto onMain = std::make_shared<std::atomic<int>>(-1);
     request->sendWithCompletionHandler([onMain](std::shared_ptr<KTHTTPRequest> sent, std::optional<platform::Error> error) {
         *onMain = sent && !error && !platform::MainQueue::isMainThread() ? 0 : 1;
     });
     ASSERT_TRUE(waitUntil([&] { return *onMain != -1; }));
     EXPECT_EQ(*onMain, 0);
+
+    auto failedOffMain = std::make_shared<std::atomic<int>>(-1);
+    KTHTTPRequest::requestWithURL(server.url())
+        ->sendWithCompletionHandler([failedOffMain](std::shared_ptr<KTHTTPRequest> sent, std::optional<platform::Error> error) {
+            *failedOffMain = !sent && error && error->code() == -999 && !platform::MainQueue::isMainThread() ? 0 : 1;
+        });
+    ASSERT_TRUE(waitUntil([&] { return *failedOffMain != -1; }));
+    EXPECT_EQ(*failedOffMain, 0);
 }
 
 TEST(KTHTTPRequest, SendFromAnotherThreadRunsOnTheMainThread)
@@ -214,7 +221,7 @@ TEST(KTHTTPRequest, SendFromAnotherThreadRunsOnTheMainThread)
     server.setResponse("GET", "/", ScriptedResponse::text(200, "ok"));
     const auto request = KTHTTPRequest::requestWithURL(server.url());
     Completions completions;
-    QThreadPool::globalInstance()->start([request, handler = completions.handler()] { request->send(handler); });
+    platform::WorkerPool::shared().run([request, handler = completions.handler()](std::stop_token) { request->send(handler); });
     // The main thread keeps reading the request's fields while the worker sends.
     ASSERT_TRUE(waitUntil([&] {
         (void)request->status();
