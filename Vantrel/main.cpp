@@ -9,6 +9,7 @@
 #include <Vantrel/App/SingleInstance.h>
 #include <Vantrel/App/VantrelApp.h>
 
+#include <KTUIKit/News/KTFeedNewsPresenter.h>
 #include <KTUIKit/Web/KTWebWindowFactories.h>
 
 #include <Platform/Core/Defaults/UserDefaults.h>
@@ -44,6 +45,8 @@ int main(int argc, char **argv)
     importFirstGenerationPreferences(platform::UserDefaults::standard());
     // The about box's credits and the acknowledgements are web windows, which the kit reaches through factories.
     KTInstallWebWindowFactories();
+    // The news check asks only an https endpoint set in the defaults; none is built in, so none runs unless set.
+    KTFeedNewsPresenter::install();
     if (platform::UserDefaults::standard().objectForKey(u"IsUnitTesting"_s).isValid())
         return app.exec();
 

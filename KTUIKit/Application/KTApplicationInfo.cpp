@@ -27,9 +27,9 @@ QString KTNewsCheckBaseURLKey()
 QVariantMap KTApplicationAddressDefaults()
 {
     return {
-        {KTApplicationHomePageURLKey(), u"https://www.fenwary.com/"_s},
+        // No home page and no news endpoint are built in: they would name a site this build does not own, and a
+        // news check would query it at every launch.
         {KTSupportPageURLKey(), u"https://www.fenwary.com/support/"_s},
-        {KTNewsCheckBaseURLKey(), u"https://www.fenwary.com"_s},
     };
 }
 
@@ -95,6 +95,7 @@ bool ktLayoutIsLeftToRight()
 
 QString ktDefaultUserAgentString()
 {
+    const QString homePage = ktApplicationHomePageURLString();
     return ktApplicationName() + u'/' + ktShortVersionString() + u" ("_s + KTSystemInformation::platformIdentifier() + u' '
-        + KTSystemInformation::userFriendlySystemVersion().value_or(QString()) + u"; "_s + ktApplicationHomePageURLString() + u')';
+        + KTSystemInformation::userFriendlySystemVersion().value_or(QString()) + (homePage.isEmpty() ? QString() : u"; "_s + homePage) + u')';
 }

@@ -20,7 +20,7 @@ KTUIKIT_EXPORT QString KTApplicationHomePageURLKey();
 KTUIKIT_EXPORT QString KTSupportPageURLKey();
 /** User-defaults key of the base address of the maker's news check ("KTNewsCheckBaseURL"). */
 KTUIKIT_EXPORT QString KTNewsCheckBaseURLKey();
-/** The kit's defaults for the three addresses above; the application may register its own over them. */
+/** The kit's defaults of the addresses above: the support page only (no home page or news endpoint is built in). */
 KTUIKIT_EXPORT QVariantMap KTApplicationAddressDefaults();
 
 /** ktApplicationName() (KTApplicationFolders.h) under its plain name. */
@@ -46,6 +46,7 @@ KTUIKIT_EXPORT bool ktLayoutIsLeftToRight();
 /**
  * The default HTTP user agent: "name/short version (system version; home page)", the system being
  * KTSystemInformation's platform identifier and user-visible version, for example
- * "Vantrel/1.0 (Linux 12 (bookworm); https://www.fenwary.com/)".
+ * "Vantrel/1.0 (Linux 12 (bookworm); https://vantrel.example/)"; without a home page set, "Vantrel/1.0
+ * (Linux 12 (bookworm))".
  */
 KTUIKIT_EXPORT QString ktDefaultUserAgentString();

@@ -14,6 +14,7 @@ KTWebWindowFactories &KTWebWindowFactories::current()
     static KTWebWindowFactories factories {
         [](const KTWebContent &content) { return std::make_unique<KTNullWebWindowController>(content); },
         [](const QMap<QString, QString> &) { return std::make_unique<KTNullWebWindowController>(); },
+        [](const KTWebContent &content) { return std::make_unique<KTNullWebWindowController>(content); },
     };
     return factories;
 }

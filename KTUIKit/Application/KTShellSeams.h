@@ -55,8 +55,10 @@ struct KTUIKIT_EXPORT KTWebWindowFactories
 {
     std::function<std::unique_ptr<KTShellWindowController>(const KTWebContent &content)> acknowledgements;
     std::function<std::unique_ptr<KTShellWindowController>(const QMap<QString, QString> &creditsStrings)> aboutBox;
+    /** The news window ("KTNewsWindowController"), also used for a puzzle source's suspension notice. */
+    std::function<std::unique_ptr<KTShellWindowController>(const KTWebContent &content)> news;
 
-    /** The factories in use; until the web library installs its own, both make KTNullWebWindowController. */
+    /** The factories in use; until the web library installs its own, each makes a KTNullWebWindowController. */
     static KTWebWindowFactories &current();
 };
 

@@ -4,9 +4,11 @@
 #include "KTUserInterfaceApplicationDelegate.h"
 
 #include <KTFoundation/Strings/KTStringUtilities.h>
+#include <KTUIKit/Logging.h>
 #include <KTUIKit/Workspace/KTBrowserIntegration.h>
 #include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/Core/Dispatch/MainQueue.h>
+#include <Platform/Network/URLOrigin.h>
 #include <Platform/UI/Application/Application.h>
 
 #include <QApplication>
@@ -167,9 +169,16 @@ void KTUserInterfaceApplicationDelegate::initializeNewsPresenter(const KTPresent
     if (!defaults.boolForKey(KTEnableNewsChecksKey()))
         return;
     const QString base = defaults.stringForKey(KTNewsCheckBaseURLKey()).value_or(KTApplicationAddressDefaults().value(KTNewsCheckBaseURLKey()).toString());
-    const QUrl url(base + u"/news/check.php"_s, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+    if (base.isEmpty())
         return;
+    const QUrl url(base + u"/news/check.php"_s, QUrl::StrictMode);
+    // Over plain http anyone on the way could put a page of their choosing into a window and read the system
+    // profile: only https is asked (plain http only to this machine, which tests use).
+    const bool secure = url.scheme() == u"https"_s || (url.scheme() == u"http"_s && platform::isLoopbackHost(url.host()));
+    if (!url.isValid() || url.host().isEmpty() || !secure) {
+        qCInfo(lcKTUIKit) << "No news check: the news address is not an https address";
+        return;
+    }
     m_newsPresenter = KTNewsPresenter::make(url, context);
     if (!m_newsPresenter)
         return;

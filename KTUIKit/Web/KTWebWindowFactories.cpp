@@ -1,6 +1,7 @@
 #include "KTWebWindowFactories.h"
 
 #include "KTAboutBoxController.h"
+#include "KTNewsWindowController.h"
 #include "KTWebWindowController.h"
 
 #include <KTUIKit/Application/KTShellSeams.h>
@@ -13,5 +14,8 @@ void KTInstallWebWindowFactories()
     };
     factories.aboutBox = [](const QMap<QString, QString> &creditsStrings) -> std::unique_ptr<KTShellWindowController> {
         return std::make_unique<KTAboutBoxController>(nullptr, creditsStrings);
+    };
+    factories.news = [](const KTWebContent &content) -> std::unique_ptr<KTShellWindowController> {
+        return std::make_unique<KTNewsWindowController>(content, std::nullopt, std::nullopt);
     };
 }

@@ -6,7 +6,7 @@
 
 #include <VantrelUI/Sources/PuzzleAggregator.h>
 
-#include <KTUIKit/Web/KTWebWindowController.h>
+#include <KTUIKit/Web/KTNewsWindowController.h>
 
 #include <Platform/UI/Controls/Button.h>
 #include <Platform/UI/Documents/Document.h>
@@ -241,7 +241,7 @@ void PuzzleOpeningActions::cancelDownload()
 
 void PuzzleOpeningActions::showSuspensionExplanation(const PuzzleSourceUI &source)
 {
-    auto *controller = new KTWebWindowController(KTWebContent::htmlContent(*source.puzzleSuspensionExplanation()), std::nullopt, std::nullopt, this);
+    auto *controller = new KTNewsWindowController(KTWebContent::htmlContent(*source.puzzleSuspensionExplanation()), std::nullopt, std::nullopt, this);
     m_suspensionWindowController = controller;
     QWidget *window = controller->window();
     if (!window)

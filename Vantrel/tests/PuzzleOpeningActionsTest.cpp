@@ -14,7 +14,7 @@
 #include <VantrelFoundation/tests/PuzzleLibraryTestSupport.h>
 
 #include <KTUIKit/Alerts/KTAlertPanel.h>
-#include <KTUIKit/Web/KTWebWindowController.h>
+#include <KTUIKit/Web/KTNewsWindowController.h>
 
 #include <Platform/Core/Dates/Clock.h>
 #include <Platform/UI/Documents/Document.h>
@@ -275,6 +275,8 @@ TEST_F(PuzzleOpeningTest, ASuspendedSourceShowsItsExplanationAndOpensNothing)
 
     KTWebWindowController *explanation = m_actions->suspensionWindowController();
     ASSERT_NE(explanation, nullptr);
+    EXPECT_NE(qobject_cast<KTNewsWindowController *>(explanation), nullptr) << "the notice opens in the news window";
+    EXPECT_EQ(explanation->window()->objectName(), u"KTNewsWindowController"_s);
     EXPECT_EQ(explanation->webContentViewController()->windowContent(), KTWebContent::htmlContent(suspensionExplanation));
     EXPECT_FALSE(explanation->minimumContentSize().has_value());
     EXPECT_FALSE(explanation->maximumContentSize().has_value());

@@ -32,7 +32,9 @@ TEST(KTApplicationStartTest, SetsTheUserAgentAndSendsStandardErrorToTheConsoleLo
     EXPECT_EQ(KTUserInterfaceApplication::ktSharedApplication(), KTApplication::ktSharedApplication());
     const QString agent = KTHTTPRequest::defaultUserAgent();
     EXPECT_TRUE(agent.startsWith(ktApplicationName() + u'/' + ktShortVersionString() + u" (Linux "_s)) << qPrintable(agent);
-    EXPECT_TRUE(agent.endsWith(u"; "_s + ktApplicationHomePageURLString() + u')')) << qPrintable(agent);
+    // No home page is built in: the agent names one only when it is set.
+    EXPECT_TRUE(ktApplicationHomePageURLString().isEmpty());
+    EXPECT_TRUE(agent.endsWith(u")"_s) && !agent.endsWith(u"; )"_s)) << qPrintable(agent);
 
     EXPECT_EQ(app().pathForConsoleLoggingToAppSupportFolder(), ktShellApplicationSupportFolderPath(u"Logs/Console.log"_s));
     EXPECT_TRUE(g_standardErrorWentToConsoleLog);

@@ -119,8 +119,10 @@ TEST_F(LaunchTest, RunsEveryStepInOrder)
     EXPECT_EQ(delegate.steps.count(u"later"_s), 1);
 }
 
-TEST_F(LaunchTest, TheNewsCheckRunsWhenEnabledAndNotWhenSwitchedOff)
+TEST_F(LaunchTest, TheNewsCheckRunsForAnHttpsAddressWhenEnabledAndNotWhenSwitchedOff)
 {
+    auto &defaults = platform::UserDefaults::standard();
+    defaults.setValue(KTNewsCheckBaseURLKey(), u"https://news.vantrel.example"_s);
     launch();
     ASSERT_NE(delegate.newsPresenter(), nullptr);
     auto *presenter = dynamic_cast<KTNullNewsPresenter *>(delegate.newsPresenter().get());
@@ -132,11 +134,35 @@ TEST_F(LaunchTest, TheNewsCheckRunsWhenEnabledAndNotWhenSwitchedOff)
     platform::MainQueue::drain();
 
     RecordingDelegate off;
-    platform::UserDefaults::standard().setValue(KTUserInterfaceApplicationDelegate::KTEnableNewsChecksKey(), false);
+    defaults.setValue(KTUserInterfaceApplicationDelegate::KTEnableNewsChecksKey(), false);
     off.initializeNewsPresenter(KTGlobalAlertContext());
     EXPECT_EQ(off.newsPresenter(), nullptr);
     off.checkForNews();
-    platform::UserDefaults::standard().removeObject(KTUserInterfaceApplicationDelegate::KTEnableNewsChecksKey());
+    defaults.removeObject(KTUserInterfaceApplicationDelegate::KTEnableNewsChecksKey());
+    defaults.removeObject(KTNewsCheckBaseURLKey());
+}
+
+// No address is built in, and only an https one (or plain http to this machine) is asked.
+TEST_F(LaunchTest, TheNewsEndpointMustBeHttpsOrLoopback)
+{
+    auto &defaults = platform::UserDefaults::standard();
+    const struct
+    {
+        std::optional<QString> base;
+        bool presenter;
+    } cases[] {{std::nullopt, false}, {u"http://news.vantrel.example"_s, false}, {u"ftp://news.vantrel.example"_s, false}, {u"https://"_s, false},
+        {u"https://news.vantrel.example"_s, true}, {u"http://127.0.0.1:8080"_s, true}};
+    for (const auto &c : cases) {
+        if (c.base)
+            defaults.setValue(KTNewsCheckBaseURLKey(), *c.base);
+        else
+            defaults.removeObject(KTNewsCheckBaseURLKey());
+        RecordingDelegate candidate;
+        candidate.initializeNewsPresenter(KTGlobalAlertContext());
+        EXPECT_EQ(candidate.newsPresenter() != nullptr, c.presenter) << qPrintable(c.base.value_or(u"(none)"_s));
+        platform::MainQueue::drain();
+    }
+    defaults.removeObject(KTNewsCheckBaseURLKey());
 }
 
 // A URL handler that accepts the URLs it is told to and records what it was asked.
