@@ -15,6 +15,7 @@
 
 #include <LoopbackHTTPServer.h>
 #include <TestSupport.h>
+#include <tests/support/ScopedDefault.h>
 
 #include <QFile>
 #include <QHostAddress>
@@ -118,23 +119,6 @@ public:
 
 private:
     platform::ObserverToken m_token;
-};
-
-/** Sets a user default for the life of this object. */
-class ScopedDefault
-{
-public:
-    ScopedDefault(QString key, const QVariant &value)
-        : m_key(std::move(key))
-    {
-        platform::UserDefaults::standard().setValue(m_key, value);
-    }
-    ~ScopedDefault() { platform::UserDefaults::standard().removeObject(m_key); }
-    ScopedDefault(const ScopedDefault &) = delete;
-    ScopedDefault &operator=(const ScopedDefault &) = delete;
-
-private:
-    QString m_key;
 };
 
 /** The bytes of an outside fixture ("puz/…"), or nothing without the fixtures. */

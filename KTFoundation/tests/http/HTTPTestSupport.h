@@ -9,6 +9,7 @@
 #include <Platform/Core/Notifications/NotificationCenter.h>
 
 #include <LoopbackHTTPServer.h>
+#include <tests/support/ScopedDefault.h>
 
 #include <memory>
 
@@ -55,23 +56,6 @@ struct NotificationCounter
         sentToken = center.addObserver(KTNetworkRequestSentNotification, sender, [this](const platform::Notification &) { ++sent; });
         receivedToken = center.addObserver(KTNetworkResponseReceivedNotification, sender, [this](const platform::Notification &) { ++received; });
     }
-};
-
-/** Sets a user default for the life of this object. */
-class ScopedDefault
-{
-public:
-    ScopedDefault(QString key, const QVariant &value)
-        : m_key(std::move(key))
-    {
-        platform::UserDefaults::standard().setValue(m_key, value);
-    }
-    ~ScopedDefault() { platform::UserDefaults::standard().removeObject(m_key); }
-    ScopedDefault(const ScopedDefault &) = delete;
-    ScopedDefault &operator=(const ScopedDefault &) = delete;
-
-private:
-    QString m_key;
 };
 
 } // namespace httptest
