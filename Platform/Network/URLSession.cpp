@@ -571,9 +571,19 @@ void URLSessionDataTaskPrivate::attemptFinished()
         return;
     }
     const HTTPURLResponse answer(currentRequest.url().adjusted(QUrl::RemoveUserInfo), status.toInt(), headerFieldsOf(*reply));
+    const int code = answer.statusCode();
+    // Under load Qt has been seen to finish a reply whose connection closed inside the body without any error. A
+    // body shorter than its declared length is a lost connection whatever Qt says (not for encoded bodies, which
+    // Qt may have decoded to another length, nor for answers that carry no body).
+    const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+    const bool carriesBody = currentRequest.httpMethod().compare(u"HEAD"_s, Qt::CaseInsensitive) != 0 && code >= 200 && code != 204 && code != 304;
+    if (carriesBody && declared.isValid() && data.size() < declared.toLongLong() && !answer.valueForHTTPHeaderField(u"Content-Encoding"_s)) {
+        releaseReply();
+        fail(URLErrorCode::NetworkConnectionLost);
+        return;
+    }
     releaseReply();
     response = answer;
-    const int code = answer.statusCode();
     if ((code == 301 || code == 302 || code == 303 || code == 307 || code == 308) && answer.valueForHTTPHeaderField(u"Location"_s)) {
         handleRedirect(answer, data);
         return;
