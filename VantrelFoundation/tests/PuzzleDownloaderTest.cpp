@@ -74,6 +74,11 @@ struct Scenario
     int questions = 0;
     /** The Cookie field of the first request; nothing when it must have none. */
     std::optional<QByteArray> firstCookie {};
+    /**
+     * The answer ends only by closing the connection: when the close reaches Qt before the answer's first byte, Qt
+     * sends the same GET once more by itself (seen under load), which is not a retry of the downloader's.
+     */
+    bool qtMayResend = false;
 };
 
 class PuzzleDownloaderTest : public ::testing::Test
@@ -246,7 +251,8 @@ TEST_F(PuzzleDownloaderTest, AnswersOfTheServer)
             .states = failed,
             .error = genericError,
             .status = 200,
-            .requests = {u"GET /daily.puz"_s}},
+            .requests = {u"GET /daily.puz"_s},
+            .qtMayResend = true},
         {.name = "NoContent",
             .pathTemplate = u"/daily.puz"_s,
             .routes = {{"GET", "/daily.puz", {ScriptedResponse::text(204)}}},
@@ -337,7 +343,10 @@ TEST_F(PuzzleDownloaderTest, AnswersOfTheServer)
         if (s.title) {
             EXPECT_EQ(downloader->downloadedPuzzle()->title(), *s.title);
         }
-        EXPECT_EQ(received(server), s.requests);
+        QStringList requests = received(server);
+        if (s.qtMayResend && requests.size() == 2 && requests.at(0) == requests.at(1))
+            requests.removeLast();
+        EXPECT_EQ(requests, s.requests);
         EXPECT_EQ(answerer->questions, s.questions);
         if (!server.requests().isEmpty()) {
             EXPECT_EQ(server.requests().first().header("Cookie"), s.firstCookie);
