@@ -79,7 +79,8 @@ int main(int argc, char **argv)
         view.show();
         settle();
         const QRect area = view.frameGeometry().adjusted(-8, -8, 8, 8);
-        ok = vantrel::test::saveScreenArea(view.screen(), area, folder, u"converted-html-"_s + (dark ? u"dark"_s : u"light"_s) + u"@%1x.png"_s.arg(scale)) && ok;
+        ok = vantrel::test::saveScreenArea(view.screen(), area, folder, u"converted-html-"_s + (dark ? u"dark"_s : u"light"_s) + u"@%1x.png"_s.arg(scale))
+            && ok;
     }
     return ok ? 0 : 1;
 }
