@@ -5,6 +5,7 @@
 
 #include <Platform/Core/Dates/Clock.h>
 #include <Platform/Core/Dispatch/MainQueue.h>
+#include <Platform/Core/Files/PrivateRuntimeFolder.h>
 #include <Platform/Core/Resources/Bundle.h>
 
 #include <QDebug>
@@ -278,10 +279,8 @@ QString ODBEditor::temporaryFolder()
         return m_temporaryFolder;
     m_temporaryFolder.clear();
     if (const QString runtime = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")); !runtime.isEmpty() && isPrivateFolder(runtime)) {
-        const QString folder = runtime + u"/vantrel-editing"_s;
-        ::mkdir(QFile::encodeName(folder).constData(), 0700);
-        if (isPrivateFolder(folder)) {
-            m_temporaryFolder = folder;
+        if (const auto folder = platform::privateSubfolder(std::filesystem::path(QFile::encodeName(runtime).toStdString()), "vantrel-editing")) {
+            m_temporaryFolder = QFile::decodeName(QByteArray::fromStdString(folder->string()));
             return m_temporaryFolder;
         }
     }

@@ -2,6 +2,8 @@
 
 #include <VantrelUI/Logging.h>
 
+#include <Platform/Core/Files/PrivateRuntimeFolder.h>
+
 #include <QFile>
 #include <QStandardPaths>
 #include <QUuid>
@@ -30,22 +32,8 @@ std::optional<fs::path> replayTemporaryFolder()
     const QString base = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
     if (base.isEmpty())
         return std::nullopt;
-    const fs::path folder = fs::path(base.toStdString()) / ("vantrel-" + std::to_string(::getuid()));
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        qCWarning(lcVantrelUI).noquote() << u"Cannot create %1: %2"_s.arg(QString::fromStdString(folder.string()), systemError(errno));
-        return std::nullopt;
-    }
     // The temporary location is shared: what stands under our name must be our own folder, not a link.
-    struct stat info
-    {
-    };
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
-        qCWarning(lcVantrelUI).noquote() << u"Refusing %1: not a folder of this user"_s.arg(QString::fromStdString(folder.string()));
-        return std::nullopt;
-    }
-    if ((info.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0)
-        return std::nullopt;
-    return folder;
+    return platform::privateSubfolder(fs::path(base.toStdString()), "vantrel-" + std::to_string(::getuid()));
 }
 
 std::optional<QUrl> writeTemporaryAnimationFile(const QByteArray &data, const QString &fileName)

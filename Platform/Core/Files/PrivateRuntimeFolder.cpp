@@ -52,11 +52,16 @@ std::optional<Path> privateRuntimeFolder()
         return std::nullopt;
     }
     const Path parent = *cache / "Vantrel";
-    const Path folder = parent / "Runtime";
     std::error_code error;
     std::filesystem::create_directories(parent, error);
+    return privateSubfolder(parent, "Runtime");
+}
+
+std::optional<Path> privateSubfolder(const Path &parent, const std::string &name)
+{
+    const Path folder = parent / name;
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        qCWarning(lcPlatformCore) << "no private runtime folder: cannot create" << folder.c_str() << std::strerror(errno);
+        qCWarning(lcPlatformCore) << "no private folder: cannot create" << folder.c_str() << std::strerror(errno);
         return std::nullopt;
     }
     // Opened without following a link, so what is checked and made private is the folder itself: a link or
@@ -68,7 +73,7 @@ std::optional<Path> privateRuntimeFolder()
     if (descriptor >= 0)
         ::close(descriptor);
     if (!madePrivate) {
-        qCWarning(lcPlatformCore) << "no private runtime folder:" << folder.c_str() << "is not a private folder of this user";
+        qCWarning(lcPlatformCore) << "no private folder:" << folder.c_str() << "is not a private folder of this user";
         return std::nullopt;
     }
     return folder;

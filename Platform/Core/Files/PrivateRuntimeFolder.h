@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace platform
 {
@@ -19,5 +20,12 @@ namespace platform
  * Answers nothing (and logs why) when neither can be had. Looked at anew on each call; thread-safe.
  */
 [[nodiscard]] PLATFORMCORE_EXPORT std::optional<std::filesystem::path> privateRuntimeFolder();
+
+/**
+ * `name` inside `parent`, made with mode 0700 when it is missing. An existing one must be a folder (not a symbolic
+ * link) of this user, and loses any access it gave others. Answers nothing (and logs why) otherwise: for private
+ * folders inside shared places such as the temporary folder.
+ */
+[[nodiscard]] PLATFORMCORE_EXPORT std::optional<std::filesystem::path> privateSubfolder(const std::filesystem::path &parent, const std::string &name);
 
 } // namespace platform
