@@ -129,6 +129,10 @@ set(VANTREL_UNITY_EXCLUSIONS
     Gridscape/tests/PuzzleViewAccessibilityTest.cpp
     Vantrel/tests/PuzzleOpeningActionsTest.cpp
     Vantrel/tests/PreferenceSourcesTest.cpp
+    KTFoundation/tests/http/KTHTTPSessionManagerTest.cpp # a recording delegate, key constants, table rows, settle()
+    KTUIKit/tests/KTHotKeyControllerTest.cpp
+    KTUIKit/Web/tests/KTStyledLabelTextTest.cpp
+    Vantrel/tests/EditMenuTest.cpp
 )
 
 # vantrel_finish_target(<target>): what needs every source of a target, run once its folder is done.
@@ -224,6 +228,11 @@ function(vantrel_add_test name)
         set(timeout 1500)
     endif()
     set_tests_properties(${tests} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT ${timeout})
+    if(ARG_WEB)
+        # The longest tests start first, so that a run on few cores does not end waiting for one of them (CTest
+        # learns the times only from an earlier run in the same folder, and a fresh checkout has none).
+        set_tests_properties(${tests} PROPERTIES COST 1000)
+    endif()
     if(ARG_SCALE2)
         add_test(NAME ${name}Scale2 COMMAND ${command})
         set_tests_properties(${name}Scale2 PROPERTIES ENVIRONMENT "${environment};QT_SCALE_FACTOR=2" TIMEOUT ${timeout})

@@ -62,6 +62,9 @@ protected:
         pair = group(u"Pair"_s, {u"Alpha"_s, u"Beta"_s});
         archive = PuzzleArchive::make(QUrl::fromLocalFile(m_dir.filePath(u"Library"_s)), {alpha, beta});
         archive->activateDatabase();
+        // The library's launch-time repair of completion progress reads the files on a worker; let it finish
+        // first, or it would put back the file's own progress over what the tests set below.
+        settle();
     }
     void TearDown() override
     {
