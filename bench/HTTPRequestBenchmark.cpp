@@ -1,6 +1,7 @@
 // The HTTP layer against a loopback server on a thread of its own: 1,000 small GETs one after another and with
 // eight in flight, and the main thread's processor time per request, with and without an observer building both
-// network-log events. The URL session alone runs the same exchanges, so the layer's own share is the difference.
+// network-log events. The URL session alone runs the same exchanges, so the layer's share is the difference; the
+// layer's own steps are also timed from inside.
 
 #include <KTFoundation/HTTP/KTHTTPRequest.h>
 #include <KTFoundation/HTTP/KTNetworkLogging.h>
@@ -21,6 +22,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using vantrel::test::LoopbackHTTPServer;
@@ -104,6 +106,74 @@ void startNext(int &started, int total, const std::function<void()> &startOne)
     QMetaObject::invokeMethod(qApp, startOne, Qt::QueuedConnection);
 }
 
+// The layer's own main-thread work, timed from inside its steps: making the request, the send (storing the handler
+// and queueing the start), the start (building what the session sends, the task and its registration, the "sent"
+// notification and its observers) and the end (the answer mapped onto the request, the "received" notification and
+// its observers, the retry decision, queueing the completion). The URL session's and Qt's work and the event loop's
+// hand-overs between these steps fall outside; so does releasing the request. Processor time, so that a loaded machine
+// taking the thread off its core does not count; reading that clock is a system call of about a microsecond or two,
+// so the cost of an empty section, measured first, is taken off each section.
+double s_layerSeconds = 0;
+int s_layerSections = 0;
+double s_emptySectionSeconds = 0;
+
+class TimedSection
+{
+public:
+    TimedSection()
+        : m_start(mainThreadProcessorSeconds())
+    {
+    }
+    ~TimedSection()
+    {
+        s_layerSeconds += mainThreadProcessorSeconds() - m_start;
+        ++s_layerSections;
+    }
+    TimedSection(const TimedSection &) = delete;
+    TimedSection &operator=(const TimedSection &) = delete;
+
+private:
+    double m_start;
+};
+
+class TimedRequest final : public KTHTTPRequest
+{
+public:
+    explicit TimedRequest(const QUrl &url)
+        : KTHTTPRequest(url)
+    {
+    }
+
+    void sendRequestWithCompletionHandler(CompletionHandler handler) override
+    {
+        TimedSection section;
+        KTHTTPRequest::sendRequestWithCompletionHandler(std::move(handler));
+    }
+    void internalSendRequest() override
+    {
+        TimedSection section;
+        KTHTTPRequest::internalSendRequest();
+    }
+    // The answer's mapping starts here for an answered exchange (a failed one starts at its error).
+    void setHttpResponseReceived(bool received) override
+    {
+        if (received && !m_answerStarted)
+            m_answerStarted = mainThreadProcessorSeconds();
+        KTHTTPRequest::setHttpResponseReceived(received);
+    }
+    void didFinishReading() override
+    {
+        const double start = m_answerStarted.value_or(mainThreadProcessorSeconds());
+        m_answerStarted.reset();
+        KTHTTPRequest::didFinishReading();
+        s_layerSeconds += mainThreadProcessorSeconds() - start;
+        ++s_layerSections;
+    }
+
+private:
+    std::optional<double> m_answerStarted;
+};
+
 // Sends `total` GETs through the layer with at most `inFlight` at a time; answers how many did not end in a 200.
 int sendThroughTheLayer(int total, int inFlight)
 {
@@ -111,7 +181,11 @@ int sendThroughTheLayer(int total, int inFlight)
     int done = 0;
     int failures = 0;
     std::function<void()> startOne = [&] {
-        auto request = KTHTTPRequest::requestWithURL(server().url());
+        std::shared_ptr<KTHTTPRequest> request;
+        {
+            TimedSection section;
+            request = KTHTTPRequest::make<TimedRequest>(server().url());
+        }
         KTHTTPRequest *raw = request.get();
         // The request holds its handler, so the handler names it without owning it.
         request->send([&, raw] {
@@ -156,6 +230,8 @@ void report(benchmark::State &state, double processorSeconds, int failures, int 
 {
     const double requests = double(state.iterations()) * RequestsPerBatch;
     state.counters["mainThreadCPU_us_per_request"] = processorSeconds / requests * 1e6;
+    if (s_layerSections > 0)
+        state.counters["layerOwn_us_per_request"] = (s_layerSeconds - s_layerSections * s_emptySectionSeconds) / requests * 1e6;
     state.counters["failures"] = failures;
     state.counters["connections"] = connections;
 }
@@ -165,6 +241,8 @@ void BM_KTHTTPRequestThousandGETs(benchmark::State &state)
 {
     const int inFlight = int(state.range(0));
     sendThroughTheLayer(20, inFlight); // connections, the shared session and first-use tables
+    s_layerSeconds = 0;
+    s_layerSections = 0;
     double processor = 0;
     int failures = 0;
     const int connectionsBefore = server().connectionCount();
@@ -197,6 +275,8 @@ void BM_KTHTTPRequestThousandGETsWithLogEvents(benchmark::State &state)
     });
     sendThroughTheLayer(20, inFlight);
     events = 0;
+    s_layerSeconds = 0;
+    s_layerSections = 0;
     double processor = 0;
     int failures = 0;
     const int connectionsBefore = server().connectionCount();
@@ -215,6 +295,8 @@ void BM_URLSessionThousandGETs(benchmark::State &state)
     const int inFlight = int(state.range(0));
     platform::URLSession session;
     sendThroughTheSession(session, 20, inFlight);
+    s_layerSeconds = 0;
+    s_layerSections = 0;
     double processor = 0;
     int failures = 0;
     const int connectionsBefore = server().connectionCount();
@@ -252,6 +334,17 @@ void BM_KTHTTPRequestLogEvents(benchmark::State &state)
 }
 BENCHMARK(BM_KTHTTPRequestLogEvents)->Unit(benchmark::kMicrosecond);
 
+void measureEmptySection()
+{
+    constexpr int Sections = 20000;
+    s_layerSeconds = 0;
+    for (int i = 0; i < Sections; ++i)
+        TimedSection section;
+    s_emptySectionSeconds = s_layerSeconds / Sections;
+    s_layerSeconds = 0;
+    s_layerSections = 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -262,6 +355,7 @@ int main(int argc, char **argv)
         ::setenv(variable, home.path().toUtf8().constData(), 1);
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
+    measureEmptySection();
     {
         ServerThread thread;
         s_server = &thread;

@@ -6,8 +6,7 @@
 #include <KTFoundation/System/KTFoundationBundle.h>
 
 #include <Platform/Core/Dispatch/MainQueue.h>
-
-#include <QThreadPool>
+#include <Platform/Core/Dispatch/WorkerPool.h>
 
 using namespace Qt::StringLiterals;
 
@@ -153,7 +152,9 @@ void KTAuthentication::setAuthenticationPersistenceToken(const QString &token)
 
 void KTAuthentication::initiateAuthentication()
 {
-    QThreadPool::globalInstance()->start([self = shared_from_this()] { self->shortCircuitAuthenticationGranted(); });
+    // The platform's pool, whose hand-over ThreadSanitizer sees: through Qt's own pool it took the task's capture for a
+    // race with the main thread that made it.
+    platform::WorkerPool::shared().run([self = shared_from_this()](std::stop_token) { self->shortCircuitAuthenticationGranted(); });
 }
 
 void KTAuthentication::shortCircuitAuthenticationGranted()

@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace
@@ -101,9 +103,10 @@ std::optional<QString> KTHTTPRequest::responseAsStrictlyDecodedString() const
         const qsizetype marker = contentType->indexOf(u"charset="_s, 0, Qt::CaseInsensitive);
         if (marker >= 0) {
             QString name = contentType->mid(marker + 8);
-            const qsizetype end = name.indexOf(QRegularExpression(u"[; \\t\\r\\n]"_s));
-            if (end >= 0)
-                name.truncate(end);
+            // A scan, not a regular expression: this runs for every answer the network log shows, and compiling one
+            // each time was most of the cost of building a log event.
+            const auto end = std::find_if(name.cbegin(), name.cend(), [](QChar c) { return c == u';' || c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; });
+            name.truncate(end - name.cbegin());
             while (!name.isEmpty() && (name.front() == u'"' || name.front() == u'\''))
                 name.remove(0, 1);
             while (!name.isEmpty() && (name.back() == u'"' || name.back() == u'\''))

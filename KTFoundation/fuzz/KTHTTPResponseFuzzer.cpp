@@ -1,6 +1,7 @@
 // Feeds what a server might send through the HTTP request's read side: the input up to the first blank line is a
-// header block ("Name: value" lines, named as the URL session names them), the rest the body. Also feeds the
-// whole input, as text, to the URL string utilities. Nothing may crash, hang or read out of bounds.
+// header block ("Name: value" lines, named as the URL session names them; a status line, having no colon, is
+// skipped), the rest the body. Also feeds the whole input, as text, to the URL string utilities. Nothing may crash,
+// hang or read out of bounds.
 #include <KTFoundation/HTTP/KTHTTPRequest.h>
 #include <KTFoundation/Strings/KTURLStringUtilities.h>
 

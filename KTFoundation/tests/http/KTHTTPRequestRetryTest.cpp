@@ -4,8 +4,12 @@
 #include <Platform/Core/Dates/DateFormatter.h>
 #include <Platform/Core/Dates/TimeZone.h>
 #include <Platform/Core/Dispatch/MainQueue.h>
+#include <Platform/Core/Dispatch/WorkerPool.h>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
 
 using namespace httptest;
 using namespace Qt::StringLiterals;
@@ -236,6 +240,62 @@ TEST_F(RetryTest, RestartClearsTheBodyAndKeepsTheLastStatus)
     server.sendHeldBody(100);
     ASSERT_TRUE(waitUntil([&] { return *completions == 1; }));
     EXPECT_EQ(request->responseData(), QByteArray("second"));
+}
+
+TEST_F(RetryTest, RestartStormWhileTheMainThreadReads)
+{
+    // Under ThreadSanitizer: requests sent from worker threads restart on one 429 after another while the main
+    // thread keeps reading their fields; once a request completed, a worker reads its outcome. Every write of a
+    // request's state happens on the main thread, so none of this is a race.
+    constexpr int Requests = 8;
+    constexpr int Restarts = 5;
+    LoopbackHTTPServer server;
+    std::vector<std::shared_ptr<KTHTTPRequest>> requests;
+    for (int i = 0; i < Requests; ++i) {
+        const QByteArray path = "/storm/" + QByteArray::number(i);
+        std::vector<ScriptedResponse> answers(Restarts, ScriptedResponse::text(429, "slow down").withHeader("Retry-After", "0"));
+        answers.push_back(ScriptedResponse::text(200, "done"));
+        server.setResponses("GET", path, std::move(answers));
+        requests.push_back(KTHTTPRequest::requestWithURL(server.url(QString::fromLatin1(path))));
+    }
+    struct Outcomes
+    {
+        std::atomic<int> read {0};
+        std::atomic<int> asExpected {0};
+    };
+    const auto outcomes = std::make_shared<Outcomes>();
+    for (const auto &request : requests) {
+        // The platform's pool marks its hand-over, which the sanitizer cannot see inside Qt's own pool.
+        platform::WorkerPool::shared().run([request, outcomes](std::stop_token) {
+            const std::weak_ptr<KTHTTPRequest> weak = request;
+            request->send([weak, outcomes] {
+                platform::WorkerPool::shared().run([request = weak.lock(), outcomes](std::stop_token) {
+                    if (request && request->status() == KTHTTPRequestStatus::finished && request->responseStatusCode() == 200
+                        && request->retryCount() == Restarts && request->responseData() == QByteArray("done") && !request->networkingError())
+                        ++outcomes->asExpected;
+                    ++outcomes->read;
+                });
+            });
+        });
+    }
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const auto &request : requests) {
+                (void)request->status();
+                (void)request->retryCount();
+                (void)request->responseStatusCode();
+                (void)request->responseData();
+                (void)request->responseHeaders();
+                (void)request->networkingError();
+                (void)request->finishedReading();
+            }
+            return outcomes->read == Requests;
+        },
+        30000));
+    platform::WorkerPool::shared().waitForAll();
+    EXPECT_EQ(outcomes->asExpected, Requests);
+    for (int i = 0; i < Requests; ++i)
+        EXPECT_EQ(server.requestsFor("/storm/" + QByteArray::number(i)).size(), Restarts + 1) << i;
 }
 
 TEST(KTHTTPRequestRetryAfter, Readings)

@@ -174,6 +174,7 @@ TEST(KTHTTPRequest, TheSharedManagersDelegateIsTheLastRequestSent)
     sendAndWait(second);
     EXPECT_EQ(KTHTTPRequest::defaultHTTPSessionManager()->delegate(), std::static_pointer_cast<KTHTTPSessionDelegate>(second));
     EXPECT_EQ(first->httpSessionManager(), KTHTTPRequest::defaultHTTPSessionManager());
+    EXPECT_EQ(server.connectionCount(), 1) << "requests share the session's kept-alive connection";
 }
 
 TEST(KTHTTPRequest, AsynchronousSendFinishesAfterTheCompletion)

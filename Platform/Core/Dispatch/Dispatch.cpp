@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <condition_variable>
@@ -220,6 +221,58 @@ std::shared_ptr<VirtualQueue> virtualQueueFor(ManualClock &clock)
     return queue;
 }
 
+std::atomic<int> s_scheduledItemTimers {0};
+
+// The event-loop timer of one scheduled item, counted so tests can see that cancelled work leaves none behind.
+class ScheduledItemTimer final : public QTimer
+{
+public:
+    explicit ScheduledItemTimer(QObject *parent)
+        : QTimer(parent)
+    {
+        ++s_scheduledItemTimers;
+    }
+    ~ScheduledItemTimer() override { --s_scheduledItemTimers; }
+};
+
+// Arms a timer on `context`'s thread (the calling thread) that runs `item` after `interval` milliseconds. Cancelling
+// the item stops and frees the timer: a cancelled retry or time-out would otherwise keep its timer in the event loop
+// until the old deadline, and many of them slow every turn of the loop.
+void armScheduledItemTimer(QObject *context, int interval, const WorkItem &item)
+{
+    if (item.isCancelled())
+        return;
+    auto *timer = new ScheduledItemTimer(context);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    // Read and written on the context's thread only; empty once the timer fired or was freed.
+    auto armed = std::make_shared<QPointer<QTimer>>(timer);
+    const quint64 hook = WorkItemAccess::addCancelHook(item, [context = QPointer<QObject>(context), armed] {
+        auto free = [armed] {
+            if (QTimer *pending = armed->data()) {
+                *armed = nullptr;
+                delete pending;
+            }
+        };
+        if (context && context->thread() == QThread::currentThread())
+            free();
+        else if (context)
+            postTo(context.data(), std::move(free));
+    });
+    if (hook == 0) {
+        delete timer; // cancelled meanwhile on another thread
+        return;
+    }
+    QObject::connect(timer, &QTimer::timeout, context, [context, timer, armed, item, hook] {
+        *armed = nullptr;
+        WorkItemAccess::removeCancelHook(item, hook);
+        // Freed on a later turn: the timer is still delivering this signal.
+        postTo(context, [done = QPointer<QTimer>(timer)] { delete done.data(); });
+        item.perform();
+    });
+    timer->start(interval);
+}
+
 } // namespace
 
 void scheduleAt(QObject *context, const std::shared_ptr<Clock> &clock, double deadline, const WorkItem &item)
@@ -243,7 +296,7 @@ void scheduleAt(QObject *context, const std::shared_ptr<Clock> &clock, double de
     const int interval = !(milliseconds < double(INT_MAX)) ? INT_MAX : int(milliseconds);
     auto arm = [context = QPointer<QObject>(context), interval, item] {
         if (context)
-            QTimer::singleShot(interval, Qt::PreciseTimer, context.data(), [item] { item.perform(); });
+            armScheduledItemTimer(context.data(), interval, item);
     };
     if (context->thread() == QThread::currentThread())
         arm();
@@ -258,3 +311,13 @@ void scheduleAfter(QObject *context, double delay, const WorkItem &item)
 }
 
 } // namespace platform::detail
+
+namespace platform
+{
+
+int WorkItem::scheduledTimerCount()
+{
+    return detail::s_scheduledItemTimers.load();
+}
+
+} // namespace platform

@@ -4,6 +4,8 @@
 
 #include <Platform/Core/Dispatch/WorkItem.h>
 
+#include <QtGlobal>
+
 #include <functional>
 #include <memory>
 
@@ -68,6 +70,18 @@ void acceptHandOffOnThisThread() noexcept;
 /** The token with which to mark work queued for `context`'s thread. */
 const void *handOffTokenFor(const QObject *context) noexcept;
 
+/** What the queues need of a WorkItem beyond its public face. */
+struct WorkItemAccess
+{
+    /**
+     * Has `hook` run (on the cancelling thread, outside the item's lock) when `item` is cancelled. Answers an
+     * identifier for removeCancelHook(), or 0, keeping nothing, when the item is cancelled already.
+     */
+    static quint64 addCancelHook(const WorkItem &item, std::function<void()> hook);
+    /** Forgets a hook, releasing what it captured; one that ran or is unknown is ignored. */
+    static void removeCancelHook(const WorkItem &item, quint64 identifier);
+};
+
 /** Runs `block`, catching and logging anything it throws: no exception leaves a queued task. */
 void runGuarded(const std::function<void()> &block) noexcept;
 
@@ -78,7 +92,8 @@ void postTo(QObject *context, std::function<void()> block);
  * Runs `item` on `context`'s thread once `clock`'s monotonic reading reaches `deadline`. Deadlines are kept on
  * the monotonic reading, never on the wall clock, so stepping the system time back or forth neither stalls
  * nor hurries scheduled work. Under a manual clock the item runs when the clock is advanced past the deadline
- * (inline when the clock is advanced on that thread); under the system clock a Qt timer on that thread fires it.
+ * (inline when the clock is advanced on that thread); under the system clock a Qt timer on that thread fires it, and
+ * cancelling the item stops and frees that timer (on its thread, at once when cancelled there).
  */
 void scheduleAt(QObject *context, const std::shared_ptr<Clock> &clock, double deadline, const WorkItem &item);
 

@@ -8,6 +8,11 @@
 namespace platform
 {
 
+namespace detail
+{
+struct WorkItemAccess;
+}
+
 /**
  * A block of work that can be cancelled before it runs. Copies share one state, so the handle returned by
  * a scheduling call cancels the copy the queue holds. A cancelled item never runs, and cancelling releases
@@ -26,7 +31,14 @@ public:
     void cancel() const;
     bool isCancelled() const;
 
+    /**
+     * How many event-loop timers of the process wait to run scheduled items now, on every thread (for tests that
+     * check that cancelled work leaves no timer behind).
+     */
+    static int scheduledTimerCount();
+
 private:
+    friend struct detail::WorkItemAccess;
     struct State;
     std::shared_ptr<State> m_state;
 };

@@ -6,10 +6,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 using namespace platform;
 using namespace Qt::StringLiterals;
@@ -99,6 +101,47 @@ TEST_F(MainQueueTest, AsyncAfterUsesARealTimerUnderTheSystemClock)
     while (!ran && waited.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_TRUE(ran);
+}
+
+TEST_F(MainQueueTest, CancellingAScheduledItemFreesItsTimer)
+{
+    // Under the system clock each scheduled item waits on a Qt timer, a child of the application object. A
+    // cancelled item must take its timer with it, whichever thread cancels it, and never run.
+    const auto applicationTimers = [] { return qApp->findChildren<QTimer *>(Qt::FindDirectChildrenOnly).size(); };
+    MainQueue::drain();
+    const int timersBefore = WorkItem::scheduledTimerCount();
+    const qsizetype childrenBefore = applicationTimers();
+    std::atomic<int> ran = 0;
+    std::vector<WorkItem> items;
+    for (int i = 0; i < 100; ++i)
+        items.push_back(MainQueue::asyncAfter(i % 2 == 0 ? 0.0 : 3600.0, [&] { ++ran; }));
+    EXPECT_EQ(WorkItem::scheduledTimerCount(), timersBefore + 100);
+    EXPECT_EQ(applicationTimers(), childrenBefore + 100);
+
+    for (size_t i = 0; i < items.size() / 2; ++i)
+        items[i].cancel();
+    EXPECT_EQ(WorkItem::scheduledTimerCount(), timersBefore + 50) << "cancelled on the main thread: freed at once";
+    std::thread worker([&] {
+        for (size_t i = items.size() / 2; i < items.size(); ++i)
+            items[i].cancel();
+    });
+    worker.join();
+    MainQueue::drain(); // the timers of items cancelled elsewhere are freed on their own thread
+    EXPECT_EQ(WorkItem::scheduledTimerCount(), timersBefore);
+    EXPECT_EQ(applicationTimers(), childrenBefore);
+
+    // A timer that fired is freed too, and cancelling its item afterwards is harmless.
+    std::atomic<bool> fired = false;
+    WorkItem firing = MainQueue::asyncAfter(0, [&] { fired = true; });
+    QElapsedTimer waited;
+    waited.start();
+    while (!fired && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_TRUE(fired);
+    firing.cancel();
+    MainQueue::drain();
+    EXPECT_EQ(WorkItem::scheduledTimerCount(), timersBefore);
+    EXPECT_EQ(ran, 0);
 }
 
 TEST_F(MainQueueTest, SyncFromAWorkerRunsOnTheMainThreadAndRethrows)

@@ -84,6 +84,34 @@ TEST(SerialQueue, AsyncAfterRunsOnTheQueueWhenTheManualClockAdvances)
     EXPECT_FALSE(cancelledRan);
 }
 
+TEST(SerialQueue, CancellingAScheduledItemFreesItsTimerOnTheQueuesThread)
+{
+    SerialQueue queue(u"com.example.cancelled"_s);
+    queue.sync([] {});
+    const int timersBefore = WorkItem::scheduledTimerCount();
+    std::atomic<bool> ran = false;
+
+    // Cancelled before the queue armed its timer, and after.
+    WorkItem early = queue.asyncAfter(3600, [&] { ran = true; });
+    early.cancel();
+    WorkItem late = queue.asyncAfter(3600, [&] { ran = true; });
+    queue.sync([] {});
+    EXPECT_EQ(WorkItem::scheduledTimerCount(), timersBefore + 1);
+    late.cancel();
+    queue.sync([] {}); // the queue's thread frees the timer before this task
+    EXPECT_EQ(WorkItem::scheduledTimerCount(), timersBefore);
+
+    // Cancelled by a task of the queue itself: freed at once.
+    WorkItem own = queue.asyncAfter(3600, [&] { ran = true; });
+    int duringTask = -1;
+    queue.sync([&] {
+        own.cancel();
+        duringTask = WorkItem::scheduledTimerCount();
+    });
+    EXPECT_EQ(duringTask, timersBefore);
+    EXPECT_FALSE(ran);
+}
+
 TEST(WorkerPool, RunsTasksAndStopsCancelledOnes)
 {
     WorkerPool pool(2);
