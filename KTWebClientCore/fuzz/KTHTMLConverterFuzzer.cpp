@@ -1,15 +1,16 @@
 // Feeds arbitrary bytes through the forgiving HTML parse and converts the page to styled text in both line-height
-// modes, as clue and note text from downloaded puzzles is shown; then lays the result out in a text document of a
-// fixed width, as a text view does. The runs must stay inside the text and in order.
+// modes, then lays the result out in a text document of a fixed width, as a text view showing it does. The runs
+// must stay inside the text and in order.
 
 #include <KTWebClientCore/Converter/KTHTMLConverter.h>
 #include <KTWebClientCore/HTML/KTHTMLDocument.h>
+
+#include <AttributedTextDocument.h>
 
 #include <QAbstractTextDocumentLayout>
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QLoggingCategory>
-#include <QTextCursor>
 #include <QTextDocument>
 
 #include <cstddef>
@@ -36,21 +37,7 @@ void layOut(const platform::AttributedString &styled)
 {
     QTextDocument document;
     document.setTextWidth(400);
-    QTextCursor cursor(&document);
-    qsizetype at = 0;
-    for (const auto &run : styled.runs) {
-        if (run.start > at)
-            cursor.insertText(styled.string.mid(at, run.start - at));
-        cursor.insertText(styled.string.mid(run.start, run.length), run.format);
-        at = run.start + run.length;
-    }
-    cursor.insertText(styled.string.mid(at));
-    for (const auto &run : styled.paragraphRuns) {
-        QTextCursor paragraph(&document);
-        paragraph.setPosition(run.start);
-        paragraph.setPosition(run.start + run.length, QTextCursor::KeepAnchor);
-        paragraph.mergeBlockFormat(run.format);
-    }
+    vantrel::test::insertAttributedString(document, styled);
     (void)document.documentLayout()->documentSize();
 }
 
