@@ -7,6 +7,7 @@
 #include <Platform/UI/Appearance/Appearance.h>
 #include <Platform/UI/Controls/AttributedString.h>
 
+#include <AttributedTextDocument.h>
 #include <ScreenshotSupport.h>
 
 #include <QApplication>
@@ -27,25 +28,10 @@ const QString Sample = uR"(<body>
 <p style="font-family: 'Liberation Mono'; font-size: 14px">Fixed pitch at 14 points<br>after a line break.</p>
 </body>)"_s;
 
-/** Writes the styled text into the view's document: character runs as formats, paragraph runs on their blocks. */
 void show(QTextEdit &view, const platform::AttributedString &styled)
 {
     view.clear();
-    QTextCursor cursor(view.document());
-    qsizetype at = 0;
-    for (const auto &run : styled.runs) {
-        if (run.start > at)
-            cursor.insertText(styled.string.mid(at, run.start - at));
-        cursor.insertText(styled.string.mid(run.start, run.length), run.format);
-        at = run.start + run.length;
-    }
-    cursor.insertText(styled.string.mid(at));
-    for (const auto &run : styled.paragraphRuns) {
-        QTextCursor paragraph(view.document());
-        paragraph.setPosition(run.start);
-        paragraph.setPosition(run.start + run.length, QTextCursor::KeepAnchor);
-        paragraph.mergeBlockFormat(run.format);
-    }
+    vantrel::test::insertAttributedString(*view.document(), styled);
 }
 
 void settle()
