@@ -1,6 +1,7 @@
 // Windows: attributes of any top-level widget, child windows, order-front overrides, sheets, modal sessions,
 // window and view controllers and layouts by name.
 
+#include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/Core/Notifications/NotificationCenter.h>
 #include <Platform/Core/Undo/UndoManager.h>
 #include <Platform/UI/Application/Application.h>
@@ -13,6 +14,7 @@
 #include <Platform/UI/Windows/Window.h>
 #include <Platform/UI/Windows/WindowController.h>
 #include <Platform/UI/Windows/WindowDelegate.h>
+#include <Platform/UI/Windows/WindowFrameAutosave.h>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +203,48 @@ TEST(WindowFrames, SettingAndCentringUseTheScreen)
     setWindowFrameTopLeftPoint(&window, {12, 37});
     EXPECT_EQ(windowFrame(&window).topLeft(), QPoint(12, 37));
     setScreenGeometryProvider(previous);
+}
+
+TEST(WindowFrames, AFrameKeptUnderANameComesBackAndFollowsTheUser)
+{
+    auto &defaults = UserDefaults::standard();
+    const QString key = windowFrameDefaultsKey(u"TestLog"_s);
+    EXPECT_EQ(key, u"Window Frame TestLog"_s);
+    defaults.removeObject(key);
+    {
+        // Nothing kept yet: the window keeps its own frame until the user moves it.
+        WindowController controller(new QWidget);
+        controller.window()->setGeometry(50, 60, 300, 200);
+        controller.setWindowFrameAutosaveName(u"TestLog"_s);
+        EXPECT_EQ(windowFrameAutosaveName(controller.window()), u"TestLog"_s);
+        EXPECT_EQ(controller.window()->geometry(), QRect(50, 60, 300, 200));
+        EXPECT_FALSE(defaults.objectForKey(key).isValid()) << "a hidden window's layout is no choice of the user";
+        controller.showWindow();
+        controller.window()->setGeometry(70, 80, 420, 260);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(defaults.stringForKey(key), u"70 80 420 260"_s);
+    }
+    {
+        // A controller given the name before its window exists applies it once the window is built.
+        WindowController controller;
+        controller.setWindowFrameAutosaveName(u"TestLog"_s);
+        controller.setWindow(new QWidget);
+        EXPECT_EQ(controller.window()->geometry(), QRect(70, 80, 420, 260));
+        controller.setWindowFrameAutosaveName(QString());
+        controller.showWindow();
+        controller.window()->setGeometry(10, 10, 100, 100);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(defaults.stringForKey(key), u"70 80 420 260"_s) << "no name, no saving";
+    }
+    // A frame off every screen, or one that is no frame, is not applied.
+    for (const QString &kept : {u"-90000 -90000 300 200"_s, u"1 2 three 4"_s, u"1 2 0 4"_s}) {
+        defaults.setValue(key, kept);
+        QWidget window;
+        window.setGeometry(5, 6, 150, 100);
+        setWindowFrameAutosaveName(&window, u"TestLog"_s);
+        EXPECT_EQ(window.geometry(), QRect(5, 6, 150, 100)) << kept.toStdString();
+    }
+    defaults.removeObject(key);
 }
 
 TEST(Backing, ConversionsScaleByTheDevicePixelRatio)
