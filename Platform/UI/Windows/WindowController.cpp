@@ -1,7 +1,6 @@
 #include "WindowController.h"
 
 #include "WindowAttributes_p.h"
-#include "WindowFrameAutosave.h"
 #include "WindowFunctions.h"
 
 #include <Platform/UI/Layouts/LayoutRegistry.h>
@@ -92,13 +91,6 @@ void WindowController::setDocument(QObject *document)
     m_document = document;
 }
 
-void WindowController::setWindowFrameAutosaveName(const QString &name)
-{
-    m_windowFrameAutosaveName = name;
-    if (m_window)
-        platform::setWindowFrameAutosaveName(m_window, name);
-}
-
 WindowController *WindowController::forWindow(const QWidget *window)
 {
     const auto *attributes = detail::WindowAttributes::of(window, false);
@@ -120,8 +112,6 @@ void WindowController::adoptWindow(QWidget *window)
 {
     m_window = window;
     detail::WindowAttributes::of(window)->windowController = this;
-    if (!m_windowFrameAutosaveName.isEmpty())
-        platform::setWindowFrameAutosaveName(window, m_windowFrameAutosaveName);
     Q_EMIT windowLoaded(window);
 }
 

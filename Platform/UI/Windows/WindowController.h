@@ -50,11 +50,6 @@ public:
     QObject *document() const { return m_document; }
     void setDocument(QObject *document);
 
-    /** The name the window's frame is kept under in the user defaults (see WindowFrameAutosave.h); empty: not kept. */
-    QString windowFrameAutosaveName() const { return m_windowFrameAutosaveName; }
-    /** Keeps the window's frame under \a name, now when the window exists, else once it is built. */
-    void setWindowFrameAutosaveName(const QString &name);
-
     /** The controller of \a window, or null. */
     static WindowController *forWindow(const QWidget *window);
 
@@ -73,7 +68,6 @@ private:
     QString m_windowNibName;
     QPointer<QWidget> m_window;
     QPointer<QObject> m_document;
-    QString m_windowFrameAutosaveName;
     bool m_loading = false;
 };
 

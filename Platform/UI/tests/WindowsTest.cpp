@@ -213,26 +213,28 @@ TEST(WindowFrames, AFrameKeptUnderANameComesBackAndFollowsTheUser)
     defaults.removeObject(key);
     {
         // Nothing kept yet: the window keeps its own frame until the user moves it.
-        WindowController controller(new QWidget);
-        controller.window()->setGeometry(50, 60, 300, 200);
-        controller.setWindowFrameAutosaveName(u"TestLog"_s);
-        EXPECT_EQ(windowFrameAutosaveName(controller.window()), u"TestLog"_s);
-        EXPECT_EQ(controller.window()->geometry(), QRect(50, 60, 300, 200));
+        QWidget window;
+        window.setGeometry(50, 60, 300, 200);
+        setWindowFrameAutosaveName(&window, u"TestLog"_s);
+        EXPECT_EQ(windowFrameAutosaveName(&window), u"TestLog"_s);
+        EXPECT_EQ(window.geometry(), QRect(50, 60, 300, 200));
+        window.resize(320, 210);
+        QCoreApplication::processEvents();
         EXPECT_FALSE(defaults.objectForKey(key).isValid()) << "a hidden window's layout is no choice of the user";
-        controller.showWindow();
-        controller.window()->setGeometry(70, 80, 420, 260);
+        window.show();
+        window.setGeometry(70, 80, 420, 260);
         QCoreApplication::processEvents();
         EXPECT_EQ(defaults.stringForKey(key), u"70 80 420 260"_s);
     }
     {
-        // A controller given the name before its window exists applies it once the window is built.
-        WindowController controller;
-        controller.setWindowFrameAutosaveName(u"TestLog"_s);
-        controller.setWindow(new QWidget);
-        EXPECT_EQ(controller.window()->geometry(), QRect(70, 80, 420, 260));
-        controller.setWindowFrameAutosaveName(QString());
-        controller.showWindow();
-        controller.window()->setGeometry(10, 10, 100, 100);
+        // A new window under the name comes back there; without the name it saves nothing.
+        QWidget window;
+        setWindowFrameAutosaveName(&window, u"TestLog"_s);
+        EXPECT_EQ(window.geometry(), QRect(70, 80, 420, 260));
+        setWindowFrameAutosaveName(&window, QString());
+        EXPECT_TRUE(windowFrameAutosaveName(&window).isEmpty());
+        window.show();
+        window.setGeometry(10, 10, 100, 100);
         QCoreApplication::processEvents();
         EXPECT_EQ(defaults.stringForKey(key), u"70 80 420 260"_s) << "no name, no saving";
     }
