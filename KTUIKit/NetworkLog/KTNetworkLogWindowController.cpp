@@ -9,6 +9,7 @@
 
 #include <Platform/Core/Files/AtomicFile.h>
 #include <Platform/UI/Windows/Sheets.h>
+#include <Platform/UI/Windows/WindowFrameAutosave.h>
 
 #include <QEvent>
 #include <QFileDialog>
@@ -139,7 +140,7 @@ void KTNetworkLogWindowController::windowDidLoad()
 {
     QWidget *logWindow = window();
     logWindow->setWindowTitle(defaultWindowTitle());
-    setWindowFrameAutosaveName(NetworkLogFrameAutosaveName);
+    platform::setWindowFrameAutosaveName(logWindow, NetworkLogFrameAutosaveName);
     configureConsoleTextView();
     // Whatever shows the window (showWindow() or anything else) writes out what waited meanwhile.
     logWindow->installEventFilter(this);

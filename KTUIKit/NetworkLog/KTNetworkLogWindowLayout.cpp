@@ -9,8 +9,10 @@
 #include <Platform/UI/Layouts/LayoutRegistry.h>
 #include <Platform/UI/Windows/Window.h>
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <mutex>
@@ -37,8 +39,12 @@ QWidget *buildNetworkLogWindow(QObject *owner)
     if (!controller)
         return nullptr;
     auto *window = new platform::Window;
-    window->resize(720, 520);
-    window->setMinimumSize(420, 240);
+    // Its first size fits small screens and large scales too; later the size the user chose comes back.
+    QSize size(720, 520);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 0.9);
+    window->resize(size);
+    window->setMinimumSize(360, 200);
     auto *column = new QVBoxLayout(window);
     column->setContentsMargins(0, 0, 0, 10);
     column->setSpacing(10);

@@ -61,8 +61,7 @@ int main(int argc, char **argv)
         KTNetworkLogWindowController log;
         log.setRequestSensitiveStringsProvider([] { return QStringList {u"s3cret"_s}; });
         QWidget *window = log.window();
-        window->resize(760, 560);
-        window->move(60, 60);
+        window->move(20, 20);
         record(log);
         log.showWindow();
         kitshots::settle();
