@@ -8,7 +8,6 @@
 #include <QScreen>
 #include <QWidget>
 
-#include <algorithm>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -43,10 +42,23 @@ std::optional<QRect> rectOfText(const QString &text)
     return QRect(values[0], values[1], values[2], values[3]);
 }
 
-bool touchesAScreen(const QRect &rect)
+/**
+ * The kept frame made to fit the screen it lies on (screens and scales change between launches); none when it
+ * touches no screen.
+ */
+std::optional<QRect> fittedOnAScreen(const QRect &rect)
 {
     const auto screens = QGuiApplication::screens();
-    return std::any_of(screens.cbegin(), screens.cend(), [&](const QScreen *screen) { return screen->availableGeometry().intersects(rect); });
+    for (const QScreen *screen : screens) {
+        const QRect available = screen->availableGeometry();
+        if (!available.intersects(rect))
+            continue;
+        QRect fitted(rect.topLeft(), rect.size().boundedTo(available.size()));
+        fitted.moveLeft(qBound(available.left(), fitted.left(), available.right() + 1 - fitted.width()));
+        fitted.moveTop(qBound(available.top(), fitted.top(), available.bottom() + 1 - fitted.height()));
+        return fitted;
+    }
+    return std::nullopt;
 }
 
 /**
@@ -101,8 +113,9 @@ void setWindowFrameAutosaveName(QWidget *window, const QString &name)
     delete autosaverOf(window);
     if (name.isEmpty())
         return;
-    if (const auto saved = rectOfText(UserDefaults::standard().stringForKey(windowFrameDefaultsKey(name)).value_or(QString())); saved && touchesAScreen(*saved))
-        window->setGeometry(*saved);
+    if (const auto saved = rectOfText(UserDefaults::standard().stringForKey(windowFrameDefaultsKey(name)).value_or(QString())))
+        if (const auto fitted = fittedOnAScreen(*saved))
+            window->setGeometry(*fitted);
     new FrameAutosaver(window, name);
 }
 

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -237,6 +238,14 @@ TEST(WindowFrames, AFrameKeptUnderANameComesBackAndFollowsTheUser)
         window.setGeometry(10, 10, 100, 100);
         QCoreApplication::processEvents();
         EXPECT_EQ(defaults.stringForKey(key), u"70 80 420 260"_s) << "no name, no saving";
+    }
+    // A frame larger than the screen it lies on (another screen or scale since) is made to fit it.
+    {
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        defaults.setValue(key, u"%1 %2 %3 %4"_s.arg(available.x() + 10).arg(available.y() + 10).arg(available.width() * 2).arg(available.height() + 50));
+        QWidget window;
+        setWindowFrameAutosaveName(&window, u"TestLog"_s);
+        EXPECT_EQ(window.geometry(), available);
     }
     // A frame off every screen, or one that is no frame, is not applied.
     for (const QString &kept : {u"-90000 -90000 300 200"_s, u"1 2 three 4"_s, u"1 2 0 4"_s}) {
