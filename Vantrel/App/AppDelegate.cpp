@@ -219,6 +219,7 @@ AppDelegate::AppDelegate(QObject *parent)
     PuzzleWindowServices::setApplicationRouting(this);
     installSolvingReplayWindowFactory();
     m_cloudSync = new ApplicationCloudSync(this);
+    NetworkLogPresenter::installKitNetworkLog();
     if (QCoreApplication *application = QCoreApplication::instance())
         application->installEventFilter(new QuitOrderFilter(this, m_terminationApproved));
 #if QT_CONFIG(sessionmanager)

@@ -1,9 +1,26 @@
 #include "NetworkLogPresenter.h"
 
+#include <KTUIKit/NetworkLog/KTNetworkLogWindowController.h>
+
+#include <Platform/UI/Windows/WindowFunctions.h>
+
 namespace
 {
 NetworkLogPresenter *s_shared = nullptr;
-}
+
+/** Shows the kit's shared log window, key and in front. */
+class KitNetworkLogPresenter : public NetworkLogPresenter
+{
+public:
+    void showWindow(QObject *sender) override
+    {
+        KTNetworkLogWindowController *controller = KTNetworkLogWindowController::shared();
+        controller->showWindow(sender);
+        if (QWidget *window = controller->window())
+            platform::makeKeyAndOrderFront(window);
+    }
+};
+} // namespace
 
 NetworkLogPresenter::~NetworkLogPresenter()
 {
@@ -19,4 +36,14 @@ NetworkLogPresenter *NetworkLogPresenter::shared()
 void NetworkLogPresenter::setShared(NetworkLogPresenter *presenter)
 {
     s_shared = presenter;
+}
+
+void NetworkLogPresenter::installKitNetworkLog()
+{
+    if (s_shared)
+        return;
+    // Made now, so the log holds every exchange from the launch on when the user first opens it.
+    KTNetworkLogWindowController::shared();
+    static KitNetworkLogPresenter presenter;
+    s_shared = &presenter;
 }

@@ -5,8 +5,8 @@
 class QObject;
 
 /**
- * The network log window, shown from the Window menu's "Network Log" item. The log arrives in a later release:
- * until a presenter is installed there is none, and the item is not added.
+ * The network log window, shown from the Window menu's "Network Log" item. Without a presenter installed there
+ * is none, and the item is not added.
  */
 class VANTRELAPP_EXPORT NetworkLogPresenter
 {
@@ -20,4 +20,9 @@ public:
     static NetworkLogPresenter *shared();
     /** Installs the presenter (not owned; null removes it). */
     static void setShared(NetworkLogPresenter *presenter);
+    /**
+     * Makes the kit's shared network log, which records every exchange from now on, and installs the presenter
+     * that shows it (key and in front). Does nothing when a presenter is installed already.
+     */
+    static void installKitNetworkLog();
 };

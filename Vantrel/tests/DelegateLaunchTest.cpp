@@ -280,7 +280,7 @@ TEST(Launch, TheSessionsEndWaitsForTheQuitOrdersAnswerLikeQuit)
     VTCloudCoordinator::installBackend(nullptr);
 }
 
-TEST(Launch, WithoutACloudServiceUpdaterOrNetworkLogNothingOfThemShows)
+TEST(Launch, WithoutACloudServiceOrUpdaterNeitherShowsAndTheNetworkLogWaitsForAlt)
 {
     writeLegacyLibrary(1);
     int asked = 0;
@@ -301,7 +301,10 @@ TEST(Launch, WithoutACloudServiceUpdaterOrNetworkLogNothingOfThemShows)
     QAction *check = vantrelMenuItem(u"Vantrel"_s, u"checkForUpdate:"_s);
     ASSERT_NE(check, nullptr);
     EXPECT_FALSE(check->isVisible());
-    EXPECT_EQ(vantrelMenuItem(u"Window"_s, u"showNetworkLog:"_s), nullptr);
+    // The network log is always there, its item shown only while Alt alone is held as the menu opens.
+    QAction *log = vantrelMenuItem(u"Window"_s, u"showNetworkLog:"_s);
+    ASSERT_NE(log, nullptr);
+    EXPECT_FALSE(log->isVisible());
     EXPECT_FALSE(platform::UserDefaults::standard().objectForKey(SoftwareUpdater::FeedURLDefaultKey).isValid()) << "this build has no feed";
     // The null crash reporter and the null updater add no records of their own.
     const auto headings = [](const QList<std::shared_ptr<KTAcknowledgement>> &records) {

@@ -1,6 +1,7 @@
 // Windows: attributes of any top-level widget, child windows, order-front overrides, sheets, modal sessions,
 // window and view controllers and layouts by name.
 
+#include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/Core/Notifications/NotificationCenter.h>
 #include <Platform/Core/Undo/UndoManager.h>
 #include <Platform/UI/Application/Application.h>
@@ -13,6 +14,7 @@
 #include <Platform/UI/Windows/Window.h>
 #include <Platform/UI/Windows/WindowController.h>
 #include <Platform/UI/Windows/WindowDelegate.h>
+#include <Platform/UI/Windows/WindowFrameAutosave.h>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -201,6 +204,58 @@ TEST(WindowFrames, SettingAndCentringUseTheScreen)
     setWindowFrameTopLeftPoint(&window, {12, 37});
     EXPECT_EQ(windowFrame(&window).topLeft(), QPoint(12, 37));
     setScreenGeometryProvider(previous);
+}
+
+TEST(WindowFrames, AFrameKeptUnderANameComesBackAndFollowsTheUser)
+{
+    auto &defaults = UserDefaults::standard();
+    const QString key = windowFrameDefaultsKey(u"TestLog"_s);
+    EXPECT_EQ(key, u"Window Frame TestLog"_s);
+    defaults.removeObject(key);
+    {
+        // Nothing kept yet: the window keeps its own frame until the user moves it.
+        QWidget window;
+        window.setGeometry(50, 60, 300, 200);
+        setWindowFrameAutosaveName(&window, u"TestLog"_s);
+        EXPECT_EQ(windowFrameAutosaveName(&window), u"TestLog"_s);
+        EXPECT_EQ(window.geometry(), QRect(50, 60, 300, 200));
+        window.resize(320, 210);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(defaults.objectForKey(key).isValid()) << "a hidden window's layout is no choice of the user";
+        window.show();
+        window.setGeometry(70, 80, 420, 260);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(defaults.stringForKey(key), u"70 80 420 260"_s);
+    }
+    {
+        // A new window under the name comes back there; without the name it saves nothing.
+        QWidget window;
+        setWindowFrameAutosaveName(&window, u"TestLog"_s);
+        EXPECT_EQ(window.geometry(), QRect(70, 80, 420, 260));
+        setWindowFrameAutosaveName(&window, QString());
+        EXPECT_TRUE(windowFrameAutosaveName(&window).isEmpty());
+        window.show();
+        window.setGeometry(10, 10, 100, 100);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(defaults.stringForKey(key), u"70 80 420 260"_s) << "no name, no saving";
+    }
+    // A frame larger than the screen it lies on (another screen or scale since) is made to fit it.
+    {
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        defaults.setValue(key, u"%1 %2 %3 %4"_s.arg(available.x() + 10).arg(available.y() + 10).arg(available.width() * 2).arg(available.height() + 50));
+        QWidget window;
+        setWindowFrameAutosaveName(&window, u"TestLog"_s);
+        EXPECT_EQ(window.geometry(), available);
+    }
+    // A frame off every screen, or one that is no frame, is not applied.
+    for (const QString &kept : {u"-90000 -90000 300 200"_s, u"1 2 three 4"_s, u"1 2 0 4"_s}) {
+        defaults.setValue(key, kept);
+        QWidget window;
+        window.setGeometry(5, 6, 150, 100);
+        setWindowFrameAutosaveName(&window, u"TestLog"_s);
+        EXPECT_EQ(window.geometry(), QRect(5, 6, 150, 100)) << kept.toStdString();
+    }
+    defaults.removeObject(key);
 }
 
 TEST(Backing, ConversionsScaleByTheDevicePixelRatio)
