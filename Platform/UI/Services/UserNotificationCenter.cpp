@@ -2,6 +2,7 @@
 
 #include <Platform/Core/Dispatch/MainQueue.h>
 
+#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QGuiApplication>
@@ -29,16 +30,16 @@ UserNotificationCenter &UserNotificationCenter::current()
 
 UserNotificationCenter::UserNotificationCenter(const QDBusConnection &bus, QObject *parent)
     : QObject(parent)
-    , m_bus(bus)
+    , m_bus(std::make_unique<QDBusConnection>(bus))
 {
-    m_bus.connect(Service, Path, Interface, u"ActionInvoked"_s, this, SLOT(actionInvoked(QDBusMessage)));
-    m_bus.connect(Service, Path, Interface, u"NotificationClosed"_s, this, SLOT(notificationClosed(QDBusMessage)));
+    m_bus->connect(Service, Path, Interface, u"ActionInvoked"_s, this, SLOT(actionInvoked(QDBusMessage)));
+    m_bus->connect(Service, Path, Interface, u"NotificationClosed"_s, this, SLOT(notificationClosed(QDBusMessage)));
 }
 
 UserNotificationCenter::~UserNotificationCenter()
 {
-    m_bus.disconnect(Service, Path, Interface, u"ActionInvoked"_s, this, SLOT(actionInvoked(QDBusMessage)));
-    m_bus.disconnect(Service, Path, Interface, u"NotificationClosed"_s, this, SLOT(notificationClosed(QDBusMessage)));
+    m_bus->disconnect(Service, Path, Interface, u"ActionInvoked"_s, this, SLOT(actionInvoked(QDBusMessage)));
+    m_bus->disconnect(Service, Path, Interface, u"NotificationClosed"_s, this, SLOT(notificationClosed(QDBusMessage)));
 }
 
 Error UserNotificationCenter::errorFromReply(const QDBusMessage &reply)
@@ -50,7 +51,7 @@ void UserNotificationCenter::requestAuthorization(int options, AuthorizationHand
 {
     (void)options;
     const QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, u"GetServerInformation"_s);
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, handler = std::move(handler)] {
         watcher->deleteLater();
         const QDBusMessage reply = watcher->reply();
@@ -72,7 +73,7 @@ void UserNotificationCenter::add(const QString &identifier, const UserNotificati
     // The "default" action is what a click on the notification sends.
     call << QGuiApplication::applicationDisplayName() << m_delivered.value(identifier, 0u) << QString() << content.title << content.body
          << QStringList {DefaultActionIdentifier, content.title} << hints << int(-1);
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, identifier, handler = std::move(handler)] {
         watcher->deleteLater();
         const QDBusMessage reply = watcher->reply();
@@ -92,7 +93,7 @@ void UserNotificationCenter::removeDeliveredNotifications(const QStringList &ide
             continue;
         QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, u"CloseNotification"_s);
         call << found.value();
-        (void)m_bus.asyncCall(call);
+        (void)m_bus->asyncCall(call);
         // Removed at once: the closing the service then announces is not the person's answer.
         m_delivered.erase(found);
     }

@@ -4,15 +4,16 @@
 
 #include <Platform/Core/Errors/Error.h>
 
-#include <QDBusConnection>
 #include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QDBusConnection;
 class QDBusMessage;
 
 namespace platform
@@ -80,7 +81,7 @@ private Q_SLOTS:
 private:
     static Error errorFromReply(const QDBusMessage &reply);
 
-    QDBusConnection m_bus;
+    std::unique_ptr<QDBusConnection> m_bus; // held through a pointer so users of this header need no QtDBus
     QHash<QString, uint> m_delivered;
     ResponseHandler m_responseHandler;
 };
