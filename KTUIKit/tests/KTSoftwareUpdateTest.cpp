@@ -320,9 +320,9 @@ TEST_F(PackageAlerts, TheThreeAlertsSayWhatWasFoundAndOfferTheSoftwareCentre)
     EXPECT_EQ(buttons, QStringList {u"OK"_s});
 
     clickInNextAlert(0);
-    alerts.showCheckFailed(u"The system's package service (PackageKit) is not available."_s);
+    alerts.showCheckFailed(u"The system’s package service (PackageKit) is not available."_s);
     EXPECT_TRUE(title.endsWith(u" Cannot Check for Updates"_s)) << qPrintable(title);
-    EXPECT_EQ(message, u"The system's package service (PackageKit) is not available."_s);
+    EXPECT_EQ(message, u"The system’s package service (PackageKit) is not available."_s);
 }
 
 TEST_F(PackageAlerts, AUserCheckThroughPackageKitShowsTheNewerPackage)

@@ -41,8 +41,8 @@ QString packageKitCallFailure(const QDBusMessage &reply)
     const QString name = reply.errorName();
     if (name == u"org.freedesktop.DBus.Error.ServiceUnknown"_s || name == u"org.freedesktop.DBus.Error.NameHasNoOwner"_s
         || name == u"org.freedesktop.DBus.Error.NoServer"_s || name == u"org.freedesktop.DBus.Error.Disconnected"_s)
-        return u"The system's package service (PackageKit) is not available."_s;
-    return u"The system's package service (PackageKit) refused the request: "_s + reply.errorMessage();
+        return u"The system’s package service (PackageKit) is not available."_s;
+    return u"The system’s package service (PackageKit) refused the request: "_s + reply.errorMessage();
 }
 
 } // namespace
@@ -67,12 +67,12 @@ PackageKitTransaction::~PackageKitTransaction()
 void PackageKitTransaction::begin(double timeout)
 {
     if (!m_bus.isConnected()) {
-        end(u"The system's package service (PackageKit) is not available."_s);
+        end(u"The system’s package service (PackageKit) is not available."_s);
         return;
     }
     m_timeout = Timer::scheduledTimer(timeout, false, [guard = QPointer(this)](Timer &) {
         if (guard)
-            guard->end(u"The system's package service (PackageKit) did not answer in time."_s);
+            guard->end(u"The system’s package service (PackageKit) did not answer in time."_s);
     });
     const QDBusMessage create = QDBusMessage::createMethodCall(
         PackageKitUpdateService::Service, PackageKitUpdateService::Path, PackageKitUpdateService::Interface, u"CreateTransaction"_s);
@@ -93,7 +93,7 @@ void PackageKitTransaction::created(const QDBusMessage &reply)
     }
     m_path = reply.arguments().value(0).value<QDBusObjectPath>().path();
     if (m_path.isEmpty()) {
-        end(u"The system's package service (PackageKit) gave no transaction."_s);
+        end(u"The system’s package service (PackageKit) gave no transaction."_s);
         return;
     }
     // Subscribed before the method is called, so no signal of the transaction comes before we listen.
@@ -136,7 +136,7 @@ void PackageKitTransaction::errorCode(const QDBusMessage &message)
 {
     const uint code = message.arguments().value(0).toUInt();
     const QString details = message.arguments().value(1).toString();
-    m_reportedError = u"The system's package service (PackageKit) reported an error (%1): %2"_s.arg(code).arg(details);
+    m_reportedError = u"The system’s package service (PackageKit) reported an error (%1): %2"_s.arg(code).arg(details);
 }
 
 void PackageKitTransaction::finished(const QDBusMessage &message)
@@ -145,7 +145,7 @@ void PackageKitTransaction::finished(const QDBusMessage &message)
     if (m_reportedError)
         end(m_reportedError);
     else if (exit != PackageKitExitSuccess)
-        end(u"The system's package service (PackageKit) ended the request without success (%1)."_s.arg(exit));
+        end(u"The system’s package service (PackageKit) ended the request without success (%1)."_s.arg(exit));
     else
         end(std::nullopt);
 }

@@ -157,8 +157,8 @@ INSTANTIATE_TEST_SUITE_P(Table, PackageUpdateChecks,
         CheckCase {"NoUpdate", true, {}, {}, true, u"up to date vantrel 1.0-1"_s},
         CheckCase {"OnlyOtherPackagesUpdated", true, {u"libother;2;amd64;debian"_s}, {}, true, u"up to date vantrel 1.0-1"_s},
         CheckCase {"NotOwnedByAPackage", false, {u"vantrel;1.1-1;amd64;debian"_s}, {}, true, u"failed This copy of the program was not installed"_s},
-        CheckCase {"ErrorCode", true, {}, 7u, true, u"failed The system's package service (PackageKit) reported an error (7): the cache is locked"_s},
-        CheckCase {"NoServiceOnTheBus", true, {}, {}, false, u"failed The system's package service (PackageKit) is not available."_s}),
+        CheckCase {"ErrorCode", true, {}, 7u, true, u"failed The system’s package service (PackageKit) reported an error (7): the cache is locked"_s},
+        CheckCase {"NoServiceOnTheBus", true, {}, {}, false, u"failed The system’s package service (PackageKit) is not available."_s}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PackageUpdates, TheOwningPackageIsAskedOnceAndTheVersionHistoryReachesTheDelegate)
@@ -274,7 +274,7 @@ TEST_F(PackageUpdates, ATransactionThatNeverFinishesFailsAtItsTimeOut)
     EXPECT_TRUE(shown.isEmpty());
     clock->advance(PackageKitUpdateService::TransactionTimeout);
     ASSERT_TRUE(waitForShown(1));
-    EXPECT_EQ(shown.first(), u"failed The system's package service (PackageKit) did not answer in time."_s);
+    EXPECT_EQ(shown.first(), u"failed The system’s package service (PackageKit) did not answer in time."_s);
 }
 
 class UserNotifications : public ::testing::Test
