@@ -66,3 +66,10 @@ void KTExternalApplication::openDocument(const QUrl &documentURL) const
             qUtf16Printable(
                 u"Failed to open document "_s + documentURL.toString() + u" in application "_s + m_applicationURL.toString() + u". Error: "_s + error));
 }
+
+void KTExternalApplication::launch() const
+{
+    const std::optional<QStringList> command = m_entry.commandForOpening({});
+    if (!command || command->isEmpty() || !QProcess::startDetached(command->first(), command->mid(1)))
+        qCWarning(lcKTUIKit, "%ls", qUtf16Printable(u"Failed to start application "_s + m_applicationURL.toString()));
+}

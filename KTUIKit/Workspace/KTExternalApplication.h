@@ -36,6 +36,8 @@ public:
      * argument vector (never through a shell). A failure is logged only.
      */
     void openDocument(const QUrl &documentURL) const;
+    /** Starts the application with no document, as its Exec line says (never through a shell). A failure is logged only. */
+    void launch() const;
 
 private:
     KTExternalApplication(QUrl applicationURL, KTDesktopEntry entry);

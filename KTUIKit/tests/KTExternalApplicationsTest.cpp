@@ -1,6 +1,8 @@
 // Other applications and the default browser against a temporary XDG tree, opening web pages, and the
 // localization feedback (reporter texts and menu placement).
 
+#include "UrlCatcher.h"
+
 #include <KTUIKit/Application/KTApplicationDelegate.h>
 #include <KTUIKit/Application/KTMainMenu.h>
 #include <KTUIKit/Workspace/KTBrowserIntegration.h>
@@ -207,25 +209,6 @@ TEST(BrowserSuffixListTest, HasTheThirtySixSuffixesInOrder)
     EXPECT_EQ(suffixes.last(), u".ice"_s);
 }
 
-// Catches what the desktop would be asked to open.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    explicit UrlCatcher(const QString &scheme)
-        : m_scheme(scheme)
-    {
-        QDesktopServices::setUrlHandler(scheme, this, "open");
-    }
-    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(m_scheme); }
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl &url) { opened << url; }
-
-private:
-    QString m_scheme;
-};
-
 TEST(OpenURLTest, WebPagesGoToTheDesktopsDefaultApplication)
 {
     UrlCatcher catcher(u"https"_s);
@@ -357,5 +340,3 @@ TEST_F(FeedbackMenuTest, InEnglishThereIsNoItemAndTheActionBeeps)
 }
 
 } // namespace
-
-#include "KTExternalApplicationsTest.moc"

@@ -4,6 +4,7 @@
 #include "ApplicationCloudSync.h"
 #include "KTCrashReporter.h"
 #include "NetworkLogPresenter.h"
+#include "PackageSoftwareUpdater.h"
 #include "PuzzleDocumentController.h"
 #include "PuzzleOpeningActions.h"
 #include "SoftwareUpdater.h"
@@ -304,9 +305,20 @@ void AppDelegate::initializeSoftwareUpdater()
         if (guard)
             guard->showVersionHistory();
     };
-    m_softwareUpdater = SoftwareUpdater::make(std::move(callbacks));
+    m_softwareUpdater = SoftwareUpdater::make(callbacks);
     // A failed start leaves the same updater in place for the menu command.
     (void)m_softwareUpdater->start();
+    if (!m_softwareUpdater->isNull())
+        return;
+    // An installed package brings the package updater and its menu command; a build run from its source folder
+    // keeps the null one. The look-up does not hold up the launch.
+    PackageSoftwareUpdater::makeIfPackaged(std::move(callbacks), [guard = QPointer(this)](std::unique_ptr<SoftwareUpdater> updater) {
+        if (!guard)
+            return;
+        guard->m_softwareUpdater = std::move(updater);
+        (void)guard->m_softwareUpdater->start();
+        guard->updateUpdateMenuItem();
+    });
 }
 
 void AppDelegate::updateUpdateMenuItem()

@@ -9,8 +9,10 @@
 
 /**
  * Checking for new versions of the program. The application delegate makes its updater at did-finish-launching
- * through the installed factory; on Linux new versions arrive through packages, so the only updater of this
- * release is the null one, and the "Check for Updates…" item stays hidden while it is in place.
+ * through the installed factory (the null one by default). On Linux new versions arrive through packages: while
+ * the null updater is in place the delegate asks whether an installed package owns the program and, when one
+ * does, replaces it with the package updater (PackageSoftwareUpdater). The "Check for Updates…" item stays hidden
+ * while the null updater is in place.
  */
 class VANTRELAPP_EXPORT SoftwareUpdater
 {

@@ -4,6 +4,7 @@
 // from the menu.
 
 #include "FakeCloudSync.h"
+#include "FakeDesktopServices.h"
 #include "LaunchTestSupport.h"
 
 #include <Vantrel/App/ApplicationCloudSync.h>
@@ -280,6 +281,23 @@ TEST(Launch, TheSessionsEndWaitsForTheQuitOrdersAnswerLikeQuit)
     VTCloudCoordinator::installBackend(nullptr);
 }
 
+TEST(Launch, AnInstalledPackageBringsCheckForUpdates)
+{
+    vantrel::test::FakePackageKit packageKit;
+    packageKit.setOwner(QCoreApplication::applicationFilePath(), u"vantrel;1.0-1;amd64;installed"_s);
+    ASSERT_TRUE(packageKit.registerOnBus());
+    platform::UserDefaults::standard().setValue(gridscape::LoadLastSaved, false);
+    VantrelApp::shared()->launch({});
+    settle();
+    QAction *check = vantrelMenuItem(u"Vantrel"_s, u"checkForUpdate:"_s);
+    ASSERT_NE(check, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return check->isVisible(); }, 10000));
+    ASSERT_NE(recordingDelegate().softwareUpdater(), nullptr);
+    EXPECT_FALSE(recordingDelegate().softwareUpdater()->isNull());
+    for (const QString &call : packageKit.calls())
+        EXPECT_TRUE(call.startsWith(u"CreateTransaction"_s) || call.startsWith(u"SearchFiles"_s)) << qPrintable(call);
+}
+
 TEST(Launch, WithoutACloudServiceOrUpdaterNeitherShowsAndTheNetworkLogWaitsForAlt)
 {
     writeLegacyLibrary(1);
@@ -288,9 +306,14 @@ TEST(Launch, WithoutACloudServiceOrUpdaterNeitherShowsAndTheNetworkLogWaitsForAl
         ++asked;
         return true;
     });
+    // The package service knows no package that owns this program, as for a build run from its source folder.
+    vantrel::test::FakePackageKit packageKit;
+    ASSERT_TRUE(packageKit.registerOnBus());
     platform::UserDefaults::standard().setValue(gridscape::LoadLastSaved, false);
     VantrelApp::shared()->launch({});
     settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !packageKit.calls().filter(u"SearchFiles"_s).isEmpty(); }, 10000));
+    QTest::qWait(200);
 
     EXPECT_TRUE(VantrelApp::shared()->launchBeganWithMigrationPending());
     EXPECT_EQ(asked, 0) << "nothing to sync with";

@@ -5,6 +5,7 @@
 #include <tests/support/UserFolders.h>
 
 #include "LaunchTestSupport.h"
+#include "SessionBus.h"
 
 #include <Vantrel/App/VantrelApp.h>
 
@@ -17,6 +18,9 @@
 #include <unistd.h>
 
 QStringList g_launchSteps;
+
+// The package updater's service and the notifications are fakes on a private bus, never the machine's.
+[[maybe_unused]] static const bool s_onPrivateBus = vantrel::test::runOnPrivateSessionBus(vantrel::test::SessionBusServices::BusOnly);
 
 int main(int argc, char **argv)
 {

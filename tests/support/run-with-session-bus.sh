@@ -2,6 +2,7 @@
 # Runs a command on a private session bus (dbus-run-session) with private HOME and XDG folders, so tests of D-Bus
 # services touch nothing of the user's. With --keyring the bus also carries a GNOME keyring daemon with its secrets
 # component, unlocked with a throwaway password (an empty one would make it prompt, which fails without a display).
+# The private bus also stands in for the system bus, so a test's fake system services never meet the machine's.
 #   run-with-session-bus.sh [--keyring] <program> [arguments…]
 set -eu
 
@@ -22,7 +23,7 @@ unset DBUS_SESSION_BUS_ADDRESS
 
 if [ "$keyring" -eq 1 ]; then
     # The daemon reads the password on standard input, starts in the background and answers once it is ready.
-    dbus-run-session -- sh -c 'printf "vantrel-test-keyring" | gnome-keyring-daemon --unlock --components=secrets >/dev/null && exec "$@"' sh "$@"
+    dbus-run-session -- sh -c 'export DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS"; printf "vantrel-test-keyring" | gnome-keyring-daemon --unlock --components=secrets >/dev/null && exec "$@"' sh "$@"
 else
-    dbus-run-session -- "$@"
+    dbus-run-session -- sh -c 'export DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS"; exec "$@"' sh "$@"
 fi

@@ -4,6 +4,7 @@
 
 #include <KTUIKit/Alerts/KTDefaultAlerts.h>
 #include <KTUIKit/Application/KTAppearanceStyle.h>
+#include <KTUIKit/Application/KTPackageUpdateAlerts.h>
 #include <KTUIKit/Panels/KTNotificationPanel.h>
 
 #include <Platform/UI/Windows/Sheets.h>
@@ -44,6 +45,25 @@ void alerts(const QString &appearance)
     kitshots::save(saveAlert.get(), u"alert-save-"_s + appearance);
 }
 
+// The three alerts of a package update check, each with its window frame.
+void updateAlerts(const QString &appearance)
+{
+    const platform::PackageUpdate update {u"vantrel"_s, u"1.4.2-1"_s, u"1.5.0-1"_s};
+    const std::pair<std::unique_ptr<KTAlertPanel>, QString> shots[] = {
+        {KTPackageUpdateAlerts::upToDateAlert(u"vantrel"_s, u"1.4.2-1"_s), u"update-up-to-date-"_s},
+        {KTPackageUpdateAlerts::updateAvailableAlert(update, true), u"update-available-"_s},
+        {KTPackageUpdateAlerts::updateAvailableAlert(update, false), u"update-available-no-centre-"_s},
+        {KTPackageUpdateAlerts::checkFailedAlert(u"The system’s package service (PackageKit) is not available."_s), u"update-failed-"_s},
+    };
+    for (const auto &[alert, name] : shots) {
+        alert->ensureButtons();
+        alert->show();
+        kitshots::settle();
+        kitshots::saveScreenArea(alert->frameGeometry().adjusted(-10, -10, 10, 10), name + appearance);
+        alert->hide();
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -53,8 +73,10 @@ int main(int argc, char **argv)
 
     switchToLightAppearance();
     alerts(u"light"_s);
+    updateAlerts(u"light"_s);
     switchToDarkAppearance();
     alerts(u"dark"_s);
+    updateAlerts(u"dark"_s);
 
     for (const QString &appearance : {u"light"_s, u"dark"_s}) {
         if (appearance == u"light"_s)
