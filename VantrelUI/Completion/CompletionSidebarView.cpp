@@ -40,6 +40,8 @@ QLabel *sidebarLabel(const QString &key, QWidget *parent)
 {
     auto *label = new QLabel(VantrelUILocalizedString(key), parent);
     label->setTextFormat(Qt::PlainText);
+    // A narrowed sidebar wraps it rather than cutting it off.
+    label->setWordWrap(true);
     return label;
 }
 

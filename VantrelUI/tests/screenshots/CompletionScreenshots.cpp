@@ -86,7 +86,7 @@ int main(int argc, char **argv)
         auto replay = std::make_unique<SolvingReplayContentViewController>(puzzle, SolvingReplayContentViewController::ControlsPlacement::external);
         CompletionSidebarModel model(*puzzle, replay.get(), true);
         const std::pair<CompletionSidebarView::Arrangement, QSize> forms[] = {
-            {CompletionSidebarView::Arrangement::regular, QSize(170, 520)},
+            {CompletionSidebarView::Arrangement::regular, QSize(210, 520)},
             {CompletionSidebarView::Arrangement::adaptive, QSize(300, 260)},
             {CompletionSidebarView::Arrangement::adaptive, QSize(300, 150)},
         };
