@@ -7,6 +7,7 @@
 #include <KTUIKit/Shell/KTUIKitBundle.h>
 
 #include <Platform/UI/Controls/Button.h>
+#include <Platform/UI/Controls/SpinningIndicator.h>
 #include <Platform/UI/Controls/TextField.h>
 #include <Platform/UI/Fonts/FontManager.h>
 #include <Platform/UI/Layout/LayoutAnchor.h>
@@ -16,9 +17,7 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QPainter>
 #include <QProgressBar>
-#include <QTimer>
 
 #include <mutex>
 
@@ -31,44 +30,6 @@ const QString KitLibrary = u"KTUIKit"_s;
 const QString BarPanel = u"KTBarProgressPanel"_s;
 const QString CircularPanel = u"KTCircularProgressPanel"_s;
 const QString CancelAction = u"cancelButtonClicked:"_s;
-
-/** The spinning indicator: twelve spokes whose brightness turns round while it animates. */
-class SpinningIndicator final : public QWidget
-{
-public:
-    explicit SpinningIndicator(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedSize(32, 32);
-        m_timer.setInterval(80);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_step = (m_step + 1) % 12;
-            update();
-        });
-    }
-    void setAnimating(bool animating) { animating ? m_timer.start() : m_timer.stop(); }
-    bool isAnimating() const { return m_timer.isActive(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(width() / 2.0, height() / 2.0);
-        const double radius = std::min(width(), height()) / 2.0;
-        QColor colour = palette().color(QPalette::WindowText);
-        for (int i = 0; i < 12; ++i) {
-            colour.setAlphaF(0.15 + 0.85 * (((i - m_step + 12) % 12) / 11.0));
-            painter.setPen(QPen(colour, radius / 6, Qt::SolidLine, Qt::RoundCap));
-            painter.drawLine(QPointF(0, -radius * 0.45), QPointF(0, -radius * 0.9));
-            painter.rotate(30);
-        }
-    }
-
-private:
-    QTimer m_timer;
-    int m_step = 0;
-};
 
 /**
  * The panel's dialog. Escape and the close box reach it as a rejection, which goes to its controller: the
@@ -107,7 +68,7 @@ QWidget *buildPanel(QObject *owner, bool spinning)
     detail->setPreferredMaxLayoutWidth(320);
     QWidget *indicator = nullptr;
     if (spinning) {
-        indicator = new SpinningIndicator(panel);
+        indicator = new platform::SpinningIndicator(panel);
     } else {
         auto *bar = new QProgressBar(panel);
         bar->setTextVisible(false);
@@ -308,7 +269,7 @@ void KTProgressPanelController::setIndicatorAnimating(bool animating)
 {
     if (auto *bar = qobject_cast<QProgressBar *>(m_progressIndicator.data()))
         bar->setRange(0, animating ? 0 : 1);
-    else if (auto *spinner = dynamic_cast<SpinningIndicator *>(m_progressIndicator.data()))
+    else if (auto *spinner = qobject_cast<platform::SpinningIndicator *>(m_progressIndicator.data()))
         spinner->setAnimating(animating);
 }
 

@@ -31,6 +31,7 @@
 #include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/Core/Dispatch/WorkerPool.h>
 #include <Platform/Core/Notifications/NotificationCenter.h>
+#include <VantrelUI/Completion/CompletionWindowController.h>
 #include <VantrelUI/Document/PuzzleDocument.h>
 #include <VantrelUI/Replay/ReplayTemporaryFiles.h>
 #include <VantrelUI/Replay/SolvingReplayWindowController.h>
@@ -219,6 +220,7 @@ AppDelegate::AppDelegate(QObject *parent)
     platform::Application::setDelegate(this);
     PuzzleWindowServices::setApplicationRouting(this);
     installSolvingReplayWindowFactory();
+    installCompletionWindowFactory();
     m_cloudSync = new ApplicationCloudSync(this);
     NetworkLogPresenter::installKitNetworkLog();
     if (QCoreApplication *application = QCoreApplication::instance())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <VantrelUI/Completion/CompletionReplayControlling.h>
 #include <VantrelUI/Replay/ReplayDuration.h>
 #include <VantrelUI/Replay/SolvingReplayEngine.h>
 #include <VantrelUI/vantrelui_export.h>
@@ -49,7 +50,9 @@ class Timer;
  *
  * Main thread only. The timers and queued work of the controller hold it weakly and are ended when it goes.
  */
-class VANTRELUI_EXPORT SolvingReplayContentViewController : public platform::ViewController, public SolvingReplayEngineDelegate
+class VANTRELUI_EXPORT SolvingReplayContentViewController : public platform::ViewController,
+                                                            public SolvingReplayEngineDelegate,
+                                                            public CompletionReplayControlling
 {
     Q_OBJECT
 
@@ -135,18 +138,18 @@ public:
 
     /** @name Options
      * @{ */
-    ReplayDuration replayDuration() const;
+    ReplayDuration replayDuration() const override;
     /** Takes effect at once: a playing replay goes on at the new speed. */
-    void setReplayDuration(ReplayDuration duration);
-    bool isSpoilerFree() const { return m_isSpoilerFree; }
+    void setReplayDuration(ReplayDuration duration) override;
+    bool isSpoilerFree() const override { return m_isSpoilerFree; }
     /** Stored in "SolvingReplaySpoilerFree"; hides solved letters and changes the revealed colour. */
-    void setSpoilerFree(bool spoilerFree);
+    void setSpoilerFree(bool spoilerFree) override;
     /** The user's choice ("SolvingReplayShowsSolvingTime") when made, else defaultShowsSolvingTime(). */
-    bool showsSolvingTime() const;
+    bool showsSolvingTime() const override;
     /** Stores the choice (always written, even when the value stays). */
-    void setShowsSolvingTime(bool shows);
-    bool defaultShowsSolvingTime() const { return m_defaultShowsSolvingTime; }
-    void setDefaultShowsSolvingTime(bool shows);
+    void setShowsSolvingTime(bool shows) override;
+    bool defaultShowsSolvingTime() const override { return m_defaultShowsSolvingTime; }
+    void setDefaultShowsSolvingTime(bool shows) override;
     /** "Solved!" or "Solved in 12:34!" with the live puzzle's solving time when it is shown. */
     QString endingMessage() const;
     /** Forces the light appearance and sets the palette and the hidden letters of the present options on `view`. */
@@ -157,31 +160,31 @@ public:
      * @{ */
     AnimationSettings currentAnimationSettings() const;
     /** A GIF made for the present options is at hand. */
-    bool hasPreparedAnimation() const;
+    bool hasPreparedAnimation() const override;
     /**
      * Calls `completion` with the GIF for the present options: the one at hand, the render under way for the
      * same options, or a new render. A render whose options changed meanwhile is asked again for the new ones.
      * Nothing when no GIF could be made.
      */
-    void animationData(std::function<void(const std::optional<QByteArray> &)> completion);
+    void animationData(std::function<void(const std::optional<QByteArray> &)> completion) override;
     /** Called by every option change and a rebuild: drops an outdated render and, in the completion window, prepares the GIF after 0.5 s. */
     void animationSettingsDidChange();
     /** "<title> Replay.gif" or "<title> Replay (Spoiler-Free).gif", safe as a file name. */
-    QString animationFileName(bool spoilerFree) const;
+    QString animationFileName(bool spoilerFree) const override;
     /**
      * Puts the GIF on the clipboard as "image/gif" (pausing a replay that does not loop); `completion` (may be
      * empty) hears whether it did. Without a GIF: a beep, the clipboard untouched.
      */
-    void copyAnimationToPasteboard(std::function<void(bool)> completion = {});
+    void copyAnimationToPasteboard(std::function<void(bool)> completion = {}) override;
     /** The save sheet on the view's window, proposing animationFileName(); writes the GIF atomically. */
-    void saveAnimationToFile();
+    void saveAnimationToFile() override;
     /** Writes the GIF to `path` atomically; false (with a beep and a log line) when it cannot. */
     void writeAnimation(const QString &path, std::function<void(bool)> completion = {});
     /**
      * The GIF for the present options now, without waiting for the event loop: the one at hand, else the render
      * under way (or a new one) finished at once. For a drag's receiver, which waits for the data.
      */
-    std::optional<QByteArray> animationDataNow();
+    std::optional<QByteArray> animationDataNow() override;
     /** The grid's rectangle as the user sees it (the badge too when it shows): the image of a drag. */
     QImage snapshotImage() const;
     /**

@@ -63,4 +63,20 @@ inline TimedSolvingSession typedSolve(qint64 width, qint64 height, double interv
     return session(id, 1000, steps);
 }
 
+/**
+ * A width × height puzzle typed square by square `interval` seconds apart and solved: the history, the entries and
+ * `elapsed` seconds of solving time.
+ */
+inline std::shared_ptr<CrosswordPuzzle> typedAndSolvedPuzzle(qint64 width, qint64 height, double interval, double elapsed)
+{
+    auto puzzle = makePuzzle(width, height);
+    puzzle->solvingHistory().setSessions({typedSolve(width, height, interval)});
+    puzzle->setNotificationsEnabled(false);
+    for (qint64 offset = 0; offset < width * height; ++offset)
+        puzzle->programmaticSetUserAnswer(answerAt(offset), GridPosition::fromCellOffset(offset, width));
+    puzzle->setNotificationsEnabled(true);
+    puzzle->setElapsedSolvingTime(elapsed);
+    return puzzle;
+}
+
 } // namespace replaytest

@@ -26,18 +26,46 @@ void PopoverDelegate::popoverDidClose(Popover &) { }
 namespace
 {
 
-constexpr Qt::WindowFlags attachedFlags = Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
+constexpr Qt::WindowFlags focusedFlags = Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
+// Not a pop-up, which would grab the keyboard and the mouse: a window the window manager neither places nor
+// activates.
+constexpr Qt::WindowFlags unfocusedFlags = Qt::ToolTip | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint | Qt::WindowDoesNotAcceptFocus;
 constexpr Qt::WindowFlags detachedFlags = Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
 
 } // namespace
 
 Popover::Popover(QWidget *parent)
-    : QWidget(parent, attachedFlags)
+    : QWidget(parent, focusedFlags)
 {
     setFocusPolicy(Qt::StrongFocus);
 }
 
-Popover::~Popover() = default;
+Popover::~Popover()
+{
+    watchClicksOutside(false);
+}
+
+Qt::WindowFlags Popover::attachedFlags() const
+{
+    return m_focus == PopoverFocus::TakesFocus ? focusedFlags : unfocusedFlags;
+}
+
+void Popover::setFocusBehavior(PopoverFocus focus)
+{
+    m_focus = focus;
+    setFocusPolicy(focus == PopoverFocus::TakesFocus ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void Popover::watchClicksOutside(bool watch)
+{
+    if (watch == m_watchingClicks || !qApp)
+        return;
+    m_watchingClicks = watch;
+    if (watch)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
 
 void Popover::setContentWidget(QWidget *content)
 {
@@ -110,11 +138,11 @@ void Popover::showRelativeTo(const QRect &rect, QWidget *view, PopoverEdge edge)
         return; // a free-standing panel stays where the user put it
     m_edge = edge;
     if (!m_shown) {
-        if (m_detached || windowFlags() != attachedFlags) {
+        if (m_detached || windowFlags() != attachedFlags()) {
             m_changingWindowKind = true;
             m_detached = false;
-            setWindowFlags(attachedFlags);
-            setAttribute(Qt::WA_ShowWithoutActivating, false);
+            setWindowFlags(attachedFlags());
+            setAttribute(Qt::WA_ShowWithoutActivating, m_focus == PopoverFocus::TakesNoFocus);
             m_changingWindowKind = false;
         }
         if (m_delegate)
@@ -126,6 +154,10 @@ void Popover::showRelativeTo(const QRect &rect, QWidget *view, PopoverEdge edge)
     if (!isVisible())
         show();
     raise();
+    if (m_focus == PopoverFocus::TakesNoFocus) {
+        watchClicksOutside(true);
+        return;
+    }
     activateWindow();
     if (m_content)
         m_content->setFocus(Qt::PopupFocusReason);
@@ -181,6 +213,16 @@ void Popover::reposition()
 
 bool Popover::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_focus == PopoverFocus::TakesNoFocus && m_shown && !m_detached) {
+        // Nothing grabs the mouse for this popover: a press anywhere else, or its window going, ends it.
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+            const auto *press = static_cast<QMouseEvent *>(event);
+            if (!geometry().contains(press->globalPosition().toPoint()))
+                close();
+        } else if (watched == m_watchedWindow && (event->type() == QEvent::Hide || event->type() == QEvent::Close)) {
+            close();
+        }
+    }
     if ((watched == m_watchedWindow || watched == m_watchedView) && m_shown && !m_detached
         && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         reposition();
@@ -333,6 +375,7 @@ void Popover::finishClosing()
     m_closing = false;
     m_shown = false;
     m_dragStart.reset();
+    watchClicksOutside(false);
     if (m_delegate)
         m_delegate->popoverDidClose(*this);
 }

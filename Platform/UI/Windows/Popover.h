@@ -17,6 +17,13 @@ class Popover;
 /** The side of the positioning rectangle the popover appears on; its arrow points back at the rectangle. */
 enum class PopoverEdge { Above, Below, Left, Right };
 
+/**
+ * Whether a shown popover takes the keyboard. One that takes no focus only shows something (a feedback beside a
+ * button): the window it points into keeps the keyboard, and the popover closes when a click lands outside it
+ * or that window hides.
+ */
+enum class PopoverFocus { TakesFocus, TakesNoFocus };
+
 /** What a popover's owner is told and asked. Every call is on the main thread. */
 class PLATFORMUI_EXPORT PopoverDelegate
 {
@@ -56,6 +63,10 @@ public:
     QSize contentSize() const { return m_contentSize; }
     void setContentSize(const QSize &size);
 
+    PopoverFocus focusBehavior() const { return m_focus; }
+    /** Takes effect the next time the popover is shown (a shown one keeps its kind). */
+    void setFocusBehavior(PopoverFocus focus);
+
     PopoverDelegate *delegate() const { return m_delegate; }
     void setDelegate(PopoverDelegate *delegate) { m_delegate = delegate; }
 
@@ -89,6 +100,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    Qt::WindowFlags attachedFlags() const;
+    void watchClicksOutside(bool watch);
     QMargins frameMargins() const;
     QPainterPath outline() const;
     void updateMask();
@@ -99,6 +112,8 @@ private:
     QPointer<QWidget> m_content;
     QSize m_contentSize {200, 100};
     PopoverDelegate *m_delegate = nullptr;
+    PopoverFocus m_focus = PopoverFocus::TakesFocus;
+    bool m_watchingClicks = false;
     QPointer<QWidget> m_positioningView;
     QPointer<QWidget> m_watchedWindow; // the positioning view's window, whose moves an attached popover follows
     QPointer<QWidget> m_watchedView; // the positioning view, which moves inside its window as the layout changes

@@ -219,3 +219,55 @@ TEST(KeyDownMonitor, SeesEachPressOnceBeforeItsWidgetAndMaySwallowIt)
 }
 
 } // namespace
+
+TEST(UnfocusedPopover, ShowsWithoutTakingTheKeyboardAndAClickOutsideOrItsWindowHidingClosesIt)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *typing = new QLineEdit;
+    layout->addWidget(typing);
+    layout->addStretch();
+    window.resize(400, 300);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    typing->setFocus();
+    RecordingDelegate delegate;
+    Popover popover;
+    popover.setDelegate(&delegate);
+    popover.setFocusBehavior(PopoverFocus::TakesNoFocus);
+    popover.setContentWidget(new QLineEdit);
+    popover.setContentSize(QSize(120, 40));
+
+    const std::vector<std::pair<const char *, std::function<void()>>> endings {
+        {"click outside", [&] { QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(10, 250)); }},
+        {"its window hiding", [&] { window.hide(); }},
+    };
+    for (const auto &[name, end] : endings) {
+        SCOPED_TRACE(name);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        typing->setFocus();
+        delegate.calls.clear();
+        popover.showRelativeTo(QRect(200, 0, 1, 1), &window, PopoverEdge::Below);
+        QApplication::processEvents();
+        EXPECT_TRUE(popover.isVisible());
+        EXPECT_NE(popover.windowType(), Qt::Popup) << "a pop-up would grab the keyboard";
+        EXPECT_EQ(QApplication::focusWidget(), typing) << "the window keeps the keyboard";
+        EXPECT_EQ(QApplication::activeWindow(), &window);
+        QTest::keyClick(typing, Qt::Key_A);
+        EXPECT_TRUE(popover.isShown()) << "typing in the window leaves it shown";
+        // A click inside the popover leaves it too.
+        QTest::mouseClick(popover.contentWidget(), Qt::LeftButton);
+        EXPECT_TRUE(popover.isShown());
+        end();
+        QApplication::processEvents();
+        EXPECT_FALSE(popover.isShown());
+        EXPECT_FALSE(popover.isVisible());
+        EXPECT_EQ(delegate.calls, QStringList({u"willShow"_s, u"willClose"_s, u"didClose"_s}));
+    }
+    // Closed, it watches clicks no more: one now reaches nobody and changes nothing.
+    delegate.calls.clear();
+    window.show();
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(10, 250));
+    EXPECT_TRUE(delegate.calls.isEmpty());
+}

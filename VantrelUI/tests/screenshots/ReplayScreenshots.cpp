@@ -14,6 +14,8 @@
 
 #include <tests/support/ScreenshotSupport.h>
 
+#include "ReplayScreenshotSupport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -25,33 +27,6 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-
-/** A 15 × 15 fixture puzzle solved square by square in two sessions, with a few wrong letters put right. */
-std::shared_ptr<CrosswordPuzzle> solvedPuzzle()
-{
-    const QString fixtures
-        = qEnvironmentVariableIsSet("VANTREL_FIXTURES_DIR") ? qEnvironmentVariable("VANTREL_FIXTURES_DIR") : QStringLiteral(VANTREL_FIXTURES_DIR);
-    QFile file(fixtures + u"/puz/crossyourheart__THemeless_19.puz"_s);
-    std::shared_ptr<CrosswordPuzzle> puzzle = file.open(QIODevice::ReadOnly) ? CrosswordPuzzle::fromAcrossLiteData(file.readAll(), nullptr) : nullptr;
-    if (!puzzle)
-        return nullptr;
-    TimedSolvingSession first(platform::Date::fromSecondsSinceReferenceDate(1000), u"FIRST"_s);
-    TimedSolvingSession second(platform::Date::fromSecondsSinceReferenceDate(5000), u"SECOND"_s);
-    double time = 0;
-    int index = 0;
-    for (const GridPosition &square : puzzle->whiteGridPositions()) {
-        const QString answer = puzzle->puzzleSpecifiedAnswers(square).value(0);
-        TimedSolvingSession &session = index < 100 ? first : second;
-        if (index % 17 == 5)
-            session.timedSolvingSteps().append({time, SolvingStep(SolvingStep::Action::change(square, u"Q"_s))});
-        session.timedSolvingSteps().append({time + 0.7, SolvingStep(SolvingStep::Action::change(square, answer))});
-        time = index == 99 ? 0 : time + 2.1;
-        ++index;
-    }
-    puzzle->solvingHistory().setSessions({first, second});
-    puzzle->setTitle(u"Themeless 19"_s);
-    return puzzle;
-}
 
 bool saveFrame(const QImage &image, const QString &folder, const QString &name)
 {
@@ -70,7 +45,7 @@ int main(int argc, char **argv)
     const QString scale = QString::number(app.devicePixelRatio());
     auto clock = std::make_shared<platform::ManualClock>(platform::Date::fromSecondsSinceReferenceDate(100000));
     platform::ScopedClock scope(clock);
-    const auto puzzle = solvedPuzzle();
+    const auto puzzle = vantrel::test::solvedReplayPuzzle();
     if (!puzzle) {
         std::printf("FAILED: the fixture puzzle is missing\n");
         return 1;
