@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontInfo>
+#include <QIcon>
 #include <QPainter>
+#include <QPixmap>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +45,11 @@ SymbolInterior::Environment CopyGIFIcon::environment(const QFont &font, double d
     // A symbol beside text is about a third taller than the text's em, so it grows with the desktop's text scaling.
     const int side = std::max(8, int(std::lround(QFontInfo(font).pixelSize() * 4.0 / 3.0)));
     return SymbolInterior::Environment {font, QSize(side, side), displayScale};
+}
+
+CopyGIFIcon CopyGIFIcon::forWidget(const QWidget &widget, double glow)
+{
+    return CopyGIFIcon(glow, environment(widget.font(), widget.devicePixelRatioF()), widget.palette().color(QPalette::ButtonText));
 }
 
 QSizeF CopyGIFIcon::size() const
@@ -120,6 +128,11 @@ QImage CopyGIFIcon::image() const
     draw(painter, QPointF());
     painter.end();
     return result;
+}
+
+QIcon CopyGIFIcon::icon() const
+{
+    return QIcon(QPixmap::fromImage(image()));
 }
 
 QImage CopyGIFIcon::dragImage(double displayScale, const QColor &color)

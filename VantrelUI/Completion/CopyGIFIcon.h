@@ -9,7 +9,9 @@
 #include <QString>
 
 class QFont;
+class QIcon;
 class QPainter;
+class QWidget;
 
 /**
  * The icon of the Copy GIF button: two overlapping documents that glow while the pointer is over the button and
@@ -18,6 +20,14 @@ class QPainter;
  *
  * The icon keeps room for the shadow around the symbol whether it glows or not, so glowing never moves it.
  * Nothing about the glow is computed while the icon does not glow. Main thread only (the mask cache has no lock).
+ *
+ * A button shows it by setting icon() and size() as its icon and icon size whenever its glow, font, palette or
+ * scale changes:
+ * \code
+ * const CopyGIFIcon icon = CopyGIFIcon::forWidget(*button, hoverProgress);
+ * button->setIconSize(icon.size().toSize());
+ * button->setIcon(icon.icon());
+ * \endcode
  */
 class VANTRELUI_EXPORT CopyGIFIcon
 {
@@ -46,6 +56,8 @@ public:
 
     /** The environment of an icon beside text in `font`: a square symbol a third larger than the font's pixel size. */
     static SymbolInterior::Environment environment(const QFont &font, double displayScale);
+    /** The icon of a control: in its font, at its device pixel ratio, in the colour of its button text. */
+    static CopyGIFIcon forWidget(const QWidget &widget, double glow);
 
     bool isGlowing() const { return m_glow > 0; }
     double glow() const { return m_glow; }
@@ -57,6 +69,8 @@ public:
     void draw(QPainter &painter, QPointF topLeft) const;
     /** The icon as an image at the environment's scale (that device pixel ratio), transparent around it. */
     QImage image() const;
+    /** image() as an icon for a button. */
+    QIcon icon() const;
 
     /** The image of a drag of the GIF: the icon glowing in a 32-point font, with DragImagePadding around it. */
     static QImage dragImage(double displayScale, const QColor &color);

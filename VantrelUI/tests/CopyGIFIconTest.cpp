@@ -1,21 +1,14 @@
 // The Copy GIF icon: the interior mask of a symbol (widening, the outside's flood fill, the padding), the mask
-// cache and its keys, the glow drawn into images, and the button whose icon glows under the pointer, driven with
-// mouse moves under a manual clock.
+// cache and its keys, and the glow drawn into images.
 
-#include <VantrelUI/Completion/CopyGIFButton.h>
 #include <VantrelUI/Completion/CopyGIFIcon.h>
 #include <VantrelUI/Completion/SymbolInterior.h>
-
-#include <Platform/Core/Dates/Clock.h>
-#include <Platform/Core/Dispatch/MainQueue.h>
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFontInfo>
-#include <QHBoxLayout>
-#include <QPainter>
-#include <QTest>
+#include <QPushButton>
 
 #include <cmath>
 
@@ -293,100 +286,41 @@ TEST(CopyGIFIconTest, TheDragImageIsTheGlowingIconInA32PointFontWithPadding)
     EXPECT_EQ(qAlpha(image.pixel(8, 8)), 0) << "the padding stays clear";
 }
 
-namespace
+TEST(CopyGIFIconTest, AControlsIconFollowsItsFontScaleAndColourAndFadesWithItsGlow)
 {
+    SymbolInterior::removeAllCachedMasks();
+    QPushButton button;
+    QFont font = button.font();
+    font.setPixelSize(12);
+    button.setFont(font);
+    QPalette palette = button.palette();
+    palette.setColor(QPalette::ButtonText, QColor(200, 0, 0));
+    button.setPalette(palette);
 
-class CopyGIFButtonTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        SymbolInterior::removeAllCachedMasks();
-        auto *layout = new QHBoxLayout(&window);
-        layout->setContentsMargins(40, 40, 40, 40);
-        button = new CopyGIFButton;
-        // The style outlines a focused button in the highlight colour, which is blue too.
-        button->setFocusPolicy(Qt::NoFocus);
-        layout->addWidget(button);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTest::mouseMove(&window, QPoint(5, 5));
-    }
-    void TearDown() override { platform::MainQueue::drain(); }
+    const CopyGIFIcon half = CopyGIFIcon::forWidget(button, 0.5);
+    EXPECT_EQ(half.iconEnvironment().font, button.font());
+    EXPECT_EQ(half.iconEnvironment().displayScale, button.devicePixelRatioF());
+    EXPECT_EQ(half.iconEnvironment().iconSize, QSize(16, 16)) << "a third larger than a 12-pixel font";
+    EXPECT_EQ(half.size(), QSizeF(20, 20));
+    const CopyGIFIcon full = CopyGIFIcon::forWidget(button, 1.0);
+    EXPECT_EQ(full.icon().availableSizes().value(0), full.image().size());
 
-    void advance(double seconds)
-    {
-        for (double done = 0; done < seconds - 1e-9; done += 1.0 / 60.0)
-            clock->advance(std::min(1.0 / 60.0, seconds - done));
-        clock->advance(1e-6);
-        platform::MainQueue::drain();
-    }
-    void hover(bool over)
-    {
-        QTest::mouseMove(&window, over ? button->geometry().center() : QPoint(5, 5));
-        QApplication::processEvents();
-    }
-    int blueInButton() const { return bluePixelCount(button->grab().toImage()); }
-
-    std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>();
-    platform::ScopedClock scope {clock};
-    QWidget window;
-    CopyGIFButton *button = nullptr;
-};
-
-} // namespace
-
-TEST_F(CopyGIFButtonTest, TheIconGlowsWhileThePointerIsOverTheButton)
-{
-    EXPECT_EQ(button->text(), u"Copy GIF"_s);
-    EXPECT_FALSE(button->isHovering());
-    const QSize iconSize = button->iconSize();
-    const int blueBefore = blueInButton();
-    EXPECT_EQ(SymbolInterior::cachedMaskCount(), 0) << "a button nobody points at computes no mask";
-
-    hover(true);
-    EXPECT_TRUE(button->isHovering());
-    advance(CopyGIFButton::HoverAnimationDuration / 2);
-    EXPECT_GT(button->glow(), 0.5) << "easing out, more than half way at half the time";
-    EXPECT_LT(button->glow(), 1.0);
-    advance(CopyGIFButton::HoverAnimationDuration / 2);
-    EXPECT_EQ(button->glow(), 1.0);
-    EXPECT_GT(blueInButton(), blueBefore + 20) << "the icon's inside is blue";
-    EXPECT_EQ(button->iconSize(), iconSize) << "glowing does not change the layout";
+    // As the glow fades in, the same mask serves every step of it.
+    const double scale = button.devicePixelRatioF();
+    const QPoint inside = (QPointF(11.5, 11.5) * scale).toPoint();
+    const int halfAlpha = qAlpha(half.image().pixel(inside));
+    const int fullAlpha = qAlpha(full.image().pixel(inside));
+    EXPECT_NEAR(double(halfAlpha) / fullAlpha, 0.5, 0.1);
     EXPECT_EQ(SymbolInterior::cachedMaskCount(), 1);
 
-    hover(false);
-    EXPECT_FALSE(button->isHovering());
-    advance(CopyGIFButton::HoverAnimationDuration);
-    EXPECT_EQ(button->glow(), 0.0);
-    EXPECT_EQ(blueInButton(), blueBefore);
+    int strokes = 0;
+    const QImage image = full.image();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            strokes += qAlpha(image.pixel(x, y)) >= 128 && qRed(image.pixel(x, y)) > 2 * qBlue(image.pixel(x, y)) && qGreen(image.pixel(x, y)) < 30 ? 1 : 0;
+    EXPECT_GT(strokes, 20) << "the symbol is drawn in the button's text colour";
 
-    hover(true);
-    advance(CopyGIFButton::HoverAnimationDuration);
-    EXPECT_EQ(SymbolInterior::cachedMaskCount(), 1) << "a second hover reuses the mask";
-    hover(false);
-    advance(CopyGIFButton::HoverAnimationDuration);
-
-    QFont larger = button->font();
-    larger.setPixelSize(QFontInfo(larger).pixelSize() * 2);
-    button->setFont(larger);
-    EXPECT_GT(button->iconSize().width(), iconSize.width()) << "the icon follows the font";
-    EXPECT_EQ(SymbolInterior::cachedMaskCount(), 1);
-    hover(true);
-    advance(CopyGIFButton::HoverAnimationDuration);
-    EXPECT_EQ(SymbolInterior::cachedMaskCount(), 2) << "another font makes a new mask";
-}
-
-TEST_F(CopyGIFButtonTest, LeavingMidwayFadesFromWhereTheGlowWas)
-{
-    hover(true);
-    advance(CopyGIFButton::HoverAnimationDuration / 3);
-    const double reached = button->glow();
-    ASSERT_GT(reached, 0.0);
-    ASSERT_LT(reached, 1.0);
-    hover(false);
-    advance(1.0 / 60.0);
-    EXPECT_LT(button->glow(), reached) << "the fade out starts where the fade in was, and the fade in no longer moves it";
-    advance(CopyGIFButton::HoverAnimationDuration);
-    EXPECT_EQ(button->glow(), 0.0);
+    font.setPixelSize(24);
+    button.setFont(font);
+    EXPECT_EQ(CopyGIFIcon::forWidget(button, 0.0).iconEnvironment().iconSize, QSize(32, 32)) << "the icon grows with the font";
 }

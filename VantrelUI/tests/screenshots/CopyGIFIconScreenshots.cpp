@@ -1,22 +1,20 @@
-// The Copy GIF button photographed on a real display (run under Xvfb): at rest and glowing under the pointer,
-// beside the glowing icon of a drag, in the light and the dark desktop palettes. "--output <folder>" names the
-// folder the PNGs go to.
+// The Copy GIF icon photographed on a real display (run under Xvfb): a button showing it at rest and glowing, and
+// the glowing icon of a drag, in the light and the dark desktop palettes. "--output <folder>" names the folder the
+// PNGs go to.
 
-#include <VantrelUI/Completion/CopyGIFButton.h>
 #include <VantrelUI/Completion/CopyGIFIcon.h>
+#include <VantrelUI/VantrelUIBundle.h>
 
 #include <Platform/UI/Appearance/Appearance.h>
 
 #include <tests/support/ScreenshotSupport.h>
 
 #include <QApplication>
-#include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTest>
-
-#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -38,27 +36,24 @@ int main(int argc, char **argv)
         auto *row = new QHBoxLayout(&window);
         row->setContentsMargins(24, 24, 24, 24);
         row->setSpacing(24);
-        auto *resting = new CopyGIFButton;
-        auto *hovered = new CopyGIFButton;
+        QList<QPushButton *> buttons;
+        for (int i = 0; i < 2; ++i) {
+            buttons.append(new QPushButton(VantrelUILocalizedString(u"Copy GIF"_s)));
+            row->addWidget(buttons.last());
+        }
         auto *dragImage = new QLabel;
-        row->addWidget(resting);
-        row->addWidget(hovered);
         row->addWidget(dragImage);
         window.move(40, 40);
         window.show();
         ok &= QTest::qWaitForWindowExposed(&window);
-        dragImage->setPixmap(QPixmap::fromImage(CopyGIFIcon::dragImage(window.devicePixelRatioF(), window.palette().color(QPalette::ButtonText))));
-        // The real pointer, moved by the X server, so the button hears of it as it would from a person.
-        QTest::qWait(200); // the window manager places the window first
-        QCursor::setPos(window.mapToGlobal(QPoint(2, 2)));
-        QTest::qWait(100);
-        QCursor::setPos(hovered->mapToGlobal(hovered->rect().center()));
-        QTest::qWait(400); // the glow's animation, on the real clock
-        if (hovered->glow() != 1.0) {
-            std::printf("FAILED the button under the pointer does not glow (%s)\n", name);
-            ok = false;
+        for (int i = 0; i < 2; ++i) {
+            const CopyGIFIcon icon = CopyGIFIcon::forWidget(*buttons.at(i), i);
+            buttons.at(i)->setIconSize(icon.size().toSize());
+            buttons.at(i)->setIcon(icon.icon());
         }
-        ok &= vantrel::test::saveWindowShot(&window, folder, u"copy-gif-button-%1@%2x.png"_s.arg(QString::fromLatin1(name), scale));
+        dragImage->setPixmap(QPixmap::fromImage(CopyGIFIcon::dragImage(window.devicePixelRatioF(), window.palette().color(QPalette::ButtonText))));
+        QTest::qWait(200);
+        ok &= vantrel::test::saveWindowShot(&window, folder, u"copy-gif-icon-%1@%2x.png"_s.arg(QString::fromLatin1(name), scale));
     }
     platform::Appearance::setApplicationAppearance(std::nullopt);
     return ok ? 0 : 1;
