@@ -25,6 +25,8 @@
 #include <Platform/Core/Dispatch/MainQueue.h>
 #include <Platform/Core/Dispatch/WorkerPool.h>
 
+#include "BenchmarkSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -42,6 +44,9 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
+
+using vantrel::bench::percentile;
+using vantrel::bench::threadMicros;
 
 constexpr qint64 Side = 21;
 constexpr int Entries = 2000;
@@ -77,22 +82,6 @@ std::shared_ptr<CrosswordPuzzle> generatedSolve()
     puzzle->setElapsedSolvingTime(2 * 1.2 * Entries / 2);
     puzzle->setNotificationsEnabled(true);
     return puzzle;
-}
-
-double percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
-}
-
-// The main thread's own processor time, in microseconds: other processes on a busy machine do not count.
-double threadMicros()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
 }
 
 double millisSince(std::chrono::steady_clock::time_point start)
