@@ -19,6 +19,8 @@
 #include <Platform/Core/Dispatch/WorkerPool.h>
 #include <Platform/UI/Documents/DocumentController.h>
 
+#include "BenchmarkSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -36,6 +38,9 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
+
+using vantrel::bench::percentile;
+using vantrel::bench::threadMicros;
 
 QTemporaryDir &folder()
 {
@@ -66,22 +71,6 @@ QString sundayWithHistory()
         return target;
     }();
     return path;
-}
-
-// The main thread's own CPU time, in microseconds: other processes and threads on a busy machine do not count.
-double threadMicros()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
-}
-
-double percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
 }
 
 void BM_OpenPuzzleWindow21x21With2000Steps(benchmark::State &state)
