@@ -98,11 +98,6 @@ std::optional<QByteArray> assetBytes(const CloudAsset &asset, Error *error)
 
 } // namespace
 
-QString databaseNameForUser(const QString &userName)
-{
-    return u"userdb-"_s + QString::fromLatin1(userName.toUtf8().toHex());
-}
-
 QString documentIDForRecordName(const QString &recordName)
 {
     if (recordName.startsWith(u'_') || recordName.startsWith(u'~'))

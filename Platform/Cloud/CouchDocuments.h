@@ -27,8 +27,6 @@ inline constexpr int MaximumReasonLength = 200;
 /** The document member naming a record's type. */
 inline constexpr const char *RecordTypeMember = "recordType";
 
-/** The database of a user: "userdb-" and the lowercase hexadecimal of the name's UTF-8 bytes. */
-PLATFORMCLOUD_EXPORT QString databaseNameForUser(const QString &userName);
 /** A record's name as a document id: names beginning with "_" or "~" get one "~" in front (CouchDB reserves "_"). */
 PLATFORMCLOUD_EXPORT QString documentIDForRecordName(const QString &recordName);
 /** The record name of a document id: one leading "~" before "_" or "~" goes. */

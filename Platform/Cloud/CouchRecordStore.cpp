@@ -4,6 +4,7 @@
 #include <Platform/Cloud/CouchRecordStore_p.h>
 #include <Platform/Cloud/Logging.h>
 
+#include <Platform/Core/Cloud/CloudServer.h>
 #include <Platform/Core/Dates/Clock.h>
 #include <Platform/Core/Dispatch/MainQueue.h>
 #include <Platform/Core/PropertyList/Json.h>
@@ -93,32 +94,11 @@ Error bulkEntryError(const BulkResult &result)
 
 } // namespace
 
-bool CouchServerConfiguration::isAcceptableAddress(const QUrl &address)
-{
-    if (!address.isValid() || address.host().isEmpty() || !address.userInfo().isEmpty() || address.hasQuery() || address.hasFragment())
-        return false;
-    const QString scheme = address.scheme().toLower();
-    if (scheme == u"https"_s)
-        return true;
-    const QString host = address.host().toLower();
-    return scheme == u"http"_s && (host == u"127.0.0.1"_s || host == u"::1"_s || host == u"localhost"_s);
-}
-
-QUrl CouchServerConfiguration::normalizedAddress(const QUrl &address)
-{
-    QUrl normalized = address;
-    QString path = normalized.path(QUrl::FullyEncoded);
-    while (path.endsWith(u'/'))
-        path.chop(1);
-    normalized.setPath(path, QUrl::StrictMode);
-    return normalized;
-}
-
 // MARK: - Requests
 
 CouchCloudDatabasePrivate::CouchCloudDatabasePrivate(CouchServerConfiguration configuration)
     : m_configuration(std::move(configuration))
-    , m_databaseName(databaseNameForUser(m_configuration.userName))
+    , m_databaseName(cloudDatabaseNameForUser(m_configuration.userName))
 {
     URLSessionConfiguration sessionConfiguration;
     sessionConfiguration.setTimeoutIntervalForRequest(60.0);
@@ -147,7 +127,7 @@ void CouchCloudDatabasePrivate::didReceiveChallenge(
 
 QUrl CouchCloudDatabasePrivate::urlFor(const QByteArray &encodedPath, const QByteArray &query) const
 {
-    QByteArray text = CouchServerConfiguration::normalizedAddress(m_configuration.address).toEncoded() + '/' + encodedPath;
+    QByteArray text = normalizedCloudServerAddress(m_configuration.address).toEncoded() + '/' + encodedPath;
     if (!query.isEmpty())
         text += '?' + query;
     return QUrl::fromEncoded(text, QUrl::StrictMode);
@@ -281,7 +261,7 @@ Error CouchCloudDatabasePrivate::errorForReply(const Reply &reply, Target target
 
 void CouchCloudDatabasePrivate::checkAccount(std::function<void(CouchAccountCheck)> done)
 {
-    if (!CouchServerConfiguration::isAcceptableAddress(m_configuration.address) || m_configuration.userName.isEmpty()) {
+    if (!isAcceptableCloudServerAddress(m_configuration.address) || m_configuration.userName.isEmpty()) {
         done({CloudAccountStatus::noAccount, std::nullopt});
         return;
     }

@@ -28,7 +28,7 @@ struct PLATFORMCLOUD_EXPORT CouchAccountCheck
 /** Where the record store reaches its CouchDB server, and as whom. */
 struct PLATFORMCLOUD_EXPORT CouchServerConfiguration
 {
-    /** The server's base address: https, or http to this computer; a path prefix is allowed. */
+    /** The server's base address (isAcceptableCloudServerAddress); a path prefix is allowed. */
     QUrl address;
     QString userName;
     /**
@@ -38,20 +38,12 @@ struct PLATFORMCLOUD_EXPORT CouchServerConfiguration
     std::function<std::optional<QString>()> passwordProvider;
     /** Certificates (PEM) trusted besides the system's, for tests only. */
     QList<QByteArray> additionalTrustedCertificatesForTesting;
-
-    /**
-     * Whether `address` may be used: https, or http to 127.0.0.1, ::1 or localhost; a host is needed, and user
-     * information, a query and a fragment are refused.
-     */
-    static bool isAcceptableAddress(const QUrl &address);
-    /** The address without a trailing "/" on its path. */
-    static QUrl normalizedAddress(const QUrl &address);
 };
 
 /**
  * The private database of a user on a CouchDB server, as the cloud record store.
  *
- * One database per user (couch::databaseNameForUser) holds every record as a document; the zone is that database.
+ * One database per user (cloudDatabaseNameForUser) holds every record as a document; the zone is that database.
  * Requests go through one URL session of its own, with the user's name and password (HTTP Basic) on every request,
  * no cookies, no redirect followed and every challenge answered with its 401. The password is read at each account
  * check and kept in memory only. Make and destroy it on the main thread; its operations may be called from any thread

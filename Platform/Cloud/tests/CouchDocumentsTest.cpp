@@ -1,5 +1,6 @@
 #include <Platform/Cloud/CouchDocuments.h>
 
+#include <Platform/Core/Cloud/CloudServer.h>
 #include <Platform/Core/PropertyList/Json.h>
 
 #include <QTemporaryDir>
@@ -17,8 +18,8 @@ const CloudRecordZoneID Zone {u"Puzzles"_s};
 
 TEST(CouchDocuments, DatabaseNameIsHexadecimalOfTheUTF8Name)
 {
-    EXPECT_EQ(databaseNameForUser(u"bob"_s), u"userdb-626f62"_s);
-    EXPECT_EQ(databaseNameForUser(u"Zoë"_s), u"userdb-5a6fc3ab"_s);
+    EXPECT_EQ(cloudDatabaseNameForUser(u"bob"_s), u"userdb-626f62"_s);
+    EXPECT_EQ(cloudDatabaseNameForUser(u"Zoë"_s), u"userdb-5a6fc3ab"_s);
 }
 
 TEST(CouchDocuments, RecordNamesBeginningWithReservedCharactersAreEscapedAndRestored)

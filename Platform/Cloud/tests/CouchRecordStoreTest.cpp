@@ -1,6 +1,7 @@
 #include "CloudStoreTestSupport.h"
 
 #include <Platform/Cloud/CouchDocuments.h>
+#include <Platform/Core/Cloud/CloudServer.h>
 #include <Platform/Core/PropertyList/Json.h>
 
 #include <CouchTestServer.h>
@@ -63,12 +64,12 @@ protected:
         const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
         m_user = QString::fromLatin1(info->name()).toLower().left(40);
         ASSERT_TRUE(s_server->addUser(m_user, u"pw"_s));
-        ASSERT_TRUE(s_server->addDatabase(couch::databaseNameForUser(m_user), {m_user}));
+        ASSERT_TRUE(s_server->addDatabase(cloudDatabaseNameForUser(m_user), {m_user}));
         m_store = makeStore(s_server->url(u""_s), m_user, u"pw"_s);
         ASSERT_EQ(awaitValue(m_store->accountStatus()), CloudAccountStatus::available);
     }
 
-    CouchTestServer::Answer get(const QString &path) const { return s_server->request("GET", u'/' + couch::databaseNameForUser(m_user) + path); }
+    CouchTestServer::Answer get(const QString &path) const { return s_server->request("GET", u'/' + cloudDatabaseNameForUser(m_user) + path); }
 
     static inline CouchTestServer *s_server = nullptr;
     QString m_user;
@@ -109,10 +110,10 @@ TEST_F(CouchRecordStoreTest, ZoneSaveFindsOrCreatesTheUsersDatabase)
     const auto admin = makeStore(s_server->url(u""_s), CouchTestServer::AdminName, CouchTestServer::AdminPassword);
     ASSERT_EQ(awaitValue(admin->accountStatus()), CloudAccountStatus::available);
     awaitValue(admin->saveRecordZone(CloudRecordZone(u"Puzzles"_s)));
-    EXPECT_EQ(s_server->request("GET", u'/' + couch::databaseNameForUser(CouchTestServer::AdminName)).status, 200);
+    EXPECT_EQ(s_server->request("GET", u'/' + cloudDatabaseNameForUser(CouchTestServer::AdminName)).status, 200);
 
     // A database removed later is a zone not found.
-    ASSERT_EQ(s_server->request("DELETE", u'/' + couch::databaseNameForUser(m_user)).status, 200);
+    ASSERT_EQ(s_server->request("DELETE", u'/' + cloudDatabaseNameForUser(m_user)).status, 200);
     EXPECT_EQ(awaitError(m_store->fetchRecordZone(Zone)).code(), long(CloudErrorCode::zoneNotFound));
     EXPECT_EQ(awaitError(m_store->saveRecord(stepRecord(u"S"_s, 0))).code(), long(CloudErrorCode::zoneNotFound));
 }
@@ -179,7 +180,7 @@ TEST_F(CouchRecordStoreTest, RecordsByNameComeWithTheirAssetsOrAsUnknown)
 {
     awaitValue(m_store->modifyRecords({puzzleRecord(u"p1"_s, "BYTES"), stepRecord(u"S"_s, 0), stepRecord(u"S"_s, 1)}));
     const QJsonObject step = QJsonDocument::fromJson(get(u"/S_1"_s).body).object();
-    ASSERT_EQ(s_server->request("DELETE", u'/' + couch::databaseNameForUser(m_user) + u"/S_1?rev="_s + step.value(u"_rev"_s).toString()).status, 200);
+    ASSERT_EQ(s_server->request("DELETE", u'/' + cloudDatabaseNameForUser(m_user) + u"/S_1?rev="_s + step.value(u"_rev"_s).toString()).status, 200);
 
     const auto results = awaitValue(m_store->fetchRecords({{u"p1"_s, Zone}, {u"S_0"_s, Zone}, {u"S_1"_s, Zone}, {u"none"_s, Zone}}));
     ASSERT_EQ(results.size(), 4);
@@ -231,7 +232,7 @@ TEST_F(CouchRecordStoreTest, ChangesComeInPagesFromTheLastSequence)
         records.append(stepRecord(u"S"_s, index));
     awaitValue(m_store->modifyRecords(records));
     const QJsonObject step = QJsonDocument::fromJson(get(u"/S_4"_s).body).object();
-    ASSERT_EQ(s_server->request("DELETE", u'/' + couch::databaseNameForUser(m_user) + u"/S_4?rev="_s + step.value(u"_rev"_s).toString()).status, 200);
+    ASSERT_EQ(s_server->request("DELETE", u'/' + cloudDatabaseNameForUser(m_user) + u"/S_4?rev="_s + step.value(u"_rev"_s).toString()).status, 200);
 
     const auto first = awaitValue(m_store->fetchZoneChanges(Zone, std::nullopt, 3));
     EXPECT_EQ(first.changedRecords.size(), 3);
