@@ -1,11 +1,8 @@
 #include <Platform/Cloud/CouchDocuments.h>
 
-#include <Platform/Core/Dates/DateFormatter.h>
-#include <Platform/Core/Dates/TimeZone.h>
 #include <Platform/Core/PropertyList/Json.h>
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QUrl>
 
 #include <cmath>
@@ -312,26 +309,6 @@ ErrorBody decodeErrorBody(const QByteArray &body)
     if (!answer)
         return {};
     return {stringMember(*answer, "error").value_or(QString()), stringMember(*answer, "reason").value_or(QString())};
-}
-
-std::optional<double> retryAfterSeconds(const QString &value, Date now)
-{
-    static const QRegularExpression number(u"^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?$"_s);
-    const QString trimmed = value.trimmed();
-    if (number.match(trimmed).hasMatch()) {
-        bool ok = false;
-        const double seconds = trimmed.toDouble(&ok);
-        if (ok && std::isfinite(seconds))
-            return seconds;
-        return std::nullopt;
-    }
-    DateFormatter formatter;
-    formatter.setLocale(u"en_US_POSIX"_s);
-    formatter.setTimeZone(TimeZone::gmt());
-    formatter.setDateFormat(u"EEE, dd MMM yyyy HH:mm:ss zzz"_s);
-    if (const auto date = formatter.dateFromString(trimmed))
-        return date->secondsSince(now);
-    return std::nullopt;
 }
 
 } // namespace platform::couch

@@ -102,7 +102,4 @@ struct PLATFORMCLOUD_EXPORT ErrorBody
 };
 PLATFORMCLOUD_EXPORT ErrorBody decodeErrorBody(const QByteArray &body);
 
-/** A "Retry-After" value as seconds from `now`: a decimal number, or an HTTP date. */
-PLATFORMCLOUD_EXPORT std::optional<double> retryAfterSeconds(const QString &value, Date now);
-
 } // namespace platform::couch

@@ -8,6 +8,7 @@
 #include <Platform/Core/Dates/Clock.h>
 #include <Platform/Core/Dispatch/MainQueue.h>
 #include <Platform/Core/PropertyList/Json.h>
+#include <Platform/Network/RetryAfter.h>
 #include <Platform/Network/URLError.h>
 
 #include <QPromise>
@@ -23,6 +24,8 @@ namespace
 {
 
 constexpr int QueryPageSize = 1000;
+/** How many of the sessions' completions run now (main thread only). */
+int s_completionDepth = 0;
 const QString PuzzleRecordType = u"Puzzle"_s;
 
 template<typename T>
@@ -109,7 +112,13 @@ CouchCloudDatabasePrivate::CouchCloudDatabasePrivate(CouchServerConfiguration co
 
 CouchCloudDatabasePrivate::~CouchCloudDatabasePrivate()
 {
+    // The last reference may go inside one of the session's own completions: the session then goes a moment later,
+    // once that has returned. It calls this object no more either way.
     m_session->invalidateAndCancel();
+    if (s_completionDepth > 0) {
+        URLSession *session = m_session.release();
+        MainQueue::async([session] { delete session; });
+    }
 }
 
 void CouchCloudDatabasePrivate::willPerformHTTPRedirection(URLSession &, const std::shared_ptr<URLSessionDataTask> &, const HTTPURLResponse &,
@@ -169,7 +178,8 @@ void CouchCloudDatabasePrivate::send(const QString &method, const QByteArray &en
     const std::weak_ptr<CouchCloudDatabasePrivate> weakSelf = shared_from_this();
     auto taskSlot = std::make_shared<quint64>(0);
     auto task = m_session->dataTask(request,
-        [weakSelf, taskSlot, done = std::move(done)](std::optional<QByteArray> data, std::optional<HTTPURLResponse> response, std::optional<Error> error) {
+        [weakSelf, taskSlot, done = std::move(done)](
+            std::optional<QByteArray> data, std::optional<HTTPURLResponse> response, std::optional<Error> error) mutable {
             if (const auto self = weakSelf.lock()) {
                 std::lock_guard lock(self->m_mutex);
                 self->m_tasks.erase(*taskSlot);
@@ -183,7 +193,12 @@ void CouchCloudDatabasePrivate::send(const QString &method, const QByteArray &en
                 reply.transportError = urlError(URLErrorCode::CannotParseResponse);
             }
             reply.body = data.value_or(QByteArray());
+            ++s_completionDepth;
             done(reply);
+            // What the continuation held (this object among them) goes here, where it is known to be inside a
+            // completion of the session, not later inside the session's own code.
+            done = nullptr;
+            --s_completionDepth;
         });
     *taskSlot = task->taskIdentifier();
     task->setMaximumResponseBytes(maximumBytes);
@@ -245,7 +260,7 @@ Error CouchCloudDatabasePrivate::errorForReply(const Reply &reply, Target target
         Error error = status == 429 ? described(CloudErrorCode::requestRateLimited, u"The sync server asks to wait before more requests"_s)
                                     : described(CloudErrorCode::serviceUnavailable, u"The sync server is unavailable right now"_s);
         if (reply.retryAfter) {
-            if (const auto seconds = retryAfterSeconds(*reply.retryAfter, Clock::current()->now()))
+            if (const auto seconds = retryAfterInterval(*reply.retryAfter, Clock::current()->now()))
                 error = error.withUserInfoValue(CloudRetryAfterKey, std::max(0.0, *seconds));
         }
         return error;
@@ -259,7 +274,7 @@ Error CouchCloudDatabasePrivate::errorForReply(const Reply &reply, Target target
 
 // MARK: - Account
 
-void CouchCloudDatabasePrivate::checkAccount(std::function<void(CouchAccountCheck)> done)
+void CouchCloudDatabasePrivate::checkAccount(std::function<void(CloudAccountCheck)> done)
 {
     if (!isAcceptableCloudServerAddress(m_configuration.address) || m_configuration.userName.isEmpty()) {
         done({CloudAccountStatus::noAccount, std::nullopt});
@@ -288,7 +303,7 @@ void CouchCloudDatabasePrivate::checkAccount(std::function<void(CouchAccountChec
     });
 }
 
-void CouchCloudDatabasePrivate::sendSessionCheck(std::function<void(CouchAccountCheck)> done)
+void CouchCloudDatabasePrivate::sendSessionCheck(std::function<void(CloudAccountCheck)> done)
 {
     send(u"GET"_s, "_session", {}, std::nullopt, [self = shared_from_this(), done](const Reply &reply) {
         if (reply.transportError || reply.status != 200) {
@@ -510,8 +525,10 @@ void CouchCloudDatabasePrivate::fetchAttachments(
         if (!results[next].record)
             continue;
         const CloudRecord &record = *results[next].record;
-        for (const auto &[key, value] : record.fields()) {
-            const auto *asset = std::get_if<CloudAsset>(&value);
+        // Plain members, not a structured binding: clang before 16 cannot capture a binding in the lambda.
+        for (const auto &field : record.fields()) {
+            const QString key = field.first;
+            const auto *asset = std::get_if<CloudAsset>(&field.second);
             if (!asset || asset->data)
                 continue;
             const QByteArray path = databasePath(pathSegment(documentIDForRecordName(record.recordID().recordName)) + '/' + pathSegment(key));
@@ -558,24 +575,17 @@ void CouchCloudDatabase::cancelAllRequests()
     d->cancelAll();
 }
 
-QFuture<CouchAccountCheck> CouchCloudDatabase::checkAccount()
+QFuture<CloudAccountCheck> CouchCloudDatabase::checkAccount()
 {
-    auto promise = startedPromise<CouchAccountCheck>();
-    d->checkAccount([promise](CouchAccountCheck check) { succeed(promise, std::move(check)); });
-    return promise->future();
-}
-
-QFuture<CloudAccountStatus> CouchCloudDatabase::accountStatus()
-{
-    auto promise = startedPromise<CloudAccountStatus>();
-    d->checkAccount([promise](const CouchAccountCheck &check) { succeed(promise, check.status); });
+    auto promise = startedPromise<CloudAccountCheck>();
+    d->checkAccount([promise](CloudAccountCheck check) { succeed(promise, std::move(check)); });
     return promise->future();
 }
 
 QFuture<QString> CouchCloudDatabase::fetchUserRecordName()
 {
     auto promise = startedPromise<QString>();
-    d->checkAccount([promise, name = d->m_configuration.userName](const CouchAccountCheck &check) {
+    d->checkAccount([promise, name = d->m_configuration.userName](const CloudAccountCheck &check) {
         if (check.status == CloudAccountStatus::available)
             succeed(promise, name);
         else

@@ -18,13 +18,6 @@ namespace platform
 
 class CouchCloudDatabasePrivate;
 
-/** An account check's outcome, with the failure behind a status other than available. */
-struct PLATFORMCLOUD_EXPORT CouchAccountCheck
-{
-    CloudAccountStatus status = CloudAccountStatus::couldNotDetermine;
-    std::optional<Error> error;
-};
-
 /** Where the record store reaches its CouchDB server, and as whom. */
 struct PLATFORMCLOUD_EXPORT CouchServerConfiguration
 {
@@ -59,9 +52,7 @@ public:
     QString databaseName() const;
 
     bool isAvailable() const override { return true; }
-    /** The account's state as accountStatus() answers it, with the failure behind it. Never fails. */
-    QFuture<CouchAccountCheck> checkAccount();
-    QFuture<CloudAccountStatus> accountStatus() override;
+    QFuture<CloudAccountCheck> checkAccount() override;
     QFuture<QString> fetchUserRecordName() override;
     QFuture<CloudRecordZone> saveRecordZone(const CloudRecordZone &zone) override;
     QFuture<CloudRecordZone> fetchRecordZone(const CloudRecordZoneID &zoneID) override;

@@ -65,8 +65,8 @@ public:
     void cancelAll();
     Error errorForReply(const Reply &reply, Target target) const;
 
-    void checkAccount(std::function<void(CouchAccountCheck)> done);
-    void sendSessionCheck(std::function<void(CouchAccountCheck)> done);
+    void checkAccount(std::function<void(CloudAccountCheck)> done);
+    void sendSessionCheck(std::function<void(CloudAccountCheck)> done);
     void ensureIndex(std::function<void()> done);
     void saveZone(const CloudRecordZone &zone, const std::shared_ptr<QPromise<CloudRecordZone>> &promise);
     void saveOne(const CloudRecord &record, const std::shared_ptr<QPromise<CloudRecord>> &promise);

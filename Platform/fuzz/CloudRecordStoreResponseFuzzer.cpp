@@ -3,6 +3,7 @@
 // and a "Retry-After" value. Nothing may crash, hang or read out of bounds, and what a reader accepts must keep its
 // promises (results only for ids sent, each once).
 #include <Platform/Cloud/CouchDocuments.h>
+#include <Platform/Network/RetryAfter.h>
 
 #include <QSet>
 
@@ -54,6 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         (void)record->dateValue(QStringLiteral("timestamp"));
     }
     if (size < 200)
-        (void)retryAfterSeconds(QString::fromUtf8(input), Date::fromSecondsSince1970(1445412480));
+        (void)retryAfterInterval(QString::fromUtf8(input), Date::fromSecondsSince1970(1445412480));
     return 0;
 }

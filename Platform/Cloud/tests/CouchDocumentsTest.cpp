@@ -189,23 +189,4 @@ TEST(CouchDocuments, SessionsFindAndErrorBodies)
     EXPECT_EQ((*rows)[2].error, u"deleted"_s);
 }
 
-TEST(CouchDocuments, RetryAfterIsSecondsOrAnHTTPDate)
-{
-    const Date now = Date::fromSecondsSince1970(1445412480); // Wed, 21 Oct 2015 07:28:00 GMT
-    const struct
-    {
-        QString value;
-        std::optional<double> seconds;
-    } cases[] = {
-        {u"120"_s, 120.0},
-        {u" 1.5 "_s, 1.5},
-        {u"Wed, 21 Oct 2015 07:28:30 GMT"_s, 30.0},
-        {u"soon"_s, std::nullopt},
-        {u""_s, std::nullopt},
-        {u"1e999"_s, std::nullopt},
-    };
-    for (const auto &entry : cases)
-        EXPECT_EQ(retryAfterSeconds(entry.value, now), entry.seconds) << entry.value.toStdString();
-}
-
 } // namespace

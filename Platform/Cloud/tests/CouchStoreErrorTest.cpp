@@ -1,6 +1,7 @@
 #include "CloudStoreTestSupport.h"
 
 #include <Platform/Core/Dates/Clock.h>
+#include <Platform/Core/Dispatch/MainQueue.h>
 
 using namespace platform;
 using namespace Qt::StringLiterals;
@@ -118,6 +119,22 @@ TEST_F(CouchStoreErrorTest, AConflictWhoseServerRecordCannotBeReadCarriesNone)
     const Error error = awaitError(m_store->saveRecord(sessionRecord(u"S"_s)));
     EXPECT_EQ(error.code(), long(CloudErrorCode::serverRecordChanged));
     EXPECT_FALSE(error.userInfo().contains(CloudServerRecordKey));
+}
+
+TEST_F(CouchStoreErrorTest, AStoreReleasedWithARequestInFlightEndsItAsCancelled)
+{
+    ScriptedResponse held = json(201, R"({"ok":true,"id":"S","rev":"1-a"})");
+    held.holdBody = true;
+    m_server.setResponse("PUT", Database + "/S", held);
+    const auto future = m_store->saveRecord(sessionRecord(u"S"_s));
+    ASSERT_TRUE(waitUntil([&] { return m_server.heldCount() > 0; }));
+    m_store.reset();
+    EXPECT_EQ(awaitError(future).code(), long(CloudErrorCode::operationCancelled));
+    // The session goes once its last completion has returned.
+    EXPECT_TRUE(waitUntil([] {
+        platform::MainQueue::drain();
+        return true;
+    }));
 }
 
 TEST_F(CouchStoreErrorTest, AccountStatesOfTheSessionAnswer)

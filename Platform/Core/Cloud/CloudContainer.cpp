@@ -77,9 +77,14 @@ QFuture<T> noServiceFuture()
 
 } // namespace
 
+QFuture<CloudAccountCheck> CloudDatabase::checkAccount()
+{
+    return QtFuture::makeReadyFuture(CloudAccountCheck {CloudAccountStatus::noAccount, std::nullopt});
+}
+
 QFuture<CloudAccountStatus> CloudDatabase::accountStatus()
 {
-    return QtFuture::makeReadyFuture(CloudAccountStatus::noAccount);
+    return checkAccount().then([](const CloudAccountCheck &check) { return check.status; });
 }
 
 QFuture<QString> CloudDatabase::fetchUserRecordName()

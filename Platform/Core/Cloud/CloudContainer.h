@@ -57,6 +57,13 @@ enum class CloudAccountStatus {
     temporarilyUnavailable = 4,
 };
 
+/** An account check's outcome, with the failure behind a status other than available. */
+struct PLATFORMCORE_EXPORT CloudAccountCheck
+{
+    CloudAccountStatus status = CloudAccountStatus::couldNotDetermine;
+    std::optional<Error> error;
+};
+
 /** One record's outcome in an operation on several: the record as the server keeps it, or its error. */
 struct PLATFORMCORE_EXPORT CloudRecordResult
 {
@@ -131,8 +138,10 @@ public:
     /** Whether a backend serves this database; false for the backend-less default. */
     virtual bool isAvailable() const { return false; }
 
-    /** The account's state; the future never fails. */
-    virtual QFuture<CloudAccountStatus> accountStatus();
+    /** The account's state with the failure behind it; the future never fails. */
+    virtual QFuture<CloudAccountCheck> checkAccount();
+    /** The account's state as checkAccount() answers it; the future never fails. */
+    QFuture<CloudAccountStatus> accountStatus();
     /** The name of the current user's own record; fails while the account is not available. */
     virtual QFuture<QString> fetchUserRecordName();
     /** Saves a zone; a zone that exists already fails with serverRejectedRequest and CloudZoneAlreadyExistsKey. */
