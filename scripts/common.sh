@@ -38,6 +38,24 @@ vantrel_install_packages() {
     fi
 }
 
+# Installs the node modules of the sync tests' CouchDB-compatible server (tests/support/couch-test-server), only when
+# its lock file changed since the last install. Debian's nodejs brings npm; where it does not, Debian's npm is added.
+vantrel_install_couch_test_server() {
+    local dir="$VANTREL_ROOT/tests/support/couch-test-server" stamp sum
+    stamp="$dir/node_modules/.vantrel-lock-sha256"
+    sum="$(sha256sum "$dir/package-lock.json" | cut -d' ' -f1)"
+    if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$sum" ]; then
+        return 0
+    fi
+    if ! command -v npm >/dev/null 2>&1; then
+        echo "==> Installing Debian's npm"
+        DEBIAN_FRONTEND=noninteractive vantrel_sudo apt-get install -y -qq --no-install-recommends npm
+    fi
+    echo "==> Installing the sync test server's node modules"
+    (cd "$dir" && npm ci --omit=optional --ignore-scripts --no-audit --no-fund)
+    echo "$sum" > "$stamp"
+}
+
 vantrel_jobs() {
     nproc 2>/dev/null || echo 2
 }

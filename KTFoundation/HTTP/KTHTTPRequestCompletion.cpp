@@ -6,14 +6,11 @@
 #include <KTFoundation/Preferences/KTPreferenceImport.h>
 
 #include <Platform/Core/Dates/Clock.h>
-#include <Platform/Core/Dates/DateFormatter.h>
-#include <Platform/Core/Dates/TimeZone.h>
 #include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/Core/Dispatch/MainQueue.h>
 #include <Platform/Core/Text/TextConverter.h>
+#include <Platform/Network/RetryAfter.h>
 #include <Platform/Network/URLError.h>
-
-#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -140,18 +137,5 @@ void KTHTTPRequest::callCompletionHandler()
 
 std::optional<double> KTHTTPRequest::timeIntervalFromRetryAfterHeader(const QString &value)
 {
-    static const QRegularExpression number(u"^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?$"_s);
-    if (number.match(value).hasMatch()) {
-        bool ok = false;
-        const double seconds = value.toDouble(&ok);
-        if (ok && std::isfinite(seconds))
-            return seconds;
-    }
-    platform::DateFormatter formatter;
-    formatter.setLocale(u"en_US_POSIX"_s);
-    formatter.setTimeZone(platform::TimeZone::gmt());
-    formatter.setDateFormat(u"EEE, dd MMM yyyy HH:mm:ss zzz"_s);
-    if (const auto date = formatter.dateFromString(value))
-        return date->secondsSince(platform::Clock::current()->now());
-    return std::nullopt;
+    return platform::retryAfterInterval(value, platform::Clock::current()->now());
 }

@@ -560,9 +560,11 @@ void URLSessionDataTaskPrivate::attemptFinished()
     data += reply->readAll();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
-    // Qt flags 4xx and 5xx answers as errors; they are answers here. A body cut short is a lost connection.
+    // Qt flags 4xx and 5xx answers as errors; they are answers here (400 and 418 it flags as an invalid protocol
+    // operation). A body cut short is a lost connection.
     const bool answered = status.isValid()
         && (error == QNetworkReply::NoError || (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+            || error == QNetworkReply::ProtocolInvalidOperationError
             || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError));
     if (!answered) {
         const URLErrorCode code = urlErrorCodeForNetworkError(error, sslErrors);

@@ -1,6 +1,9 @@
 #include <Platform/Core/Cloud/CloudContainer.h>
 
+#include <exception>
 #include <mutex>
+
+using namespace Qt::StringLiterals;
 
 namespace platform
 {
@@ -59,5 +62,74 @@ CloudDatabase::CloudDatabase(QString containerIdentifier, Scope scope)
 }
 
 CloudDatabase::~CloudDatabase() = default;
+
+CloudChangeListener::~CloudChangeListener() = default;
+
+namespace
+{
+
+template<typename T>
+QFuture<T> noServiceFuture()
+{
+    return QtFuture::makeExceptionalFuture<T>(
+        std::make_exception_ptr(ErrorException(cloudError(CloudErrorCode::notAuthenticated, u"No sync server is configured."_s))));
+}
+
+} // namespace
+
+QFuture<CloudAccountCheck> CloudDatabase::checkAccount()
+{
+    return QtFuture::makeReadyFuture(CloudAccountCheck {CloudAccountStatus::noAccount, std::nullopt});
+}
+
+QFuture<CloudAccountStatus> CloudDatabase::accountStatus()
+{
+    return checkAccount().then([](const CloudAccountCheck &check) { return check.status; });
+}
+
+QFuture<QString> CloudDatabase::fetchUserRecordName()
+{
+    return noServiceFuture<QString>();
+}
+
+QFuture<CloudRecordZone> CloudDatabase::saveRecordZone(const CloudRecordZone &)
+{
+    return noServiceFuture<CloudRecordZone>();
+}
+
+QFuture<CloudRecordZone> CloudDatabase::fetchRecordZone(const CloudRecordZoneID &)
+{
+    return noServiceFuture<CloudRecordZone>();
+}
+
+QFuture<CloudRecord> CloudDatabase::saveRecord(const CloudRecord &)
+{
+    return noServiceFuture<CloudRecord>();
+}
+
+QFuture<CloudModifyRecordsResult> CloudDatabase::modifyRecords(const QList<CloudRecord> &)
+{
+    return QtFuture::makeReadyFuture(CloudModifyRecordsResult {{}, cloudError(CloudErrorCode::notAuthenticated, u"No sync server is configured."_s)});
+}
+
+QFuture<QList<CloudRecordResult>> CloudDatabase::fetchRecords(const QList<CloudRecordID> &)
+{
+    return noServiceFuture<QList<CloudRecordResult>>();
+}
+
+QFuture<CloudZoneChanges> CloudDatabase::fetchZoneChanges(const CloudRecordZoneID &, const std::optional<QByteArray> &, int)
+{
+    return noServiceFuture<CloudZoneChanges>();
+}
+
+QFuture<CloudQueryResult> CloudDatabase::performQuery(const CloudQuery &, const CloudRecordZoneID &, const std::optional<QByteArray> &, const QStringList &)
+{
+    return noServiceFuture<CloudQueryResult>();
+}
+
+std::unique_ptr<CloudChangeListener> CloudDatabase::listenForChanges(const CloudRecordZoneID &, std::function<void()>)
+{
+    return nullptr;
+}
 
 } // namespace platform

@@ -131,8 +131,11 @@ TEST(URLSession, HTTPErrorStatusesAreAnswersNotErrors)
     LoopbackHTTPServer server;
     server.setResponse("GET", "/gone", ScriptedResponse::text(410, "gone"));
     server.setResponse("GET", "/broken", ScriptedResponse::text(500, "broken"));
+    // Qt reports these two as a protocol failure rather than a content error.
+    server.setResponse("GET", "/bad", ScriptedResponse::text(400, "bad request"));
+    server.setResponse("GET", "/teapot", ScriptedResponse::text(418, "teapot"));
     URLSession session;
-    for (const auto &[path, status] : {std::pair {u"/gone"_s, 410}, {u"/broken"_s, 500}, {u"/unscripted"_s, 404}}) {
+    for (const auto &[path, status] : {std::pair {u"/gone"_s, 410}, {u"/broken"_s, 500}, {u"/unscripted"_s, 404}, {u"/bad"_s, 400}, {u"/teapot"_s, 418}}) {
         const auto outcome = run(session, requestFor(server.url(path)));
         EXPECT_FALSE(outcome->error) << path.toStdString();
         EXPECT_EQ(outcome->status(), status);

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <Platform/Cloud/CouchRecordStore.h>
+
+#include <Platform/Core/Dispatch/WorkerPool.h>
+#include <Platform/Core/Errors/Error.h>
+#include <Platform/Network/URLSession.h>
+#include <Platform/Network/URLSessionDelegate.h>
+
+#include <QPromise>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+
+namespace platform
+{
+
+/** What came back for one request: a transport error, or a status with its body. */
+struct Reply
+{
+    std::optional<Error> transportError;
+    int status = 0;
+    QByteArray body;
+    std::optional<QString> retryAfter;
+};
+
+/** A record of a modify-records operation with its document. */
+struct PendingDocument
+{
+    CloudRecord record;
+    QString documentID;
+    QByteArray document;
+};
+
+/** What a modify-records operation has found so far. */
+struct ModifyState
+{
+    CloudModifyRecordsResult result;
+};
+
+class CouchCloudDatabasePrivate : public URLSessionDelegate, public std::enable_shared_from_this<CouchCloudDatabasePrivate>
+{
+public:
+    /** What a request addressed, which decides what a 404 means. */
+    enum class Target { Database, Document, Other };
+
+    explicit CouchCloudDatabasePrivate(CouchServerConfiguration configuration);
+    ~CouchCloudDatabasePrivate() override;
+
+    void willPerformHTTPRedirection(URLSession &session, const std::shared_ptr<URLSessionDataTask> &task, const HTTPURLResponse &response,
+        const URLRequest &newRequest, std::function<void(std::optional<URLRequest>)> completion) override;
+    void didReceiveChallenge(URLSession &session, const std::shared_ptr<URLSessionDataTask> &task, const URLAuthenticationChallenge &challenge,
+        URLAuthenticationChallengeCompletion completion) override;
+
+    QUrl urlFor(const QByteArray &encodedPath, const QByteArray &query) const;
+    /** The database's path, followed by `rest` when given (already encoded). */
+    QByteArray databasePath(const QByteArray &rest = {}) const;
+    void setPassword(std::optional<QString> password);
+    std::optional<QString> password() const;
+
+    /** Sends one request; `done` runs on the main thread. */
+    void send(const QString &method, const QByteArray &encodedPath, const QByteArray &query, std::optional<QByteArray> body,
+        std::function<void(const Reply &)> done, qint64 maximumBytes = URLSessionConfiguration::DefaultMaximumResponseBytes);
+    void cancelAll();
+    Error errorForReply(const Reply &reply, Target target) const;
+
+    void checkAccount(std::function<void(CloudAccountCheck)> done);
+    void sendSessionCheck(std::function<void(CloudAccountCheck)> done);
+    void ensureIndex(std::function<void()> done);
+    void saveZone(const CloudRecordZone &zone, const std::shared_ptr<QPromise<CloudRecordZone>> &promise);
+    void saveOne(const CloudRecord &record, const std::shared_ptr<QPromise<CloudRecord>> &promise);
+    void saveBatch(QList<PendingDocument> batch, const std::shared_ptr<ModifyState> &state, std::function<void()> done);
+    void attachServerRevisions(
+        const QList<PendingDocument> &batch, const QStringList &documentIDs, const std::shared_ptr<ModifyState> &state, std::function<void()> done);
+    void fetchAttachments(QList<CloudRecordResult> results, qsizetype next, const std::shared_ptr<QPromise<QList<CloudRecordResult>>> &promise);
+
+    const CouchServerConfiguration m_configuration;
+    const QString m_databaseName;
+
+private:
+    mutable std::mutex m_mutex;
+    std::optional<QString> m_password;
+    std::map<quint64, std::weak_ptr<URLSessionDataTask>> m_tasks;
+    std::atomic<bool> m_indexRequested = false;
+    WorkerPool m_keyringPool {1};
+    // Last, so it goes first: the session calls this object as its delegate until then.
+    std::unique_ptr<URLSession> m_session;
+};
+
+} // namespace platform
