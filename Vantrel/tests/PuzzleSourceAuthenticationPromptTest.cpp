@@ -20,6 +20,8 @@
 #include <QDialog>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -197,8 +199,16 @@ TEST_F(PuzzleSourceAuthenticationPromptTest, SigningInAnswersTheCredentialsAndWr
     EXPECT_EQ(prompt->userSuppliedPassword(), password);
 
     // The prompt keeps what was typed to itself: no default and no file of the user's holds the password.
+    // (Other defaults may change meanwhile: work an earlier test left on the main queue runs in the prompt's loop.)
     platform::UserDefaults::standard().synchronize();
-    EXPECT_EQ(platform::UserDefaults::standard().dictionaryRepresentation(), defaultsBefore);
+    const QVariantMap defaultsAfter = platform::UserDefaults::standard().dictionaryRepresentation();
+    for (auto it = defaultsAfter.cbegin(); it != defaultsAfter.cend(); ++it) {
+        if (defaultsBefore.value(it.key()) == it.value())
+            continue;
+        const QByteArray text = QJsonDocument(QJsonObject::fromVariantMap({{it.key(), it.value()}})).toJson();
+        EXPECT_FALSE(text.contains(password.toUtf8())) << qPrintable(it.key());
+        EXPECT_FALSE(text.contains("solver@example.com")) << qPrintable(it.key());
+    }
     EXPECT_EQ(filesContaining(password.toUtf8()), QStringList());
     EXPECT_EQ(filesContaining(u"solver@example.com"_s.toUtf8()), QStringList());
 }

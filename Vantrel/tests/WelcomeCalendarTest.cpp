@@ -62,9 +62,6 @@ protected:
         pair = group(u"Pair"_s, {u"Alpha"_s, u"Beta"_s});
         archive = PuzzleArchive::make(QUrl::fromLocalFile(m_dir.filePath(u"Library"_s)), {alpha, beta});
         archive->activateDatabase();
-        // The library's launch-time repair of completion progress reads the files on a worker; let it finish
-        // first, or it would put back the file's own progress over what the tests set below.
-        settle();
     }
     void TearDown() override
     {
@@ -87,6 +84,9 @@ protected:
     /** Alpha's puzzle of Monday half done, Beta's finished, Alpha known to have none on Sunday. */
     void fillLibrary(const std::filesystem::path &fixtures)
     {
+        // The library's launch-time repair of completion progress reads the files on a worker; let it finish
+        // first, or it would put back the files' own progress over what is set here.
+        settle();
         file(fixtures, "kotwords__test.puz", alpha, monday16, 0.5);
         file(fixtures, "crossyourheart__Mar2920.puz", beta, monday16, 1.0);
         archive->recordMissingPuzzle(alpha, sunday15, 404);

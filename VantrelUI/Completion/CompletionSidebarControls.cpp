@@ -1,6 +1,7 @@
 #include "CompletionSidebarControls.h"
 
 #include <VantrelUI/Completion/CompletionReplayControlling.h>
+#include <VantrelUI/Completion/CopyGIFIcon.h>
 #include <VantrelUI/Replay/SolvingReplayContentViewController_p.h>
 #include <VantrelUI/VantrelUIBundle.h>
 
@@ -175,8 +176,10 @@ CopyGIFButton::CopyGIFButton(CompletionSidebarModel *model, QWidget *parent)
 
 void CopyGIFButton::updateIcon()
 {
-    // A plain copy symbol for now; the glow (hoverProgress()) is drawn by the icon when it has one.
-    setIcon(replaySymbol(u"DocOnDoc"_s, this));
+    // The copy symbol, glowing as far as the hover has got; nothing is computed for the glow at rest.
+    const CopyGIFIcon icon = CopyGIFIcon::forWidget(*this, m_hoverProgress);
+    setIconSize(icon.size().toSize());
+    setIcon(icon.icon());
 }
 
 void CopyGIFButton::setHovering(bool hovering)
@@ -216,7 +219,7 @@ void CopyGIFButton::leaveEvent(QEvent *event)
 void CopyGIFButton::changeEvent(QEvent *event)
 {
     QPushButton::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)
         updateIcon();
 }
 
@@ -242,16 +245,8 @@ void CopyGIFButton::mouseMoveEvent(QMouseEvent *event)
 
 QPixmap CopyGIFButton::dragPreview() const
 {
-    // The icon at 32 points with 16 of padding all round.
-    constexpr int side = 32;
-    constexpr int padding = 16;
-    const double ratio = devicePixelRatioF();
-    QPixmap preview(QSize(side + 2 * padding, side + 2 * padding) * ratio);
-    preview.setDevicePixelRatio(ratio);
-    preview.fill(Qt::transparent);
-    QPainter painter(&preview);
-    icon().paint(&painter, QRect(padding, padding, side, side));
-    return preview;
+    // The glowing icon at 32 points with 16 of padding all round.
+    return QPixmap::fromImage(CopyGIFIcon::dragImage(devicePixelRatioF(), palette().color(QPalette::ButtonText)));
 }
 
 void CopyGIFButton::startDrag()
