@@ -102,10 +102,8 @@ void downloadBenchmark(benchmark::State &state, const char *file, const QString 
         const auto downloader = PuzzleDownloader::make(source, 0);
         const double before = threadSeconds();
         downloader->beginThreadedDownloadNotifying(delegate);
-        // Sleeps until the next event: the form with a time limit drops WaitForMoreEvents and spins, which counted
-        // the whole network wait and the worker's decoding as the main thread's time.
         while (!delegate->finished)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
         state.SetIterationTime(threadSeconds() - before);
         if (!delegate->succeeded) {
             state.SkipWithError("the download failed");
