@@ -12,6 +12,9 @@
 namespace vantrel::test
 {
 
+/** The zone every test of the store works in. */
+inline const platform::CloudRecordZoneID Zone {QStringLiteral("Puzzles")};
+
 /** Runs the event loop until the future ends (the store's futures end on the main thread) and answers its value. */
 template<typename T>
 T awaitValue(QFuture<T> future)

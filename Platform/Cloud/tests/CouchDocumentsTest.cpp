@@ -1,3 +1,5 @@
+#include "CloudStoreTestSupport.h"
+
 #include <Platform/Cloud/CouchDocuments.h>
 
 #include <Platform/Core/Cloud/CloudServer.h>
@@ -10,11 +12,10 @@
 using namespace platform;
 using namespace platform::couch;
 using namespace Qt::StringLiterals;
+using namespace vantrel::test;
 
 namespace
 {
-
-const CloudRecordZoneID Zone {u"Puzzles"_s};
 
 TEST(CouchDocuments, DatabaseNameIsHexadecimalOfTheUTF8Name)
 {

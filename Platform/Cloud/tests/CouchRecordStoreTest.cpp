@@ -16,8 +16,6 @@ using namespace vantrel::test;
 namespace
 {
 
-const CloudRecordZoneID Zone {u"Puzzles"_s};
-
 CloudRecord stepRecord(const QString &session, int index)
 {
     CloudRecord record(u"Step"_s, {session + u'_' + QString::number(index), Zone});

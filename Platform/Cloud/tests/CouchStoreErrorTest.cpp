@@ -10,7 +10,6 @@ using namespace vantrel::test;
 namespace
 {
 
-const CloudRecordZoneID Zone {u"Puzzles"_s};
 const QByteArray Database = "/userdb-626f62";
 const QByteArray Session = R"({"ok":true,"userCtx":{"name":"bob","roles":[]}})";
 
