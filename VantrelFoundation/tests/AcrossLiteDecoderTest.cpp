@@ -132,13 +132,11 @@ TEST(AcrossLiteDecoderTest, TruncatedDataReadsAsEmptyValues)
     file.width = 3;
     file.solution = "AB-";
     file.strings = {"T", "A", "C", "first"};
-    file.clueCount = 1;
+    file.clueCount = 2;
     const auto puzzle = read(file.bytes());
     ASSERT_EQ(puzzle->acrossClues().size(), 1);
     EXPECT_EQ(puzzle->acrossClues()[0]->text(), u"first"_s);
     EXPECT_EQ(puzzle->puzzleSpecifiedAnswers({2, 0}), (QStringList {QString()}));
-    // Without notes the file may end right after the last clue's NUL.
-    EXPECT_TRUE(puzzle->puzzleNotes().isEmpty());
 
     // A file cut inside the solution grid: the missing squares are white and empty.
     QByteArray cut = file.bytes().first(AcrossLiteHeader::Size + 1);
@@ -277,48 +275,6 @@ TEST_P(AcrossLiteFixtureReadTest, ReadsOrRefusesCleanly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, AcrossLiteFixtureReadTest, testing::ValuesIn(fixtureFilesOrPlaceholder("puz")), fixtureCaseName);
-
-// A download cut off anywhere before the last clue's NUL is refused: read, it would be a puzzle with clues
-// missing or cut short. Cut after that NUL, only the notes and sections are lost, which older files lack anyway.
-TEST(AcrossLiteDecoderFixtureTest, AFileCutInsideItsCluesIsRefused)
-{
-    VANTREL_REQUIRE_FIXTURES(fixtures);
-    const QByteArray whole = vantrel::test::readFileBytes(fixtures / "puz" / "shortyz__2010-7-4-LosAngelesTimes.puz");
-    ASSERT_TRUE(AcrossLiteDecoder::dataLooksLikeAcrossLitePuzzle(whole));
-    const qsizetype clueCount = qsizetype(uchar(whole[46])) | qsizetype(uchar(whole[47])) << 8;
-    // The offsets of the NULs ending the title, author, copyright and each clue.
-    std::vector<qsizetype> ends;
-    qsizetype offset = AcrossLiteHeader::Size + 2 * qsizetype(uchar(whole[44])) * qsizetype(uchar(whole[45]));
-    for (qsizetype i = 0; i < 3 + clueCount; ++i) {
-        offset = whole.indexOf('\0', offset);
-        ASSERT_GE(offset, 0);
-        ends.push_back(offset++);
-    }
-    const qsizetype lastClue = qsizetype(ends.size()) - 1;
-    const qsizetype middleClue = 3 + clueCount / 2;
-    const std::vector<std::pair<const char *, qsizetype>> cuts = {
-        {"inside the title", ends[0] - 1},
-        {"between the title and the author", ends[0] + 1},
-        {"between the copyright and the first clue", ends[2] + 1},
-        {"inside a clue in the middle", ends[size_t(middleClue)] - 2},
-        {"between two clues", ends[size_t(middleClue)] + 1},
-        {"before the last clue", ends[size_t(lastClue) - 1] + 1},
-        {"inside the last clue", ends[size_t(lastClue)] - 1},
-        {"before the last clue's NUL", ends[size_t(lastClue)]},
-    };
-    for (const auto &[where, length] : cuts) {
-        SCOPED_TRACE(where);
-        QString reason;
-        EXPECT_FALSE(AcrossLiteDecoder::make(whole.first(length), &reason));
-        EXPECT_EQ(reason, u"the file is truncated"_s);
-        EXPECT_THROW(read(whole.first(length)), CrosswordPuzzleError);
-    }
-
-    const auto complete = read(whole);
-    const auto withoutNotes = read(whole.first(ends[size_t(lastClue)] + 1));
-    EXPECT_EQ(clueTexts(withoutNotes->acrossClues()), clueTexts(complete->acrossClues()));
-    EXPECT_EQ(clueTexts(withoutNotes->downClues()), clueTexts(complete->downClues()));
-}
 
 TEST(AcrossLiteDecoderFixtureTest, APublishersPreambleIsSkipped)
 {

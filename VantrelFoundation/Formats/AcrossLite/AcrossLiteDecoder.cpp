@@ -151,7 +151,7 @@ std::optional<AcrossLiteDecoder> AcrossLiteDecoder::make(const QByteArray &data,
         return refuse(u"the grid is 0 squares wide"_s);
     if (regions->height <= 0)
         return refuse(u"the grid is 0 squares high"_s);
-    if (!regions->hasCompleteGrids() || regions->cluesCutShort)
+    if (!regions->hasCompleteGrids())
         return refuse(u"the file is truncated"_s);
     return decoder;
 }

@@ -20,11 +20,11 @@ struct Regions;
  * answers, the solver's entries with multi-letter entries, circles and check marks, clues attached to the
  * grid's words, the texts, the elapsed solving time and the timer's state.
  *
- * Lenient by design: no checksum is verified, and the notes and sections that end early read as empty
+ * Lenient by design: no checksum is verified, and strings, clues and sections that end early read as empty
  * values. Refused (make() answers nothing, with the reason when asked) are data that is not an Across Lite
  * file at all, larger than any puzzle file, a board without squares, and a file that ends before its
- * solution and fill grids are complete or before the NUL of its last clue: such a file would otherwise read
- * as a plausible board of blank squares or with clues missing. A decoder is immutable; writeToPuzzle() may be called any number of times.
+ * solution and fill grids are complete: such a file would otherwise read as a plausible board of blank
+ * squares. A decoder is immutable; writeToPuzzle() may be called any number of times.
  *
  * What a written file needs to match the one read is kept in the puzzle: whether the solution was withheld
  * or scrambled (and the scrambled solution's checksum), the solution grid's letter of rebus squares, and

@@ -264,8 +264,6 @@ std::optional<Regions> Regions::parse(QByteArrayView data)
     regions.clues.reserve(regions.clueCount);
     for (int i = 0; i < regions.clueCount && !cursor.atEnd(); ++i)
         regions.clues.push_back(cursor.next());
-    // A string without its NUL leaves the cursor one past the end of the data.
-    regions.cluesCutShort = regions.clueCount > 0 && (regions.clues.size() < regions.clueCount || cursor.offset() > file.size());
 
     // A file without a notes string has its first section where the notes would be; read the sections
     // from there instead of losing that one.

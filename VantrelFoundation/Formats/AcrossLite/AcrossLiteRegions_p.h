@@ -48,11 +48,6 @@ struct Regions
     QByteArrayView copyright;
     /** Fewer than clueCount when the data ends early. */
     std::vector<QByteArrayView> clues;
-    /**
-     * The data ends before the NUL of the last clue string: fewer clue strings than clueCount, or the last one
-     * unterminated. A download cut off there would otherwise read as a puzzle with missing clues.
-     */
-    bool cluesCutShort = false;
     QByteArrayView notes;
     /** The known sections in file order, up to the first unknown tag or a record cut short. */
     std::vector<SectionView> sections;
