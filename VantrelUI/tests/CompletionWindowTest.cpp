@@ -2,6 +2,7 @@
 // ways of closing and the keyboard without a title bar, and the factory the application installs.
 
 #include "ReplayTestSupport.h"
+#include "ReplayWindowTestSupport.h"
 
 #include <VantrelUI/Completion/CompletionSidebarModel.h>
 #include <VantrelUI/Completion/CompletionSidebarView.h>
@@ -30,33 +31,8 @@ using Controller = SolvingReplayContentViewController;
 namespace
 {
 
-class CompletionWindowTest : public ::testing::Test
+class CompletionWindowTest : public ReplayWindowTest
 {
-protected:
-    void SetUp() override
-    {
-        platform::MainQueue::drain();
-        for (const QString &key : {Controller::ShowsSolvingTimeKey, Controller::SpoilerFreeKey, SolvingReplayEngine::TrailFadeDurationKey})
-            platform::UserDefaults::standard().removeObject(key);
-        timersBefore = platform::Timer::validTimerCount();
-    }
-    void TearDown() override
-    {
-        platform::WorkerPool::shared().waitForAll();
-        platform::MainQueue::drain();
-    }
-
-    /** Moves the clock in animation ticks, a hair past the end so that what falls due exactly then runs. */
-    void advance(double seconds, double step = 1.0 / 30.0)
-    {
-        for (double done = 0; done < seconds - 1e-9; done += step)
-            clock->advance(std::min(step, seconds - done));
-        clock->advance(1e-6);
-    }
-
-    std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>(platform::Date::fromSecondsSinceReferenceDate(9000));
-    platform::ScopedClock scope {clock};
-    int timersBefore = 0;
 };
 
 } // namespace

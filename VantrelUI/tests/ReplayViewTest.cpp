@@ -3,6 +3,7 @@
 // animated GIF's render cache, copy and save.
 
 #include "ReplayTestSupport.h"
+#include "ReplayWindowTestSupport.h"
 
 #include <VantrelUI/Replay/ReplayAnimationMimeData.h>
 #include <VantrelUI/Replay/ReplayAnimationRenderJob.h>
@@ -44,22 +45,9 @@ using Controller = SolvingReplayContentViewController;
 namespace
 {
 
-class ReplayViewTest : public ::testing::Test
+class ReplayViewTest : public ReplayWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        platform::MainQueue::drain();
-        for (const QString &key : {Controller::ShowsSolvingTimeKey, Controller::SpoilerFreeKey, SolvingReplayEngine::TrailFadeDurationKey})
-            platform::UserDefaults::standard().removeObject(key);
-        timersBefore = platform::Timer::validTimerCount();
-    }
-    void TearDown() override
-    {
-        platform::WorkerPool::shared().waitForAll();
-        platform::MainQueue::drain();
-    }
-
     /** A 5 × 5 puzzle typed square by square, two seconds apart (48 s in all: a 5-second replay). */
     static std::shared_ptr<CrosswordPuzzle> solvedPuzzle()
     {
@@ -73,14 +61,6 @@ protected:
         return puzzle;
     }
 
-    /** Moves the clock in animation ticks, a hair past the end so that what falls due exactly then runs. */
-    void advance(double seconds, double step = 1.0 / 30.0)
-    {
-        for (double done = 0; done < seconds - 1e-9; done += step)
-            clock->advance(std::min(step, seconds - done));
-        clock->advance(1e-6);
-    }
-
     /** Waits for the work of the pool and the main queue until `done` holds (the GIF encodes on the pool). */
     static void settle(const std::function<bool()> &done)
     {
@@ -89,10 +69,6 @@ protected:
             platform::MainQueue::drain();
         }
     }
-
-    std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>(platform::Date::fromSecondsSinceReferenceDate(9000));
-    platform::ScopedClock scope {clock};
-    int timersBefore = 0;
 };
 
 } // namespace
