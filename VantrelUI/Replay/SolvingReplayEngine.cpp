@@ -123,6 +123,49 @@ SolvingReplayEngineDelegate *SolvingReplayEngine::delegate() const
     return m_delegateObject ? m_delegate : nullptr;
 }
 
+namespace
+{
+
+// Applies a step's entries, reveals and resets to the replay's copy; `tracked` (may be null) follows what each
+// square then holds, for telling which later steps change anything.
+void applyStepTracking(CrosswordPuzzle &puzzle, const SolvingStep &step, QHash<GridPosition, QString> *tracked)
+{
+    for (const SolvingStep::Action &action : step.actions()) {
+        switch (action.kind()) {
+        case ActionKind::change:
+        case ActionKind::foundEntry:
+            for (const SolvingStep::ActionParameter &parameter : action.parameters()) {
+                if (!parameter.value)
+                    continue;
+                if (tracked)
+                    tracked->insert(parameter.gridPosition, *parameter.value);
+                puzzle.programmaticSetUserAnswer(*parameter.value, parameter.gridPosition);
+            }
+            break;
+        case ActionKind::reveal:
+            for (const SolvingStep::ActionParameter &parameter : action.parameters()) {
+                const QString answer = puzzle.puzzleSpecifiedAnswers(parameter.gridPosition).value(0);
+                if (answer.isEmpty())
+                    continue;
+                if (tracked)
+                    tracked->insert(parameter.gridPosition, answer);
+                puzzle.programmaticSetUserAnswer(answer, parameter.gridPosition);
+                puzzle.setMarkedRevealed(true, parameter.gridPosition);
+            }
+            break;
+        case ActionKind::reset:
+            puzzle.clearUserAnswers();
+            if (tracked)
+                tracked->clear();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace
+
 void SolvingReplayEngine::buildTimeline(const QList<TimedSolvingSession> &sessions)
 {
     std::vector<AbsoluteStep> collected;
@@ -145,35 +188,7 @@ void SolvingReplayEngine::buildTimeline(const QList<TimedSolvingSession> &sessio
         const bool significant = isSignificantStep(absolute.step, tracked);
         // Entries go in without the typing path's re-check of marked squares: that re-check is a recorded
         // step, which would reach the library's step store from this private copy.
-        for (const SolvingStep::Action &action : absolute.step.actions()) {
-            switch (action.kind()) {
-            case ActionKind::change:
-            case ActionKind::foundEntry:
-                for (const SolvingStep::ActionParameter &parameter : action.parameters()) {
-                    if (!parameter.value)
-                        continue;
-                    tracked.insert(parameter.gridPosition, *parameter.value);
-                    puzzle.programmaticSetUserAnswer(*parameter.value, parameter.gridPosition);
-                }
-                break;
-            case ActionKind::reveal:
-                for (const SolvingStep::ActionParameter &parameter : action.parameters()) {
-                    const QString answer = puzzle.puzzleSpecifiedAnswers(parameter.gridPosition).value(0);
-                    if (answer.isEmpty())
-                        continue;
-                    tracked.insert(parameter.gridPosition, answer);
-                    puzzle.programmaticSetUserAnswer(answer, parameter.gridPosition);
-                    puzzle.setMarkedRevealed(true, parameter.gridPosition);
-                }
-                break;
-            case ActionKind::reset:
-                puzzle.clearUserAnswers();
-                tracked.clear();
-                break;
-            default:
-                break;
-            }
-        }
+        applyStepTracking(puzzle, absolute.step, &tracked);
         if (!significant)
             continue;
         m_timeline.append(TimelineEntry {absolute.absoluteTime - startTime, absolute.step, absolute.sessionID});
@@ -210,31 +225,7 @@ void SolvingReplayEngine::normalizeTimelineGaps()
 
 void SolvingReplayEngine::applyStep(CrosswordPuzzle &puzzle, const SolvingStep &step)
 {
-    for (const SolvingStep::Action &action : step.actions()) {
-        switch (action.kind()) {
-        case ActionKind::change:
-        case ActionKind::foundEntry:
-            for (const SolvingStep::ActionParameter &parameter : action.parameters()) {
-                if (parameter.value)
-                    puzzle.programmaticSetUserAnswer(*parameter.value, parameter.gridPosition);
-            }
-            break;
-        case ActionKind::reveal:
-            for (const SolvingStep::ActionParameter &parameter : action.parameters()) {
-                const QString answer = puzzle.puzzleSpecifiedAnswers(parameter.gridPosition).value(0);
-                if (answer.isEmpty())
-                    continue;
-                puzzle.programmaticSetUserAnswer(answer, parameter.gridPosition);
-                puzzle.setMarkedRevealed(true, parameter.gridPosition);
-            }
-            break;
-        case ActionKind::reset:
-            puzzle.clearUserAnswers();
-            break;
-        default:
-            break;
-        }
-    }
+    applyStepTracking(puzzle, step, nullptr);
 }
 
 void SolvingReplayEngine::applyEntriesFromEmpty(qsizetype count)
