@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -175,6 +176,53 @@ std::optional<QVariant> normalized(const QVariant &value)
     return value;
 }
 
+QVariantMap pairsOfArguments(const QStringList &arguments)
+{
+    QVariantMap domain;
+    for (qsizetype index = 0; index + 1 < arguments.size(); ++index) {
+        const QString &argument = arguments.at(index);
+        if (argument.size() < 2 || !argument.startsWith(u'-'))
+            continue;
+        domain.insert(argument.mid(1), arguments.at(index + 1));
+        ++index;
+    }
+    return domain;
+}
+
+// The command line as the kernel holds it: the same before and after QCoreApplication takes out its own options.
+QStringList processArguments()
+{
+    QFile file(u"/proc/self/cmdline"_s);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = file.readAll();
+    if (bytes.endsWith('\0'))
+        bytes.chop(1);
+    QStringList arguments;
+    const QList<QByteArray> parts = bytes.split('\0');
+    for (qsizetype index = 1; index < parts.size(); ++index)
+        arguments.append(QFile::decodeName(parts.at(index)));
+    return arguments;
+}
+
+struct ArgumentState
+{
+    std::mutex mutex;
+    std::optional<QVariantMap> domain;
+};
+
+ArgumentState &argumentState()
+{
+    static ArgumentState state;
+    return state;
+}
+
+QVariant argumentValue(const QString &key)
+{
+    const QVariantMap domain = UserDefaults::argumentDomain();
+    return domain.value(key);
+}
+
 std::optional<qint64> integerFromString(const QString &text)
 {
     const QString trimmed = text.trimmed();
@@ -216,6 +264,22 @@ QString UserDefaults::pathForDomain(const QString &name)
     return configFolder() + u'/' + name + u".plist"_s;
 }
 
+void UserDefaults::setArguments(const QStringList &arguments)
+{
+    ArgumentState &state = argumentState();
+    std::lock_guard lock(state.mutex);
+    state.domain = pairsOfArguments(arguments);
+}
+
+QVariantMap UserDefaults::argumentDomain()
+{
+    ArgumentState &state = argumentState();
+    std::lock_guard lock(state.mutex);
+    if (!state.domain)
+        state.domain = pairsOfArguments(processArguments());
+    return *state.domain;
+}
+
 UserDefaults::UserDefaults(QString bundleIdentifier)
     : m_bundleIdentifier(std::move(bundleIdentifier))
     , m_store(UserDefaultsStore::forDomain(m_bundleIdentifier))
@@ -254,6 +318,8 @@ QVariant UserDefaults::registeredValueForKey(const QString &key) const
 
 QVariant UserDefaults::objectForKey(const QString &key) const
 {
+    if (QVariant argument = argumentValue(key); argument.isValid())
+        return argument;
     const QVariant persistent = m_store->value(key);
     return persistent.isValid() ? persistent : m_instance->registered(key);
 }
@@ -424,6 +490,7 @@ QVariantMap UserDefaults::dictionaryRepresentation() const
         result = m_instance->registration;
     }
     result.insert(m_store->values());
+    result.insert(argumentDomain());
     return result;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -23,9 +24,10 @@ class UserDefaultsStore;
 /**
  * Preferences of one application, named by its bundle identifier.
  *
- * Two layers answer a lookup: the persistent domain, stored as an XML property list at
- * "$XDG_CONFIG_HOME/<bundle identifier>.plist" (falling back to ~/.config), and the registration domain,
- * held in memory only by each instance and filled by registerDefaults(). The persistent domain wins.
+ * Three layers answer a lookup, first to last: the argument domain, the "-name value" pairs of the process's
+ * command line, shared by every instance, held in memory and never written; the persistent domain, stored as
+ * an XML property list at "$XDG_CONFIG_HOME/<bundle identifier>.plist" (falling back to ~/.config); and the
+ * registration domain, held in memory only by each instance and filled by registerDefaults().
  *
  * Every instance of one identifier in the process shares one live copy of the persistent domain, so a value
  * set through one is seen at once through all the others, and none overwrites another's changes. Setting a
@@ -77,13 +79,24 @@ public:
     /** Where the persistent domain named \a name is stored; empty for a name that cannot be a file name. */
     static QString pathForDomain(const QString &name);
 
+    /**
+     * Replaces the argument domain with the pairs of \a arguments (the program's name not included): each
+     * argument that begins with '-' names a key (the text after the dash), and the argument after it is its
+     * value, as a string, even when that value begins with '-'. Other arguments, and a name with no argument
+     * after it, are skipped; a name given twice keeps its last value. Until this is called, the domain holds the
+     * pairs of the process's own command line.
+     */
+    static void setArguments(const QStringList &arguments);
+    /** The argument domain: keys to string values. */
+    static QVariantMap argumentDomain();
+
     /** Adds \a defaults to the registration domain (in memory; later registrations of a key win). */
     void registerDefaults(const QVariantMap &defaults);
 
     /** The value \a key has in the registration domain alone (invalid when none is registered). */
     QVariant registeredValueForKey(const QString &key) const;
 
-    /** The effective value: from the persistent domain, else the registration domain, else invalid. */
+    /** The effective value: from the argument domain, else the persistent domain, else the registration domain, else invalid. */
     QVariant objectForKey(const QString &key) const;
     /** Booleans as such; numbers are true when non-zero; strings when "YES"/"true" (any case) or a non-zero integer. */
     bool boolForKey(const QString &key) const;
@@ -113,7 +126,7 @@ public:
     /** Deletes the persistent domain named \a name and its file. */
     void removePersistentDomain(const QString &name);
 
-    /** Every effective value: registration overlaid by the persistent domain. */
+    /** Every effective value: registration overlaid by the persistent domain, then by the argument domain. */
     QVariantMap dictionaryRepresentation() const;
 
     /**

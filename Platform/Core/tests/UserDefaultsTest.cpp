@@ -422,6 +422,69 @@ TEST(UserDefaultsQuit, PendingChangesAreWrittenWhenTheApplicationQuits)
     EXPECT_EQ(value->toMap().value(u"Saved"_s), QVariant(u"at quit"_s));
 }
 
+// The command line's "-name value" pairs, as the launcher of a helper program passes them.
+TEST(UserDefaultsArguments, PairsAreReadAsTheGettersCoerceThem)
+{
+    const QString name = identifier("app");
+    UserDefaults defaults(name);
+    UserDefaults::setArguments({u"file.puz"_s, u"-count"_s, u"42"_s, u"-yes"_s, u"YES"_s, u"-no"_s, u"NO"_s, u"-one"_s, u"1"_s, u"-true"_s, u"true"_s,
+        u"-offset"_s, u"-5"_s, u"-text"_s, u"two words"_s, u"-dangling"_s});
+    struct Case
+    {
+        const char *key;
+        qint64 integer;
+        bool boolean;
+        std::optional<QString> string;
+    } const cases[] = {
+        {"count", 42, true, u"42"_s},
+        {"yes", 0, true, u"YES"_s},
+        {"no", 0, false, u"NO"_s},
+        {"one", 1, true, u"1"_s},
+        {"true", 0, true, u"true"_s},
+        // A value may begin with a dash: the argument after a name is always its value.
+        {"offset", -5, true, u"-5"_s},
+        {"text", 0, false, u"two words"_s},
+        // A name at the end has no value, and arguments without a dash name nothing.
+        {"dangling", 0, false, std::nullopt},
+        {"file.puz", 0, false, std::nullopt},
+        {"5", 0, false, std::nullopt},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.key);
+        const QString key = QString::fromLatin1(row.key);
+        EXPECT_EQ(defaults.integerForKey(key), row.integer);
+        EXPECT_EQ(defaults.boolForKey(key), row.boolean);
+        EXPECT_EQ(defaults.stringForKey(key), row.string);
+    }
+    EXPECT_EQ(UserDefaults::argumentDomain().size(), 7);
+    UserDefaults::setArguments({});
+    EXPECT_FALSE(defaults.objectForKey(u"count"_s).isValid());
+}
+
+TEST(UserDefaultsArguments, ArgumentsWinOverThePersistentDomainAndAreNeverWritten)
+{
+    const QString name = identifier("app");
+    {
+        UserDefaults defaults(name);
+        defaults.registerDefaults({{u"company"_s, u"registered"_s}});
+        ASSERT_TRUE(defaults.setValue(u"company"_s, u"stored"_s));
+        ASSERT_TRUE(defaults.setValue(u"other"_s, u"kept"_s));
+        UserDefaults::setArguments({u"-company"_s, u"Fenwary"_s, u"-pidToWatch"_s, u"512"_s});
+        EXPECT_EQ(defaults.stringForKey(u"company"_s), u"Fenwary"_s);
+        EXPECT_EQ(defaults.integerForKey(u"pidToWatch"_s), 512);
+        EXPECT_TRUE(defaults.objectForKey(u"pidToWatch"_s).isValid());
+        EXPECT_FALSE(defaults.existsInPersistentDomain(u"pidToWatch"_s));
+        EXPECT_EQ(defaults.dictionaryRepresentation().value(u"company"_s), QVariant(u"Fenwary"_s));
+        EXPECT_TRUE(defaults.synchronize());
+    }
+    UserDefaults::setArguments({});
+    const auto stored = platform::PropertyList::fromData(fileContents(UserDefaults::pathForDomain(name)));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->toMap(), (QVariantMap {{u"company"_s, u"stored"_s}, {u"other"_s, u"kept"_s}}));
+    UserDefaults reopened(name);
+    EXPECT_EQ(reopened.stringForKey(u"company"_s), u"stored"_s);
+}
+
 TEST(UserDefaults, StandardUsesTheIdentifierChosenBeforeFirstUse)
 {
     ASSERT_TRUE(UserDefaults::setStandardBundleIdentifier(identifier("standard")));
