@@ -124,6 +124,9 @@ int onModule(Dwfl_Module *module, void **, const char *name, Dwarf_Addr start, v
     Dwarf_Addr end = 0;
     dwfl_module_info(module, nullptr, nullptr, &end, nullptr, nullptr, nullptr, nullptr);
     captured.end = end;
+    // The build ID is read from the module's file, which the report of the mappings alone has not opened.
+    GElf_Addr bias = 0;
+    dwfl_module_getelf(module, &bias);
     const unsigned char *bits = nullptr;
     GElf_Addr where = 0;
     if (const int length = dwfl_module_build_id(module, &bits, &where); length > 0)
