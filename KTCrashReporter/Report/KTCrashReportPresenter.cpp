@@ -12,11 +12,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -103,7 +105,11 @@ public:
         connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
         connect(new QShortcut(QKeySequence(Qt::Key_Return), this), &QShortcut::activated, close, &QPushButton::click);
         connect(new QShortcut(QKeySequence(Qt::Key_Enter), this), &QShortcut::activated, close, &QPushButton::click);
-        resize(720, 560);
+        // Room for the report's lines, within the screen (at double density too).
+        QSize size(720, 560);
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            size = size.boundedTo(screen->availableGeometry().size() * 0.85);
+        resize(size);
         close->setFocus();
     }
     ~CrashReportWindow() override { finish(); }

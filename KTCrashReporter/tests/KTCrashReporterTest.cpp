@@ -4,6 +4,7 @@
 #include <KTCrashReporter/Ports/KTMessagePort.h>
 #include <KTCrashReporter/Ports/KTWatchdogTerminationPolicy.h>
 #include <KTCrashReporter/Report/KTCrashReport.h>
+#include <KTCrashReporter/Report/KTCrashReportPresenter.h>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -31,6 +34,12 @@ namespace
 {
 
 using Frame = KTMessageFrameReader::Frame;
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 // Runs the event loop until \a done holds; false after five seconds (a socket that never answers).
 template<typename Predicate>
@@ -333,6 +342,63 @@ TEST(KTCrashReports, TheTextNamesTheCauseTheStacksAndTheModules)
     EXPECT_TRUE(refused.contains(u"SIGSEGV"_s));
     EXPECT_TRUE(refused.contains(u"tracing the process was refused"_s));
     EXPECT_TRUE(refused.contains(u"/usr/bin/vantrel + 0x1000"_s));
+}
+
+} // namespace
+
+namespace
+{
+
+// A presenter for process \a pid whose console log is in \a home, as the watchdog makes it.
+std::unique_ptr<KTCrashReportPresenter> makePresenter(const QTemporaryDir &home, qint64 pid)
+{
+    const QString log = home.filePath(u"Vantrel/Logs/Console.log"_s);
+    QDir().mkpath(home.filePath(u"Vantrel/Logs"_s));
+    KTCrashReportPresenter::noteWatchedProcess(pid, log);
+    return KTCrashReportPresenter::make(
+        u"/opt/vantrel/bin"_s, pid, u"Fenwary"_s, platform::Date::now(), log, QUrl(u"https://example.com/report"_s), u"Vantrel 0.1.0 (1)"_s);
+}
+
+TEST(KTCrashReportPresenter, TheReportIsSavedWhenMadeAndShownInAWindowThatCompletesOnce)
+{
+    QTemporaryDir home;
+    qunsetenv("VANTREL_TEST_CRASH_PRESENTATION");
+    for (const bool byButton : {true, false}) {
+        SCOPED_TRACE(byButton ? "the Close button" : "the window closed");
+        auto presenter = makePresenter(home, 512);
+        ASSERT_TRUE(presenter);
+        EXPECT_EQ(QFileInfo(presenter->reportPath()).absolutePath(), home.filePath(u"Vantrel/Crash Reports"_s));
+        EXPECT_EQ(presenter->title(), u"Vantrel quit unexpectedly"_s);
+        int completions = 0;
+        presenter->presentCrashReport([&] { ++completions; });
+        QWidget *window = presenter->window();
+        ASSERT_TRUE(window);
+        EXPECT_EQ(window->windowTitle(), u"Vantrel quit unexpectedly"_s);
+        auto *text = window->findChild<QPlainTextEdit *>(u"report"_s);
+        ASSERT_TRUE(text);
+        EXPECT_TRUE(text->isReadOnly());
+        EXPECT_EQ(text->toPlainText(), QString::fromUtf8(readFile(presenter->reportPath())));
+        auto *close = window->findChild<QPushButton *>(u"close"_s);
+        ASSERT_TRUE(close);
+        EXPECT_TRUE(close->isDefault());
+        if (byButton)
+            close->click();
+        else
+            window->close();
+        EXPECT_EQ(completions, 1);
+        presenter.reset();
+        EXPECT_EQ(completions, 1);
+    }
+}
+
+TEST(KTCrashReportPresenter, NoPresenterWhenTheReportCannotBeSaved)
+{
+    QTemporaryDir home;
+    // A file where the reports' folder would go.
+    QDir().mkpath(home.filePath(u"Vantrel"_s));
+    QFile blocker(home.filePath(u"Vantrel/Crash Reports"_s));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    EXPECT_FALSE(makePresenter(home, 513));
 }
 
 } // namespace

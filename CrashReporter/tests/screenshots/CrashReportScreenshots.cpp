@@ -9,9 +9,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <QWindow>
 
 #include <cmath>
 #include <csignal>
@@ -68,9 +70,15 @@ int main(int argc, char **argv)
         presenter->presentCrashReport([] {});
         QWidget *window = presenter->window();
         window->move(40, 40);
-        for (int i = 0; i < 40; ++i)
-            QApplication::processEvents();
-        ok = vantrel::test::saveWindowShot(window, output.filePath(), u"crash-report-%1@%2x.png"_s.arg(dark ? u"dark"_s : u"light"_s).arg(scale)) && ok;
+        // Until the window manager has mapped and framed the window, and a moment more for its first paint.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 5000 && !(window->windowHandle() && window->windowHandle()->isExposed()))
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        const qint64 exposed = waited.elapsed();
+        while (waited.elapsed() < exposed + 700)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        ok = vantrel::test::saveWindowShot(window, output.path(), u"crash-report-%1@%2x.png"_s.arg(dark ? u"dark"_s : u"light"_s).arg(scale)) && ok;
     }
     return ok ? 0 : 1;
 }
