@@ -41,7 +41,6 @@ int main(int argc, char **argv)
     MainThreadStallProbe::installFromEnvironment(&app);
     // The windows belong to the desktop entry (its name and icon).
     QGuiApplication::setDesktopFileName(u"vantrel"_s);
-    KTCrashReporter::install();
     importFirstGenerationPreferences(platform::UserDefaults::standard());
     // The about box's credits and the acknowledgements are web windows, which the kit reaches through factories.
     KTInstallWebWindowFactories();
@@ -56,6 +55,8 @@ int main(int argc, char **argv)
     // A second launch hands its files to the first and ends; a launch with nothing to hand over raises it.
     if (SingleInstance::forward(request))
         return 0;
+    // Only a launch that goes on to run watches for crashes: one that handed its files over starts no watchdog.
+    KTCrashReporter::install();
     app.singleInstance().listen();
 
     AppDelegate delegate;

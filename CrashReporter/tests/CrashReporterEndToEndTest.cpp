@@ -4,6 +4,8 @@
 
 #include <KTCrashReporter/Ports/KTMessagePort.h>
 
+#include <tests/support/CrashWatchSupport.h>
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -36,12 +38,6 @@ namespace
 QString programPath(const QString &name)
 {
     return QDir(QCoreApplication::applicationDirPath()).filePath(name);
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 /** A program started with fork and exec (not QProcess: a test traces one of them, and waits for it itself). */
@@ -95,25 +91,6 @@ std::optional<int> waitForEnd(pid_t pid, int milliseconds)
     return status;
 }
 
-bool isGone(qint64 pid)
-{
-    // Not this process's child: once ended it is gone, or a zombie until its new parent collects it.
-    const QByteArray stat = readAll(u"/proc/%1/stat"_s.arg(pid));
-    const qsizetype close = stat.lastIndexOf(')');
-    return stat.isEmpty() || (close > 0 && stat.mid(close + 2, 1) == "Z");
-}
-
-/** Sockets named \a name in the system's table: the listening one, and one more per connection made to it. */
-int socketsNamed(const QString &name)
-{
-    const QByteArray table = readAll(u"/proc/net/unix"_s);
-    const QByteArray needle = ' ' + ('@' + name.toUtf8()) + '\n';
-    int count = 0;
-    for (qsizetype at = table.indexOf(needle); at >= 0; at = table.indexOf(needle, at + 1))
-        ++count;
-    return count;
-}
-
 class CrashReporterEndToEnd : public testing::Test
 {
 protected:
@@ -144,24 +121,27 @@ protected:
     qint64 watchdogOf(const ProgramRun &run)
     {
         QByteArray output;
-        processEventsUntil([&] { return (output = readAll(run.outputPath)).contains('\n'); }, 30000);
-        return output.startsWith("launched ") ? output.mid(9).trimmed().toLongLong() : 0;
+        processEventsUntil([&] { return (output = vantrel::test::fileContents(run.outputPath)).contains('\n'); }, 30000);
+        if (!output.startsWith("launched "))
+            return 0;
+        std::printf("[          ] %s", output.constData());
+        return output.mid(9).split(' ').value(0).toLongLong();
     }
     /** Waits until the watchdog has looked the program's port up: from then on, its end is noticed. */
     bool waitUntilWatched(const ProgramRun &run)
     {
-        return processEventsUntil([&] { return socketsNamed(KTMessagePort::applicationPortName(run.pid)) >= 2; }, 30000);
+        return processEventsUntil([&] { return vantrel::test::abstractSocketsNamed(KTMessagePort::applicationPortName(run.pid)) >= 2; }, 30000);
     }
     /** The text of the report the watchdog presented, once it did. */
     QString presentedReport()
     {
-        processEventsUntil([&] { return readAll(presentation()).count('\n') >= 2; }, 60000);
-        const QList<QByteArray> lines = readAll(presentation()).split('\n');
+        processEventsUntil([&] { return vantrel::test::fileContents(presentation()).count('\n') >= 2; }, 60000);
+        const QList<QByteArray> lines = vantrel::test::fileContents(presentation()).split('\n');
         if (lines.size() < 2)
             return {};
         m_title = QString::fromUtf8(lines.at(1));
         EXPECT_TRUE(QFileInfo(QString::fromUtf8(lines.at(0))).absolutePath() == QFileInfo(reportsFolder()).absoluteFilePath());
-        return QString::fromUtf8(readAll(QString::fromUtf8(lines.at(0))));
+        return QString::fromUtf8(vantrel::test::fileContents(QString::fromUtf8(lines.at(0))));
     }
     QString title() const { return m_title; }
 
@@ -182,7 +162,9 @@ TEST_F(CrashReporterEndToEnd, ACleanEndLeavesNoReport)
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
         QElapsedTimer gone;
         gone.start();
-        EXPECT_TRUE(processEventsUntil([&] { return isGone(watchdog); }, 2000)) << "the watchdog is still there";
+        // The watchdog may still be starting when the program ends at once (a sanitizer build on a busy machine takes
+        // seconds to start): it ends as soon as it has looked for the program.
+        EXPECT_TRUE(processEventsUntil([&] { return vantrel::test::processHasEnded(watchdog); }, 10000)) << "the watchdog is still there";
         std::printf("[          ] watchdog gone %lld ms after the program's end\n", gone.elapsed());
         EXPECT_FALSE(QFileInfo::exists(presentation()));
         EXPECT_FALSE(QFileInfo::exists(reportsFolder()));
@@ -198,8 +180,11 @@ TEST_F(CrashReporterEndToEnd, ASegmentationFaultIsReportedWithTheStacksAndNothin
     const ProgramRun run = runTarget(u"wait-then-segv"_s, {u"DEBUGINFOD_URLS=http://127.0.0.1:%1/"_s.arg(server.serverPort())});
     ASSERT_GT(watchdogOf(run), 0);
     ASSERT_TRUE(waitUntilWatched(run));
+    QElapsedTimer capture;
+    capture.start();
     ASSERT_EQ(::write(run.input, "go\n", 3), 3);
     const auto status = waitForEnd(run.pid, 60000);
+    std::printf("[          ] from the fault to the program's end: %lld ms\n", capture.elapsed());
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGSEGV) << "the program still ends by its signal";
     const QString report = presentedReport();
@@ -296,7 +281,7 @@ TEST(CrashReporterProgram, ItEndsAtOnceWhenThereIsNothingToWatch)
         ASSERT_TRUE(status);
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
         // Its own console log, under its own name.
-        const QString log = QString::fromUtf8(readAll(data.filePath(u"Fenwary Crash Reporter/Logs/Console.log"_s)));
+        const QString log = QString::fromUtf8(vantrel::test::fileContents(data.filePath(u"Fenwary Crash Reporter/Logs/Console.log"_s)));
         EXPECT_TRUE(log.contains(row.logLine)) << log.toStdString();
         ::close(run.input);
     }

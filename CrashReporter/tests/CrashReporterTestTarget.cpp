@@ -6,6 +6,7 @@
 
 #include <KTCrashReporter/Client/KTCrashReporterClient.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
@@ -48,10 +49,13 @@ int main(int argc, char **argv)
     configuration.targetBundlePath = QFileInfo(QFile::decodeName(argv[0])).absolutePath();
     configuration.consoleLogPath = consoleLog;
     configuration.userInfo = u"Target 1.0 (7) - org.example.target"_s;
+    QElapsedTimer launching;
+    launching.start();
     if (!KTCrashReporterClient::launch(configuration))
         return 3;
+    const qint64 launchNanoseconds = launching.nsecsElapsed();
     appendToLog(consoleLog, "a line from after the launch\n");
-    std::printf("launched %lld\n", KTCrashReporterClient::watchdogPID());
+    std::printf("launched %lld in %lld us\n", KTCrashReporterClient::watchdogPID(), launchNanoseconds / 1000);
     std::fflush(stdout);
 
     if (mode == "return")

@@ -1,5 +1,6 @@
 #include "FirstPaintProbe.h"
 
+#include "KTCrashReporter.h"
 #include "VantrelApp.h"
 
 #include <QCoreApplication>
@@ -67,5 +68,8 @@ void FirstPaintProbe::report(const QString &windowClass)
     std::printf("first-paint monotonic-ns=%lld cpu-ns=%lld window=%s\n", nanoseconds(CLOCK_MONOTONIC), nanoseconds(CLOCK_PROCESS_CPUTIME_ID),
         windowClass.toUtf8().constData());
     std::fflush(stdout);
+    // The watchdog would take an end that skips the quit for a crash.
+    if (KTCrashReporter *reporter = KTCrashReporter::installed())
+        reporter->announceCleanQuit();
     ::_exit(0);
 }

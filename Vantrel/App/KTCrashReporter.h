@@ -12,9 +12,8 @@
 class KTAcknowledgement;
 
 /**
- * The crash reporter made at process entry: told the maker's name and where reports go, then launched. A real
- * reporter arrives with its own release; until then the null one stands in, which does nothing and has no
- * acknowledgements.
+ * The crash reporter made at process entry: told the maker's name and where reports go, then launched. The
+ * real one (WatchdogCrashReporter) is made by default; tests install others, or the null one.
  */
 class VANTRELAPP_EXPORT KTCrashReporter
 {
@@ -25,13 +24,15 @@ public:
 
     virtual void setCompanyName(const QString &name) = 0;
     virtual void setHttpPostAddress(const QUrl &address) = 0;
-    /** Starts watching for crashes and offers the reports of earlier ones. */
+    /** Starts watching for crashes: a crash of this run is reported at once, by the watchdog. */
     virtual void launchReporter() = 0;
+    /** Tells the watchdog that this process quits cleanly, for an end that skips the quit (an _exit). */
+    virtual void announceCleanQuit() = 0;
 
-    /** The records the acknowledgements list for the installed reporter (none for the null one). */
+    /** The records the acknowledgements list for the crash reporter: the stack reader's library. */
     static QList<std::shared_ptr<KTAcknowledgement>> acknowledgements();
 
-    /** Replaces what makes the reporter (the null one by default; tests install recording ones). */
+    /** Replaces what makes the reporter (the real one by default; tests install recording ones). */
     static void setFactory(Factory factory);
     /**
      * Process entry: makes the reporter, tells it the maker "Fenwary" and, when this build has a report address,
@@ -49,4 +50,5 @@ public:
     void setCompanyName(const QString &) override { }
     void setHttpPostAddress(const QUrl &) override { }
     void launchReporter() override { }
+    void announceCleanQuit() override { }
 };

@@ -2,6 +2,8 @@
 
 #include "WelcomeViewController.h"
 
+#include <Vantrel/App/KTCrashReporter.h>
+
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWindow>
@@ -65,6 +67,9 @@ void WelcomePanel::paintEvent(QPaintEvent *event)
         QTimer::singleShot(0, [] {
             std::fputs("welcome painted\n", stdout);
             std::fflush(stdout);
+            // The watchdog would take an end that skips the quit for a crash.
+            if (KTCrashReporter *reporter = KTCrashReporter::installed())
+                reporter->announceCleanQuit();
             ::_exit(0);
         });
 }

@@ -8,6 +8,7 @@
 #include "LaunchTestSupport.h"
 
 #include <Vantrel/App/ApplicationCloudSync.h>
+#include <Vantrel/App/KTCrashReporter.h>
 #include <Vantrel/App/NetworkLogPresenter.h>
 #include <Vantrel/App/SoftwareUpdater.h>
 #include <Vantrel/App/VantrelApp.h>
@@ -329,14 +330,15 @@ TEST(Launch, WithoutACloudServiceOrUpdaterNeitherShowsAndTheNetworkLogWaitsForAl
     ASSERT_NE(log, nullptr);
     EXPECT_FALSE(log->isVisible());
     EXPECT_FALSE(platform::UserDefaults::standard().objectForKey(SoftwareUpdater::FeedURLDefaultKey).isValid()) << "this build has no feed";
-    // The null crash reporter and the null updater add no records of their own.
+    // The kit's records, then the crash reporter's stack reader; the null updater adds none.
     const auto headings = [](const QList<std::shared_ptr<KTAcknowledgement>> &records) {
         QStringList list;
         for (const auto &record : records)
             list.append(record->headingText());
         return list;
     };
-    EXPECT_EQ(headings(recordingDelegate().acknowledgements()), headings(acknowledgements() + softwareUpdateAcknowledgements()));
+    EXPECT_EQ(headings(recordingDelegate().acknowledgements()),
+        headings(acknowledgements() + KTCrashReporter::acknowledgements() + softwareUpdateAcknowledgements()));
 
     // Quitting waits for nothing.
     QSignalSpy replies(&recordingDelegate(), &AppDelegate::terminationReplied);

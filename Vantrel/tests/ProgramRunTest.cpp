@@ -4,6 +4,7 @@
 // Across Lite file opened in place and an imported puzzle.
 
 #include <tests/support/ClaimHoldingProcess.h>
+#include <tests/support/CrashWatchSupport.h>
 #include <tests/support/TestSupport.h>
 
 #include <VantrelFoundation/Database/PuzzleDatabase.h>
@@ -15,6 +16,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,6 +24,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 
 #include <algorithm>
@@ -55,7 +58,8 @@ public:
         if (const QString asan = m_environment.value(u"ASAN_OPTIONS"_s); !asan.isEmpty())
             m_environment.insert(u"ASAN_OPTIONS"_s, asan + u":detect_leaks=0"_s);
         for (const char *variable : {"VANTREL_TEST_TYPE", "VANTREL_TEST_REPORT", "VANTREL_TEST_QUIT", "VANTREL_SCREENSHOT", "VANTREL_MEASURE_FIRST_PAINT"})
-            m_environment.remove(QString::fromLatin1(variable));
+            m_environment.remove(QString::fromLatin1(variable)); // These runs end the program in many ways (killed too): no watchdog reports on them.
+        m_environment.insert(u"VANTREL_NO_CRASH_REPORTER"_s, u"1"_s);
     }
 
     QString filePath(const QString &name) const { return m_home.filePath(name); }
@@ -363,6 +367,72 @@ TEST(ProgramEnd, AQuitWhileTheLibrarysPassWaitsForTheLibraryEndsOnceThePassHasSt
     EXPECT_EQ(process.state(), QProcess::Running) << "the program ended while its library's pass was still waiting";
     other.release();
     ProgramHome::expectCleanEnd(process);
+}
+
+// Polls what another process does, for at most a minute.
+template<typename Predicate>
+bool waitUntil(Predicate done)
+{
+    QDeadlineTimer deadline(60000);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// The crash reporter in the real program: on for these runs, its report answered through the watchdog's test hook.
+TEST(ProgramCrashReporter, AQuitLeavesNoReportAndASegmentationFaultIsReportedWithEveryThread)
+{
+    VANTREL_REQUIRE_FIXTURES(fixtures);
+    ProgramHome home;
+    const QString path = fixtureCopy(fixtures, home, "puz/kotwords__test.puz", u"test.puz"_s);
+    ASSERT_FALSE(path.isEmpty());
+    const QString presentation = home.filePath(u"presented"_s);
+    const QString asan = home.environment().value(u"ASAN_OPTIONS"_s);
+    const QList<std::pair<QString, QString>> watched {{u"VANTREL_NO_CRASH_REPORTER"_s, u"0"_s}, {u"VANTREL_TEST_CRASH_PRESENTATION"_s, presentation},
+        // The signal ends the program, not the sanitizer's report of it.
+        {u"ASAN_OPTIONS"_s, asan + u":detect_leaks=0:handle_segv=0"_s}};
+    const QString reports = home.filePath(u"XDG_DATA_HOME/Vantrel/Crash Reports"_s);
+
+    {
+        SCOPED_TRACE("ended by Quit");
+        QProcess process;
+        home.start(process, {path}, watched + QList<std::pair<QString, QString>> {{u"VANTREL_TEST_QUIT"_s, u"1"_s}});
+        ASSERT_TRUE(process.waitForStarted());
+        qint64 watchdog = 0;
+        ASSERT_TRUE(waitUntil([&] { return (watchdog = vantrel::test::watchdogWatching(process.processId())) != 0; }));
+        ProgramHome::expectCleanEnd(process);
+        EXPECT_TRUE(waitUntil([&] { return watchdog == 0 || vantrel::test::processHasEnded(watchdog); })) << "the watchdog stays";
+        EXPECT_FALSE(QFileInfo::exists(presentation));
+        EXPECT_FALSE(QFileInfo::exists(reports));
+    }
+    {
+        SCOPED_TRACE("sent SIGSEGV");
+        QProcess process;
+        home.start(process, {path}, watched);
+        ASSERT_TRUE(process.waitForStarted());
+        const qint64 pid = process.processId();
+        ASSERT_TRUE(waitUntil([&] { return vantrel::test::abstractSocketsNamed(u"com.fenwary-crash-catcher.application-port-%1"_s.arg(pid)) >= 2; }))
+            << "the watchdog never watched";
+        ::kill(pid_t(pid), SIGSEGV);
+        ASSERT_TRUE(process.waitForFinished(RunTimeoutMilliseconds));
+        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(process.exitCode(), SIGSEGV);
+        ASSERT_TRUE(waitUntil([&] { return vantrel::test::fileContents(presentation).count('\n') >= 2; })) << "no report was presented";
+        const QList<QByteArray> presented = vantrel::test::fileContents(presentation).split('\n');
+        EXPECT_EQ(QFileInfo(QString::fromUtf8(presented.at(0))).absolutePath(), reports);
+        EXPECT_EQ(presented.at(1), "Vantrel quit unexpectedly");
+        const QString report = QString::fromUtf8(vantrel::test::fileContents(QString::fromUtf8(presented.at(0))));
+        EXPECT_TRUE(report.contains(u"Cause:         SIGSEGV (sent by a process (kill))"_s)) << report.left(2000).toStdString();
+        // Every thread, the main thread's frames among them.
+        EXPECT_GE(report.count(u"\nThread "_s), 2);
+        const qsizetype main = report.indexOf(u"\nThread %1 "_s.arg(pid));
+        ASSERT_GE(main, 0) << report.left(4000).toStdString();
+        const qsizetype next = report.indexOf(u"\n\n"_s, main + 1);
+        EXPECT_TRUE(report.mid(main, next - main).contains(u"  main + "_s)) << report.mid(main, next - main).toStdString();
+    }
 }
 
 } // namespace

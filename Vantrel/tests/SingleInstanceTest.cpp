@@ -278,6 +278,8 @@ TEST_F(SingleInstanceTest, TheSocketOfAKilledProgramIsTakenOver)
     // A killed run reports no leaks.
     if (const QString asan = environment.value(u"ASAN_OPTIONS"_s); !asan.isEmpty())
         environment.insert(u"ASAN_OPTIONS"_s, asan + u":detect_leaks=0"_s);
+    // Killed on purpose: no watchdog reports it.
+    environment.insert(u"VANTREL_NO_CRASH_REPORTER"_s, u"1"_s);
     QProcess killed;
     killed.setProcessChannelMode(QProcess::ForwardedChannels);
     killed.setProcessEnvironment(environment);

@@ -114,6 +114,7 @@ int main(int argc, char **argv)
         QProcess vantrel;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"VANTREL_SCREENSHOT"_s, shot);
+        environment.insert(u"VANTREL_NO_CRASH_REPORTER"_s, u"1"_s);
         // Under the sanitizers the web engine's own code trips two checks; it keeps no sandbox here.
         environment.insert(u"ASAN_OPTIONS"_s, u"detect_leaks=0:new_delete_type_mismatch=0:allocator_may_return_null=1"_s);
         environment.insert(u"QTWEBENGINE_CHROMIUM_FLAGS"_s, u"--no-sandbox --disable-gpu"_s);
