@@ -1,14 +1,14 @@
 // The watchdog's delegate in this process, with real message ports: the watched process is this one (so the
 // kernel's credentials hold) or a child made here.
 
-#include "CrashReporterTestSupport.h"
-
 #include <CrashReporter/CrashReporterAppDelegate.h>
 
 #include <KTCrashReporter/Ports/KTMessagePort.h>
 #include <KTCrashReporter/Ports/KTProcessTerminationMonitor.h>
 #include <KTCrashReporter/Report/KTCrashReportPresenter.h>
 #include <Platform/Core/Defaults/UserDefaults.h>
+
+#include <tests/support/CrashWatchSupport.h>
 
 #include <gtest/gtest.h>
 
@@ -24,8 +24,8 @@
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
-using crashreportertest::processEventsUntil;
 using platform::UserDefaults;
+using vantrel::test::processEventsUntil;
 
 namespace
 {

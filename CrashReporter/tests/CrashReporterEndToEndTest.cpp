@@ -1,7 +1,5 @@
 // The real watchdog program watching a small program that crashes, is killed, is traced or quits.
 
-#include "CrashReporterTestSupport.h"
-
 #include <KTCrashReporter/Ports/KTMessagePort.h>
 
 #include <tests/support/CrashWatchSupport.h>
@@ -30,7 +28,7 @@
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
-using crashreportertest::processEventsUntil;
+using vantrel::test::processEventsUntil;
 
 namespace
 {

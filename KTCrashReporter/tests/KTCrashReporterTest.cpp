@@ -6,6 +6,8 @@
 #include <KTCrashReporter/Report/KTCrashReport.h>
 #include <KTCrashReporter/Report/KTCrashReportPresenter.h>
 
+#include <tests/support/CrashWatchSupport.h>
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -34,24 +36,12 @@ namespace
 {
 
 using Frame = KTMessageFrameReader::Frame;
+using vantrel::test::processEventsUntil;
 
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Runs the event loop until \a done holds; false after five seconds (a socket that never answers).
-template<typename Predicate>
-bool processEventsUntil(Predicate done)
-{
-    QDeadlineTimer deadline(5000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 // A name of this test's own, so tests never meet another run's ports.

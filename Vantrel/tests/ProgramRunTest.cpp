@@ -24,7 +24,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QUrl>
 
 #include <algorithm>
@@ -369,19 +368,6 @@ TEST(ProgramEnd, AQuitWhileTheLibrarysPassWaitsForTheLibraryEndsOnceThePassHasSt
     ProgramHome::expectCleanEnd(process);
 }
 
-// Polls what another process does, for at most a minute.
-template<typename Predicate>
-bool waitUntil(Predicate done)
-{
-    QDeadlineTimer deadline(60000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
-
 // The crash reporter in the real program: on for these runs, its report answered through the watchdog's test hook.
 TEST(ProgramCrashReporter, AQuitLeavesNoReportAndASegmentationFaultIsReportedWithEveryThread)
 {
@@ -402,9 +388,10 @@ TEST(ProgramCrashReporter, AQuitLeavesNoReportAndASegmentationFaultIsReportedWit
         home.start(process, {path}, watched + QList<std::pair<QString, QString>> {{u"VANTREL_TEST_QUIT"_s, u"1"_s}});
         ASSERT_TRUE(process.waitForStarted());
         qint64 watchdog = 0;
-        ASSERT_TRUE(waitUntil([&] { return (watchdog = vantrel::test::watchdogWatching(process.processId())) != 0; }));
+        ASSERT_TRUE(vantrel::test::processEventsUntil([&] { return (watchdog = vantrel::test::watchdogWatching(process.processId())) != 0; }, 60000));
         ProgramHome::expectCleanEnd(process);
-        EXPECT_TRUE(waitUntil([&] { return watchdog == 0 || vantrel::test::processHasEnded(watchdog); })) << "the watchdog stays";
+        EXPECT_TRUE(vantrel::test::processEventsUntil([&] { return watchdog == 0 || vantrel::test::processHasEnded(watchdog); }, 60000))
+            << "the watchdog stays";
         EXPECT_FALSE(QFileInfo::exists(presentation));
         EXPECT_FALSE(QFileInfo::exists(reports));
     }
@@ -414,13 +401,15 @@ TEST(ProgramCrashReporter, AQuitLeavesNoReportAndASegmentationFaultIsReportedWit
         home.start(process, {path}, watched);
         ASSERT_TRUE(process.waitForStarted());
         const qint64 pid = process.processId();
-        ASSERT_TRUE(waitUntil([&] { return vantrel::test::abstractSocketsNamed(u"com.fenwary-crash-catcher.application-port-%1"_s.arg(pid)) >= 2; }))
+        ASSERT_TRUE(vantrel::test::processEventsUntil(
+            [&] { return vantrel::test::abstractSocketsNamed(u"com.fenwary-crash-catcher.application-port-%1"_s.arg(pid)) >= 2; }, 60000))
             << "the watchdog never watched";
         ::kill(pid_t(pid), SIGSEGV);
         ASSERT_TRUE(process.waitForFinished(RunTimeoutMilliseconds));
         EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
         EXPECT_EQ(process.exitCode(), SIGSEGV);
-        ASSERT_TRUE(waitUntil([&] { return vantrel::test::fileContents(presentation).count('\n') >= 2; })) << "no report was presented";
+        ASSERT_TRUE(vantrel::test::processEventsUntil([&] { return vantrel::test::fileContents(presentation).count('\n') >= 2; }, 60000))
+            << "no report was presented";
         const QList<QByteArray> presented = vantrel::test::fileContents(presentation).split('\n');
         EXPECT_EQ(QFileInfo(QString::fromUtf8(presented.at(0))).absolutePath(), reports);
         EXPECT_EQ(presented.at(1), "Vantrel quit unexpectedly");

@@ -1,14 +1,30 @@
 #pragma once
 
-// What the tests of the crash reporter's watch share: reading the system's socket table and process list.
+// What the tests of the crash reporter's watch share: waiting for other processes and sockets, reading the
+// system's socket table and process list.
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QString>
 
 namespace vantrel::test
 {
+
+/** Runs the event loop until \a done holds; false after \a milliseconds (a peer that never answers). */
+template<typename Predicate>
+bool processEventsUntil(Predicate done, int milliseconds = 5000)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
 
 inline QByteArray fileContents(const QString &path)
 {
