@@ -55,6 +55,9 @@ int main(int argc, char **argv)
         return 3;
     const qint64 launchNanoseconds = launching.nsecsElapsed();
     appendToLog(consoleLog, "a line from after the launch\n");
+    // The watchdog starts on a thread of its own: the tests want to know which process it is.
+    while (KTCrashReporterClient::watchdogPID() == 0)
+        ::usleep(1000);
     std::printf("launched %lld in %lld us\n", KTCrashReporterClient::watchdogPID(), launchNanoseconds / 1000);
     std::fflush(stdout);
 

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -37,6 +38,7 @@ struct sigaction s_previous[NSIG];
 std::atomic<int> s_listenFD {-1};
 std::atomic<int> s_connectionFD {-1};
 std::atomic<pid_t> s_watchdogPID {0};
+std::atomic<bool> s_watchdogStartFailed {false};
 std::atomic<pid_t> s_capturingThread {0};
 std::atomic<bool> s_captureDone {false};
 std::atomic<bool> s_launched {false};
@@ -49,6 +51,12 @@ long long monotonicMilliseconds()
     timespec now {};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+void sleepMilliseconds(long milliseconds)
+{
+    timespec pause {0, milliseconds * 1000000L};
+    while (::nanosleep(&pause, &pause) < 0 && errno == EINTR) { }
 }
 
 // The connection the watchdog made to the application's port: accepted here, in the handler, the first time
@@ -65,11 +73,20 @@ int watchdogConnection()
         return -1;
     const long long deadline = monotonicMilliseconds() + WatchdogConnectionTimeoutMilliseconds;
     for (;;) {
+        // The watchdog is started on another thread: until its process identifier is known, no connection can be
+        // told to be its own.
+        const pid_t watchdog = s_watchdogPID.load();
+        if (watchdog <= 0) {
+            if (s_watchdogStartFailed.load() || monotonicMilliseconds() >= deadline)
+                return -1;
+            sleepMilliseconds(10);
+            continue;
+        }
         const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR)
                 continue;
-            if ((errno != EAGAIN && errno != EWOULDBLOCK) || monotonicMilliseconds() >= deadline || ::kill(s_watchdogPID.load(), 0) < 0)
+            if ((errno != EAGAIN && errno != EWOULDBLOCK) || monotonicMilliseconds() >= deadline || ::kill(watchdog, 0) < 0)
                 return -1;
             pollfd waiting {listener, POLLIN, 0};
             ::poll(&waiting, 1, 100);
@@ -117,12 +134,6 @@ void waitForAcknowledgement(int fd)
             continue;
         return;
     }
-}
-
-void sleepMilliseconds(long milliseconds)
-{
-    timespec pause {0, milliseconds * 1000000L};
-    while (::nanosleep(&pause, &pause) < 0 && errno == EINTR) { }
 }
 
 // Async-signal-safe and nothing else: no allocation, no locks, no Qt.
@@ -268,16 +279,21 @@ bool KTCrashReporterClient::launch(const Configuration &configuration)
         qCWarning(lcKTCrashReporter).noquote() << "Could not vend the crash reporter's port; crashes are not reported";
         return false;
     }
-    const pid_t watchdogPID = startDetached(watchdog.absoluteFilePath(), watchdogArguments(configuration, pid));
-    if (watchdogPID <= 0) {
-        ::close(listener);
-        qCWarning(lcKTCrashReporter).noquote() << "Could not start the crash reporter" << configuration.watchdogPath;
-        return false;
-    }
-    s_watchdogPID.store(watchdogPID);
     s_listenFD.store(listener);
-    // Kernels that allow tracing only of descendants let this one watchdog read the stacks.
-    ::prctl(PR_SET_PTRACER, static_cast<unsigned long>(watchdogPID), 0, 0, 0);
+    // Copying a large process's page tables for the fork takes long: the watchdog starts on a thread of its own, and
+    // the main thread goes on at once.
+    std::thread([program = watchdog.absoluteFilePath(), arguments = watchdogArguments(configuration, pid)] {
+        const pid_t watchdogPID = startDetached(program, arguments);
+        if (watchdogPID <= 0) {
+            s_watchdogStartFailed.store(true);
+            qCWarning(lcKTCrashReporter).noquote() << "Could not start the crash reporter" << program;
+            return;
+        }
+        // Kernels that allow tracing only of descendants let this one watchdog read the stacks (the setting holds
+        // for the whole process, whichever thread makes it).
+        ::prctl(PR_SET_PTRACER, static_cast<unsigned long>(watchdogPID), 0, 0, 0);
+        s_watchdogPID.store(watchdogPID);
+    }).detach();
     installSignalHandlers();
     std::atexit(announceAtExit);
     if (QCoreApplication *application = QCoreApplication::instance())

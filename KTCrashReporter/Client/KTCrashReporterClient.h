@@ -36,11 +36,12 @@ public:
     KTCrashReporterClient() = delete;
 
     /**
-     * Starts watching this process. Once per process; answers false (after a log line) when the port cannot be
-     * vended or the watchdog not started, and then catches nothing.
+     * Starts watching this process: vends the port and catches the signals at once, and starts the watchdog on a
+     * thread of its own. Once per process; answers false (after a log line) when there is no watchdog program or
+     * the port cannot be vended, and then catches nothing.
      */
     static bool launch(const Configuration &configuration);
-    /** The watchdog's process identifier, or 0 before launch(). */
+    /** The watchdog's process identifier, or 0 until it has been started. */
     static qint64 watchdogPID();
     /**
      * Tells the watchdog that this process quits cleanly: once, finishing the write before it returns (at most
