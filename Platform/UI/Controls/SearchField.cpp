@@ -49,6 +49,11 @@ SearchField::SearchField(QWidget *parent)
 
 SearchField::~SearchField() = default;
 
+QMenu *SearchField::searchMenu() const
+{
+    return m_searchMenu;
+}
+
 void SearchField::setSearchMenu(QMenu *menu)
 {
     checkMainThread("SearchField::setSearchMenu");

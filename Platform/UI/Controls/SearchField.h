@@ -38,7 +38,7 @@ public:
     ~SearchField() override;
 
     /** The menu the search icon opens (weakly held, not owned), or null: then the icon only shows. */
-    QMenu *searchMenu() const { return m_searchMenu; }
+    QMenu *searchMenu() const;
     void setSearchMenu(QMenu *menu);
     /** The leading icon's action: triggering it opens the search menu. */
     QAction *searchAction() const { return m_searchAction; }
