@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using platform::TextField;
@@ -326,6 +327,71 @@ TEST_F(TextFieldEditingTest, LabelsAndDisabledFieldsDoNotEdit)
     clickToEdit(first);
     first->setEnabled(false);
     EXPECT_FALSE(first->isEditing());
+}
+
+// An editor a cell keeps for itself: it takes Return and the letter keys, and leaves Escape to the field.
+class KeptEditor : public QLineEdit
+{
+public:
+    QList<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        keys.append(event->key());
+        if (event->key() == Qt::Key_Escape)
+            event->ignore();
+        else
+            event->accept();
+    }
+};
+
+class SupplyingCell : public TextFieldCell
+{
+public:
+    QLineEdit *fieldEditorForView(TextField &) override { return editor; }
+    QPointer<KeptEditor> editor;
+};
+
+TEST_F(TextFieldEditingTest, ACellsOwnEditorSeesKeysFirstAndOutlivesTheEdit)
+{
+    KeptEditor editor;
+    editor.setText(u"shown by the editor"_s);
+    const QFont editorFont = editor.font();
+    auto cell = std::make_unique<SupplyingCell>();
+    cell->editor = &editor;
+    cell->setEditable(true);
+    cell->setStringValue(u"value"_s);
+    second->setCell(std::move(cell));
+    EditingNotifications notes(second);
+
+    clickToEdit(second);
+    EXPECT_EQ(second->currentEditor(), &editor);
+    EXPECT_EQ(editor.parentWidget(), second) << "laid over the cell";
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_EQ(editor.text(), u"shown by the editor"_s) << "the field configures nothing in it";
+    QFont bigger = second->font();
+    bigger.setPointSize(bigger.pointSize() + 6);
+    second->setFont(bigger);
+    EXPECT_EQ(editor.font(), editorFont);
+
+    QTest::keyClick(&editor, Qt::Key_Return);
+    QTest::keyClick(&editor, Qt::Key_A);
+    EXPECT_EQ(editor.keys, (QList<int> {Qt::Key_Return, Qt::Key_A})) << "each key reaches the editor once";
+    EXPECT_TRUE(second->isEditing()) << "the editor took Return";
+    EXPECT_TRUE(notes.movements.isEmpty());
+
+    QTest::keyClick(&editor, Qt::Key_Escape);
+    EXPECT_EQ(editor.keys.last(), int(Qt::Key_Escape));
+    EXPECT_FALSE(second->isEditing()) << "the field acts on what the editor leaves";
+    EXPECT_EQ(notes.movements, QList<int> {int(platform::TextMovement::Cancel)});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_EQ(second->stringValue(), u"value"_s);
+
+    clickToEdit(second);
+    EXPECT_EQ(second->currentEditor(), &editor) << "the same editor again";
+    second->endEditing();
 }
 
 TEST(ButtonTest, ClickSendsTheActionWithTheButtonsTag)
