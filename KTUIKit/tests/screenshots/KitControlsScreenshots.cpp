@@ -1,7 +1,7 @@
 // Screenshots of the kit's smaller controls in the light and dark appearances: a row of radial progress cells
-// (empty, a quarter, a half, full, full with an overlay image), a toolbar of adapting buttons (a glyph forced to a
-// template while dark, two coloured images) with a search field, over a text view and a status bar. Run under Xvfb by scripts/screenshots (once per scale); the PNGs go to the folder given with
-// --output.
+// (empty, a quarter, a half, full, full with an overlay image), a toolbar of adapting buttons (a glyph forced to
+// a template while dark, two coloured images) with a search field, over a text view and a status bar. Run under
+// Xvfb by scripts/screenshots (once per scale); the PNGs go to the folder given with --output.
 
 #include "KitScreenshotSupport.h"
 
