@@ -4,12 +4,9 @@
 
 #include <KTUIKit/Controllers/KTViewController.h>
 
-#include <QtCore/QPointer>
+#include <Platform/UI/Controls/Button.h>
 
-namespace platform
-{
-class Button;
-}
+#include <QtCore/QPointer>
 
 /**
  * A title-bar accessory holding one push button, whose title, target and action the owner sets through the
