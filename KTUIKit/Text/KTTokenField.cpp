@@ -56,6 +56,8 @@ void insertToken(QTextCursor &cursor, const Token &token)
 {
     QTextCharFormat format;
     format.setObjectType(KTTokenObjectInterface::ObjectType);
+    // Centred on the line, as the typed text beside it.
+    format.setVerticalAlignment(QTextCharFormat::AlignMiddle);
     format.setProperty(KTTokenObjectInterface::RepresentedObjectProperty, token.object);
     format.setProperty(KTTokenObjectInterface::DisplayStringProperty, token.display);
     cursor.insertText(QString(TokenCharacter), format);
@@ -270,7 +272,11 @@ void KTTokenTextView::updateCompletions()
         return;
     }
     m_completionModel->setStringList(completions);
-    m_completer->complete(cursorRect());
+    // The pop-up takes the rectangle's width: as wide as its longest completion, from the caret.
+    QRect rect = cursorRect();
+    QAbstractItemView *popup = m_completer->popup();
+    rect.setWidth(popup->sizeHintForColumn(0) + popup->frameWidth() * 2 + 24);
+    m_completer->complete(rect);
 }
 
 bool KTTokenTextView::event(QEvent *event)
