@@ -2,11 +2,13 @@
 // (empty, a quarter, a half, full, full with an overlay image), a toolbar of adapting buttons (a glyph forced to
 // a template while dark, two coloured images) with a search field, over a text view and a status bar; shortcut
 // recorders idle, recording (confirm button) and differing from their default (restore button); windows with the
-// title-bar button, with and without a menu bar; a token field with three tokens and its completion pop-up. Run under Xvfb by scripts/screenshots (once per
+// title-bar button, with and without a menu bar; a token field with three tokens and its completion pop-up; the
+// find bar over a text view with a match selected. Run under Xvfb by scripts/screenshots (once per
 // scale); the PNGs go to the folder given with --output.
 
 #include "KitScreenshotSupport.h"
 
+#include <KTUIKit/Controllers/KTFindBarViewController.h>
 #include <KTUIKit/Controllers/KTWindowTitleButtonViewController.h>
 #include <KTUIKit/Keyboard/KTHotKeyCombo.h>
 #include <KTUIKit/Text/KTHotKeyTextField.h>
@@ -18,6 +20,7 @@
 #include <Platform/UI/Appearance/Appearance.h>
 #include <Platform/UI/Controls/SearchField.h>
 #include <Platform/UI/Controls/TextField.h>
+#include <Platform/UI/Services/Pasteboard.h>
 
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
@@ -248,6 +251,31 @@ int main(int argc, char **argv)
         QTest::keyClicks(field->textView(), u"New"_s);
         kitshots::saveScreenArea(tokens.frameGeometry().united(tokens.geometry()), u"kit-token-field-"_s + mode);
         tokens.close();
+
+        {
+            platform::Pasteboard find = platform::Pasteboard::find();
+            find.declareTypes({platform::Pasteboard::StringType});
+            find.setString(platform::Pasteboard::StringType, u"across"_s);
+            platform::FindBarContainerView container;
+            container.setWindowTitle(u"Find bar"_s);
+            auto *editor = new QPlainTextEdit(u"1 Across: Capital of Norway (4)\n2 Down: Run across the finish line (5)\n3 Across: Not down (6)"_s);
+            container.setContentView(editor);
+            platform::PlainTextEditFinderClient client(editor);
+            platform::TextFinder finder;
+            KTFindBarViewController bar;
+            bar.setTextFinder(&finder, &client, &container);
+            finder.performAction(platform::TextFinder::ShowFindInterface);
+            finder.performAction(platform::TextFinder::NextMatch);
+            finder.performAction(platform::TextFinder::NextMatch);
+            container.resize(640, 220);
+            container.move(60, 60);
+            container.show();
+            kitshots::settle();
+            container.activateWindow();
+            editor->setFocus();
+            kitshots::saveScreenArea(container.frameGeometry().united(container.geometry()), u"kit-find-bar-"_s + mode);
+            container.close();
+        }
 
         for (const bool withMenuBar : {true, false}) {
             KTWindowTitleButtonViewController controller;
