@@ -432,10 +432,10 @@ void KTTokenField::tokenizeTypedText(int)
     qsizetype nextToken = 0;
     QString typed;
     const auto flushTyped = [&] {
-        QString piece;
-        const auto flushPiece = [&] {
-            const QString trimmed = piece.trimmed();
-            piece.clear();
+        QString part;
+        const auto flushPart = [&] {
+            const QString trimmed = part.trimmed();
+            part.clear();
             if (trimmed.isEmpty())
                 return;
             if (const auto object = representedObjectFor(trimmed))
@@ -443,11 +443,11 @@ void KTTokenField::tokenizeTypedText(int)
         };
         for (const QChar c : std::as_const(typed)) {
             if (m_tokenizingCharacters.contains(c))
-                flushPiece();
+                flushPart();
             else
-                piece += c;
+                part += c;
         }
-        flushPiece();
+        flushPart();
         typed.clear();
     };
     for (const QChar c : text) {

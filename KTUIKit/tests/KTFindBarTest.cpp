@@ -8,6 +8,8 @@
 #include <Platform/UI/Responders/ActionBinding.h>
 #include <Platform/UI/Services/Pasteboard.h>
 
+#include <tests/support/ActiveWindow.h>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -47,10 +49,7 @@ protected:
         client = std::make_unique<platform::PlainTextEditFinderClient>(editor);
         finder = std::make_unique<TextFinder>();
         bar.setTextFinder(finder.get(), client.get(), &container);
-        container.show();
-        container.activateWindow();
-        QApplication::setActiveWindow(&container);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&container));
+        ASSERT_TRUE(vantrel::test::makeWindowActive(&container));
         finder->performAction(TextFinder::ShowFindInterface);
         selectRange({0, 3});
     }

@@ -7,6 +7,8 @@
 #include <Platform/Core/Notifications/NotificationCenter.h>
 #include <Platform/UI/Keyboard/VirtualKeyCodes.h>
 
+#include <tests/support/ActiveWindow.h>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -138,9 +140,7 @@ TEST(KTHotKeyFieldEditor, PostsTheStartAndTheEndOfEditingWithItselfAsSender)
     auto *other = new QLineEdit;
     layout->addWidget(editor);
     layout->addWidget(other);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(vantrel::test::makeWindowActive(&window));
     other->setFocus();
     QList<QPair<QString, const void *>> posted;
     std::vector<ObserverToken> tokens;

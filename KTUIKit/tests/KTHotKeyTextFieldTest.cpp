@@ -13,6 +13,8 @@
 #include <Platform/UI/Controls/TextFieldCell.h>
 #include <Platform/UI/Responders/ActionResponder.h>
 
+#include <tests/support/ActiveWindow.h>
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -63,10 +65,7 @@ protected:
         first->setAction(u"shortcutChanged:"_s);
         first->setTarget(&counter);
         dialog.resize(300, 140);
-        dialog.show();
-        dialog.activateWindow();
-        QApplication::setActiveWindow(&dialog);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        ASSERT_TRUE(vantrel::test::makeWindowActive(&dialog));
     }
 
     void startRecording(KTHotKeyTextField *field)
@@ -186,15 +185,10 @@ TEST_F(RecorderTest, ResigningKeyEndsRecordingAndBecomingKeyResumesIt)
     first->setHotKey(combo(u"r"_s));
     startRecording(first);
     QWidget other;
-    other.show();
-    other.activateWindow();
-    QApplication::setActiveWindow(&other);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(vantrel::test::makeWindowActive(&other));
     EXPECT_FALSE(first->isRecording());
     EXPECT_EQ(*first->hotKey(), *combo(u"r"_s)) << "the value is kept";
-    dialog.activateWindow();
-    QApplication::setActiveWindow(&dialog);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(vantrel::test::makeWindowActive(&dialog));
     EXPECT_TRUE(first->isRecording());
     EXPECT_EQ(editor()->text(), combo(u"r"_s)->characters());
     first->stopRecording();

@@ -8,6 +8,8 @@
 #include <Platform/UI/Responders/ActionResponder.h>
 #include <Platform/UI/Windows/WindowFunctions.h>
 
+#include <tests/support/ActiveWindow.h>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -79,10 +81,7 @@ protected:
         layout->addWidget(field);
         layout->addWidget(other);
         field->setDelegate(&delegate);
-        window.show();
-        window.activateWindow();
-        QApplication::setActiveWindow(&window);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(vantrel::test::makeWindowActive(&window));
         field->textView()->setFocus();
         ASSERT_TRUE(field->isEditing());
     }
@@ -223,21 +222,13 @@ TEST_F(TokenFieldEditing, ADropSendsTheActionOnlyWhenNotEditing)
 TEST_F(TokenFieldEditing, ResigningKeyEndsEditingOnlyInAPanelThatTakesTheKeyboardWhenNeeded)
 {
     QWidget elsewhere;
-    const auto resignKey = [&] {
-        elsewhere.show();
-        elsewhere.activateWindow();
-        QApplication::setActiveWindow(&elsewhere);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
-    };
-    resignKey();
+    ASSERT_TRUE(vantrel::test::makeWindowActive(&elsewhere));
     EXPECT_TRUE(field->isEditing()) << "an ordinary window keeps its editing";
 
-    window.activateWindow();
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(vantrel::test::makeWindowActive(&window));
     platform::setBecomesKeyOnlyIfNeeded(&window, true);
     QTest::keyClicks(field->textView(), u"Lima"_s);
-    resignKey();
+    ASSERT_TRUE(vantrel::test::makeWindowActive(&elsewhere));
     EXPECT_FALSE(field->isEditing());
     EXPECT_EQ(field->stringValue(), u"Lima"_s);
 }

@@ -7,6 +7,8 @@
 #include <Platform/UI/Layouts/LayoutRegistry.h>
 #include <Platform/UI/Responders/ActionResponder.h>
 
+#include <tests/support/ActiveWindow.h>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -74,10 +76,7 @@ TEST(KTWindowTitleButtonViewController, AnActionWithoutTargetGoesThroughTheRespo
     controller.setButtonTitle(u"Share"_s);
     controller.setButtonAction(u"share:"_s);
     ASSERT_TRUE(ktAddTitlebarAccessoryViewController(&window, &controller));
-    window.show();
-    window.activateWindow();
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(vantrel::test::makeWindowActive(&window));
     EXPECT_EQ(controller.button()->target(), nullptr);
     QTest::mouseClick(controller.button(), Qt::LeftButton);
     EXPECT_EQ(window.senders, QList<QObject *> {controller.button()});

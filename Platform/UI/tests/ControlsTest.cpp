@@ -17,6 +17,8 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QVBoxLayout>
 
+#include <tests/support/ActiveWindow.h>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -494,9 +496,7 @@ TEST_P(SearchFieldKeys, AskTheHookBeforeTheFieldActs)
     auto *next = new QLineEdit;
     layout->addWidget(field);
     layout->addWidget(next);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(vantrel::test::makeWindowActive(&window));
     field->setFocus();
     field->setText(c.text);
     QStringList commands;

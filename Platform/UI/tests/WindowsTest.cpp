@@ -16,6 +16,8 @@
 #include <Platform/UI/Windows/WindowDelegate.h>
 #include <Platform/UI/Windows/WindowFrameAutosave.h>
 
+#include <tests/support/ActiveWindow.h>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -133,41 +135,33 @@ private:
     std::vector<ObserverToken> m_observers;
 };
 
-void makeActive(QWidget *window)
-{
-    window->show();
-    window->activateWindow();
-    QApplication::setActiveWindow(window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-}
-
 TEST(WindowAttributes, KeyAndMainWindowChangesArePostedOnceEach)
 {
     QWidget first;
     QWidget second;
     Window panel(nullptr, Window::Kind::Panel);
-    makeActive(&first);
+    ASSERT_TRUE(vantrel::test::makeWindowActive(&first));
     WindowChangeLog log;
     using Entries = QList<QPair<QString, const void *>>;
 
-    makeActive(&second);
+    ASSERT_TRUE(vantrel::test::makeWindowActive(&second));
     EXPECT_EQ(log.entries,
         (Entries {{WindowDidResignKeyNotification, &first}, {WindowDidResignMainNotification, &first}, {WindowDidBecomeMainNotification, &second},
             {WindowDidBecomeKeyNotification, &second}}));
     log.entries.clear();
 
-    makeActive(&panel);
+    ASSERT_TRUE(vantrel::test::makeWindowActive(&panel));
     EXPECT_EQ(log.entries, (Entries {{WindowDidResignKeyNotification, &second}, {WindowDidBecomeKeyNotification, &panel}}))
         << "a panel becomes key while the window behind it stays main";
     log.entries.clear();
 
-    makeActive(&second);
-    makeActive(&second);
+    ASSERT_TRUE(vantrel::test::makeWindowActive(&second));
+    ASSERT_TRUE(vantrel::test::makeWindowActive(&second));
     EXPECT_EQ(log.entries, (Entries {{WindowDidResignKeyNotification, &panel}, {WindowDidBecomeKeyNotification, &second}}))
         << "activating the key window again changes nothing";
     log.entries.clear();
 
-    makeActive(&panel);
+    ASSERT_TRUE(vantrel::test::makeWindowActive(&panel));
     log.entries.clear();
     panel.hide();
     QTRY_VERIFY(QApplication::activeWindow() != &panel);
