@@ -20,17 +20,17 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-const QString LayoutName = u"KTFindBarViewController"_s;
+const QString FindBarLayoutName = u"KTFindBarViewController"_s;
 
 } // namespace
 
 KTFindBarViewController::KTFindBarViewController(QObject *parent)
-    : KTViewController(LayoutName, KTUIKitBundleName(), parent)
+    : KTViewController(FindBarLayoutName, KTUIKitBundleName(), parent)
 {
     static std::once_flag once;
     std::call_once(once, [] {
         platform::LayoutRegistry::registerClass(staticMetaObject, KTUIKitBundleName());
-        platform::LayoutRegistry::registerLayout(KTUIKitBundleName(), LayoutName, &KTFindBarViewController::buildLayout);
+        platform::LayoutRegistry::registerLayout(KTUIKitBundleName(), FindBarLayoutName, &KTFindBarViewController::buildLayout);
     });
 }
 
@@ -38,7 +38,7 @@ KTFindBarViewController::~KTFindBarViewController() = default;
 
 QString KTFindBarViewController::nibName() const
 {
-    return LayoutName;
+    return FindBarLayoutName;
 }
 
 QString KTFindBarViewController::nibLibrary() const

@@ -20,9 +20,9 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-const QString LayoutName = u"KTWindowTitleButtonViewController"_s;
+const QString TitleButtonLayoutName = u"KTWindowTitleButtonViewController"_s;
 
-QWidget *buildLayout(QObject *owner)
+QWidget *buildTitleButtonLayout(QObject *owner)
 {
     auto *controller = qobject_cast<KTWindowTitleButtonViewController *>(owner);
     auto *view = new QWidget;
@@ -38,17 +38,17 @@ QWidget *buildLayout(QObject *owner)
 } // namespace
 
 KTWindowTitleButtonViewController::KTWindowTitleButtonViewController(QObject *parent)
-    : KTWindowTitleButtonViewController(LayoutName, KTUIKitBundleName(), parent)
+    : KTWindowTitleButtonViewController(TitleButtonLayoutName, KTUIKitBundleName(), parent)
 {
 }
 
 KTWindowTitleButtonViewController::KTWindowTitleButtonViewController(const QString &, const QString &, QObject *parent)
-    : KTViewController(LayoutName, KTUIKitBundleName(), parent)
+    : KTViewController(TitleButtonLayoutName, KTUIKitBundleName(), parent)
 {
     static std::once_flag once;
     std::call_once(once, [] {
         platform::LayoutRegistry::registerClass(staticMetaObject, KTUIKitBundleName());
-        platform::LayoutRegistry::registerLayout(KTUIKitBundleName(), LayoutName, &buildLayout);
+        platform::LayoutRegistry::registerLayout(KTUIKitBundleName(), TitleButtonLayoutName, &buildTitleButtonLayout);
     });
 }
 
@@ -56,7 +56,7 @@ KTWindowTitleButtonViewController::~KTWindowTitleButtonViewController() = defaul
 
 QString KTWindowTitleButtonViewController::nibName() const
 {
-    return LayoutName;
+    return TitleButtonLayoutName;
 }
 
 QString KTWindowTitleButtonViewController::nibLibrary() const

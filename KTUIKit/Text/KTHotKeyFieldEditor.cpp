@@ -30,7 +30,7 @@ constexpr platform::ModifierFlags CountingModifiers = ModifierShift | ModifierCo
 constexpr std::array<quint16, 16> FunctionKeyCodes {122, 120, 99, 118, 96, 97, 98, 100, 101, 109, 103, 111, 105, 107, 113, 106};
 
 // The virtual key code of a key that types no text, for events whose window system did not say which key it was.
-std::optional<quint16> virtualKeyCodeForCharacter(char16_t character)
+std::optional<quint16> virtualKeyCodeForNonTextCharacter(char16_t character)
 {
     namespace Key = platform::KeyCharacter;
     namespace Code = platform::VirtualKey;
@@ -48,7 +48,7 @@ std::optional<quint16> keyCodeOf(const platform::KeyEvent &event)
 {
     if (event.virtualKeyCode)
         return event.virtualKeyCode;
-    return event.charactersIgnoringModifiers.isEmpty() ? std::nullopt : virtualKeyCodeForCharacter(event.firstCharacterIgnoringModifiers());
+    return event.charactersIgnoringModifiers.isEmpty() ? std::nullopt : virtualKeyCodeForNonTextCharacter(event.firstCharacterIgnoringModifiers());
 }
 
 std::shared_ptr<KTHotKeyCombo> comboFor(const platform::KeyEvent &event)

@@ -16,7 +16,7 @@ namespace
 {
 
 template<class Edit>
-TextRange rangeOf(const Edit *edit)
+TextRange selectedRangeIn(const Edit *edit)
 {
     if (!edit)
         return {0, 0};
@@ -25,7 +25,7 @@ TextRange rangeOf(const Edit *edit)
 }
 
 template<class Edit>
-void select(Edit *edit, TextRange range)
+void selectInEdit(Edit *edit, TextRange range)
 {
     if (!edit)
         return;
@@ -37,7 +37,7 @@ void select(Edit *edit, TextRange range)
 }
 
 template<class Edit>
-void replace(Edit *edit, TextRange range, const QString &text)
+void replaceInEdit(Edit *edit, TextRange range, const QString &text)
 {
     if (!edit)
         return;
@@ -64,12 +64,12 @@ QString PlainTextEditFinderClient::string() const
 
 TextRange PlainTextEditFinderClient::selectedRange() const
 {
-    return rangeOf(m_edit.data());
+    return selectedRangeIn(m_edit.data());
 }
 
 void PlainTextEditFinderClient::selectRange(TextRange range)
 {
-    select(m_edit.data(), range);
+    selectInEdit(m_edit.data(), range);
 }
 
 bool PlainTextEditFinderClient::isEditable() const
@@ -79,7 +79,7 @@ bool PlainTextEditFinderClient::isEditable() const
 
 void PlainTextEditFinderClient::replaceRange(TextRange range, const QString &text)
 {
-    replace(m_edit.data(), range, text);
+    replaceInEdit(m_edit.data(), range, text);
 }
 
 TextEditFinderClient::TextEditFinderClient(QTextEdit *edit)
@@ -94,12 +94,12 @@ QString TextEditFinderClient::string() const
 
 TextRange TextEditFinderClient::selectedRange() const
 {
-    return rangeOf(m_edit.data());
+    return selectedRangeIn(m_edit.data());
 }
 
 void TextEditFinderClient::selectRange(TextRange range)
 {
-    select(m_edit.data(), range);
+    selectInEdit(m_edit.data(), range);
 }
 
 bool TextEditFinderClient::isEditable() const
@@ -109,7 +109,7 @@ bool TextEditFinderClient::isEditable() const
 
 void TextEditFinderClient::replaceRange(TextRange range, const QString &text)
 {
-    replace(m_edit.data(), range, text);
+    replaceInEdit(m_edit.data(), range, text);
 }
 
 FindBarContainerView::FindBarContainerView(QWidget *parent)
