@@ -14,6 +14,12 @@ Pasteboard Pasteboard::general()
     return Pasteboard();
 }
 
+Pasteboard Pasteboard::find()
+{
+    static QMimeData *const data = new QMimeData;
+    return Pasteboard(data);
+}
+
 Pasteboard::Pasteboard(QMimeData *data)
     : m_data(data)
 {

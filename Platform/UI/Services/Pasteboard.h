@@ -31,6 +31,11 @@ public:
 
     /** The desktop's clipboard; every change is handed to QClipboard at once. */
     static Pasteboard general();
+    /**
+     * The text searched for, shared by every find interface of this process. The desktops have no shared find
+     * buffer, so other programs do not see it.
+     */
+    static Pasteboard find();
     /** The pasteboard of \a data (not owned; it must outlive this object). */
     explicit Pasteboard(QMimeData *data);
 
