@@ -109,6 +109,8 @@ std::optional<QByteArray> SolvingReplayContentViewController::renderedFor(const 
 
 void SolvingReplayContentViewController::animationData(std::function<void(const std::optional<QByteArray> &)> completion)
 {
+    // The GIF shows every step made so far, also those of a burst not yet rebuilt.
+    reloadPendingReplay();
     const AnimationSettings settings = currentAnimationSettings();
     if (const std::optional<QByteArray> cached = renderedFor(settings)) {
         completion(cached);
@@ -161,6 +163,7 @@ std::unique_ptr<ReplayAnimationBuilder> SolvingReplayContentViewController::make
 
 std::optional<QByteArray> SolvingReplayContentViewController::animationDataNow()
 {
+    reloadPendingReplay();
     const AnimationSettings settings = currentAnimationSettings();
     if (const std::optional<QByteArray> cached = renderedFor(settings))
         return cached;

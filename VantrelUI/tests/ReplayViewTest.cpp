@@ -61,6 +61,17 @@ protected:
         return puzzle;
     }
 
+    /** A 5 × 5 puzzle whose history types the first ten squares a second apart. */
+    static std::shared_ptr<CrosswordPuzzle> tenStepPuzzle()
+    {
+        auto puzzle = makePuzzle(5, 5);
+        QList<std::pair<double, SolvingStep>> steps;
+        for (qint64 offset = 0; offset < 10; ++offset)
+            steps.append({double(offset), change(offset % 5, offset / 5, answerAt(offset))});
+        puzzle->solvingHistory().setSessions({session(u"S"_s, 100, steps)});
+        return puzzle;
+    }
+
     /** Waits for the work of the pool and the main queue until `done` holds (the GIF encodes on the pool). */
     static void settle(const std::function<bool()> &done)
     {
@@ -226,21 +237,23 @@ TEST_F(ReplayViewTest, AControllerDestroyedWhileItsTrailFadesOrItsBadgeAnimatesL
 
 TEST_F(ReplayViewTest, TheReplayFollowsTheLivePuzzle)
 {
-    auto puzzle = makePuzzle(5, 5);
-    QList<std::pair<double, SolvingStep>> steps;
-    for (qint64 offset = 0; offset < 10; ++offset)
-        steps.append({double(offset), change(offset % 5, offset / 5, answerAt(offset))});
-    puzzle->solvingHistory().setSessions({session(u"S"_s, 100, steps)});
+    auto puzzle = tenStepPuzzle();
     Controller controller(puzzle, Controller::ControlsPlacement::bottomBar);
     const auto first = controller.replayEngine();
     controller.setReplayDuration(ReplayDuration::seconds30);
+    const auto step = [&](qint64 column, const QString &letter) {
+        puzzle->applySolvingStep(SolvingStep(SolvingStep::Action::change(GridPosition {column, 2}, letter)));
+        advance(Controller::LiveStepRebuildDelay);
+    };
 
     puzzle->applySolvingStep(SolvingStep(SolvingStep::Action::startTimer()));
     puzzle->applySolvingStep(SolvingStep(SolvingStep::Action::stopTimer()));
+    EXPECT_FALSE(controller.hasPendingRebuild());
+    advance(Controller::LiveStepRebuildDelay);
     EXPECT_EQ(controller.replayEngine(), first) << "the timer alone changes nothing";
 
     controller.replayEngine()->seek(4);
-    puzzle->applySolvingStep(SolvingStep(SolvingStep::Action::change(GridPosition {0, 2}, u"K"_s)));
+    step(0, u"K"_s);
     ASSERT_NE(controller.replayEngine(), first);
     EXPECT_EQ(controller.replayEngine()->totalSteps(), 11);
     EXPECT_EQ(controller.replayEngine()->currentIndex(), 4) << "a mid-replay position is kept";
@@ -250,18 +263,64 @@ TEST_F(ReplayViewTest, TheReplayFollowsTheLivePuzzle)
     controller.replayEngine()->seek(11);
     controller.togglePlayback(); // at the end: starts over
     controller.replayEngine()->seek(11);
-    puzzle->applySolvingStep(SolvingStep(SolvingStep::Action::change(GridPosition {1, 2}, u"L"_s)));
+    step(1, u"L"_s);
     EXPECT_EQ(controller.replayEngine()->currentIndex(), 12) << "a replay at its end follows the new end";
 
     controller.replayEngine()->seek(3);
     controller.togglePlayback();
-    puzzle->applySolvingStep(SolvingStep(SolvingStep::Action::change(GridPosition {2, 2}, u"M"_s)));
+    step(2, u"M"_s);
     EXPECT_FALSE(controller.replayEngine()->isPlaying()) << "the replay window stops on a rebuild";
     controller.setLoopsPlayback(true);
     controller.togglePlayback();
-    puzzle->applySolvingStep(SolvingStep(SolvingStep::Action::change(GridPosition {3, 2}, u"N"_s)));
+    step(3, u"N"_s);
     EXPECT_TRUE(controller.replayEngine()->isPlaying()) << "a looping replay goes on";
     controller.stopReplay();
+}
+
+// Typing into the live puzzle: no keystroke waits for a rebuild of the replay. The steps of a burst are rebuilt
+// once, a moment after the last of them; the replay stops at the first (a looping one plays on after the rebuild),
+// and a GIF asked for meanwhile shows every step.
+TEST_F(ReplayViewTest, ABurstOfLiveStepsIsRebuiltOnceAfterItsLastStep)
+{
+    for (const bool loops : {false, true}) {
+        SCOPED_TRACE(loops ? "looping" : "replay window");
+        auto puzzle = tenStepPuzzle();
+        Controller controller(puzzle, Controller::ControlsPlacement::bottomBar);
+        controller.setLoopsPlayback(loops);
+        controller.togglePlayback();
+        advance(0.5);
+        const auto first = controller.replayEngine();
+        ASSERT_TRUE(first->isPlaying());
+        const qsizetype position = first->currentIndex();
+
+        for (qint64 column = 0; column < 5; ++column) {
+            puzzle->applySolvingStep(SolvingStep(SolvingStep::Action::change(GridPosition {column, 3}, answerAt(15 + column))));
+            EXPECT_EQ(controller.replayEngine(), first) << "a keystroke waited for the rebuild";
+            EXPECT_FALSE(first->isPlaying()) << "the replay stops at the first step";
+            advance(Controller::LiveStepRebuildDelay * 0.8);
+        }
+        EXPECT_EQ(controller.replayEngine(), first) << "rebuilt within the burst";
+        EXPECT_EQ(first->currentIndex(), position);
+        advance(Controller::LiveStepRebuildDelay * 0.3);
+        const auto rebuilt = controller.replayEngine();
+        ASSERT_NE(rebuilt, first);
+        EXPECT_EQ(rebuilt->totalSteps(), 15);
+        EXPECT_GE(rebuilt->currentIndex(), position);
+        EXPECT_LE(rebuilt->currentIndex(), position + (loops ? 1 : 0)) << "the rebuilt replay goes on from where it stopped";
+        EXPECT_EQ(rebuilt->isPlaying(), loops);
+        EXPECT_FALSE(controller.hasPendingRebuild());
+        controller.stopReplay();
+        advance(2.0);
+        EXPECT_EQ(controller.replayEngine(), rebuilt) << "one rebuild for the burst";
+
+        puzzle->applySolvingStep(SolvingStep(SolvingStep::Action::change(GridPosition {0, 4}, answerAt(20))));
+        EXPECT_EQ(controller.currentAnimationSettings().stepCount, 15);
+        controller.animationData([](const std::optional<QByteArray> &) {});
+        EXPECT_EQ(controller.replayEngine()->totalSteps(), 16) << "the GIF leaves out the newest step";
+        EXPECT_EQ(controller.currentAnimationSettings().stepCount, 16);
+        EXPECT_FALSE(controller.hasPendingRebuild());
+        settle([&] { return controller.hasPreparedAnimation(); });
+    }
 }
 
 TEST_F(ReplayViewTest, TheWindowKeepsWholeSquareCells)
