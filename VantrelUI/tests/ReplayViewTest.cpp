@@ -31,12 +31,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 using namespace replaytest;
@@ -71,6 +73,29 @@ protected:
         puzzle->solvingHistory().setSessions({session(u"S"_s, 100, steps)});
         return puzzle;
     }
+
+    /** Points TMPDIR at a folder of its own while it lives (where dragged GIFs are written). */
+    class ScopedTemporaryFolder
+    {
+    public:
+        ScopedTemporaryFolder()
+            : m_previous(qgetenv("TMPDIR"))
+        {
+            qputenv("TMPDIR", QFile::encodeName(m_folder.path()));
+        }
+        ~ScopedTemporaryFolder()
+        {
+            if (m_previous.isNull())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", m_previous);
+        }
+        QString path() const { return m_folder.path(); }
+
+    private:
+        QTemporaryDir m_folder;
+        QByteArray m_previous;
+    };
 
     /** Waits for the work of the pool and the main queue until `done` holds (the GIF encodes on the pool). */
     static void settle(const std::function<bool()> &done)
@@ -522,9 +547,7 @@ TEST_F(ReplayViewTest, FailuresBeepAndChangeNothing)
 
 TEST_F(ReplayViewTest, ADraggedGIFIsMadeOnlyWhenAReceiverAsks)
 {
-    QTemporaryDir temporary;
-    const QByteArray previous = qgetenv("TMPDIR");
-    qputenv("TMPDIR", temporary.path().toLocal8Bit());
+    const ScopedTemporaryFolder temporary;
     {
         Controller controller(solvedPuzzle(), Controller::ControlsPlacement::bottomBar);
         controller.view()->resize(200, 264);
@@ -582,8 +605,59 @@ TEST_F(ReplayViewTest, ADraggedGIFIsMadeOnlyWhenAReceiverAsks)
         platform::WorkerPool::shared().waitForAll();
         platform::MainQueue::drain();
     }
-    if (previous.isNull())
-        qunsetenv("TMPDIR");
-    else
-        qputenv("TMPDIR", previous);
+}
+
+// A real drag on a real X display (run under Xvfb with QT_QPA_PLATFORM=xcb): the mouse, driven as a user would
+// with xdotool, drags the replay's grid into another program's window, which finds a GIF file at the URL it is
+// given and the same bytes as "image/gif".
+TEST_F(ReplayViewTest, AnotherX11ClientTakesTheDraggedGIFAsAFile)
+{
+    if (QGuiApplication::platformName() != u"xcb"_s || QStandardPaths::findExecutable(u"xdotool"_s).isEmpty())
+        GTEST_SKIP() << "needs the xcb platform and xdotool";
+    const ScopedTemporaryFolder temporary;
+    Controller controller(solvedPuzzle(), Controller::ControlsPlacement::bottomBar);
+    QWidget *view = controller.view();
+    view->setGeometry(40, 100, 240, 304);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+
+    QProcess receiver;
+    receiver.start(QStringLiteral(VANTREL_DROP_RECEIVER), {});
+    QElapsedTimer waited;
+    waited.start();
+    while (!receiver.canReadLine() && receiver.state() != QProcess::NotRunning && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QList<QByteArray> ready = receiver.readLine().trimmed().split(' ');
+    ASSERT_EQ(ready.size(), 5) << "the receiver did not show its window";
+    const QRect target(ready[1].toInt(), ready[2].toInt(), ready[3].toInt(), ready[4].toInt());
+
+    const QPoint from = controller.puzzleView()->mapToGlobal(controller.puzzleView()->rect().center());
+    const QPoint to = target.center();
+    const auto point = [](const QPoint &p) { return QStringList {QString::number(p.x()), QString::number(p.y())}; };
+    QProcess mouse;
+    mouse.start(u"xdotool"_s,
+        QStringList {u"mousemove"_s} + point(from) + QStringList {u"sleep"_s, u"0.5"_s, u"mousedown"_s, u"1"_s, u"sleep"_s, u"0.3"_s, u"mousemove"_s}
+            + point(from + QPoint(20, 20)) + QStringList {u"sleep"_s, u"0.3"_s, u"mousemove"_s} + point(to) + QStringList {u"sleep"_s, u"0.5"_s, u"mousemove"_s}
+            + point(to + QPoint(5, 5)) + QStringList {u"sleep"_s, u"0.5"_s, u"mouseup"_s, u"1"_s});
+    waited.restart();
+    while (receiver.state() != QProcess::NotRunning && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    mouse.waitForFinished(5000);
+    const QByteArray output = receiver.readAllStandardOutput();
+    ASSERT_TRUE(output.contains("url: ")) << "nothing was dropped: " << output.toStdString() << receiver.readAllStandardError().toStdString();
+
+    QHash<QByteArray, QByteArray> received;
+    for (const QByteArray &line : output.split('\n'))
+        if (const qsizetype colon = line.indexOf(": "); colon > 0)
+            received.insert(line.left(colon), line.mid(colon + 2));
+    EXPECT_TRUE(received.value("formats").split(' ').contains("text/uri-list"));
+    const QUrl url = QUrl::fromEncoded(received.value("url"));
+    ASSERT_TRUE(url.isLocalFile());
+    EXPECT_TRUE(url.toLocalFile().startsWith(temporary.path() + u'/')) << url.toLocalFile().toStdString();
+    EXPECT_EQ(url.fileName(), controller.animationFileName(false));
+    const QByteArray file = QByteArray::fromBase64(received.value("file-bytes"));
+    EXPECT_TRUE(file.startsWith("GIF89a"));
+    EXPECT_TRUE(KTImage::fromData(file) != nullptr);
+    EXPECT_EQ(QByteArray::fromBase64(received.value("gif-bytes")), file) << "the GIF itself, as the file holds it";
+    view->hide();
 }
