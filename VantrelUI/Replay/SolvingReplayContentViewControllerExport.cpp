@@ -92,7 +92,8 @@ void SolvingReplayContentViewController::setAnimationEncoder(std::function<std::
 
 bool SolvingReplayContentViewController::hasPreparedAnimation() const
 {
-    return m_cachedAnimation && m_cachedAnimation->first == currentAnimationSettings();
+    // Steps not yet rebuilt are missing from any GIF at hand.
+    return !hasPendingRebuild() && m_cachedAnimation && m_cachedAnimation->first == currentAnimationSettings();
 }
 
 std::shared_ptr<ReplayAnimationRenderJob> SolvingReplayContentViewController::animationExport() const

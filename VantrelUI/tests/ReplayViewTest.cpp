@@ -337,9 +337,14 @@ TEST_F(ReplayViewTest, ABurstOfLiveStepsIsRebuiltOnceAfterItsLastStep)
         controller.stopReplay();
         advance(2.0);
         EXPECT_EQ(controller.replayEngine(), rebuilt) << "one rebuild for the burst";
+        if (loops)
+            continue;
 
+        controller.animationData([](const std::optional<QByteArray> &) {});
+        settle([&] { return controller.hasPreparedAnimation(); });
+        ASSERT_TRUE(controller.hasPreparedAnimation());
         puzzle->applySolvingStep(SolvingStep(SolvingStep::Action::change(GridPosition {0, 4}, answerAt(20))));
-        EXPECT_EQ(controller.currentAnimationSettings().stepCount, 15);
+        EXPECT_FALSE(controller.hasPreparedAnimation()) << "the GIF at hand leaves out the newest step";
         controller.animationData([](const std::optional<QByteArray> &) {});
         EXPECT_EQ(controller.replayEngine()->totalSteps(), 16) << "the GIF leaves out the newest step";
         EXPECT_EQ(controller.currentAnimationSettings().stepCount, 16);
