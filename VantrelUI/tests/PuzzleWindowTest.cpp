@@ -1316,11 +1316,15 @@ TEST_F(SolvingWindowTest, AWholeSolveOpensTheCompletionWindowWithItsReplay)
     EXPECT_FALSE(replay->replayEngine()->isPlaying());
     EXPECT_TRUE(replay->isEndingVisible());
 
+    // The sidebar holds each button in several arrangements; the one shown is the user's.
+    const auto shownButton = [&](const QString &name) -> QPushButton * {
+        for (QPushButton *button : completion->window()->findChildren<QPushButton *>(name))
+            if (button->isVisible())
+                return button;
+        return nullptr;
+    };
     // Copy GIF, as the user clicks it.
-    QPushButton *copy = nullptr;
-    for (QPushButton *button : completion->window()->findChildren<QPushButton *>(u"CopyGIFButton"_s))
-        if (button->isVisible())
-            copy = button;
+    QPushButton *copy = shownButton(u"CopyGIFButton"_s);
     ASSERT_NE(copy, nullptr);
     QApplication::clipboard()->clear();
     QTest::mouseClick(copy, Qt::LeftButton);
@@ -1335,10 +1339,7 @@ TEST_F(SolvingWindowTest, AWholeSolveOpensTheCompletionWindowWithItsReplay)
     EXPECT_DOUBLE_EQ(gif->nextImageDelay(frames - 2, 0).value(), 0.04) << "the ending's animation";
     EXPECT_DOUBLE_EQ(gif->nextImageDelay(frames - 1, 0).value(), 3.0) << "the last frame";
 
-    QPushButton *another = nullptr;
-    for (QPushButton *button : completion->window()->findChildren<QPushButton *>(u"SolveAnotherButton"_s))
-        if (button->isVisible())
-            another = button;
+    QPushButton *another = shownButton(u"SolveAnotherButton"_s);
     ASSERT_NE(another, nullptr);
     QTest::mouseClick(another, Qt::LeftButton);
     settle();

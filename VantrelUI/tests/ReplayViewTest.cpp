@@ -625,6 +625,11 @@ TEST_F(ReplayViewTest, AnotherX11ClientTakesTheDraggedGIFAsAFile)
     view->setGeometry(40, 100, 240, 304);
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    // A receiver waits a few seconds for dropped data (Qt's for five); a GIF made slower than that under the
+    // sanitizers would reach it empty. Made beforehand, the test is about what the drag carries.
+    controller.animationData([](const std::optional<QByteArray> &) {});
+    settle([&] { return controller.hasPreparedAnimation(); });
+    ASSERT_TRUE(controller.hasPreparedAnimation());
 
     QProcess receiver;
     receiver.start(QStringLiteral(VANTREL_DROP_RECEIVER), {});
