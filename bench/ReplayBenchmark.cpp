@@ -7,7 +7,8 @@
 //   moment and the repaint of the grid at ratios 1 and 2) and one playback tick (0.05 s: the steps that fall due
 //   applied to the replay's copy and reported to the view), median and 99th percentile;
 // - building the engine and seeking to the middle of the timeline, and the rebuild after one live step while a
-//   replay window is open (beside the same step with no window open).
+//   replay window is open (the keystroke, which only schedules it, and the rebuild itself once a burst has ended,
+//   beside the same step with no window open).
 
 #include <VantrelUI/Replay/ReplayAnimationBuilder.h>
 #include <VantrelUI/Replay/ReplayAnimationRenderJob.h>
@@ -299,10 +300,14 @@ void BM_ReplayEngineBuildAndSeekToTheMiddle(benchmark::State &state)
 }
 BENCHMARK(BM_ReplayEngineBuildAndSeekToTheMiddle)->Unit(benchmark::kMillisecond)->Iterations(50);
 
-// One step typed into the live puzzle: with a replay window open it rebuilds the replay from the puzzle's native
-// document (range 1); without one (range 0) only the step itself is measured.
+// One step typed into the live puzzle, on a manual clock: with a replay window open (range 1) the keystroke only
+// schedules the rebuild of the replay, which runs once after the last step of a burst and is measured apart
+// ("rebuild": the puzzle's native document written and read back, the timeline built); without one (range 0)
+// only the step itself is measured.
 void BM_LiveStep(benchmark::State &state)
 {
+    const auto clock = std::make_shared<platform::ManualClock>(platform::Date::fromSecondsSinceReferenceDate(5000));
+    const platform::ScopedClock scope(clock);
     const auto puzzle = generatedSolve();
     std::unique_ptr<SolvingReplayWindowController> window;
     if (state.range(0)) {
@@ -310,7 +315,7 @@ void BM_LiveStep(benchmark::State &state)
         window->showWindow();
         QCoreApplication::processEvents();
     }
-    std::vector<double> micros, cpu;
+    std::vector<double> micros, cpu, rebuildMicros;
     int next = 0;
     for (auto _ : state) {
         const GridPosition position = GridPosition::fromCellOffset(next % (Side * Side), Side);
@@ -322,13 +327,29 @@ void BM_LiveStep(benchmark::State &state)
         platform::MainQueue::drain();
         cpu.push_back(threadMicros() - cpuStart);
         micros.push_back(millisSince(start) * 1000.0);
+        if (window) {
+            state.PauseTiming();
+            const auto before = window->replayContentViewController()->replayEngine();
+            const auto rebuildStart = std::chrono::steady_clock::now();
+            clock->advance(SolvingReplayContentViewController::LiveStepRebuildDelay + 0.01);
+            platform::MainQueue::drain();
+            rebuildMicros.push_back(millisSince(rebuildStart) * 1000.0);
+            state.ResumeTiming();
+            if (window->replayContentViewController()->replayEngine() == before) {
+                state.SkipWithError("the replay did not follow the live step");
+                break;
+            }
+        }
     }
     state.counters["p50_us"] = percentile(micros, 0.5);
     state.counters["p99_us"] = percentile(micros, 0.99);
     state.counters["cpu_p50_us"] = percentile(cpu, 0.5);
     state.counters["cpu_p99_us"] = percentile(cpu, 0.99);
-    if (window)
+    if (window) {
+        state.counters["rebuild_p50_us"] = percentile(rebuildMicros, 0.5);
+        state.counters["rebuild_p99_us"] = percentile(rebuildMicros, 0.99);
         window->close();
+    }
 }
 BENCHMARK(BM_LiveStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(200);
 

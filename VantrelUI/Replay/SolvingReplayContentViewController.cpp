@@ -133,6 +133,7 @@ SolvingReplayContentViewController::~SolvingReplayContentViewController()
     if (m_endingTimer)
         m_endingTimer->invalidate();
     m_loopRestart.cancel();
+    m_pendingRebuild.cancel();
     m_animationPreparation.cancel();
     if (m_animationExport)
         m_animationExport->second->cancel();
@@ -213,7 +214,7 @@ void SolvingReplayContentViewController::observeSourcePuzzle()
     m_stepObserver = platform::NotificationCenter::defaultCenter().addObserver(
         PuzzleNotification::solvingStepDidApply(), source.get(), [self](const platform::Notification &notification) {
             if (self)
-                self->reloadReplay(notification);
+                self->solvingStepDidApply(notification);
         });
 }
 

@@ -97,6 +97,8 @@ public:
     static constexpr double AnimationPreparationDelay = 0.5;
     /** Points per square of the GIF's grid, drawn at two pixels per point. */
     static constexpr double AnimationCellSize = 14;
+    /** How long after the last of a burst of live steps the replay is rebuilt. */
+    static constexpr double LiveStepRebuildDelay = 0.3;
 
     /**
      * A controller for `puzzle`'s replay; the view is built at once.
@@ -214,6 +216,8 @@ public:
     bool isTrailTimerRunning() const;
     bool isEndingTimerRunning() const;
     bool hasPendingLoopRestart() const;
+    /** Live steps arrived that the replay does not show yet. */
+    bool hasPendingRebuild() const { return !m_pendingRebuild.isCancelled(); }
     std::optional<double> trailEndTime() const { return m_trailEndTime; }
     QToolButton *playPauseButton() const { return m_playPauseButton; }
     QComboBox *durationMenu() const { return m_durationMenu; }
@@ -238,7 +242,9 @@ private:
     void installControlBarContent(QWidget *bar);
     void installActions(QWidget *root);
     void updateControls();
-    void reloadReplay(const platform::Notification &notification);
+    void solvingStepDidApply(const platform::Notification &notification);
+    void reloadReplay();
+    void reloadPendingReplay();
     void startTrailTimerIfNeeded();
     void trailTimerFired();
     void trailDidFadeOut();
@@ -283,6 +289,8 @@ private:
     platform::LayoutConstraintPtr m_gridHeightConstraint;
     platform::LayoutConstraintPtr m_gridFillsHeightConstraint;
     platform::ObserverToken m_stepObserver;
+    platform::WorkItem m_pendingRebuild;
+    bool m_rebuildResumesPlayback = false;
     std::optional<std::pair<AnimationSettings, QByteArray>> m_cachedAnimation;
     std::optional<std::pair<AnimationSettings, std::shared_ptr<ReplayAnimationRenderJob>>> m_animationExport;
     platform::WorkItem m_animationPreparation;

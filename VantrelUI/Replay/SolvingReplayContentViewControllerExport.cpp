@@ -92,7 +92,8 @@ void SolvingReplayContentViewController::setAnimationEncoder(std::function<std::
 
 bool SolvingReplayContentViewController::hasPreparedAnimation() const
 {
-    return m_cachedAnimation && m_cachedAnimation->first == currentAnimationSettings();
+    // Steps not yet rebuilt are missing from any GIF at hand.
+    return !hasPendingRebuild() && m_cachedAnimation && m_cachedAnimation->first == currentAnimationSettings();
 }
 
 std::shared_ptr<ReplayAnimationRenderJob> SolvingReplayContentViewController::animationExport() const
@@ -109,6 +110,8 @@ std::optional<QByteArray> SolvingReplayContentViewController::renderedFor(const 
 
 void SolvingReplayContentViewController::animationData(std::function<void(const std::optional<QByteArray> &)> completion)
 {
+    // The GIF shows every step made so far, also those of a burst not yet rebuilt.
+    reloadPendingReplay();
     const AnimationSettings settings = currentAnimationSettings();
     if (const std::optional<QByteArray> cached = renderedFor(settings)) {
         completion(cached);
@@ -161,6 +164,7 @@ std::unique_ptr<ReplayAnimationBuilder> SolvingReplayContentViewController::make
 
 std::optional<QByteArray> SolvingReplayContentViewController::animationDataNow()
 {
+    reloadPendingReplay();
     const AnimationSettings settings = currentAnimationSettings();
     if (const std::optional<QByteArray> cached = renderedFor(settings))
         return cached;

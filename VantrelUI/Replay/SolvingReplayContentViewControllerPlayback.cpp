@@ -14,6 +14,8 @@
 
 #include <QSlider>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace
@@ -192,18 +194,47 @@ void SolvingReplayContentViewController::showCompletedState()
     updateControls();
 }
 
-void SolvingReplayContentViewController::reloadReplay(const platform::Notification &notification)
+void SolvingReplayContentViewController::solvingStepDidApply(const platform::Notification &notification)
 {
-    const auto source = m_sourcePuzzle.lock();
-    if (!source)
+    if (m_sourcePuzzle.expired())
         return;
     const QVariant stepData = notification.userInfo.value(PuzzleNotificationKey::stepData());
     if (stepData.typeId() == QMetaType::QString && (stepData.toString() == u"/"_s || stepData.toString() == u"\\"_s))
         return; // the timer alone started or stopped
+    // A rebuild writes and reads the whole puzzle again, far longer than a keystroke may take: the steps of a
+    // burst (typing) are rebuilt once, a moment after the last of them. The replay stops at the first step, as
+    // the rebuild would have stopped it; a looping one goes on after the rebuild.
+    if (!hasPendingRebuild()) {
+        m_rebuildResumesPlayback = m_engine->isPlaying();
+        m_engine->pause();
+        updateControls();
+    }
+    m_pendingRebuild.cancel();
+    QPointer<SolvingReplayContentViewController> self(this);
+    m_pendingRebuild = platform::MainQueue::asyncAfter(LiveStepRebuildDelay, [self] {
+        if (self)
+            self->reloadReplay();
+    });
+}
+
+void SolvingReplayContentViewController::reloadPendingReplay()
+{
+    if (!hasPendingRebuild())
+        return;
+    m_pendingRebuild.cancel();
+    reloadReplay();
+}
+
+void SolvingReplayContentViewController::reloadReplay()
+{
+    m_pendingRebuild = platform::WorkItem();
+    const bool wasPlaying = std::exchange(m_rebuildResumesPlayback, false) || m_engine->isPlaying();
+    const auto source = m_sourcePuzzle.lock();
+    if (!source)
+        return;
     const ReplayDuration duration = m_engine->targetDuration();
     const qsizetype oldIndex = m_engine->currentIndex();
     const qsizetype oldCount = m_engine->totalSteps();
-    const bool wasPlaying = m_engine->isPlaying();
     m_engine->pause();
 
     std::shared_ptr<SolvingReplayEngine> engine;

@@ -2,8 +2,10 @@
 // the current clue arriving after the first paint, the timer and what it records, the completion road, remote
 // steps, the document's menu actions and its restorable state. Windows are shown offscreen; time is virtual.
 
+#include <VantrelUI/Completion/CompletionWindowController.h>
 #include <VantrelUI/Document/PuzzleDocument.h>
 #include <VantrelUI/Notes/PuzzleNotesController.h>
+#include <VantrelUI/Replay/SolvingReplayContentViewController.h>
 #include <VantrelUI/Timer/PuzzleTimer.h>
 #include <VantrelUI/Timer/TimerViewController.h>
 #include <VantrelUI/Window/PuzzleWindowController.h>
@@ -24,6 +26,8 @@
 #include <Gridscape/Grid/PuzzleGridGeometry.h>
 #include <Gridscape/View/PuzzleView.h>
 
+#include <KTUIKit/Images/KTImage.h>
+
 #include <Platform/Core/Dates/Clock.h>
 #include <Platform/Core/Dispatch/MainQueue.h>
 #include <Platform/Core/Dispatch/WorkerPool.h>
@@ -43,12 +47,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -217,6 +223,24 @@ protected:
                         break;
                     }
         return kinds;
+    }
+    /** Types the answer of every white square of `puzzle` with key events (a rebus as the grid's own entry). */
+    static void typeEveryAnswer(PuzzleView &grid, const CrosswordPuzzle &puzzle)
+    {
+        for (qint64 row = 0; row < puzzle.gridHeight(); ++row)
+            for (qint64 column = 0; column < puzzle.gridWidth(); ++column) {
+                const GridPosition square {column, row};
+                if (!puzzle.isWhiteSquare(square))
+                    continue;
+                const QStringList answers = puzzle.puzzleSpecifiedAnswers(square);
+                ASSERT_FALSE(answers.isEmpty());
+                grid.setPuzzleFocusDirection(PuzzleFocusDirection::across);
+                grid.setSelectedSquare(square);
+                if (answers.first().size() == 1)
+                    QTest::keyClick(&grid, answers.first().at(0).toLatin1());
+                else
+                    grid.userDrivenSetAnswerString(answers.first(), square, false);
+            }
     }
     static void typeAnswers(PuzzleView &grid, const QStringList &rows)
     {
@@ -932,21 +956,7 @@ TEST_F(PuzzleWindowTest, AWholeSolveOfARealPuzzleIsKeptInTheFileAndTheDatabase)
     document->clearPuzzleWithoutConfirmation(); // the file comes filled in: start over
     ASSERT_FALSE(puzzle->isCompleteAndCorrect());
 
-    PuzzleView *grid = window.puzzleView();
-    for (qint64 row = 0; row < puzzle->gridHeight(); ++row)
-        for (qint64 column = 0; column < puzzle->gridWidth(); ++column) {
-            const GridPosition square {column, row};
-            if (!puzzle->isWhiteSquare(square))
-                continue;
-            const QStringList answers = puzzle->puzzleSpecifiedAnswers(square);
-            ASSERT_FALSE(answers.isEmpty());
-            grid->setPuzzleFocusDirection(PuzzleFocusDirection::across);
-            grid->setSelectedSquare(square);
-            if (answers.first().size() == 1)
-                QTest::keyClick(grid, answers.first().at(0).toLatin1());
-            else
-                grid->userDrivenSetAnswerString(answers.first(), square, false);
-        }
+    typeEveryAnswer(*window.puzzleView(), *puzzle);
     settle();
     EXPECT_TRUE(puzzle->isCompleteAndCorrect());
     EXPECT_FALSE(window.puzzleTimer()->isRunning()) << "the completion road stopped the clock";
@@ -1251,6 +1261,96 @@ TEST_F(SolvingWindowTest, ClosingAnImportedPuzzleTheLibraryHoldsAsksNoQuestion)
     EXPECT_EQ(interaction->saveQuestions, 0) << "asked whether to save a puzzle the library holds";
     EXPECT_TRUE(controller->documents().isEmpty());
     EXPECT_EQ(CrosswordPuzzle::fromLocalURL(*copy)->userEnteredAnswer(square), u"Q"_s);
+}
+
+// A whole solve ending in the completion window: a 15 × 15 file opened as the application opens it, every answer
+// typed with key events. The completion window opens (not the alert) and its replay loops; Copy GIF puts the
+// replay's GIF on the clipboard; "Solve Another…" reaches the application; and the solver's puzzle is exactly as
+// the solve left it.
+TEST_F(SolvingWindowTest, AWholeSolveOpensTheCompletionWindowWithItsReplay)
+{
+    VANTREL_REQUIRE_FIXTURES(fixtures);
+    makeController();
+    installCompletionWindowFactory();
+    const QString path = m_dir.filePath(u"alpha-bits.puz"_s);
+    ASSERT_TRUE(QFile::copy(QString::fromStdString((fixtures / "puz/xdtools__alpha-bits.puz").string()), path));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    PuzzleDocument *document = openShown(QUrl::fromLocalFile(path), CrosswordFormat(CrosswordFormat::acrossLite).uti());
+    PuzzleWindowController &window = windowOf(document);
+    window.windowDidBecomeKey();
+    const auto puzzle = document->puzzleModelObject();
+    ASSERT_EQ(puzzle->gridWidth(), 15);
+    // The file holds a grid already filled in and correct: typing over it would never complete the puzzle (only
+    // the step that makes it complete opens the completion window). Start over, as a solver would.
+    ASSERT_TRUE(puzzle->isCompleteAndCorrect());
+    document->clearPuzzleWithoutConfirmation();
+    ASSERT_FALSE(puzzle->isCompleteAndCorrect());
+    typeEveryAnswer(*window.puzzleView(), *puzzle);
+    settle();
+    ASSERT_TRUE(puzzle->isCompleteAndCorrect());
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<QDialog *>(widget)) {
+            EXPECT_FALSE(dialog->isVisible()) << "the alert showed instead of the completion window";
+        }
+    }
+    auto *completion = dynamic_cast<CompletionWindowController *>(document->completionWindowController());
+    ASSERT_NE(completion, nullptr);
+    EXPECT_TRUE(completion->window()->isVisible());
+    const QString hash = puzzle->contentHash();
+    const QList<TimedSolvingSession> sessions = puzzle->solvingHistory().sessions();
+    const CrosswordPuzzle::AnswerMap entries = puzzle->userEnteredAnswers();
+
+    // The completed grid with its badge, the replay a second later, then the badge again after the whole replay.
+    SolvingReplayContentViewController *replay = completion->replayContentViewController();
+    const auto advance = [&](double seconds) {
+        for (double done = 0; done < seconds; done += SolvingReplayContentViewController::AnimationTickInterval)
+            m_clock->advance(SolvingReplayContentViewController::AnimationTickInterval);
+        settle();
+    };
+    EXPECT_TRUE(replay->loopsPlayback());
+    EXPECT_TRUE(replay->isEndingVisible());
+    advance(CompletionWindowController::FirstReplayDelay + 0.1);
+    EXPECT_TRUE(replay->replayEngine()->isPlaying());
+    EXPECT_GE(replay->replayEngine()->totalSteps(), entries.size()) << "a step for every square typed";
+    advance(replayDurationSeconds(replay->replayEngine()->targetDuration()) + 0.8 + SolvingReplayEngine::trailFadeDuration() + 0.2);
+    EXPECT_FALSE(replay->replayEngine()->isPlaying());
+    EXPECT_TRUE(replay->isEndingVisible());
+
+    // The sidebar holds each button in several arrangements; the one shown is the user's.
+    const auto shownButton = [&](const QString &name) -> QPushButton * {
+        for (QPushButton *button : completion->window()->findChildren<QPushButton *>(name))
+            if (button->isVisible())
+                return button;
+        return nullptr;
+    };
+    // Copy GIF, as the user clicks it.
+    QPushButton *copy = shownButton(u"CopyGIFButton"_s);
+    ASSERT_NE(copy, nullptr);
+    QApplication::clipboard()->clear();
+    QTest::mouseClick(copy, Qt::LeftButton);
+    for (int round = 0; round < 2000 && !QApplication::clipboard()->mimeData()->hasFormat(u"image/gif"_s); ++round)
+        settle();
+    const auto gif = KTImage::fromData(QApplication::clipboard()->mimeData()->data(u"image/gif"_s));
+    ASSERT_TRUE(gif);
+    const int frames = int(gif->cgImages().size());
+    ASSERT_GT(frames, 30);
+    EXPECT_DOUBLE_EQ(gif->nextImageDelay(0, 0).value(), 1.0) << "the opening picture";
+    EXPECT_DOUBLE_EQ(gif->nextImageDelay(1, 0).value(), 0.08) << "the opening grid";
+    EXPECT_DOUBLE_EQ(gif->nextImageDelay(frames - 2, 0).value(), 0.04) << "the ending's animation";
+    EXPECT_DOUBLE_EQ(gif->nextImageDelay(frames - 1, 0).value(), 3.0) << "the last frame";
+
+    QPushButton *another = shownButton(u"SolveAnotherButton"_s);
+    ASSERT_NE(another, nullptr);
+    QTest::mouseClick(another, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(routing.calls, QStringList {u"untitled"_s}) << "a file of no source: the welcome window or the open panel";
+    EXPECT_FALSE(document->completionWindowController() && completion->window()->isVisible());
+
+    EXPECT_EQ(puzzle->contentHash(), hash);
+    EXPECT_EQ(puzzle->solvingHistory().sessions(), sessions);
+    EXPECT_EQ(puzzle->userEnteredAnswers(), entries);
+    document->close();
+    settle();
 }
 
 // Opening an Across Lite file changes nothing: with its window shown and the timer running past the autosave

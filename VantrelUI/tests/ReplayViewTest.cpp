@@ -31,12 +31,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 using namespace replaytest;
@@ -60,6 +62,40 @@ protected:
         puzzle->setElapsedSolvingTime(48);
         return puzzle;
     }
+
+    /** A 5 × 5 puzzle whose history types the first ten squares a second apart. */
+    static std::shared_ptr<CrosswordPuzzle> tenStepPuzzle()
+    {
+        auto puzzle = makePuzzle(5, 5);
+        QList<std::pair<double, SolvingStep>> steps;
+        for (qint64 offset = 0; offset < 10; ++offset)
+            steps.append({double(offset), change(offset % 5, offset / 5, answerAt(offset))});
+        puzzle->solvingHistory().setSessions({session(u"S"_s, 100, steps)});
+        return puzzle;
+    }
+
+    /** Points TMPDIR at a folder of its own while it lives (where dragged GIFs are written). */
+    class ScopedTemporaryFolder
+    {
+    public:
+        ScopedTemporaryFolder()
+            : m_previous(qgetenv("TMPDIR"))
+        {
+            qputenv("TMPDIR", QFile::encodeName(m_folder.path()));
+        }
+        ~ScopedTemporaryFolder()
+        {
+            if (m_previous.isNull())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", m_previous);
+        }
+        QString path() const { return m_folder.path(); }
+
+    private:
+        QTemporaryDir m_folder;
+        QByteArray m_previous;
+    };
 
     /** Waits for the work of the pool and the main queue until `done` holds (the GIF encodes on the pool). */
     static void settle(const std::function<bool()> &done)
@@ -226,21 +262,23 @@ TEST_F(ReplayViewTest, AControllerDestroyedWhileItsTrailFadesOrItsBadgeAnimatesL
 
 TEST_F(ReplayViewTest, TheReplayFollowsTheLivePuzzle)
 {
-    auto puzzle = makePuzzle(5, 5);
-    QList<std::pair<double, SolvingStep>> steps;
-    for (qint64 offset = 0; offset < 10; ++offset)
-        steps.append({double(offset), change(offset % 5, offset / 5, answerAt(offset))});
-    puzzle->solvingHistory().setSessions({session(u"S"_s, 100, steps)});
+    auto puzzle = tenStepPuzzle();
     Controller controller(puzzle, Controller::ControlsPlacement::bottomBar);
     const auto first = controller.replayEngine();
     controller.setReplayDuration(ReplayDuration::seconds30);
+    const auto step = [&](qint64 column, const QString &letter) {
+        puzzle->applySolvingStep(SolvingStep(SolvingStep::Action::change(GridPosition {column, 2}, letter)));
+        advance(Controller::LiveStepRebuildDelay);
+    };
 
     puzzle->applySolvingStep(SolvingStep(SolvingStep::Action::startTimer()));
     puzzle->applySolvingStep(SolvingStep(SolvingStep::Action::stopTimer()));
+    EXPECT_FALSE(controller.hasPendingRebuild());
+    advance(Controller::LiveStepRebuildDelay);
     EXPECT_EQ(controller.replayEngine(), first) << "the timer alone changes nothing";
 
     controller.replayEngine()->seek(4);
-    puzzle->applySolvingStep(SolvingStep(SolvingStep::Action::change(GridPosition {0, 2}, u"K"_s)));
+    step(0, u"K"_s);
     ASSERT_NE(controller.replayEngine(), first);
     EXPECT_EQ(controller.replayEngine()->totalSteps(), 11);
     EXPECT_EQ(controller.replayEngine()->currentIndex(), 4) << "a mid-replay position is kept";
@@ -250,18 +288,69 @@ TEST_F(ReplayViewTest, TheReplayFollowsTheLivePuzzle)
     controller.replayEngine()->seek(11);
     controller.togglePlayback(); // at the end: starts over
     controller.replayEngine()->seek(11);
-    puzzle->applySolvingStep(SolvingStep(SolvingStep::Action::change(GridPosition {1, 2}, u"L"_s)));
+    step(1, u"L"_s);
     EXPECT_EQ(controller.replayEngine()->currentIndex(), 12) << "a replay at its end follows the new end";
 
     controller.replayEngine()->seek(3);
     controller.togglePlayback();
-    puzzle->applySolvingStep(SolvingStep(SolvingStep::Action::change(GridPosition {2, 2}, u"M"_s)));
+    step(2, u"M"_s);
     EXPECT_FALSE(controller.replayEngine()->isPlaying()) << "the replay window stops on a rebuild";
     controller.setLoopsPlayback(true);
     controller.togglePlayback();
-    puzzle->applySolvingStep(SolvingStep(SolvingStep::Action::change(GridPosition {3, 2}, u"N"_s)));
+    step(3, u"N"_s);
     EXPECT_TRUE(controller.replayEngine()->isPlaying()) << "a looping replay goes on";
     controller.stopReplay();
+}
+
+// Typing into the live puzzle: no keystroke waits for a rebuild of the replay. The steps of a burst are rebuilt
+// once, a moment after the last of them; the replay stops at the first (a looping one plays on after the rebuild),
+// and a GIF asked for meanwhile shows every step.
+TEST_F(ReplayViewTest, ABurstOfLiveStepsIsRebuiltOnceAfterItsLastStep)
+{
+    for (const bool loops : {false, true}) {
+        SCOPED_TRACE(loops ? "looping" : "replay window");
+        auto puzzle = tenStepPuzzle();
+        Controller controller(puzzle, Controller::ControlsPlacement::bottomBar);
+        controller.setLoopsPlayback(loops);
+        controller.togglePlayback();
+        advance(0.5);
+        const auto first = controller.replayEngine();
+        ASSERT_TRUE(first->isPlaying());
+        const qsizetype position = first->currentIndex();
+
+        for (qint64 column = 0; column < 5; ++column) {
+            puzzle->applySolvingStep(SolvingStep(SolvingStep::Action::change(GridPosition {column, 3}, answerAt(15 + column))));
+            EXPECT_EQ(controller.replayEngine(), first) << "a keystroke waited for the rebuild";
+            EXPECT_FALSE(first->isPlaying()) << "the replay stops at the first step";
+            advance(Controller::LiveStepRebuildDelay * 0.8);
+        }
+        EXPECT_EQ(controller.replayEngine(), first) << "rebuilt within the burst";
+        EXPECT_EQ(first->currentIndex(), position);
+        advance(Controller::LiveStepRebuildDelay * 0.3);
+        const auto rebuilt = controller.replayEngine();
+        ASSERT_NE(rebuilt, first);
+        EXPECT_EQ(rebuilt->totalSteps(), 15);
+        EXPECT_GE(rebuilt->currentIndex(), position);
+        EXPECT_LE(rebuilt->currentIndex(), position + (loops ? 1 : 0)) << "the rebuilt replay goes on from where it stopped";
+        EXPECT_EQ(rebuilt->isPlaying(), loops);
+        EXPECT_FALSE(controller.hasPendingRebuild());
+        controller.stopReplay();
+        advance(2.0);
+        EXPECT_EQ(controller.replayEngine(), rebuilt) << "one rebuild for the burst";
+        if (loops)
+            continue;
+
+        controller.animationData([](const std::optional<QByteArray> &) {});
+        settle([&] { return controller.hasPreparedAnimation(); });
+        ASSERT_TRUE(controller.hasPreparedAnimation());
+        puzzle->applySolvingStep(SolvingStep(SolvingStep::Action::change(GridPosition {0, 4}, answerAt(20))));
+        EXPECT_FALSE(controller.hasPreparedAnimation()) << "the GIF at hand leaves out the newest step";
+        controller.animationData([](const std::optional<QByteArray> &) {});
+        EXPECT_EQ(controller.replayEngine()->totalSteps(), 16) << "the GIF leaves out the newest step";
+        EXPECT_EQ(controller.currentAnimationSettings().stepCount, 16);
+        EXPECT_FALSE(controller.hasPendingRebuild());
+        settle([&] { return controller.hasPreparedAnimation(); });
+    }
 }
 
 TEST_F(ReplayViewTest, TheWindowKeepsWholeSquareCells)
@@ -463,9 +552,7 @@ TEST_F(ReplayViewTest, FailuresBeepAndChangeNothing)
 
 TEST_F(ReplayViewTest, ADraggedGIFIsMadeOnlyWhenAReceiverAsks)
 {
-    QTemporaryDir temporary;
-    const QByteArray previous = qgetenv("TMPDIR");
-    qputenv("TMPDIR", temporary.path().toLocal8Bit());
+    const ScopedTemporaryFolder temporary;
     {
         Controller controller(solvedPuzzle(), Controller::ControlsPlacement::bottomBar);
         controller.view()->resize(200, 264);
@@ -523,8 +610,64 @@ TEST_F(ReplayViewTest, ADraggedGIFIsMadeOnlyWhenAReceiverAsks)
         platform::WorkerPool::shared().waitForAll();
         platform::MainQueue::drain();
     }
-    if (previous.isNull())
-        qunsetenv("TMPDIR");
-    else
-        qputenv("TMPDIR", previous);
+}
+
+// A real drag on a real X display (run under Xvfb with QT_QPA_PLATFORM=xcb): the mouse, driven as a user would
+// with xdotool, drags the replay's grid into another program's window, which finds a GIF file at the URL it is
+// given and the same bytes as "image/gif".
+TEST_F(ReplayViewTest, AnotherX11ClientTakesTheDraggedGIFAsAFile)
+{
+    if (QGuiApplication::platformName() != u"xcb"_s || QStandardPaths::findExecutable(u"xdotool"_s).isEmpty())
+        GTEST_SKIP() << "needs the xcb platform and xdotool";
+    const ScopedTemporaryFolder temporary;
+    Controller controller(solvedPuzzle(), Controller::ControlsPlacement::bottomBar);
+    QWidget *view = controller.view();
+    view->setGeometry(40, 100, 240, 304);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    // A receiver waits a few seconds for dropped data (Qt's for five); a GIF made slower than that under the
+    // sanitizers would reach it empty. Made beforehand, the test is about what the drag carries.
+    controller.animationData([](const std::optional<QByteArray> &) {});
+    settle([&] { return controller.hasPreparedAnimation(); });
+    ASSERT_TRUE(controller.hasPreparedAnimation());
+
+    QProcess receiver;
+    receiver.start(QStringLiteral(VANTREL_DROP_RECEIVER), {});
+    QElapsedTimer waited;
+    waited.start();
+    while (!receiver.canReadLine() && receiver.state() != QProcess::NotRunning && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QList<QByteArray> ready = receiver.readLine().trimmed().split(' ');
+    ASSERT_EQ(ready.size(), 5) << "the receiver did not show its window";
+    const QRect target(ready[1].toInt(), ready[2].toInt(), ready[3].toInt(), ready[4].toInt());
+
+    const QPoint from = controller.puzzleView()->mapToGlobal(controller.puzzleView()->rect().center());
+    const QPoint to = target.center();
+    const auto point = [](const QPoint &p) { return QStringList {QString::number(p.x()), QString::number(p.y())}; };
+    QProcess mouse;
+    mouse.start(u"xdotool"_s,
+        QStringList {u"mousemove"_s} + point(from) + QStringList {u"sleep"_s, u"0.5"_s, u"mousedown"_s, u"1"_s, u"sleep"_s, u"0.3"_s, u"mousemove"_s}
+            + point(from + QPoint(20, 20)) + QStringList {u"sleep"_s, u"0.3"_s, u"mousemove"_s} + point(to) + QStringList {u"sleep"_s, u"0.5"_s, u"mousemove"_s}
+            + point(to + QPoint(5, 5)) + QStringList {u"sleep"_s, u"0.5"_s, u"mouseup"_s, u"1"_s});
+    waited.restart();
+    while (receiver.state() != QProcess::NotRunning && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    mouse.waitForFinished(5000);
+    const QByteArray output = receiver.readAllStandardOutput();
+    ASSERT_TRUE(output.contains("url: ")) << "nothing was dropped: " << output.toStdString() << receiver.readAllStandardError().toStdString();
+
+    QHash<QByteArray, QByteArray> received;
+    for (const QByteArray &line : output.split('\n'))
+        if (const qsizetype colon = line.indexOf(": "); colon > 0)
+            received.insert(line.left(colon), line.mid(colon + 2));
+    EXPECT_TRUE(received.value("formats").split(' ').contains("text/uri-list"));
+    const QUrl url = QUrl::fromEncoded(received.value("url"));
+    ASSERT_TRUE(url.isLocalFile());
+    EXPECT_TRUE(url.toLocalFile().startsWith(temporary.path() + u'/')) << url.toLocalFile().toStdString();
+    EXPECT_EQ(url.fileName(), controller.animationFileName(false));
+    const QByteArray file = QByteArray::fromBase64(received.value("file-bytes"));
+    EXPECT_TRUE(file.startsWith("GIF89a"));
+    EXPECT_TRUE(KTImage::fromData(file) != nullptr);
+    EXPECT_EQ(QByteArray::fromBase64(received.value("gif-bytes")), file) << "the GIF itself, as the file holds it";
+    view->hide();
 }
