@@ -4,6 +4,10 @@
 
 #include <KTUIKit/Alerts/KTDefaultAlerts.h>
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
+#include <VantrelFoundation/Sync/VTCloudSyncBackend.h>
+#include <VantrelFoundation/Sync/VTCloudSyncSettings.h>
+
+#include <Platform/Cloud/CouchRecordStore.h>
 
 #include <Platform/Core/Dispatch/MainQueue.h>
 #include <Platform/Core/Dispatch/WorkerPool.h>
@@ -25,6 +29,20 @@ ApplicationCloudSync::ApplicationCloudSync(QObject *parent)
 {
 }
 
+void ApplicationCloudSync::installSyncBackend()
+{
+    platform::CloudContainer::setBackendFactory([](const QString &identifier) -> std::shared_ptr<platform::CloudContainer> {
+        if (!VTCloudSyncSettings::isConfigured())
+            return nullptr;
+        platform::CouchServerConfiguration configuration;
+        configuration.address = VTCloudSyncSettings::serverAddress();
+        configuration.userName = VTCloudSyncSettings::userName();
+        configuration.passwordProvider = VTCloudSyncSettings::passwordReader();
+        return std::make_shared<platform::CouchCloudContainer>(identifier, configuration);
+    });
+    VTCloudCoordinator::installBackend(std::make_shared<VTCloudSyncBackend>());
+}
+
 ApplicationCloudSync::~ApplicationCloudSync()
 {
     m_quitTimeout.cancel();
@@ -36,8 +54,9 @@ void ApplicationCloudSync::applicationWillFinishLaunching(bool launchBeganWithMi
     VTCloudCoordinator::registerDefaults();
     // The question says the existing puzzles will be uploaded, so it is asked of a library being brought over
     // (the migration was still to run when the launch began; by now it has run) and only where a cloud service
-    // exists to upload to.
-    if (!VTCloudCoordinator::userHasChosenSyncPreference() && launchBeganWithMigrationPending && VTCloudCoordinator::isBackendInstalled()) {
+    // exists to upload to: a sync server the user has configured, which is the user's choice to sync.
+    if (!VTCloudCoordinator::userHasChosenSyncPreference() && launchBeganWithMigrationPending && VTCloudCoordinator::isBackendInstalled()
+        && VTCloudSyncSettings::isConfigured()) {
         const bool enable = m_firstRunQuestion && m_firstRunQuestion();
         VTCloudCoordinator::setSyncEnabled(enable);
         if (enable)

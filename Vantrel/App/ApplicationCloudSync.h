@@ -40,6 +40,12 @@ public:
     ~ApplicationCloudSync() override;
 
     /**
+     * Installs the record store on the CouchDB server of VTCloudSyncSettings (a container made afresh from the
+     * settings each time one is asked for, none while no server is set) and the sync backend. Once, at start-up.
+     */
+    static void installSyncBackend();
+
+    /**
      * At will-finish-launching: registers the sync default; when a cloud backend is installed, no choice is
      * stored and \a launchBeganWithMigrationPending (the library still had its one-time migration to run when
      * the launch began), asks the first-run question and stores the answer; otherwise, with syncing on, makes

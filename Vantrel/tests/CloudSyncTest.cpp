@@ -8,6 +8,7 @@
 
 #include <KTUIKit/Alerts/KTAlertPanel.h>
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
+#include <VantrelFoundation/Sync/VTCloudSyncSettings.h>
 
 #include <Platform/Core/Dates/Clock.h>
 #include <Platform/Core/Defaults/UserDefaults.h>
@@ -45,6 +46,7 @@ protected:
     {
         ASSERT_TRUE(m_folder.isValid());
         platform::UserDefaults::standard().removeObject(VTCloudCoordinator::syncEnabledDefaultKey);
+        ASSERT_TRUE(VTCloudSyncSettings::setServer(QUrl(u"https://couch.example.org"_s), u"bob"_s));
         m_archive = PuzzleArchive::make(QUrl::fromLocalFile(m_folder.filePath(u"Puzzles"_s)), {});
     }
     void TearDown() override
@@ -52,6 +54,8 @@ protected:
         settle();
         VTCloudCoordinator::installBackend(nullptr);
         platform::UserDefaults::standard().removeObject(VTCloudCoordinator::syncEnabledDefaultKey);
+        platform::UserDefaults::standard().removeObject(VTCloudSyncSettings::serverAddressDefaultKey);
+        platform::UserDefaults::standard().removeObject(VTCloudSyncSettings::userNameDefaultKey);
     }
 
     std::shared_ptr<FakeBackend> installFakeBackend()
@@ -76,6 +80,7 @@ struct LaunchCase
     bool asked;
     bool coordinatorMade;
     std::optional<bool> storedAfter;
+    bool serverConfigured;
 };
 
 class FirstRunTest : public CloudSyncTest, public ::testing::WithParamInterface<LaunchCase>
@@ -85,6 +90,8 @@ class FirstRunTest : public CloudSyncTest, public ::testing::WithParamInterface<
 TEST_P(FirstRunTest, AskedOnlyOfALibraryBeingBroughtOverWhereAServiceExists)
 {
     const LaunchCase &c = GetParam();
+    if (!c.serverConfigured)
+        platform::UserDefaults::standard().removeObject(VTCloudSyncSettings::userNameDefaultKey);
     std::shared_ptr<FakeBackend> backend = c.backendInstalled ? installFakeBackend() : nullptr;
     if (c.storedChoice)
         VTCloudCoordinator::setSyncEnabled(*c.storedChoice);
@@ -119,12 +126,14 @@ TEST_P(FirstRunTest, AskedOnlyOfALibraryBeingBroughtOverWhereAServiceExists)
 INSTANTIATE_TEST_SUITE_P(Launches, FirstRunTest,
     ::testing::Values(
         // The known fault: the flag of a migration that has just run no longer says the launch began with one.
-        LaunchCase {"LibraryBroughtOverEnabled", true, std::nullopt, true, true, true, true, true},
-        LaunchCase {"LibraryBroughtOverDeclinedStoresOff", true, std::nullopt, true, false, true, false, false},
-        LaunchCase {"NoMigrationFollowsTheRegisteredDefault", true, std::nullopt, false, false, false, true, std::nullopt},
-        LaunchCase {"StoredOffNeitherAsksNorSyncs", true, false, true, true, false, false, false},
-        LaunchCase {"StoredOnSyncsWithoutAsking", true, true, true, false, false, true, true},
-        LaunchCase {"NoServiceNothingAskedNothingMade", false, std::nullopt, true, true, false, false, std::nullopt}),
+        LaunchCase {"LibraryBroughtOverEnabled", true, std::nullopt, true, true, true, true, true, true},
+        LaunchCase {"LibraryBroughtOverDeclinedStoresOff", true, std::nullopt, true, false, true, false, false, true},
+        LaunchCase {"NoMigrationFollowsTheRegisteredDefault", true, std::nullopt, false, false, false, true, std::nullopt, true},
+        LaunchCase {"StoredOffNeitherAsksNorSyncs", true, false, true, true, false, false, false, true},
+        LaunchCase {"StoredOnSyncsWithoutAsking", true, true, true, false, false, true, true, true},
+        LaunchCase {"NoServiceNothingAskedNothingMade", false, std::nullopt, true, true, false, false, std::nullopt, true},
+        // Configuring a server is the choice to sync: without one the question is never asked.
+        LaunchCase {"NoServerConfiguredNothingAsked", true, std::nullopt, true, true, false, true, std::nullopt, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CloudSyncTest, TheFirstRunAlertSpeaksOfSyncingAndItsFirstButtonEnables)
