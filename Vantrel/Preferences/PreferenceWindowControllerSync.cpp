@@ -95,7 +95,11 @@ void PreferenceWindowController::syncPasswordStored(bool stored)
         const platform::CloudAccountCheck check = watcher->result();
         switch (check.status) {
         case platform::CloudAccountStatus::available:
-            showSyncResult(VantrelLocalizedString(u"Connected as %1."_s).arg(userName));
+            // A running coordinator keeps the server it was made for.
+            if (const QString running = VTCloudSyncBackend::coordinatedSyncTarget(); !running.isEmpty() && running != VTCloudSyncSettings::syncTarget())
+                showSyncResult(VantrelLocalizedString(u"Vantrel syncs with the new server after it restarts."_s));
+            else
+                showSyncResult(VantrelLocalizedString(u"Connected as %1."_s).arg(userName));
             break;
         case platform::CloudAccountStatus::restricted:
             showSyncResult(VantrelLocalizedString(u"The server refused the user name or password."_s));

@@ -14,6 +14,7 @@
 #include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/Core/Dispatch/MainQueue.h>
 #include <Platform/Core/Dispatch/WorkerPool.h>
+#include <Platform/Core/Notifications/NotificationCenter.h>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,39 @@ TEST_F(CloudSyncTest, TheFirstRunAlertSpeaksOfSyncingAndItsFirstButtonEnables)
         EXPECT_TRUE(text.contains(u"\n\n"_s)) << "two paragraphs";
         EXPECT_FALSE(QString(headline + text + buttons.join(u' ')).contains(u"iCloud"_s));
     }
+}
+
+TEST_F(CloudSyncTest, TurningSyncOnWithAServerConfiguredMakesTheCoordinatorAtOnce)
+{
+    auto backend = installFakeBackend();
+    auto &defaults = platform::UserDefaults::standard();
+    defaults.removeObject(VTCloudSyncSettings::userNameDefaultKey);
+    VTCloudCoordinator::setSyncEnabled(false);
+    ApplicationCloudSync sync;
+    sync.applicationWillFinishLaunching(false, m_archive);
+    ASSERT_TRUE(backend->made.isEmpty());
+
+    // Sync on without a server, then a server connected with sync off: neither is the choice to sync yet.
+    VTCloudCoordinator::setSyncEnabled(true);
+    settle();
+    EXPECT_TRUE(backend->made.isEmpty());
+    VTCloudCoordinator::setSyncEnabled(false);
+    ASSERT_TRUE(VTCloudSyncSettings::setServer(QUrl(u"https://couch.example.org"_s), u"bob"_s));
+    platform::NotificationCenter::defaultCenter().post(VTCloudCoordinator::accountChangedNotification);
+    settle();
+    EXPECT_TRUE(backend->made.isEmpty());
+
+    // Both: made now, not at the next launch, and only once.
+    VTCloudCoordinator::setSyncEnabled(true);
+    settle();
+    ASSERT_EQ(backend->made.size(), 1);
+    EXPECT_EQ(sync.cloudCoordinator(), m_archive->cloudCoordinator());
+    EXPECT_EQ(backend->made.first()->calls(), QStringList {u"listen"_s});
+    platform::NotificationCenter::defaultCenter().post(VTCloudCoordinator::accountChangedNotification);
+    VTCloudCoordinator::setSyncEnabled(false);
+    VTCloudCoordinator::setSyncEnabled(true);
+    settle();
+    EXPECT_EQ(backend->made.size(), 1);
 }
 
 TEST_F(CloudSyncTest, LeavingTheApplicationUploadsAndComingBackFetches)
