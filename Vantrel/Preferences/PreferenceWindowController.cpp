@@ -275,5 +275,6 @@ void PreferenceWindowController::updateCloudAccountStatusDisplay()
         m_outlets.cloudAccountStatusField->setText(VantrelLocalizedString(u"To sync, enter your sync server, user name and password below."_s));
     else if (m_cloudAccountAvailability == Availability::unavailable)
         m_outlets.cloudAccountStatusField->setText(VantrelLocalizedString(u"Syncing is unavailable right now."_s));
-    m_outlets.cloudAccountStatusField->setHidden(available);
+    // What the last Connect found says more than this line, and one explanation keeps the tab short.
+    m_outlets.cloudAccountStatusField->setHidden(available || !m_outlets.syncResultField->text().isEmpty());
 }

@@ -45,6 +45,7 @@ void PreferenceWindowController::refreshStoredPasswordHint()
 void PreferenceWindowController::showSyncResult(const QString &text)
 {
     m_outlets.syncResultField->setText(text);
+    updateCloudAccountStatusDisplay();
 }
 
 void PreferenceWindowController::connectSyncServer()

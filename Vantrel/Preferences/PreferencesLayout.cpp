@@ -181,16 +181,23 @@ QWidget *LegacyPreferenceWindowController::buildBehaviorTab(LegacyPreferenceWind
         auto *field = new QLineEdit;
         field->setObjectName(name);
         field->setPlaceholderText(placeholder);
-        field->setMinimumWidth(260);
         return field;
     };
     outlets.syncServerField = syncField(u"syncServerField"_s, u"https://couch.example.org"_s);
     outlets.syncUserNameField = syncField(u"syncUserNameField"_s, {});
     outlets.syncPasswordField = syncField(u"syncPasswordField"_s, {});
     outlets.syncPasswordField->setEchoMode(QLineEdit::Password);
+    outlets.syncServerField->setMinimumWidth(260);
     layout->addRow(formLabel(u"Sync server:"_s), outlets.syncServerField);
-    layout->addRow(formLabel(u"User name:"_s), outlets.syncUserNameField);
-    layout->addRow(formLabel(u"Password:"_s), outlets.syncPasswordField);
+    // The user name and password share a row, and the buttons share theirs with the result: the tab stays short
+    // enough for a 1080-pixel screen at twice the scale.
+    auto *account = new QWidget;
+    auto *accountLayout = new QHBoxLayout(account);
+    accountLayout->setContentsMargins(0, 0, 0, 0);
+    accountLayout->addWidget(outlets.syncUserNameField, 1);
+    accountLayout->addWidget(formLabel(u"Password:"_s));
+    accountLayout->addWidget(outlets.syncPasswordField, 1);
+    layout->addRow(formLabel(u"User name:"_s), account);
     auto *syncButtons = new QWidget;
     auto *syncButtonsLayout = new QHBoxLayout(syncButtons);
     syncButtonsLayout->setContentsMargins(0, 0, 0, 0);
@@ -200,14 +207,15 @@ QWidget *LegacyPreferenceWindowController::buildBehaviorTab(LegacyPreferenceWind
     outlets.syncSignOutButton = new QPushButton(VantrelLocalizedString(u"Sign Out"_s), syncButtons);
     outlets.syncSignOutButton->setObjectName(u"syncSignOutButton"_s);
     outlets.syncSignOutButton->setAutoDefault(false);
-    syncButtonsLayout->addWidget(outlets.syncConnectButton);
-    syncButtonsLayout->addWidget(outlets.syncSignOutButton);
-    syncButtonsLayout->addStretch(1);
     outlets.syncResultField = new QLabel;
     outlets.syncResultField->setObjectName(u"syncResultField"_s);
     outlets.syncResultField->setWordWrap(true);
     outlets.syncResultField->setTextFormat(Qt::PlainText);
-    layout->addRow(new QLabel, column({syncButtons, outlets.syncResultField}, 2));
+    syncButtonsLayout->addWidget(outlets.syncConnectButton);
+    syncButtonsLayout->addWidget(outlets.syncSignOutButton);
+    syncButtonsLayout->addSpacing(6);
+    syncButtonsLayout->addWidget(outlets.syncResultField, 1);
+    layout->addRow(new QLabel, syncButtons);
 
     connect(outlets.loadLastSavedButton, &QCheckBox::clicked, controller, &LegacyPreferenceWindowController::loadLastSavedPuzzleChanged);
     connect(outlets.oNewPuzzlesMethodMatrix, &QButtonGroup::idClicked, controller, &LegacyPreferenceWindowController::newPuzzlesMethodMatrixChanged);

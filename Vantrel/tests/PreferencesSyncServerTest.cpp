@@ -79,6 +79,7 @@ TEST_F(PreferencesSyncServer, ConnectStoresTheServerAndPasswordAndSignOutForgets
     EXPECT_EQ(m_keyring->count(), 0u);
 
     EXPECT_EQ(connect(address, u"bob"_s, u"wrong"_s), u"The server refused the user name or password."_s);
+    EXPECT_TRUE(outlets().cloudAccountStatusField->isHidden()) << "the answer explains instead";
     EXPECT_TRUE(outlets().syncPasswordField->text().isEmpty()) << "a typed password stays in its field";
     EXPECT_EQ(controller->cloudAccountAvailability(), VTCloudCoordinator::AccountAvailability::unavailable);
 

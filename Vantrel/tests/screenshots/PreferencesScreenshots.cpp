@@ -111,8 +111,7 @@ int main(int argc, char **argv)
             outlets.syncResultField->setText(result);
             outlets.syncPuzzlesCheckbox->setEnabled(connected);
             outlets.syncPuzzlesCheckbox->setChecked(connected);
-            outlets.cloudAccountStatusField->setText(u"Syncing is unavailable right now."_s);
-            outlets.cloudAccountStatusField->setHidden(connected);
+            outlets.cloudAccountStatusField->setHidden(true);
             settle();
             ok = vantrel::test::saveWindowShot(
                      window, folder, u"preferences-behavior-sync-%1-%2@%3x.png"_s.arg(QString::fromLatin1(state), QString::fromLatin1(name), scale))
