@@ -40,6 +40,20 @@ platform::Error errorFrom(const std::exception &exception)
     return platform::Error::withDescription(u"VTCloudSyncCoordinator"_s, 1, QString::fromUtf8(exception.what()));
 }
 
+/**
+ * The coordinator for work on one of its own threads. Its last reference may be this one, and the coordinator must
+ * not end on its own threads (it waits for them): letting go of it hands the release to the main thread.
+ */
+std::shared_ptr<VTCloudSyncCoordinator> lockReleasingOnMainThread(const std::weak_ptr<VTCloudSyncCoordinator> &weak)
+{
+    std::shared_ptr<VTCloudSyncCoordinator> strong = weak.lock();
+    if (!strong)
+        return nullptr;
+    VTCloudSyncCoordinator *coordinator = strong.get();
+    return std::shared_ptr<VTCloudSyncCoordinator>(
+        coordinator, [strong = std::move(strong)](VTCloudSyncCoordinator *) mutable { platform::MainQueue::async([last = std::move(strong)] {}); });
+}
+
 } // namespace
 
 std::shared_ptr<VTCloudSyncCoordinator> VTCloudSyncCoordinator::make(
@@ -127,7 +141,7 @@ void VTCloudSyncCoordinator::startTask(std::function<void(VTCloudSyncCoordinator
     if (isStopped())
         return;
     m_pool->run([weak = weak_from_this(), work = std::move(work)](std::stop_token) {
-        auto self = weak.lock();
+        auto self = lockReleasingOnMainThread(weak);
         if (!self || self->isStopped())
             return;
         try {
@@ -137,7 +151,6 @@ void VTCloudSyncCoordinator::startTask(std::function<void(VTCloudSyncCoordinator
             qCWarning(lcVantrelFoundation).noquote() << u"Sync task failed: "_s + VTCloudSyncErrors::errorDescription(errorFrom(exception));
         }
         // The last reference may be this one: the coordinator ends on the main thread, never on its own threads.
-        platform::MainQueue::async([self = std::move(self)] {});
     });
 }
 
@@ -273,7 +286,7 @@ void VTCloudSyncCoordinator::scheduleRetry(RetryableWork work, bool madeProgress
     const quint64 identifier = m_nextRetryIdentifier++;
     // The timer fires on the step queue and hands the work to a thread of its own, so nothing waits on that queue.
     auto item = std::make_shared<platform::WorkItem>(m_stepUploadQueue->asyncAfter(delay, [weak = weak_from_this(), key, identifier] {
-        const auto self = weak.lock();
+        const auto self = lockReleasingOnMainThread(weak);
         if (!self)
             return;
         {
@@ -284,7 +297,6 @@ void VTCloudSyncCoordinator::scheduleRetry(RetryableWork work, bool madeProgress
             self->m_scheduledRetries.erase(found);
         }
         self->startTask([key](VTCloudSyncCoordinator &coordinator) { coordinator.runRetry(static_cast<RetryableWork>(key)); });
-        platform::MainQueue::async([self] {});
     }));
     m_scheduledRetries.insert(key, ScheduledRetry {item, identifier, now.addingSeconds(delay), delay});
 }
@@ -422,8 +434,7 @@ void VTCloudSyncCoordinator::resumeFetch()
 
 void VTCloudSyncCoordinator::uploadPendingPuzzles()
 {
-    const auto localArchive = archive();
-    const auto database = localArchive ? localArchive->puzzleDatabase() : nullptr;
+    const auto database = puzzleDatabase();
     if (!database)
         return;
     QList<PuzzleRecord> puzzles;
@@ -496,6 +507,22 @@ void storeSyncStatus(const std::shared_ptr<PuzzleArchive> &archive, const QStrin
 }
 
 } // namespace
+
+std::shared_ptr<PuzzleDatabase> VTCloudSyncCoordinator::puzzleDatabase() const
+{
+    const auto localArchive = archive();
+    return localArchive ? localArchive->puzzleDatabase() : nullptr;
+}
+
+void VTCloudSyncCoordinator::acceptPartialFailure(const platform::CloudModifyRecordsResult &result)
+{
+    if (!result.error)
+        return;
+    // Records failing one by one leave the others standing; any other failure is the whole request's.
+    if (!(VTCloudSyncErrors::isCloudError(*result.error) && result.error->code() == static_cast<long>(platform::CloudErrorCode::partialFailure)))
+        throw platform::ErrorException(*result.error);
+    handleSyncError(*result.error);
+}
 
 std::optional<QString> VTCloudSyncCoordinator::uploadPuzzle(const PuzzleRecord &puzzle, const QUrl &puzzleFileURL)
 {
@@ -614,8 +641,7 @@ void VTCloudSyncCoordinator::uploadPuzzles(const QList<PuzzleRecord> &puzzles)
 
 void VTCloudSyncCoordinator::scheduleRemainingPuzzleUpload(bool madeProgress)
 {
-    const auto localArchive = archive();
-    const auto database = localArchive ? localArchive->puzzleDatabase() : nullptr;
+    const auto database = puzzleDatabase();
     if (!database)
         return;
     QList<PuzzleRecord> remaining;
@@ -657,11 +683,7 @@ int VTCloudSyncCoordinator::uploadPuzzleBatch(const QList<PuzzleRecord> &puzzles
             handleSyncError(*recordResult.error);
         }
     }
-    if (result.error) {
-        if (!(VTCloudSyncErrors::isCloudError(*result.error) && result.error->code() == static_cast<long>(platform::CloudErrorCode::partialFailure)))
-            throw platform::ErrorException(*result.error);
-        handleSyncError(*result.error);
-    }
+    acceptPartialFailure(result);
     const auto localArchive = archive();
     for (auto it = saved.cbegin(); it != saved.cend(); ++it)
         storeSyncStatus(localArchive, it.key(), it.value());
@@ -704,7 +726,7 @@ void VTCloudSyncCoordinator::scheduleStepUpload()
         return;
     const platform::Date due = platform::Date::now().addingSeconds(stepUploadDelay);
     m_stepUploadQueue->async([weak = weak_from_this(), due] {
-        const auto self = weak.lock();
+        const auto self = lockReleasingOnMainThread(weak);
         if (!self)
             return;
         // A steady stream of steps moves the upload on until half a second after the last one.
@@ -712,12 +734,9 @@ void VTCloudSyncCoordinator::scheduleStepUpload()
             self->m_stepUploadTimer->cancel();
         const double delay = std::max(0.0, due.secondsSince(platform::Date::now()));
         self->m_stepUploadTimer = std::make_unique<platform::WorkItem>(self->m_stepUploadQueue->asyncAfter(delay, [weak] {
-            if (const auto coordinator = weak.lock()) {
+            if (const auto coordinator = lockReleasingOnMainThread(weak))
                 (void)coordinator->requestStepUploadPass();
-                platform::MainQueue::async([coordinator] {});
-            }
         }));
-        platform::MainQueue::async([self] {});
     });
 }
 
@@ -730,7 +749,7 @@ QFuture<void> VTCloudSyncCoordinator::flushPendingStepUpload()
     QFuture<void> future = promise->future();
     auto finish = std::make_shared<FinishOnRelease>(std::move(promise));
     m_stepUploadQueue->async([weak = weak_from_this(), finish] {
-        const auto self = weak.lock();
+        const auto self = lockReleasingOnMainThread(weak);
         if (!self)
             return;
         if (self->m_stepUploadTimer) {
@@ -739,7 +758,6 @@ QFuture<void> VTCloudSyncCoordinator::flushPendingStepUpload()
         }
         // The wait for the pass is no work for the timer's queue: a thread of the coordinator's takes it.
         self->startTask([finish](VTCloudSyncCoordinator &coordinator) { coordinator.uploadPendingSteps(); });
-        platform::MainQueue::async([self] {});
     });
     return future;
 }
@@ -753,7 +771,7 @@ std::shared_future<void> VTCloudSyncCoordinator::requestStepUploadPass()
     std::shared_future<void> pass = done->get_future().share();
     m_queuedStepUploadPass = pass;
     m_stepPassQueue->async([weak = weak_from_this(), done] {
-        if (auto self = weak.lock()) {
+        if (auto self = lockReleasingOnMainThread(weak)) {
             {
                 std::lock_guard lock(self->m_stepUploadStateLock);
                 self->m_queuedStepUploadPass.reset();
@@ -764,7 +782,6 @@ std::shared_future<void> VTCloudSyncCoordinator::requestStepUploadPass()
             } catch (const std::exception &exception) {
                 qCWarning(lcVantrelFoundation).noquote() << u"Step upload failed: "_s + VTCloudSyncErrors::errorDescription(errorFrom(exception));
             }
-            platform::MainQueue::async([self = std::move(self)] {});
         }
         done->set_value();
     });
@@ -778,8 +795,7 @@ void VTCloudSyncCoordinator::uploadPendingSteps()
 
 void VTCloudSyncCoordinator::performStepUploadPass()
 {
-    const auto localArchive = archive();
-    const auto database = localArchive ? localArchive->puzzleDatabase() : nullptr;
+    const auto database = puzzleDatabase();
     if (!database)
         return;
     try {
@@ -856,8 +872,7 @@ void VTCloudSyncCoordinator::performStepUploadPass()
 
 bool VTCloudSyncCoordinator::ensurePuzzlesUploaded(const QList<StepRecord> &page)
 {
-    const auto localArchive = archive();
-    const auto database = localArchive ? localArchive->puzzleDatabase() : nullptr;
+    const auto database = puzzleDatabase();
     QSet<QString> sessionIDs;
     for (const StepRecord &step : page)
         sessionIDs.insert(step.sessionID);
@@ -890,8 +905,7 @@ bool VTCloudSyncCoordinator::ensurePuzzlesUploaded(const QList<StepRecord> &page
 
 VTCloudSyncCoordinator::StepBatchResult VTCloudSyncCoordinator::uploadStepBatch(const QList<StepRecord> &page, QSet<QString> &sessionsAlreadySaved)
 {
-    const auto localArchive = archive();
-    const auto database = localArchive ? localArchive->puzzleDatabase() : nullptr;
+    const auto database = puzzleDatabase();
     if (!database)
         return {};
     QHash<QString, SessionRecord> sessions;
@@ -952,11 +966,7 @@ VTCloudSyncCoordinator::StepBatchResult VTCloudSyncCoordinator::uploadStepBatch(
         else if (sessionsInBatch.contains(name))
             savedSessions.insert(name);
     }
-    if (result.error) {
-        if (!(VTCloudSyncErrors::isCloudError(*result.error) && result.error->code() == static_cast<long>(platform::CloudErrorCode::partialFailure)))
-            throw platform::ErrorException(*result.error);
-        handleSyncError(*result.error);
-    }
+    acceptPartialFailure(result);
     sessionsAlreadySaved.unite(savedSessions);
     StepBatchResult batch;
     batch.carriedSteps = !stepIDByRecordName.isEmpty();

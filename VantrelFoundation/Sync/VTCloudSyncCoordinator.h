@@ -20,6 +20,7 @@
 #include <stop_token>
 
 class PuzzleArchive;
+class PuzzleDatabase;
 struct PuzzleRecord;
 struct StepRecord;
 
@@ -245,6 +246,10 @@ protected:
 private:
     platform::CloudAccountStatus currentAccountStatus();
     void runRetry(RetryableWork work);
+    /** The archive's database; null before it has one or once the archive is gone. */
+    std::shared_ptr<PuzzleDatabase> puzzleDatabase() const;
+    /** Reports a partial failure and lets its per-record results stand; throws any other failure of the request. */
+    void acceptPartialFailure(const platform::CloudModifyRecordsResult &result);
     void scheduleRemainingPuzzleUpload(bool madeProgress);
     /** The rows of `puzzles` whose file is in the library, with their files. */
     QList<std::pair<PuzzleRecord, QUrl>> puzzlesWithFiles(const QList<PuzzleRecord> &puzzles) const;

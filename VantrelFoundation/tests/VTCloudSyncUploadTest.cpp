@@ -89,8 +89,9 @@ TEST_F(SyncUploads, TwoHundredAndThirtyPuzzlesGoUpInTwoPassesFifteenSecondsApart
     runPendingRetry();
     EXPECT_EQ(m_database->batchSizes(), (QList<qsizetype>(8, 25) << 25 << 5));
     EXPECT_EQ(unsyncedCount(), 0);
+    // The pass clears its flag just before it forgets the retry state.
+    EXPECT_TRUE(vantrel::test::waitUntil([&] { return m_coordinator->consecutiveFailures(Work::puzzleUpload) == 0; }));
     EXPECT_EQ(retryDelay(), -1);
-    EXPECT_EQ(m_coordinator->consecutiveFailures(Work::puzzleUpload), 0);
 }
 
 TEST_F(SyncUploads, PuzzlesWithoutAFileNeitherFillAPassNorKeepARetryAlive)
