@@ -1,6 +1,7 @@
 // The vantrel program: one launch per user, the start-up of the application, then the event loop.
 
 #include <Vantrel/App/AppDelegate.h>
+#include <Vantrel/App/ApplicationCloudSync.h>
 #include <Vantrel/App/FirstGenerationPreferences.h>
 #include <Vantrel/App/FirstPaintProbe.h>
 #include <Vantrel/App/KTCrashReporter.h>
@@ -46,6 +47,8 @@ int main(int argc, char **argv)
     KTInstallWebWindowFactories();
     // The news check asks only an https endpoint set in the defaults; none is built in, so none runs unless set.
     KTFeedNewsPresenter::install();
+    // Sync goes to the CouchDB server of the settings once one is set; until then it stays off.
+    ApplicationCloudSync::installSyncBackend();
     if (platform::UserDefaults::standard().objectForKey(u"IsUnitTesting"_s).isValid())
         return app.exec();
 

@@ -63,8 +63,7 @@ public:
     QFuture<CloudQueryResult> performQuery(
         const CloudQuery &query, const CloudRecordZoneID &zoneID, const std::optional<QByteArray> &cursor, const QStringList &desiredKeys) override;
 
-    /** Cancels every request in flight (their futures fail with operationCancelled); later requests still go. */
-    void cancelAllRequests();
+    void cancelAllRequests() override;
 
 private:
     std::shared_ptr<CouchCloudDatabasePrivate> d;

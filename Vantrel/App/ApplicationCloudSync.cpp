@@ -4,6 +4,11 @@
 
 #include <KTUIKit/Alerts/KTDefaultAlerts.h>
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
+#include <VantrelFoundation/Sync/VTCloudSyncBackend.h>
+#include <VantrelFoundation/Sync/VTCloudSyncCoordinator.h>
+#include <VantrelFoundation/Sync/VTCloudSyncSettings.h>
+
+#include <Platform/Cloud/CouchRecordStore.h>
 
 #include <Platform/Core/Dispatch/MainQueue.h>
 #include <Platform/Core/Dispatch/WorkerPool.h>
@@ -25,6 +30,20 @@ ApplicationCloudSync::ApplicationCloudSync(QObject *parent)
 {
 }
 
+void ApplicationCloudSync::installSyncBackend()
+{
+    platform::CloudContainer::setBackendFactory([](const QString &identifier) -> std::shared_ptr<platform::CloudContainer> {
+        if (!VTCloudSyncSettings::isConfigured())
+            return nullptr;
+        platform::CouchServerConfiguration configuration;
+        configuration.address = VTCloudSyncSettings::serverAddress();
+        configuration.userName = VTCloudSyncSettings::userName();
+        configuration.passwordProvider = VTCloudSyncSettings::passwordReader();
+        return std::make_shared<platform::CouchCloudContainer>(identifier, configuration);
+    });
+    VTCloudCoordinator::installBackend(std::make_shared<VTCloudSyncBackend>());
+}
+
 ApplicationCloudSync::~ApplicationCloudSync()
 {
     m_quitTimeout.cancel();
@@ -36,8 +55,9 @@ void ApplicationCloudSync::applicationWillFinishLaunching(bool launchBeganWithMi
     VTCloudCoordinator::registerDefaults();
     // The question says the existing puzzles will be uploaded, so it is asked of a library being brought over
     // (the migration was still to run when the launch began; by now it has run) and only where a cloud service
-    // exists to upload to.
-    if (!VTCloudCoordinator::userHasChosenSyncPreference() && launchBeganWithMigrationPending && VTCloudCoordinator::isBackendInstalled()) {
+    // exists to upload to: a sync server the user has configured, which is the user's choice to sync.
+    if (!VTCloudCoordinator::userHasChosenSyncPreference() && launchBeganWithMigrationPending && VTCloudCoordinator::isBackendInstalled()
+        && VTCloudSyncSettings::isConfigured()) {
         const bool enable = m_firstRunQuestion && m_firstRunQuestion();
         VTCloudCoordinator::setSyncEnabled(enable);
         if (enable)
@@ -45,6 +65,8 @@ void ApplicationCloudSync::applicationWillFinishLaunching(bool launchBeganWithMi
     } else if (VTCloudCoordinator::isSyncEnabled()) {
         createCoordinator(archive);
     }
+    m_archive = archive;
+    watchSyncSettings();
     if (!m_watchingActivation) {
         m_watchingActivation = true;
         if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
@@ -64,12 +86,42 @@ bool ApplicationCloudSync::runFirstRunQuestion()
         == KTAlertFirstButtonReturn;
 }
 
+void ApplicationCloudSync::watchSyncSettings()
+{
+    if (m_accountChangedObservation.isRegistered())
+        return;
+    // The setting may change on any thread; the coordinator is made on the main thread.
+    m_syncEnabledObservation
+        = platform::UserDefaults::standard().observe(VTCloudCoordinator::syncEnabledDefaultKey, [guard = QPointer(this)](const QVariant &) {
+              platform::MainQueue::async([guard] {
+                  if (guard)
+                      guard->syncSettingsChanged();
+              });
+          });
+    m_accountChangedObservation = platform::NotificationCenter::defaultCenter().addMainThreadObserver(
+        VTCloudCoordinator::accountChangedNotification, nullptr, [guard = QPointer(this)](const platform::Notification &) {
+            if (guard)
+                guard->syncSettingsChanged();
+        });
+}
+
+void ApplicationCloudSync::syncSettingsChanged()
+{
+    // Configuring a server is the choice to sync, so no question is asked here.
+    if (m_coordinator || !VTCloudCoordinator::isSyncEnabled() || !VTCloudSyncSettings::isConfigured())
+        return;
+    if (const auto archive = m_archive.lock())
+        createCoordinator(archive);
+}
+
 bool ApplicationCloudSync::createCoordinator(const std::shared_ptr<PuzzleArchive> &archive)
 {
     if (m_coordinator)
         return true;
     if (!archive)
         return false;
+    // A first server configured while the program runs is adopted before anything is sent there.
+    VTCloudCoordinator::adoptCloudKitEnvironment(archive->puzzleDatabase());
     m_coordinator = VTCloudCoordinator::make(archive);
     if (!m_coordinator)
         return false;
@@ -149,6 +201,8 @@ void ApplicationCloudSync::quitTimedOut()
         return;
     qCInfo(lcCloudSync) << "The final step upload did not end in" << quitUploadTimeout << "seconds; asking it to stop";
     m_quitUpload.cancel();
+    // Its requests are cancelled and its waits end, so it ends at once.
+    stopSyncing();
     if (m_quitUpload.isFinished()) {
         finishQuit();
         return;
@@ -161,10 +215,18 @@ void ApplicationCloudSync::quitTimedOut()
     });
 }
 
+void ApplicationCloudSync::stopSyncing()
+{
+    // Nothing more goes out: a sleeping retry or a deferral never holds the quit.
+    if (const auto coordinator = std::dynamic_pointer_cast<VTCloudSyncCoordinator>(m_coordinator))
+        coordinator->stop();
+}
+
 void ApplicationCloudSync::finishQuit()
 {
     m_quitTimeout.cancel();
     m_quitGrace.cancel();
+    stopSyncing();
     if (m_quitUploadWatcher) {
         m_quitUploadWatcher->disconnect(this);
         m_quitUploadWatcher->deleteLater();

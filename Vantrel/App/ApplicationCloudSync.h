@@ -4,7 +4,9 @@
 
 #include <VantrelFoundation/Sync/VTCloudCoordinator.h>
 
+#include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/Core/Dispatch/WorkItem.h>
+#include <Platform/Core/Notifications/NotificationCenter.h>
 
 #include <QFuture>
 #include <QObject>
@@ -22,7 +24,8 @@ class QFutureWatcher;
  * the upload of pending solving steps when the application stops being the active one, a fetch of remote changes
  * when it becomes active again, and holding a quit until the last steps are uploaded or quitUploadTimeout seconds
  * have passed (on platform::Clock, so tests move it). Without an installed cloud backend nothing is asked and no
- * coordinator is made. Main thread only.
+ * coordinator is made; once sync is turned on or the account changes (a server connected) while none exists, one is
+ * made at once. Main thread only.
  */
 class VANTRELAPP_EXPORT ApplicationCloudSync : public QObject
 {
@@ -40,6 +43,12 @@ public:
     ~ApplicationCloudSync() override;
 
     /**
+     * Installs the record store on the CouchDB server of VTCloudSyncSettings (a container made afresh from the
+     * settings each time one is asked for, none while no server is set) and the sync backend. Once, at start-up.
+     */
+    static void installSyncBackend();
+
+    /**
      * At will-finish-launching: registers the sync default; when a cloud backend is installed, no choice is
      * stored and \a launchBeganWithMigrationPending (the library still had its one-time migration to run when
      * the launch began), asks the first-run question and stores the answer; otherwise, with syncing on, makes
@@ -54,7 +63,8 @@ public:
 
     /**
      * Makes the coordinator for \a archive (once), hands it to the archive, has it start listening and fetches
-     * remote changes at each activation from then on. False when no coordinator could be made.
+     * remote changes at each activation from then on. The archive's database first adopts the configured sync
+     * target, so a server set up while the program runs gets everything. False when no coordinator could be made.
      */
     bool createCoordinator(const std::shared_ptr<PuzzleArchive> &archive);
     std::shared_ptr<VTCloudCoordinator> cloudCoordinator() const { return m_coordinator; }
@@ -72,15 +82,22 @@ public:
     bool isHoldingTermination() const { return bool(m_quitReply); }
 
 private:
+    void watchSyncSettings();
+    void syncSettingsChanged();
     void applicationStateChanged(Qt::ApplicationState state);
     void applicationWillResignActive();
     void applicationDidBecomeActive();
     void quitUploadEnded();
     void quitTimedOut();
     void finishQuit();
+    void stopSyncing();
 
     FirstRunQuestion m_firstRunQuestion;
     std::shared_ptr<VTCloudCoordinator> m_coordinator;
+    // Turning sync on or connecting a server while the program runs makes the coordinator at once.
+    std::weak_ptr<PuzzleArchive> m_archive;
+    platform::UserDefaults::Observation m_syncEnabledObservation;
+    platform::ObserverToken m_accountChangedObservation;
     bool m_watchingActivation = false;
     Qt::ApplicationState m_lastState = Qt::ApplicationInactive;
     QFuture<void> m_backgroundUpload;

@@ -156,6 +156,7 @@ void PreferenceWindowController::updateUserInterface()
     m_outlets.showByColorRadioButton->setChecked(!bySymbol);
     updateCloudAccountStatusDisplay();
     refreshCloudAccountAvailability();
+    updateSyncServerFields();
     m_outlets.showPuzzleCompletionCheckbox->setChecked(m_prefs.showsPuzzleCompletionMessage());
     m_outlets.closeWindowAfterSolvingCheckbox->setChecked(m_prefs.closesWindowAfterSolving());
     if (QAbstractButton *cell = m_outlets.spacebarBehaviorMatrix->button(m_prefs.spacebarSwitchesOrientation() ? 1 : 0))
@@ -271,9 +272,9 @@ void PreferenceWindowController::updateCloudAccountStatusDisplay()
     m_outlets.syncPuzzlesCheckbox->setEnabled(available);
     m_outlets.syncPuzzlesCheckbox->setChecked(available && VTCloudCoordinator::isSyncEnabled());
     if (m_cloudAccountAvailability == Availability::notSignedIn)
-        m_outlets.cloudAccountStatusField->setText(
-            VantrelLocalizedString(u"To sync your puzzles, sign in to your cloud account in the system settings, then come back to Vantrel."_s));
+        m_outlets.cloudAccountStatusField->setText(VantrelLocalizedString(u"To sync, enter your sync server, user name and password below."_s));
     else if (m_cloudAccountAvailability == Availability::unavailable)
         m_outlets.cloudAccountStatusField->setText(VantrelLocalizedString(u"Syncing is unavailable right now."_s));
-    m_outlets.cloudAccountStatusField->setHidden(available);
+    // What the last Connect found says more than this line, and one explanation keeps the tab short.
+    m_outlets.cloudAccountStatusField->setHidden(available || !m_outlets.syncResultField->text().isEmpty());
 }

@@ -72,6 +72,15 @@ public:
     void refreshCloudAccountAvailability();
     /** Sets the sync checkbox and the explanation below it from the account's state (only while the window is loaded). */
     void updateCloudAccountStatusDisplay();
+    /**
+     * Checks the address and user name typed, stores them, stores a typed password in the keyring (and empties its
+     * field), tells that the account changed and shows what the server says of the account.
+     */
+    void connectSyncServer();
+    /** Deletes the stored password and user name and tells that the account changed. */
+    void signOutOfSyncServer();
+    /** Shows the stored server and user name, and whether a password is stored. */
+    void updateSyncServerFields();
     /** @} */
 
     /** @name The source outline
@@ -111,6 +120,9 @@ protected:
 private:
     friend class LegacyPreferenceWindowController;
 
+    void syncPasswordStored(bool stored);
+    void showSyncResult(const QString &text);
+    void refreshStoredPasswordHint();
     void rebuildSourceHierarchy();
     void outlineViewSelectionDidChange();
     void selectSource(const SourcePointer &source);

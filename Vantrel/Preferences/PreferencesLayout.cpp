@@ -177,6 +177,46 @@ QWidget *LegacyPreferenceWindowController::buildBehaviorTab(LegacyPreferenceWind
     outlets.cloudAccountStatusField->setHidden(true);
     layout->addRow(formLabel(u"Syncing:"_s), column({outlets.syncPuzzlesCheckbox, outlets.cloudAccountStatusField}, 2));
 
+    const auto syncField = [](const QString &name, const QString &placeholder) {
+        auto *field = new QLineEdit;
+        field->setObjectName(name);
+        field->setPlaceholderText(placeholder);
+        return field;
+    };
+    outlets.syncServerField = syncField(u"syncServerField"_s, u"https://couch.example.org"_s);
+    outlets.syncUserNameField = syncField(u"syncUserNameField"_s, {});
+    outlets.syncPasswordField = syncField(u"syncPasswordField"_s, {});
+    outlets.syncPasswordField->setEchoMode(QLineEdit::Password);
+    outlets.syncServerField->setMinimumWidth(260);
+    layout->addRow(formLabel(u"Sync server:"_s), outlets.syncServerField);
+    // The user name and password share a row, and the buttons share theirs with the result: the tab stays short
+    // enough for a 1080-pixel screen at twice the scale.
+    auto *account = new QWidget;
+    auto *accountLayout = new QHBoxLayout(account);
+    accountLayout->setContentsMargins(0, 0, 0, 0);
+    accountLayout->addWidget(outlets.syncUserNameField, 1);
+    accountLayout->addWidget(formLabel(u"Password:"_s));
+    accountLayout->addWidget(outlets.syncPasswordField, 1);
+    layout->addRow(formLabel(u"User name:"_s), account);
+    auto *syncButtons = new QWidget;
+    auto *syncButtonsLayout = new QHBoxLayout(syncButtons);
+    syncButtonsLayout->setContentsMargins(0, 0, 0, 0);
+    outlets.syncConnectButton = new QPushButton(VantrelLocalizedString(u"Connect"_s), syncButtons);
+    outlets.syncConnectButton->setObjectName(u"syncConnectButton"_s);
+    outlets.syncConnectButton->setAutoDefault(false);
+    outlets.syncSignOutButton = new QPushButton(VantrelLocalizedString(u"Sign Out"_s), syncButtons);
+    outlets.syncSignOutButton->setObjectName(u"syncSignOutButton"_s);
+    outlets.syncSignOutButton->setAutoDefault(false);
+    outlets.syncResultField = new QLabel;
+    outlets.syncResultField->setObjectName(u"syncResultField"_s);
+    outlets.syncResultField->setWordWrap(true);
+    outlets.syncResultField->setTextFormat(Qt::PlainText);
+    syncButtonsLayout->addWidget(outlets.syncConnectButton);
+    syncButtonsLayout->addWidget(outlets.syncSignOutButton);
+    syncButtonsLayout->addSpacing(6);
+    syncButtonsLayout->addWidget(outlets.syncResultField, 1);
+    layout->addRow(new QLabel, syncButtons);
+
     connect(outlets.loadLastSavedButton, &QCheckBox::clicked, controller, &LegacyPreferenceWindowController::loadLastSavedPuzzleChanged);
     connect(outlets.oNewPuzzlesMethodMatrix, &QButtonGroup::idClicked, controller, &LegacyPreferenceWindowController::newPuzzlesMethodMatrixChanged);
     connect(outlets.autoShowTimerButton, &QCheckBox::clicked, controller, &LegacyPreferenceWindowController::autoStartTimerChanged);
@@ -186,6 +226,8 @@ QWidget *LegacyPreferenceWindowController::buildBehaviorTab(LegacyPreferenceWind
         connect(outlets.showPuzzleCompletionCheckbox, &QCheckBox::clicked, full, &PreferenceWindowController::showPuzzleCompletionChanged);
         connect(outlets.closeWindowAfterSolvingCheckbox, &QCheckBox::clicked, full, &PreferenceWindowController::closeWindowAfterSolvingChanged);
         connect(outlets.syncPuzzlesCheckbox, &QCheckBox::clicked, full, &PreferenceWindowController::syncPuzzlesChanged);
+        connect(outlets.syncConnectButton, &QPushButton::clicked, full, &PreferenceWindowController::connectSyncServer);
+        connect(outlets.syncSignOutButton, &QPushButton::clicked, full, &PreferenceWindowController::signOutOfSyncServer);
     }
     return page;
 }

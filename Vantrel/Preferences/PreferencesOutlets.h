@@ -74,6 +74,14 @@ struct PreferencesOutlets
     QCheckBox *syncPuzzlesCheckbox = nullptr;
     /** Below the checkbox, lined up with its title: why syncing cannot be used now (hidden while it can). */
     QLabel *cloudAccountStatusField = nullptr;
+    /** The sync server: its address, the user name on it and a password to store in the keyring. */
+    QLineEdit *syncServerField = nullptr;
+    QLineEdit *syncUserNameField = nullptr;
+    QLineEdit *syncPasswordField = nullptr;
+    QPushButton *syncConnectButton = nullptr;
+    QPushButton *syncSignOutButton = nullptr;
+    /** What the last Connect found, or why it could not connect. */
+    QLabel *syncResultField = nullptr;
     /** @} */
 
     /** @name Sources

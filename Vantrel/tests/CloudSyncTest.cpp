@@ -8,11 +8,13 @@
 
 #include <KTUIKit/Alerts/KTAlertPanel.h>
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
+#include <VantrelFoundation/Sync/VTCloudSyncSettings.h>
 
 #include <Platform/Core/Dates/Clock.h>
 #include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/Core/Dispatch/MainQueue.h>
 #include <Platform/Core/Dispatch/WorkerPool.h>
+#include <Platform/Core/Notifications/NotificationCenter.h>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +47,7 @@ protected:
     {
         ASSERT_TRUE(m_folder.isValid());
         platform::UserDefaults::standard().removeObject(VTCloudCoordinator::syncEnabledDefaultKey);
+        ASSERT_TRUE(VTCloudSyncSettings::setServer(QUrl(u"https://couch.example.org"_s), u"bob"_s));
         m_archive = PuzzleArchive::make(QUrl::fromLocalFile(m_folder.filePath(u"Puzzles"_s)), {});
     }
     void TearDown() override
@@ -52,6 +55,8 @@ protected:
         settle();
         VTCloudCoordinator::installBackend(nullptr);
         platform::UserDefaults::standard().removeObject(VTCloudCoordinator::syncEnabledDefaultKey);
+        platform::UserDefaults::standard().removeObject(VTCloudSyncSettings::serverAddressDefaultKey);
+        platform::UserDefaults::standard().removeObject(VTCloudSyncSettings::userNameDefaultKey);
     }
 
     std::shared_ptr<FakeBackend> installFakeBackend()
@@ -76,6 +81,7 @@ struct LaunchCase
     bool asked;
     bool coordinatorMade;
     std::optional<bool> storedAfter;
+    bool serverConfigured;
 };
 
 class FirstRunTest : public CloudSyncTest, public ::testing::WithParamInterface<LaunchCase>
@@ -85,6 +91,8 @@ class FirstRunTest : public CloudSyncTest, public ::testing::WithParamInterface<
 TEST_P(FirstRunTest, AskedOnlyOfALibraryBeingBroughtOverWhereAServiceExists)
 {
     const LaunchCase &c = GetParam();
+    if (!c.serverConfigured)
+        platform::UserDefaults::standard().removeObject(VTCloudSyncSettings::userNameDefaultKey);
     std::shared_ptr<FakeBackend> backend = c.backendInstalled ? installFakeBackend() : nullptr;
     if (c.storedChoice)
         VTCloudCoordinator::setSyncEnabled(*c.storedChoice);
@@ -119,12 +127,14 @@ TEST_P(FirstRunTest, AskedOnlyOfALibraryBeingBroughtOverWhereAServiceExists)
 INSTANTIATE_TEST_SUITE_P(Launches, FirstRunTest,
     ::testing::Values(
         // The known fault: the flag of a migration that has just run no longer says the launch began with one.
-        LaunchCase {"LibraryBroughtOverEnabled", true, std::nullopt, true, true, true, true, true},
-        LaunchCase {"LibraryBroughtOverDeclinedStoresOff", true, std::nullopt, true, false, true, false, false},
-        LaunchCase {"NoMigrationFollowsTheRegisteredDefault", true, std::nullopt, false, false, false, true, std::nullopt},
-        LaunchCase {"StoredOffNeitherAsksNorSyncs", true, false, true, true, false, false, false},
-        LaunchCase {"StoredOnSyncsWithoutAsking", true, true, true, false, false, true, true},
-        LaunchCase {"NoServiceNothingAskedNothingMade", false, std::nullopt, true, true, false, false, std::nullopt}),
+        LaunchCase {"LibraryBroughtOverEnabled", true, std::nullopt, true, true, true, true, true, true},
+        LaunchCase {"LibraryBroughtOverDeclinedStoresOff", true, std::nullopt, true, false, true, false, false, true},
+        LaunchCase {"NoMigrationFollowsTheRegisteredDefault", true, std::nullopt, false, false, false, true, std::nullopt, true},
+        LaunchCase {"StoredOffNeitherAsksNorSyncs", true, false, true, true, false, false, false, true},
+        LaunchCase {"StoredOnSyncsWithoutAsking", true, true, true, false, false, true, true, true},
+        LaunchCase {"NoServiceNothingAskedNothingMade", false, std::nullopt, true, true, false, false, std::nullopt, true},
+        // Configuring a server is the choice to sync: without one the question is never asked.
+        LaunchCase {"NoServerConfiguredNothingAsked", true, std::nullopt, true, true, false, true, std::nullopt, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CloudSyncTest, TheFirstRunAlertSpeaksOfSyncingAndItsFirstButtonEnables)
@@ -152,6 +162,39 @@ TEST_F(CloudSyncTest, TheFirstRunAlertSpeaksOfSyncingAndItsFirstButtonEnables)
         EXPECT_TRUE(text.contains(u"\n\n"_s)) << "two paragraphs";
         EXPECT_FALSE(QString(headline + text + buttons.join(u' ')).contains(u"iCloud"_s));
     }
+}
+
+TEST_F(CloudSyncTest, TurningSyncOnWithAServerConfiguredMakesTheCoordinatorAtOnce)
+{
+    auto backend = installFakeBackend();
+    auto &defaults = platform::UserDefaults::standard();
+    defaults.removeObject(VTCloudSyncSettings::userNameDefaultKey);
+    VTCloudCoordinator::setSyncEnabled(false);
+    ApplicationCloudSync sync;
+    sync.applicationWillFinishLaunching(false, m_archive);
+    ASSERT_TRUE(backend->made.isEmpty());
+
+    // Sync on without a server, then a server connected with sync off: neither is the choice to sync yet.
+    VTCloudCoordinator::setSyncEnabled(true);
+    settle();
+    EXPECT_TRUE(backend->made.isEmpty());
+    VTCloudCoordinator::setSyncEnabled(false);
+    ASSERT_TRUE(VTCloudSyncSettings::setServer(QUrl(u"https://couch.example.org"_s), u"bob"_s));
+    platform::NotificationCenter::defaultCenter().post(VTCloudCoordinator::accountChangedNotification);
+    settle();
+    EXPECT_TRUE(backend->made.isEmpty());
+
+    // Both: made now, not at the next launch, and only once.
+    VTCloudCoordinator::setSyncEnabled(true);
+    settle();
+    ASSERT_EQ(backend->made.size(), 1);
+    EXPECT_EQ(sync.cloudCoordinator(), m_archive->cloudCoordinator());
+    EXPECT_EQ(backend->made.first()->calls(), QStringList {u"listen"_s});
+    platform::NotificationCenter::defaultCenter().post(VTCloudCoordinator::accountChangedNotification);
+    VTCloudCoordinator::setSyncEnabled(false);
+    VTCloudCoordinator::setSyncEnabled(true);
+    settle();
+    EXPECT_EQ(backend->made.size(), 1);
 }
 
 TEST_F(CloudSyncTest, LeavingTheApplicationUploadsAndComingBackFetches)

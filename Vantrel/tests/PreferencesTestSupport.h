@@ -58,8 +58,8 @@ inline const QStringList &touchedDefaults()
     static const QStringList keys {u"LoadLastSaved"_s, u"AutoIncorrect"_s, u"AfterGoToNewWord"_s, u"AdvanceWordAfterCompletingWord"_s, u"PauseOnDirection"_s,
         u"SkipAfterEntering"_s, u"SkipToNext"_s, u"AutoStartTimer"_s, u"AutoShowPuzzleNotes"_s, u"ClueListLocation"_s, u"PuzzleAutoOpenBehavior"_s,
         u"ShowPuzzleCompletionMessage"_s, u"CloseWindowAfterSolving"_s, u"SpacebarSwitchesDirection"_s, u"PuzzleFolder"_s, u"SelectedPreferencePaneKey"_s,
-        u"DisplayWelcomeDialog"_s, u"DisplayOpenDialog"_s, u"CellState"_s, u"PuzzleSources"_s, u"CloudKitSyncingEnabled"_s,
-        u"KTUserInterfaceAppearanceStyle"_s};
+        u"DisplayWelcomeDialog"_s, u"DisplayOpenDialog"_s, u"CellState"_s, u"PuzzleSources"_s, u"CloudKitSyncingEnabled"_s, u"KTUserInterfaceAppearanceStyle"_s,
+        u"CloudSyncServerAddress"_s, u"CloudSyncUserName"_s};
     return keys;
 }
 

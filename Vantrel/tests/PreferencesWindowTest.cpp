@@ -474,7 +474,7 @@ TEST_F(PreferencesSync, SigningInAndComingBackRestoresTheStoredSetting)
     EXPECT_FALSE(outlets().syncPuzzlesCheckbox->isEnabled());
     EXPECT_FALSE(outlets().syncPuzzlesCheckbox->isChecked());
     EXPECT_FALSE(outlets().cloudAccountStatusField->isHidden());
-    EXPECT_TRUE(outlets().cloudAccountStatusField->text().startsWith(u"To sync your puzzles, sign in"_s));
+    EXPECT_EQ(outlets().cloudAccountStatusField->text(), u"To sync, enter your sync server, user name and password below."_s);
 
     backend->availability = VTCloudCoordinator::AccountAvailability::available;
     platform::NotificationCenter::defaultCenter().post(VTCloudCoordinator::accountChangedNotification);

@@ -3,6 +3,7 @@
 #include <VantrelFoundation/Database/PuzzleDatabase.h>
 #include <VantrelFoundation/Logging.h>
 #include <VantrelFoundation/Sync/VTCloudCoordinatorBackend.h>
+#include <VantrelFoundation/Sync/VTCloudSyncSettings.h>
 
 #include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/Core/Notifications/NotificationCenter.h>
@@ -112,20 +113,25 @@ QSet<QString> VTCloudCoordinator::openPuzzleContentHashes()
 
 void VTCloudCoordinator::adoptCloudKitEnvironment(const std::shared_ptr<PuzzleDatabase> &database)
 {
-    adoptCloudKitEnvironment(database, platform::Bundle::mainBundle());
+    // The records go to the configured server's database: another server or user is another place to fill.
+    adoptCloudKitEnvironment(database, VTCloudSyncSettings::syncTarget());
 }
 
 void VTCloudCoordinator::adoptCloudKitEnvironment(const std::shared_ptr<PuzzleDatabase> &database, const platform::Bundle &bundle)
 {
-    const QString environment = bundle.infoValue(cloudKitEnvironmentInfoKey).toString();
+    adoptCloudKitEnvironment(database, bundle.infoValue(cloudKitEnvironmentInfoKey).toString());
+}
+
+void VTCloudCoordinator::adoptCloudKitEnvironment(const std::shared_ptr<PuzzleDatabase> &database, const QString &environment)
+{
     if (!database || environment.isEmpty())
         return;
     try {
         if (database->adoptCloudEnvironment(environment, puzzleZoneChangeTokenKey))
-            qCInfo(lcVantrelFoundation).noquote() << u"CloudKit environment is now "_s + environment
+            qCInfo(lcVantrelFoundation).noquote() << u"Sync server environment is now "_s + environment
                     + u" — requeued previously synced puzzles and steps for upload"_s;
     } catch (const std::exception &error) {
-        qCWarning(lcVantrelFoundation).noquote() << u"Failed to adopt CloudKit environment "_s + environment + u": "_s + QString::fromUtf8(error.what());
+        qCWarning(lcVantrelFoundation).noquote() << u"Failed to adopt sync server environment "_s + environment + u": "_s + QString::fromUtf8(error.what());
     }
 }
 

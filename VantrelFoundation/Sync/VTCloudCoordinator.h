@@ -83,12 +83,15 @@ public:
     /** @} */
 
     /**
-     * Has the database adopt the CloudKit environment the main bundle names under "VTCloudKitEnvironment"
-     * (nothing happens when it names none) and logs a failure or a change. Never throws.
+     * Has the database adopt the sync target of the settings (VTCloudSyncSettings::syncTarget(): nothing happens
+     * while no server is configured) as its CloudKit environment, and logs a failure or a change. A new target
+     * requeues every synchronised puzzle and step for upload. Never throws.
      */
     static void adoptCloudKitEnvironment(const std::shared_ptr<PuzzleDatabase> &database);
-    /** The same with the environment named by `bundle`. */
+    /** The same with the environment named by `bundle` under "VTCloudKitEnvironment". */
     static void adoptCloudKitEnvironment(const std::shared_ptr<PuzzleDatabase> &database, const platform::Bundle &bundle);
+    /** The same with `environment` (nothing happens when it is empty). */
+    static void adoptCloudKitEnvironment(const std::shared_ptr<PuzzleDatabase> &database, const QString &environment);
 
     /** @name The coordinator
      * @{ */

@@ -1,14 +1,39 @@
 #include "VTCloudSyncBackend.h"
 
+#include <VantrelFoundation/Sync/VTCloudSyncCoordinator.h>
 #include <VantrelFoundation/Sync/VTCloudSyncSettings.h>
 
 #include <Platform/Core/Cloud/CloudContainer.h>
 
+#include <mutex>
+
 using Availability = VTCloudCoordinator::AccountAvailability;
 
-std::shared_ptr<VTCloudCoordinator> VTCloudSyncBackend::makeCoordinator(const std::shared_ptr<PuzzleArchive> &)
+namespace
 {
-    return nullptr;
+
+std::mutex s_targetMutex;
+QString s_coordinatedSyncTarget;
+
+} // namespace
+
+std::shared_ptr<VTCloudCoordinator> VTCloudSyncBackend::makeCoordinator(const std::shared_ptr<PuzzleArchive> &localPuzzleArchive)
+{
+    if (!localPuzzleArchive || !VTCloudSyncSettings::isConfigured())
+        return nullptr;
+    const auto database = platform::CloudContainer::containerWithIdentifier(containerIdentifier)->privateCloudDatabase();
+    if (!database->isAvailable())
+        return nullptr;
+    auto coordinator = VTCloudSyncCoordinator::make(localPuzzleArchive, database);
+    std::lock_guard lock(s_targetMutex);
+    s_coordinatedSyncTarget = VTCloudSyncSettings::syncTarget();
+    return coordinator;
+}
+
+QString VTCloudSyncBackend::coordinatedSyncTarget()
+{
+    std::lock_guard lock(s_targetMutex);
+    return s_coordinatedSyncTarget;
 }
 
 QFuture<Availability> VTCloudSyncBackend::accountAvailability()

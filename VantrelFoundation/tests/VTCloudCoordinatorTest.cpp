@@ -6,6 +6,7 @@
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
 #include <VantrelFoundation/Sync/VTCloudCoordinator.h>
 #include <VantrelFoundation/Sync/VTCloudCoordinatorBackend.h>
+#include <VantrelFoundation/Sync/VTCloudSyncSettings.h>
 
 #include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/Core/Notifications/NotificationCenter.h>
@@ -57,10 +58,26 @@ TEST(OpenPuzzles, RegistryAndNotification)
 
 using CloudEnvironment = DatabaseTest;
 
-TEST_F(CloudEnvironment, ThisBuildNamesNoneSoNothingIsAdopted)
+TEST_F(CloudEnvironment, TheConfiguredServerAndUserAreTheEnvironmentAndNoneIsAdoptedWithoutOne)
 {
+    auto &defaults = platform::UserDefaults::standard();
     VTCloudCoordinator::adoptCloudKitEnvironment(m_database);
     EXPECT_EQ(db().syncDiagnosticSummary(VTCloudCoordinator::puzzleZoneChangeTokenKey, 1).recordedEnvironment, std::nullopt);
+
+    ASSERT_TRUE(VTCloudSyncSettings::setServer(QUrl(u"https://couch.example.org/db/"_s), u"bob"_s));
+    VTCloudCoordinator::adoptCloudKitEnvironment(m_database);
+    EXPECT_EQ(db().syncDiagnosticSummary(VTCloudCoordinator::puzzleZoneChangeTokenKey, 1).recordedEnvironment, u"https://couch.example.org/db/userdb-626f62"_s);
+
+    // Another user on the same server is another place: what was synchronised goes up again there.
+    db().insertPuzzle(puzzle('a'));
+    db().updateSyncStatus(hash('a'), u"tag"_s);
+    ASSERT_TRUE(VTCloudSyncSettings::setServer(QUrl(u"https://couch.example.org/db"_s), u"carol"_s));
+    VTCloudCoordinator::adoptCloudKitEnvironment(m_database);
+    const auto summary = db().syncDiagnosticSummary(VTCloudCoordinator::puzzleZoneChangeTokenKey, 1);
+    EXPECT_EQ(summary.recordedEnvironment, u"https://couch.example.org/db/userdb-6361726f6c"_s);
+    EXPECT_EQ(summary.puzzlesKnownToCloudCount, 0);
+    defaults.removeObject(VTCloudSyncSettings::serverAddressDefaultKey);
+    defaults.removeObject(VTCloudSyncSettings::userNameDefaultKey);
 }
 
 TEST_F(CloudEnvironment, ABundleThatNamesOneHasItAdopted)

@@ -160,6 +160,8 @@ public:
         const CloudQuery &query, const CloudRecordZoneID &zoneID, const std::optional<QByteArray> &cursor, const QStringList &desiredKeys);
     /** Calls `changed` (on the main thread) whenever the zone changes, until the listener returned is destroyed; null when unsupported. */
     virtual std::unique_ptr<CloudChangeListener> listenForChanges(const CloudRecordZoneID &zoneID, std::function<void()> changed);
+    /** Ends every request in flight at once (their futures fail with operationCancelled); later requests still go. Any thread. */
+    virtual void cancelAllRequests() { }
 
 private:
     QString m_containerIdentifier;

@@ -1,8 +1,10 @@
 #include <Platform/Core/Dates/Clock.h>
+#include <Platform/Core/Dates/ClockWait.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -79,4 +81,32 @@ TEST(Clock, ReadingTheTimeWhileClocksAreReplacedIsSafe)
     stop = true;
     for (std::thread &reader : readers)
         reader.join();
+}
+
+TEST(ClockWait, EndsWhenAManualClockPassesTheDeadlineOrWhenStopped)
+{
+    auto clock = std::make_shared<ManualClock>(Date::fromSecondsSinceReferenceDate(0));
+    ScopedClock scope(clock);
+    EXPECT_TRUE(waitFor(0));
+    EXPECT_TRUE(waitUntil(Date::fromSecondsSinceReferenceDate(-5))) << "a deadline in the past needs no wait";
+
+    std::atomic<bool> ended = false;
+    auto waiting = std::async(std::launch::async, [&] {
+        const bool reached = waitUntil(Date::fromSecondsSinceReferenceDate(900));
+        ended = true;
+        return reached;
+    });
+    // The waiter may not have started yet: each move wakes it, and it sleeps again until the deadline.
+    clock->advance(100);
+    clock->advance(799);
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    EXPECT_FALSE(ended);
+    clock->advance(1);
+    EXPECT_TRUE(waiting.get());
+
+    std::stop_source stop;
+    auto stopped = std::async(std::launch::async, [&] { return waitFor(1e6, stop.get_token()); });
+    stop.request_stop();
+    EXPECT_FALSE(stopped.get());
+    EXPECT_FALSE(waitFor(10, stop.get_token())) << "a wait asked to stop before it began does not wait";
 }

@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -95,6 +96,30 @@ int main(int argc, char **argv)
             const QString identifier = outlets.tabView->widget(tab)->property("identifier").toString().toLower();
             ok = vantrel::test::saveWindowShot(window, folder, u"preferences-%1-%2@%3x.png"_s.arg(identifier, QString::fromLatin1(name), scale)) && ok;
         }
+
+        // The sync server's rows as Connect leaves them, connected and refused (what the server answered is set here).
+        for (int tab = 0; tab < outlets.tabView->count(); ++tab) {
+            if (outlets.tabView->widget(tab)->property("identifier").toString().toLower() == u"behavior"_s)
+                outlets.tabView->setCurrentIndex(tab);
+        }
+        outlets.syncServerField->setText(u"https://couch.example.org"_s);
+        outlets.syncUserNameField->setText(u"bob"_s);
+        for (const auto &[result, state] :
+            {std::pair {u"Connected as bob."_s, "connected"}, std::pair {u"The server refused the user name or password."_s, "refused"}}) {
+            const bool connected = QByteArrayView(state) == "connected";
+            outlets.syncPasswordField->setPlaceholderText(connected ? u"Stored in your keyring"_s : QString());
+            outlets.syncResultField->setText(result);
+            outlets.syncPuzzlesCheckbox->setEnabled(connected);
+            outlets.syncPuzzlesCheckbox->setChecked(connected);
+            outlets.cloudAccountStatusField->setHidden(true);
+            settle();
+            ok = vantrel::test::saveWindowShot(
+                     window, folder, u"preferences-behavior-sync-%1-%2@%3x.png"_s.arg(QString::fromLatin1(state), QString::fromLatin1(name), scale))
+                && ok;
+        }
+        outlets.syncServerField->clear();
+        outlets.syncUserNameField->clear();
+        outlets.syncResultField->clear();
 
         controller.selectSourcesTab();
         controller.showAddHTTPSourcePanel();

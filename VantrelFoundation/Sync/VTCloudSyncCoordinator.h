@@ -1,0 +1,296 @@
+#pragma once
+
+#include <VantrelFoundation/Sync/VTCloudCoordinator.h>
+#include <VantrelFoundation/vantrelfoundation_export.h>
+
+#include <Platform/Core/Cloud/CloudContainer.h>
+#include <Platform/Core/Cloud/CloudRecord.h>
+#include <Platform/Core/Dates/Date.h>
+#include <Platform/Core/Notifications/NotificationCenter.h>
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <exception>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+
+class PuzzleArchive;
+class PuzzleDatabase;
+struct PuzzleRecord;
+struct StepRecord;
+
+namespace platform
+{
+class SerialQueue;
+class WorkerPool;
+class WorkItem;
+} // namespace platform
+
+/** Thrown when a request needs the account and it is not available; callers stop quietly, it is no sync failure. */
+class VANTRELFOUNDATION_EXPORT VTCloudCoordinatorError : public std::exception
+{
+public:
+    enum class Code {
+        accountUnavailable,
+    };
+    explicit VTCloudCoordinatorError(Code code = Code::accountUnavailable)
+        : m_code(code)
+    {
+    }
+    Code code() const { return m_code; }
+    const char *what() const noexcept override { return "accountUnavailable"; }
+
+private:
+    Code m_code;
+};
+
+/**
+ * The coordinator of cloud sync on a record store (platform::CloudDatabase): it mirrors the archive's puzzles,
+ * sessions and steps into the user's records. It follows the account (checked at creation, when the account changes
+ * and when the application becomes active), holds every request while the server asks to wait, and retries failed
+ * work with a back-off.
+ *
+ * Its work runs on threads of its own (a small pool, and the step queue "com.fenwary.vantrel.stepsync" for timed
+ * work), never on the main thread: the methods that send requests block until the answer came and are called only
+ * there. Time is read from platform::Clock, so tests pass waits and retries in virtual time. Make it with make() and
+ * release it on the main thread; stop() ends its work at quit.
+ */
+class VANTRELFOUNDATION_EXPORT VTCloudSyncCoordinator : public VTCloudCoordinator, public std::enable_shared_from_this<VTCloudSyncCoordinator>
+{
+public:
+    /** The kinds of work a failure retries, each with one pending retry at most. */
+    enum class RetryableWork {
+        fetch,
+        puzzleUpload,
+        stepUpload,
+    };
+
+    /** The zone every record lives in. */
+    static inline const QString zoneName = QStringLiteral("Puzzles");
+    /** The queue of the step upload's debounce and of every scheduled retry. */
+    static inline const QString stepUploadQueueLabel = QStringLiteral("com.fenwary.vantrel.stepsync");
+    /** The first retry's delay, doubled per consecutive failure up to maximumRetryDelay. */
+    static constexpr double baseRetryDelay = 15.0;
+    static constexpr double maximumRetryDelay = 900.0;
+
+    /**
+     * A coordinator mirroring `archive` into `database`; it checks the account at once (without resuming anything)
+     * and observes the account and the application's activation from then on. Main thread.
+     */
+    [[nodiscard]] static std::shared_ptr<VTCloudSyncCoordinator> make(
+        const std::shared_ptr<PuzzleArchive> &archive, std::shared_ptr<platform::CloudDatabase> database);
+    ~VTCloudSyncCoordinator() override;
+
+    /** "fetch", "puzzleUpload" or "stepUpload". */
+    static QString name(RetryableWork work);
+    /** The account status's name in logs ("noAccount"; "unknown(7)" for a value without a name). */
+    static QString describe(platform::CloudAccountStatus status);
+
+    /** @name VTCloudCoordinator
+     * @{ */
+    void startListeningForRemoteChanges() override;
+    QFuture<RemoteFetchResult> fetchRemoteChanges() override;
+    void handleRemoteNotification(const QVariantMap &userInfo, std::function<void(RemoteFetchResult)> completion) override;
+    QFuture<void> flushPendingStepUpload() override;
+    void scheduleStepUpload() override;
+    void uploadPuzzleIfEnabled(const PuzzleRecord &puzzleRecord, const QUrl &puzzleFileURL) override;
+    /** @} */
+
+    /** @name The account
+     * @{ */
+    /** The status the last refresh read; nothing before the first. */
+    std::optional<platform::CloudAccountStatus> lastKnownAccountStatus() const;
+    /**
+     * Reads the account's status (a failed check reads couldNotDetermine) and stores it; logs a change into or out
+     * of available, and on becoming available, with `resumeIfAvailable` and sync on, fetches and uploads what waits.
+     * Blocks: not on the main thread.
+     */
+    platform::CloudAccountStatus refreshAccountStatus(bool resumeIfAvailable);
+    /** Returns when a fresh check finds the account available; otherwise logs the failure and throws VTCloudCoordinatorError. */
+    void requireAvailableAccount();
+    /** @} */
+
+    /** @name Failures, the deferral and retries
+     * @{ */
+    /**
+     * Records a failure in the activity log, forgets the zone when the failure says it is gone, and holds every
+     * later request until the retry-after it carries has passed. True when it carried one. Any thread.
+     */
+    bool handleSyncError(const platform::Error &error);
+    /** Until when requests are held; nothing when the server never asked to wait. */
+    std::optional<platform::Date> requestsDeferredUntil() const;
+    /** Whether a deferral lies in the future now. */
+    bool isDeferred() const;
+    /** Blocks while a deferral is in force (reading it again after each wait); false when stopped meanwhile. */
+    bool waitOutDeferral();
+    /**
+     * With sync on, runs `work` again after 15 × 2^(failures − 1) seconds (at most 900, at least the deferral left),
+     * counting from 1 again when the failed pass `madeProgress`. A retry already pending stays as it is.
+     */
+    void scheduleRetry(RetryableWork work, bool madeProgress);
+    /** Forgets the work's failures and cancels its pending retry. */
+    void resetRetryState(RetryableWork work);
+    qint64 consecutiveFailures(RetryableWork work) const;
+    /** When the pending retry of `work` runs; nothing when none is pending. */
+    std::optional<platform::Date> scheduledRetryDate(RetryableWork work) const;
+    /** The delay the pending retry of `work` was given when it was scheduled; nothing when none is pending. */
+    std::optional<double> scheduledRetryDelay(RetryableWork work) const;
+    /** @} */
+
+    /** @name The zone and the records
+     * @{ */
+    /** Whether the zone was created or found during this process (forgotten when it is reported gone). */
+    bool isZoneKnownToExist() const;
+    /**
+     * Makes sure the zone exists: needs the account, then saves the zone once per process; a zone the store reports
+     * as existing counts as made. Throws VTCloudCoordinatorError, or platform::ErrorException for any other failure.
+     */
+    void ensureZoneExists();
+    /** The Puzzle record of `puzzle`, its file `fileURL` as the asset; sends nothing. */
+    platform::CloudRecord makePuzzleRecord(const PuzzleRecord &puzzle, const QUrl &fileURL) const;
+    platform::CloudRecordZoneID zoneID() const;
+    /** @} */
+
+    /** @name Puzzles
+     * @{ */
+    /** The change tag stored for a puzzle the server reports as already there without one. */
+    static inline const QString unknownChangeTag = QStringLiteral("unknown");
+    static constexpr int puzzlesPerPass = 200;
+    static constexpr int puzzlesPerBatch = 25;
+    static constexpr double pauseBetweenPuzzleBatches = 1.0;
+    /** How often a batch is sent again while the server asks to wait, besides its first send. */
+    static constexpr int maximumBatchResends = 4;
+
+    /**
+     * Saves one puzzle's record with its file (the zone must exist) and stores the server's change tag in its row;
+     * a record the server holds already counts as saved, with the server's tag ("unknown" without one). Blocks.
+     * Throws the store's failure.
+     */
+    std::optional<QString> uploadPuzzle(const PuzzleRecord &puzzle, const QUrl &puzzleFileURL);
+    /**
+     * One pass over the unsynchronised puzzles whose file exists: at most 200, oldest first, in batches of 25 a
+     * second apart; then a retry while uploadable puzzles remain. A pass asked for while one runs returns at once.
+     * Blocks.
+     */
+    void uploadPuzzles(const QList<PuzzleRecord> &puzzles);
+    /** Saves the records of the puzzles that have a file in one request and stores what the server holds; their number. Blocks. */
+    int uploadPuzzleBatch(const QList<PuzzleRecord> &puzzles);
+    /** Whether a puzzle pass runs now. */
+    bool isUploadingQueuedPuzzles() const;
+    /** Uploads the unsynchronised puzzles in a pass, or forgets the puzzle retry when none wait. Blocks. */
+    virtual void uploadPendingPuzzles();
+    /** @} */
+
+    /** @name Steps
+     * @{ */
+    static constexpr double stepUploadDelay = 0.5;
+    static constexpr int stepsPerPage = 100;
+    static constexpr double pauseBetweenStepPages = 0.5;
+    /** How many times in a row a page may be held back (puzzles missing, or the server asking to wait). */
+    static constexpr int maximumHeldBackPages = 4;
+
+    /**
+     * One pass of the step upload after the running one, and returns when it has ended. Passes never overlap: one at
+     * most waits behind the running pass, and every caller arriving meanwhile shares it. Blocks.
+     */
+    virtual void uploadPendingSteps();
+    /** The pass itself: pages of 100 pending steps, each with the Session records not yet sent in this pass. Blocks. */
+    void performStepUploadPass();
+    /**
+     * Sends the puzzles of the page's sessions that are not on the server yet; false when one of them could not go up
+     * while its file is in the library (its steps then wait: another computer would drop steps of an unknown puzzle).
+     */
+    bool ensurePuzzlesUploaded(const QList<StepRecord> &page);
+    /** What one page's request did: the steps marked uploaded, and whether it carried Step records. */
+    struct StepBatchResult
+    {
+        qint64 marked = 0;
+        bool carriedSteps = false;
+    };
+    /** Sends one page's records; Session records of `sessionsAlreadySaved` are left out, and those saved now added. Blocks. */
+    StepBatchResult uploadStepBatch(const QList<StepRecord> &page, QSet<QString> &sessionsAlreadySaved);
+    /** The record name of a session's step. */
+    static QString stepRecordName(const QString &sessionID, qint64 stepIndex);
+    /** @} */
+
+    /**
+     * At quit: ends every wait at once, cancels the requests in flight and the pending retries, and starts nothing new.
+     * Work in progress ends as soon as its request does. Any thread.
+     */
+    void stop();
+    bool isStopped() const;
+
+protected:
+    VTCloudSyncCoordinator(const std::shared_ptr<PuzzleArchive> &archive, std::shared_ptr<platform::CloudDatabase> database);
+    /** Observes the account and the activation, and checks the account once; make() calls it. */
+    void setUpObservers();
+
+    /** The fetch that becoming available and a fetch retry run first. */
+    virtual void resumeFetch();
+
+    /** Runs `work` on one of the coordinator's threads while the coordinator exists and has not stopped. */
+    void startTask(std::function<void(VTCloudSyncCoordinator &)> work);
+    /** Blocks until `future` ends; its failure is thrown (an answer with no result and no error as internalError). */
+    template<typename T>
+    T awaitResult(QFuture<T> future) const;
+
+    std::shared_ptr<PuzzleArchive> archive() const { return m_localPuzzleArchive.lock(); }
+    const std::shared_ptr<platform::CloudDatabase> &database() const { return m_database; }
+    std::stop_token stopToken() const { return m_stop.get_token(); }
+
+private:
+    platform::CloudAccountStatus currentAccountStatus();
+    void runRetry(RetryableWork work);
+    /** The archive's database; null before it has one or once the archive is gone. */
+    std::shared_ptr<PuzzleDatabase> puzzleDatabase() const;
+    /** Reports a partial failure and lets its per-record results stand; throws any other failure of the request. */
+    void acceptPartialFailure(const platform::CloudModifyRecordsResult &result);
+    void scheduleRemainingPuzzleUpload(bool madeProgress);
+    /** The rows of `puzzles` whose file is in the library, with their files. */
+    QList<std::pair<PuzzleRecord, QUrl>> puzzlesWithFiles(const QList<PuzzleRecord> &puzzles) const;
+    void finishPuzzlePass(bool madeProgress);
+    /** Queues a step pass behind the running one (or joins the one waiting); the future ends with that pass. */
+    std::shared_future<void> requestStepUploadPass();
+
+    // The archive holds the coordinator; the coordinator only refers to the archive.
+    const std::weak_ptr<PuzzleArchive> m_localPuzzleArchive;
+    const std::shared_ptr<platform::CloudDatabase> m_database;
+    std::stop_source m_stop;
+    std::unique_ptr<platform::WorkerPool> m_pool;
+    std::unique_ptr<platform::SerialQueue> m_stepUploadQueue;
+    // The chain of step passes: one at a time, in order, never waiting for a pool thread.
+    std::unique_ptr<platform::SerialQueue> m_stepPassQueue;
+    // Touched only on m_stepUploadQueue.
+    std::unique_ptr<platform::WorkItem> m_stepUploadTimer;
+
+    platform::ObserverToken m_accountChangedObserver;
+    platform::ObserverToken m_didBecomeActiveObserver;
+
+    mutable std::mutex m_accountStateLock;
+    std::optional<platform::CloudAccountStatus> m_lastKnownAccountStatus;
+
+    mutable std::mutex m_stepUploadStateLock;
+    bool m_isUploadingQueuedPuzzles = false;
+    std::optional<std::shared_future<void>> m_queuedStepUploadPass;
+
+    mutable std::mutex m_requestStateLock;
+    std::optional<platform::Date> m_requestsDeferredUntil;
+    bool m_zoneIsKnownToExist = false;
+
+    struct ScheduledRetry
+    {
+        std::shared_ptr<platform::WorkItem> item;
+        quint64 identifier = 0;
+        platform::Date fireDate;
+        double delay = 0;
+    };
+    mutable std::mutex m_retryStateLock;
+    QHash<int, ScheduledRetry> m_scheduledRetries;
+    QHash<int, qint64> m_consecutiveFailures;
+    quint64 m_nextRetryIdentifier = 1;
+};
