@@ -1,24 +1,24 @@
 // The network log's costs: redacting one event of 1 MB (a JSON reply, a form body) with 20 secrets in use, and the
-// secrets' forms alone; a console of Qt's plain-text view, set up as the log's console is (read-only, no undo, a
-// fixed-pitch font at 12 points, each event's blocks marked with its band), taking one 10 KB event while it holds
-// 19 MB, median and 99th percentile, until the view has painted; and writing out a full queue (20,971,520 UTF-16
-// units of 10 KB events) into an empty console until it has painted, event by event and in one edit.
+// secrets' forms alone; the log window's own console, kept at the length it trims to, taking one 10 KB event after
+// another until painted (median, 99th percentile and the longest, on the clock and in the main thread's processor
+// time); and a queue as full as the console's bound (20,971,520 UTF-16 units of 10 KB events) written out when the
+// window shows, until painted.
+
+#include <KTUIKit/NetworkLog/KTNetworkLogWindowController.h>
 
 #include <KTFoundation/HTTP/KTNetworkLogRedaction.h>
+
+#include "BenchmarkSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFontDatabase>
-#include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QStringList>
-#include <QTextBlock>
-#include <QTextCursor>
+#include <QTextDocument>
 #include <QUrl>
 
-#include <algorithm>
+#include <memory>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -111,146 +111,108 @@ void BM_RedactSecretsOnlyJSONReply1MB(benchmark::State &state)
 }
 BENCHMARK(BM_RedactSecretsOnlyJSONReply1MB)->Unit(benchmark::kMillisecond);
 
-// A console as the network log sets one up, appending each event as blocks of its band and following the end
-// when it was at the bottom.
-class Console
+// The network log's own controller and console, its window shown (or hidden while the queue fills). Events are
+// redacted on arrival as always; no secrets are in use here, so the redaction costs only its two patterns.
+class Log
 {
 public:
-    Console()
+    Log()
     {
-        m_view.setReadOnly(true);
-        m_view.setUndoRedoEnabled(false);
-        m_view.setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        m_view.document()->setDocumentMargin(10);
-        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        font.setPointSizeF(12);
-        m_view.setFont(font);
-        m_view.resize(900, 700);
-        m_view.show();
-        QApplication::processEvents();
+        m_controller.setRequestSensitiveStringsProvider([] { return QStringList(); });
+        m_controller.setResponseSensitiveStringsProvider([] { return QStringList(); });
+        m_controller.window()->resize(900, 700);
     }
 
-    /** Appends every event in one edit of the document, so the view lays out once at the end. */
-    void appendAll(const std::vector<QString> &events)
+    void show()
     {
-        QTextCursor cursor(m_view.document());
-        cursor.beginEditBlock();
-        for (const QString &event : events)
-            append(event);
-        cursor.endEditBlock();
+        m_controller.showWindow();
+        paint();
     }
 
-    void append(const QString &event)
+    void record(const QString &content)
     {
-        const bool atBottom = m_view.verticalScrollBar()->value() == m_view.verticalScrollBar()->maximum();
-        QTextCursor cursor(m_view.document());
-        cursor.movePosition(QTextCursor::End);
-        const int firstNew = m_view.document()->blockCount() - (m_view.document()->isEmpty() ? 1 : 0);
-        if (!m_view.document()->isEmpty())
-            cursor.insertBlock();
-        cursor.insertText(event);
-        for (QTextBlock block = m_view.document()->findBlockByNumber(firstNew); block.isValid(); block = block.next())
-            block.setUserState(m_band % 2);
-        ++m_band;
-        m_length += event.size();
-        if (atBottom)
-            m_view.verticalScrollBar()->setValue(m_view.verticalScrollBar()->maximum());
+        m_controller.recordNetworkLoggingEvent(std::make_shared<KTNetworkLoggingEvent>(KTNetworkLoggingEventPhase::response, content, std::nullopt));
+        m_recordedLength += content.size();
     }
 
     /** Lays out and paints what changed, as the end of the event-loop turn does. */
     void paint()
     {
-        m_view.viewport()->repaint();
+        m_controller.consoleTextView()->viewport()->repaint();
         QApplication::processEvents();
     }
 
-    qsizetype length() const { return m_length; }
+    qsizetype consoleLength() const { return m_controller.consoleTextView()->document()->characterCount() - 1; }
+    /** The content recorded so far, the events' headers left out. */
+    qsizetype recordedLength() const { return m_recordedLength; }
 
 private:
-    QPlainTextEdit m_view;
-    int m_band = 0;
-    qsizetype m_length = 0;
+    KTNetworkLogWindowController m_controller;
+    qsizetype m_recordedLength = 0;
 };
 
-// A 10 KB event as the log writes one: a request line, headers and a JSON body, in lines of about 100 units.
+// A 10 KB reply as the log shows one: a JSON body in lines of about 100 units.
 QString tenKilobyteEvent(int number)
 {
-    QString text = u"GET https://example.test/puzzles/%1 (200)\n"_s.arg(number);
+    QString text = u"{\"puzzles\": %1, \"items\": [\n"_s.arg(number);
     while (text.size() < 10'000)
         text += u"  {\"id\": %1, \"title\": \"Crossword number %1 of the archive\", \"author\": \"Someone\"},\n"_s.arg(text.size());
-    return text;
+    return text + u"]}"_s;
 }
 
-double percentile(std::vector<double> values, double fraction)
+// The console at the length it keeps after trimming, taking one event after another until painted: about one
+// append in a hundred crosses the console's bound and trims it back, and that one is in the figures too.
+void BM_AppendTenKilobyteEventToFullConsole(benchmark::State &state)
 {
-    std::sort(values.begin(), values.end());
-    return values.at(std::min(values.size() - 1, size_t(double(values.size()) * fraction)));
-}
-
-void BM_AppendTenKilobyteEventTo19MBConsole(benchmark::State &state)
-{
-    Console console;
+    Log log;
     int number = 0;
-    while (console.length() < 19 * Megabyte)
-        console.append(tenKilobyteEvent(number++));
-    console.paint();
-    std::vector<double> micros;
+    // Filled while hidden, then written out at once, which is quicker than showing each event.
+    while (log.recordedLength() < KTNetworkLogWindowController::TrimmedConsoleLength - 20'000)
+        log.record(tenKilobyteEvent(number++));
+    log.show();
+    std::vector<double> wall;
+    std::vector<double> processor;
     for (auto _ : state) {
         const QString event = tenKilobyteEvent(number++);
         QElapsedTimer timer;
         timer.start();
-        console.append(event);
-        console.paint();
-        const double elapsed = double(timer.nsecsElapsed()) / 1000.0;
-        state.SetIterationTime(elapsed / 1e6);
-        micros.push_back(elapsed);
+        const double before = vantrel::bench::threadMicros();
+        log.record(event);
+        log.paint();
+        processor.push_back(vantrel::bench::threadMicros() - before);
+        wall.push_back(double(timer.nsecsElapsed()) / 1000.0);
+        state.SetIterationTime(wall.back() / 1e6);
     }
-    state.counters["p50_us"] = percentile(micros, 0.5);
-    state.counters["p99_us"] = percentile(micros, 0.99);
-    state.counters["console_MB"] = double(console.length()) / double(Megabyte);
+    state.counters["p50_us"] = vantrel::bench::percentile(wall, 0.5);
+    state.counters["p99_us"] = vantrel::bench::percentile(wall, 0.99);
+    state.counters["max_us"] = vantrel::bench::percentile(wall, 1.0);
+    state.counters["cpu_p50_us"] = vantrel::bench::percentile(processor, 0.5);
+    state.counters["cpu_p99_us"] = vantrel::bench::percentile(processor, 0.99);
+    state.counters["console_MB"] = double(log.consoleLength()) / double(Megabyte);
 }
-// Stays under the console's budget: 19 MB and 150 events of 10 KB.
-BENCHMARK(BM_AppendTenKilobyteEventTo19MBConsole)->UseManualTime()->Iterations(150)->Unit(benchmark::kMicrosecond);
+// 400 events of 10 KB: the console crosses its bound a few times.
+BENCHMARK(BM_AppendTenKilobyteEventToFullConsole)->UseManualTime()->Iterations(400)->Unit(benchmark::kMicrosecond);
 
-enum class WriteOut { EventByEvent, OneEdit };
-
-void writeOutFullQueue(benchmark::State &state, WriteOut writeOut)
+// A queue as full as it gets (the console's bound, in 10 KB events) written out when the window shows, until painted.
+void BM_WriteOutFullQueue(benchmark::State &state)
 {
-    std::vector<QString> queue;
     qsizetype queued = 0;
-    while (queued + 10'000 <= ConsoleBudget) {
-        queue.push_back(tenKilobyteEvent(int(queue.size())));
-        queued += queue.back().size();
-    }
     for (auto _ : state) {
         state.PauseTiming();
-        auto console = std::make_unique<Console>();
+        auto log = std::make_unique<Log>();
+        for (int number = 0; log->recordedLength() + 10'100 <= ConsoleBudget; ++number)
+            log->record(tenKilobyteEvent(number));
+        queued = log->recordedLength();
         state.ResumeTiming();
-        if (writeOut == WriteOut::OneEdit) {
-            console->appendAll(queue);
-        } else {
-            for (const QString &event : queue)
-                console->append(event);
-        }
-        console->paint();
+        log->show();
         state.PauseTiming();
-        console.reset();
+        log.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
     state.counters["queued_MB"] = double(queued) / double(Megabyte);
 }
-
-void BM_WriteOutFullQueue(benchmark::State &state)
-{
-    writeOutFullQueue(state, WriteOut::EventByEvent);
-}
 BENCHMARK(BM_WriteOutFullQueue)->Iterations(3)->Unit(benchmark::kMillisecond);
-
-void BM_WriteOutFullQueueInOneEdit(benchmark::State &state)
-{
-    writeOutFullQueue(state, WriteOut::OneEdit);
-}
-BENCHMARK(BM_WriteOutFullQueueInOneEdit)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

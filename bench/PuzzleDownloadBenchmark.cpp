@@ -11,14 +11,16 @@
 
 #include <LoopbackHTTPServer.h>
 
+#include "BenchmarkSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QThread>
 
-#include <ctime>
 #include <future>
+#include <vector>
 
 using vantrel::test::LoopbackHTTPServer;
 using vantrel::test::ScriptedResponse;
@@ -32,13 +34,6 @@ QByteArray fixture(const char *relativePath)
     const QString folder = qEnvironmentVariable("VANTREL_FIXTURES_DIR", QStringLiteral(VANTREL_FIXTURES_DIR));
     QFile file(folder + u'/' + QString::fromUtf8(relativePath));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-double threadSeconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 /** The loopback server, made and run on a thread of its own so that its work is not the main thread's. */
@@ -97,41 +92,67 @@ void downloadBenchmark(benchmark::State &state, const char *file, const QString 
     auto source = PuzzleSource::puzzleSourceWithName(QStringLiteral("Bench"), QStringLiteral("http://127.0.0.1:%1/puzzle").arg(server.port()), 0);
     source->setUniqueIdentifier(identifier);
     source->setPuzzleFileFormat(format);
-    for (auto _ : state) {
+    // One download, `seconds` its share of the main thread's processor time; false when it failed.
+    const auto download = [&source](double &seconds) {
         auto delegate = std::make_shared<Done>();
         const auto downloader = PuzzleDownloader::make(source, 0);
-        const double before = threadSeconds();
+        const double before = vantrel::bench::threadMicros() / 1e6;
         downloader->beginThreadedDownloadNotifying(delegate);
+        // Sleeps until the next event: the form with a time limit drops WaitForMoreEvents and spins, which would
+        // count the whole network wait and the worker's decoding as the main thread's time.
         while (!delegate->finished)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-        state.SetIterationTime(threadSeconds() - before);
-        if (!delegate->succeeded) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        seconds = vantrel::bench::threadMicros() / 1e6 - before;
+        return delegate->succeeded;
+    };
+    // The first download of the process also starts the network access's own thread and settings.
+    double first = 0;
+    if (!download(first)) {
+        state.SkipWithError("the download failed");
+        return;
+    }
+    std::vector<double> micros;
+    for (auto _ : state) {
+        double seconds = 0;
+        if (!download(seconds)) {
             state.SkipWithError("the download failed");
             return;
         }
+        state.SetIterationTime(seconds);
+        micros.push_back(seconds * 1e6);
     }
+    state.counters["first_us"] = first * 1e6;
+    state.counters["p50_us"] = vantrel::bench::percentile(micros, 0.5);
+    state.counters["p90_us"] = vantrel::bench::percentile(micros, 0.9);
+    state.counters["max_us"] = vantrel::bench::percentile(micros, 1.0);
 }
+
+// A fixed count: left to itself the library repeats until the measured time reaches half a second, and with
+// well under a millisecond of the main thread's time per download that is thousands of downloads, each waiting
+// some 40 ms on the loopback connection (the server's reply leaves in two segments, and the second waits for the
+// acknowledgement the client delays).
+constexpr benchmark::IterationCount DownloadIterations = 100;
 
 void BM_DownloadMainThreadAcrossLite(benchmark::State &state)
 {
     // A 21 × 21 Sunday.
     downloadBenchmark(state, "puz/shortyz__2010-7-4-LosAngelesTimes.puz", QStringLiteral("B0000000-0000-4000-8000-000000000001"), 0);
 }
-BENCHMARK(BM_DownloadMainThreadAcrossLite)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DownloadMainThreadAcrossLite)->UseManualTime()->Iterations(DownloadIterations)->Unit(benchmark::kMicrosecond);
 
 void BM_DownloadMainThreadNYTJSON(benchmark::State &state)
 {
     // A 21 × 21 Sunday.
     downloadBenchmark(state, "nyt-json/lin313__crosswords_2023_01_01.json", PuzzleSource::kNewYorkTimesUniqueID, 0);
 }
-BENCHMARK(BM_DownloadMainThreadNYTJSON)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DownloadMainThreadNYTJSON)->UseManualTime()->Iterations(DownloadIterations)->Unit(benchmark::kMicrosecond);
 
 void BM_DownloadMainThreadUclickXML(benchmark::State &state)
 {
     // 15 × 15, the largest Uclick fixture.
     downloadBenchmark(state, "uclick-xml/shortyz__usatodaytest.xml", QStringLiteral("B0000000-0000-4000-8000-000000000002"), 1);
 }
-BENCHMARK(BM_DownloadMainThreadUclickXML)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DownloadMainThreadUclickXML)->UseManualTime()->Iterations(DownloadIterations)->Unit(benchmark::kMicrosecond);
 
 // A page of about 2 MB of markup with the JSON near its end.
 QString largePage(const QString &carrier)

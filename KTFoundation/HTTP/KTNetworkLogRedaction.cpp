@@ -9,6 +9,10 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <array>
+#include <bitset>
+#include <unordered_map>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -67,20 +71,237 @@ QString jsonEscaped(const QString &text)
     return quoted.mid(1, quoted.size() - 2);
 }
 
+// The names whose values the two credential patterns hide, compared without regard to case; the longest first,
+// which is the order in which names that end at the same place begin. (No two of them fit one place, so their
+// order in the patterns changes no match.)
+const std::array<QLatin1StringView, 9> CredentialNames
+    = {"authorization"_L1, "refresh_token"_L1, "access_token"_L1, "password"_L1, "username"_L1, "token"_L1, "pass"_L1, "user"_L1, "pwd"_L1};
+constexpr qsizetype LongestCredentialName = 13;
+
+QString credentialNameAlternatives()
+{
+    QStringList names;
+    for (const QLatin1StringView name : CredentialNames)
+        names.append(name);
+    return names.join(u'|');
+}
+
 const platform::Regex &pairPattern()
 {
-    static const platform::Regex pattern
-        = *platform::Regex::make(u"(?i)\\b(password|pass|pwd|token|access_token|refresh_token|authorization|username|user)=([^&\\s]+)"_s);
+    static const platform::Regex pattern = *platform::Regex::make(u"(?i)\\b("_s + credentialNameAlternatives() + u")=([^&\\s]+)"_s);
     return pattern;
 }
 
 const platform::Regex &memberPattern()
 {
-    // A value may hold escaped characters, an escaped quote among them: the value runs to its real end.
-    static const platform::Regex pattern = *platform::Regex::make(
-        u"(?i)\"(password|pass|pwd|token|access_token|refresh_token|authorization|username|user)\"\\s*:\\s*\"((?:[^\"\\\\]|\\\\.)+)\""_s);
+    // A value may hold escaped characters, an escaped quote among them: the value runs to its real end. Written
+    // as runs of plain characters between escapes, which the matcher steps through without keeping state for
+    // each character, so a long value does not exhaust its stack.
+    static const platform::Regex pattern
+        = *platform::Regex::make(u"(?i)\"("_s + credentialNameAlternatives() + u")\"\\s*:\\s*\"((?=[^\"])[^\"\\\\]*(?:\\\\.[^\"\\\\]*)*)\""_s);
     return pattern;
 }
+
+/**
+ * The places in [earliest, end) where a credential name that ends at `end` could begin, in order. Text of ASCII
+ * characters must spell a name. Other characters may fold to a name's letters (the long s, the Kelvin sign, the
+ * sharp s), so once one is met among the characters a name would cover, every place whose first character could
+ * begin a name is kept for the pattern to decide.
+ */
+void addCredentialNameStarts(QStringView text, qsizetype earliest, qsizetype end, std::vector<qsizetype> &starts)
+{
+    const qsizetype from = std::max(earliest, end - LongestCredentialName);
+    if (from >= end)
+        return;
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c; };
+    const size_t found = starts.size();
+    bool folding = false;
+    for (const QLatin1StringView name : CredentialNames) {
+        // Compared from the end, where most places differ at once; a name longer than the room still looks at
+        // every character there, so no character that could fold into it goes unseen.
+        const qsizetype compared = std::min(name.size(), end - from);
+        qsizetype matched = 0;
+        while (matched < compared) {
+            const char16_t c = text[end - 1 - matched].unicode();
+            if (c >= 0x80) {
+                folding = true;
+                break;
+            }
+            if (lower(c) != char16_t(name[name.size() - 1 - matched].unicode()))
+                break;
+            ++matched;
+        }
+        if (folding)
+            break;
+        if (matched == name.size())
+            starts.push_back(end - name.size());
+    }
+    if (!folding)
+        return;
+    starts.resize(found);
+    for (qsizetype at = from; at < end; ++at) {
+        const char16_t c = text[at].unicode();
+        if (c >= 0x80 || std::any_of(CredentialNames.begin(), CredentialNames.end(), [&](QLatin1StringView name) { return lower(c) == name[0].unicode(); }))
+            starts.push_back(at);
+    }
+}
+
+/** Where a "name=value" pair could begin: just before an "=". */
+std::vector<qsizetype> pairStarts(QStringView text)
+{
+    std::vector<qsizetype> starts;
+    qsizetype searchedTo = 0;
+    for (qsizetype equals = text.indexOf(u'='); equals >= 0; equals = text.indexOf(u'=', equals + 1)) {
+        // A name holds no "=", so the pair whose "=" this is begins after the previous one.
+        addCredentialNameStarts(text, searchedTo, equals, starts);
+        searchedTo = equals + 1;
+    }
+    return starts;
+}
+
+/** Where a JSON member "name": "value" could begin: at the quote before a name that a colon follows. */
+std::vector<qsizetype> memberStarts(QStringView text)
+{
+    std::vector<qsizetype> starts;
+    std::vector<qsizetype> names;
+    for (qsizetype colon = text.indexOf(u':'); colon >= 0; colon = text.indexOf(u':', colon + 1)) {
+        qsizetype quote = colon - 1;
+        while (quote >= 0 && text[quote].isSpace())
+            --quote;
+        if (quote < 1 || text[quote] != u'"')
+            continue;
+        names.clear();
+        addCredentialNameStarts(text, 0, quote, names);
+        for (const qsizetype name : names) {
+            if (name > 0 && text[name - 1] == u'"')
+                starts.push_back(name - 1);
+        }
+    }
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    return starts;
+}
+
+/** `text` with the pattern's matches replaced by `templ`, the pattern tried only where a match can begin. */
+QString replaceMatchesBeginningAt(const platform::Regex &pattern, const QString &text, const std::vector<qsizetype> &starts, const QString &templ)
+{
+    const std::vector<platform::RegexMatch> matches = pattern.matchesBeginningAt(text, starts);
+    if (matches.empty())
+        return text;
+    QString result;
+    result.reserve(text.size());
+    qsizetype copied = 0;
+    for (const platform::RegexMatch &match : matches) {
+        result += QStringView(text).mid(copied, match.range().location - copied);
+        result += pattern.replacementStringForResult(match, text, templ);
+        copied = match.range().end();
+    }
+    result += QStringView(text).mid(copied);
+    return result;
+}
+
+/**
+ * Every logged form of a set of secrets, found in one pass over a text: a log event of a megabyte with twenty
+ * secrets in use would otherwise be searched some two hundred times.
+ */
+class LoggedSecretForms
+{
+public:
+    explicit LoggedSecretForms(const QStringList &secrets)
+    {
+        QSet<QString> seen;
+        for (const QString &secret : secrets) {
+            for (const QString &form : ktLoggedFormsOfSecret(secret)) {
+                if (!seen.contains(form)) {
+                    seen.insert(form);
+                    m_forms.push_back(form);
+                }
+            }
+        }
+        // Longer forms first, so the first form that matches at a position is the longest there.
+        std::stable_sort(m_forms.begin(), m_forms.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+        for (qsizetype index = 0; index < qsizetype(m_forms.size()); ++index) {
+            const QString &form = m_forms[size_t(index)];
+            const char16_t first = form.at(0).unicode();
+            m_firstUnits.set(first);
+            if (form.size() == 1) {
+                m_singleUnits.set(first);
+            } else {
+                const quint32 key = pairKey(first, form.at(1).unicode());
+                m_pairFilter.set(key % m_pairFilter.size());
+                m_formsByFirstPair[key].push_back(index);
+            }
+        }
+    }
+
+    /**
+     * `text` with each stretch that any form covers replaced by one "[password]". Forms that overlap are
+     * hidden together, so no part of a longer form is left visible beside a shorter one found first.
+     */
+    QString redacted(const QString &text) const
+    {
+        const char16_t *units = reinterpret_cast<const char16_t *>(text.utf16());
+        const qsizetype size = text.size();
+        QString result;
+        qsizetype copied = 0;
+        qsizetype coveredFrom = -1;
+        qsizetype coveredTo = -1;
+        const auto closeCovered = [&] {
+            result += QStringView(text).mid(copied, coveredFrom - copied);
+            result += KTRedactedSecretText;
+            copied = coveredTo;
+            coveredFrom = coveredTo = -1;
+        };
+        for (qsizetype at = 0; at < size; ++at) {
+            if (coveredFrom >= 0 && at >= coveredTo)
+                closeCovered();
+            if (!m_firstUnits[units[at]])
+                continue;
+            const qsizetype length = longestFormAt(units, size, at);
+            if (length == 0)
+                continue;
+            if (coveredFrom < 0) {
+                if (result.isEmpty())
+                    result.reserve(size);
+                coveredFrom = at;
+            }
+            coveredTo = std::max(coveredTo, at + length);
+        }
+        if (coveredFrom >= 0)
+            closeCovered();
+        if (copied == 0)
+            return text;
+        result += QStringView(text).mid(copied);
+        return result;
+    }
+
+private:
+    static quint32 pairKey(char16_t first, char16_t second) { return (quint32(first) << 16) | second; }
+
+    qsizetype longestFormAt(const char16_t *units, qsizetype size, qsizetype at) const
+    {
+        if (at + 1 < size) {
+            const quint32 key = pairKey(units[at], units[at + 1]);
+            if (m_pairFilter[key % m_pairFilter.size()]) {
+                if (const auto found = m_formsByFirstPair.find(key); found != m_formsByFirstPair.end()) {
+                    for (const qsizetype index : found->second) {
+                        const QString &form = m_forms[size_t(index)];
+                        if (form.size() <= size - at && QStringView(units + at, form.size()) == form)
+                            return form.size();
+                    }
+                }
+            }
+        }
+        return m_singleUnits[units[at]] ? 1 : 0;
+    }
+
+    std::vector<QString> m_forms;
+    std::bitset<65536> m_firstUnits;
+    std::bitset<65536> m_singleUnits;
+    // A cheap test of the first two units before the look-up of the forms that start with them.
+    std::bitset<65521> m_pairFilter;
+    std::unordered_map<quint32, std::vector<qsizetype>> m_formsByFirstPair;
+};
 
 } // namespace
 
@@ -120,20 +341,9 @@ QStringList ktLoggedFormsOfSecret(const QString &secret)
 
 QString ktRedactSecrets(const QString &text, const QStringList &secrets)
 {
-    if (text.isEmpty())
+    if (text.isEmpty() || secrets.isEmpty())
         return text;
-    QStringList forms;
-    for (const QString &secret : secrets) {
-        for (const QString &form : ktLoggedFormsOfSecret(secret)) {
-            if (!forms.contains(form))
-                forms.append(form);
-        }
-    }
-    std::stable_sort(forms.begin(), forms.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
-    QString result = text;
-    for (const QString &form : std::as_const(forms))
-        result.replace(form, KTRedactedSecretText);
-    return result;
+    return LoggedSecretForms(secrets).redacted(text);
 }
 
 QString ktRedactedURLString(const QString &urlText, const QStringList &secrets)
@@ -172,8 +382,8 @@ QString ktRedactedContent(const QString &content, const QStringList &secrets)
     if (content.isEmpty())
         return content;
     QString redacted = ktRedactSecrets(content, secrets);
-    redacted = pairPattern().stringByReplacingMatches(redacted, PairTemplate);
-    redacted = memberPattern().stringByReplacingMatches(redacted, PairTemplate);
+    redacted = replaceMatchesBeginningAt(pairPattern(), redacted, pairStarts(redacted), PairTemplate);
+    redacted = replaceMatchesBeginningAt(memberPattern(), redacted, memberStarts(redacted), PairTemplate);
     return redacted;
 }
 

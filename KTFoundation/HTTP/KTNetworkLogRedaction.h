@@ -26,7 +26,10 @@ KTFOUNDATION_EXPORT const QStringList &ktSensitiveQueryParameterNames();
 /** The distinct texts under which `secret` can appear in a log, longest first; none for an empty secret. */
 KTFOUNDATION_EXPORT QStringList ktLoggedFormsOfSecret(const QString &secret);
 
-/** `text` with every logged form of every secret replaced by "[password]". */
+/**
+ * `text` with every logged form of every secret replaced by "[password]", in one pass over the text; forms
+ * that overlap (one secret inside or across another) become one "[password]", so no part of either shows.
+ */
 KTFOUNDATION_EXPORT QString ktRedactSecrets(const QString &text, const QStringList &secrets);
 
 /**

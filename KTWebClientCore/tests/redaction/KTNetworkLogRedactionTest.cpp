@@ -55,6 +55,61 @@ TEST(KTNetworkLogRedaction, ContentPatterns)
         EXPECT_EQ(ktRedactedContent(c.content, c.secrets), c.redacted) << c.name;
 }
 
+TEST(KTNetworkLogRedaction, CredentialPairsAndMembersWhereverTheyStand)
+{
+    struct Case
+    {
+        const char *name;
+        QString content;
+        QString redacted;
+    };
+    const Case cases[] = {
+        {"a pair at the start, the longest name", u"access_token=abc&x=1"_s, u"access_token=[redacted]&x=1"_s},
+        {"any letter case, a value holding =", u"a PassWord=b=c&token=d"_s, u"a PassWord=[redacted]&token=[redacted]"_s},
+        {"a name glued to a word or an underscore is no name", u"xpassword=1 my_token=2 pass_word=3"_s, u"xpassword=1 my_token=2 pass_word=3"_s},
+        {"a name that is only the end of another", u"ausername=1&n_user=2&User=3"_s, u"ausername=1&n_user=2&User=[redacted]"_s},
+        {"equals signs without names", QString(u"=a"_s).repeated(50) + u"&pwd=z"_s, QString(u"=a"_s).repeated(50) + u"&pwd=[redacted]"_s},
+        {"members with white space and line breaks", u"{\"Token\" \t:\n \"v\",\n\"user\":\"ann\"}"_s, u"{Token=[redacted],\nuser=[redacted]}"_s},
+        {"a member after a colon that is none", u"{\"a\": \"x:y\", \"pwd\": \"z\"}"_s, u"{\"a\": \"x:y\", pwd=[redacted]}"_s},
+        {"a quoted name with no colon, a value that never ends", u"\"token\" \"x\" {\"token\": \"abc"_s, u"\"token\" \"x\" {\"token\": \"abc"_s},
+        {"non-ASCII text around the names", u"é password=ü {\"ñtoken\": \"x\", \"token\": \"日本\"}"_s,
+            u"é password=[redacted] {\"ñtoken\": \"x\", token=[redacted]}"_s},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ktRedactedContent(c.content, {}), c.redacted) << c.name;
+}
+
+TEST(KTNetworkLogRedaction, OverlappingSecretsAreHiddenWhole)
+{
+    struct Case
+    {
+        const char *name;
+        QString content;
+        QStringList secrets;
+        QString redacted;
+    };
+    const Case cases[] = {
+        {"two secrets overlapping", u"xxabcdefghiyy"_s, {u"abcdef"_s, u"defghi"_s}, u"xx[password]yy"_s},
+        {"a secret repeating itself", u"<aaaaa>"_s, {u"aaa"_s}, u"<[password]>"_s},
+        {"a short secret inside a long one", u"1 abc 2 xabcx"_s, {u"abc"_s, u"xabcx"_s}, u"1 [password] 2 [password]"_s},
+        {"secrets side by side stay apart", u"abcdef"_s, {u"abc"_s, u"def"_s}, u"[password][password]"_s},
+        {"a one-character secret", u"a-b-a"_s, {u"a"_s}, u"[password]-b-[password]"_s},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ktRedactSecrets(c.content, c.secrets), c.redacted) << c.name;
+}
+
+TEST(KTNetworkLogRedaction, VeryLongValuesAreHiddenAndSoIsEverythingAfterThem)
+{
+    // Values of a few hundred kilobytes, one of them full of escapes: more than a pattern's matcher could keep
+    // of its backtracking if it kept some for each character.
+    const QString longValue(400'000, u'v');
+    const QString escapes = QString(u"\\\""_s).repeated(20'000) + u"tail"_s;
+    const QString content = u"{\"token\": \""_s + longValue + u"\", \"password\": \""_s + escapes + u"\", \"n\": \"token=abc\"}"_s;
+    // A pair's value runs to the next "&" or white space, the closing quote and brace included.
+    EXPECT_EQ(ktRedactedContent(content, {}), u"{token=[redacted], password=[redacted], \"n\": \"token=[redacted]"_s);
+}
+
 TEST(KTNetworkLogRedaction, SecretsInEveryPlaceAndForm)
 {
     const QStringList secrets {u"p@ss word"_s, u"tok\"en/+&=é"_s, u"<x&y>"_s, u"Pa55w0rd"_s};

@@ -39,6 +39,20 @@ std::optional<TextRange> checkedRange(const QString &text, std::optional<TextRan
     return range;
 }
 
+/** The ranges of the matcher's current match, each group's included. */
+RegexMatch matchOf(icu::RegexMatcher &matcher, UErrorCode &status)
+{
+    const int32_t groups = matcher.groupCount();
+    std::vector<TextRange> ranges;
+    ranges.reserve(size_t(groups) + 1);
+    for (int32_t group = 0; group <= groups; ++group) {
+        const int64_t start = matcher.start64(group, status);
+        const int64_t end = matcher.end64(group, status);
+        ranges.push_back(start < 0 ? TextRange {} : TextRange {qsizetype(start), qsizetype(end - start)});
+    }
+    return RegexMatch(std::move(ranges));
+}
+
 } // namespace
 
 RegexMatch::RegexMatch(std::vector<TextRange> ranges)
@@ -132,17 +146,8 @@ std::vector<RegexMatch> Regex::matches(const QString &text, std::optional<TextRa
     if (U_FAILURE(status) || !matcher)
         return result;
     matcher->region(int64_t(searched->location), int64_t(searched->end()), status);
-    const int32_t groups = matcher->groupCount();
-    while (U_SUCCESS(status) && matcher->find(status) && U_SUCCESS(status)) {
-        std::vector<TextRange> ranges;
-        ranges.reserve(size_t(groups) + 1);
-        for (int32_t group = 0; group <= groups; ++group) {
-            const int64_t start = matcher->start64(group, status);
-            const int64_t end = matcher->end64(group, status);
-            ranges.push_back(start < 0 ? TextRange {} : TextRange {qsizetype(start), qsizetype(end - start)});
-        }
-        result.emplace_back(std::move(ranges));
-    }
+    while (U_SUCCESS(status) && matcher->find(status) && U_SUCCESS(status))
+        result.push_back(matchOf(*matcher, status));
     return result;
 }
 
@@ -171,13 +176,37 @@ Regex::BoundedMatch Regex::firstMatchWithinTimeLimit(const QString &text, qint32
         return {std::nullopt, true};
     if (U_FAILURE(status) || !found)
         return {};
-    std::vector<TextRange> ranges;
-    for (int32_t group = 0; group <= matcher->groupCount(); ++group) {
-        const int64_t start = matcher->start64(group, status);
-        const int64_t end = matcher->end64(group, status);
-        ranges.push_back(start < 0 ? TextRange {} : TextRange {qsizetype(start), qsizetype(end - start)});
+    return {matchOf(*matcher, status), false};
+}
+
+std::vector<RegexMatch> Regex::matchesBeginningAt(const QString &text, const std::vector<qsizetype> &starts) const
+{
+    std::vector<RegexMatch> result;
+    if (starts.empty() || !checkedRange(text, std::nullopt))
+        return result;
+    const icu::UnicodeString input = aliasOf(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(d->compiled->matcher(input, status));
+    if (U_FAILURE(status) || !matcher)
+        return result;
+    // The text outside the region stays visible to the pattern, as in a search of the whole text.
+    matcher->useTransparentBounds(true);
+    matcher->useAnchoringBounds(false);
+    qsizetype searchedTo = 0;
+    for (const qsizetype start : starts) {
+        if (start < searchedTo || start >= text.size())
+            continue;
+        status = U_ZERO_ERROR;
+        matcher->region(int64_t(start), int64_t(text.size()), status);
+        // A failure (the matcher's stack exhausted, say) is no match at this start; later starts are still tried.
+        if (U_FAILURE(status) || !matcher->lookingAt(status) || U_FAILURE(status))
+            continue;
+        RegexMatch match = matchOf(*matcher, status);
+        // An empty match ends nothing: the next start is tried as a search would.
+        searchedTo = std::max(match.range().end(), start + 1);
+        result.push_back(std::move(match));
     }
-    return {RegexMatch(std::move(ranges)), false};
+    return result;
 }
 
 qsizetype Regex::numberOfMatches(const QString &text, std::optional<TextRange> range) const

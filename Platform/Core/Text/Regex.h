@@ -91,6 +91,12 @@ public:
      * backtracking over hostile text could run for minutes.
      */
     BoundedMatch firstMatchWithinTimeLimit(const QString &text, qint32 steps, std::optional<TextRange> range = std::nullopt) const;
+    /**
+     * The matches a search of the whole text finds, for a caller that knows the only places where a match can
+     * begin: the pattern is tried at each of `starts` (ascending) that does not lie inside an earlier match, and
+     * the text in between is not searched. Word boundaries and look-behind still see the text before each start.
+     */
+    std::vector<RegexMatch> matchesBeginningAt(const QString &text, const std::vector<qsizetype> &starts) const;
     qsizetype numberOfMatches(const QString &text, std::optional<TextRange> range = std::nullopt) const;
     /** The range of the first match, NotFound when there is none. */
     TextRange rangeOfFirstMatch(const QString &text, std::optional<TextRange> range = std::nullopt) const;

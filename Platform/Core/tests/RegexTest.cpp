@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <thread>
 
 using namespace platform;
@@ -184,4 +185,35 @@ TEST(Regex, ATimeLimitEndsARunawaySearch)
     const Regex::BoundedMatch missing = words->firstMatchWithinTimeLimit(u"no at sign"_s, 10);
     EXPECT_FALSE(missing.limitHit);
     EXPECT_FALSE(missing.match);
+}
+
+TEST(Regex, MatchesBeginOnlyWhereTheCallerSays)
+{
+    const Regex word = compile(u"\\b(cat|category)s?"_s, Regex::Option::CaseInsensitive);
+    const QString text = u"Cats scatter; a category, CAT."_s;
+    std::vector<qsizetype> everywhere(size_t(text.size()));
+    std::iota(everywhere.begin(), everywhere.end(), 0);
+    struct Case
+    {
+        const char *name;
+        std::vector<qsizetype> starts;
+        std::vector<TextRange> found;
+    };
+    const Case cases[] = {
+        {"every place: what a search finds", everywhere, {{0, 4}, {16, 3}, {26, 3}}},
+        {"a word boundary sees the text before the start", {6}, {}},
+        {"starts inside an earlier match are skipped", {0, 1, 2, 16}, {{0, 4}, {16, 3}}},
+        {"none", {}, {}},
+        {"past the end", {30, 45}, {}},
+    };
+    for (const Case &c : cases) {
+        std::vector<TextRange> found;
+        for (const RegexMatch &match : word.matchesBeginningAt(text, c.starts))
+            found.push_back(match.range());
+        EXPECT_EQ(found, c.found) << c.name;
+    }
+    std::vector<TextRange> searched;
+    for (const RegexMatch &match : word.matches(text))
+        searched.push_back(match.range());
+    EXPECT_EQ(searched, cases[0].found);
 }
