@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -45,9 +46,9 @@ constexpr int MaximumSize = 2048;
 constexpr rlim_t CPUSeconds = 10;
 constexpr unsigned WallSeconds = 15;
 constexpr rlim_t MaximumOutputBytes = rlim_t(32) << 20;
-// Four times the address space a 21 × 21 puzzle at 2048 pixels needs in a release build (measured: about
-// 300 MiB, most of it the libraries mapped and the fonts), so no real puzzle comes near it.
-constexpr rlim_t MaximumAddressSpace = rlim_t(1280) << 20;
+// About eight times the address space a 21 × 21 puzzle at 2048 pixels needs in a release build (measured: it
+// draws within 130 MiB and fails at 120 MiB, most of it the libraries mapped, the fonts and the threads' stacks).
+constexpr rlim_t MaximumAddressSpace = rlim_t(1024) << 20;
 
 // Sets the soft limit to `value` and the hard one to `hard`, lowering only: a limit the caller set tighter stays.
 void setLimit(int resource, rlim_t value, rlim_t hard)
@@ -99,6 +100,21 @@ std::optional<Arguments> parseArguments(int argc, char **argv)
     return Arguments {int(size), QFile::decodeName(argv[3]), QFile::decodeName(argv[4])};
 }
 
+// GNOME's sandbox hides /etc/fonts and the font cache: fontconfig would then scan every font installed, which
+// takes longer than the whole drawing. The page's own fonts are named in a small configuration beside the program.
+void useOwnFontConfigurationWhereTheSystemsIsHidden()
+{
+    if (::getenv("FONTCONFIG_FILE") || ::access("/etc/fonts/fonts.conf", R_OK) == 0)
+        return;
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return;
+    const std::filesystem::path configuration = program.parent_path().parent_path() / "share" / "vantrel" / "thumbnailer-fonts.conf";
+    if (::access(configuration.c_str(), R_OK) == 0)
+        ::setenv("FONTCONFIG_FILE", configuration.c_str(), 1);
+}
+
 void fail(const QString &description)
 {
     std::fprintf(stderr, "%s\n", description.toLocal8Bit().constData());
@@ -117,6 +133,7 @@ int main(int argc, char **argv)
     // Drawn off screen whatever the session, with Qt's own look: no desktop theme plug-in is loaded.
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::unsetenv("QT_QPA_PLATFORMTHEME");
+    useOwnFontConfigurationWhereTheSystemsIsHidden();
     // Qt reads no arguments of ours.
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
