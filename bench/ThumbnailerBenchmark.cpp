@@ -3,6 +3,8 @@
 // of GNOME's thumbnailer sandbox, which hide /etc/fonts and /var/cache (fontconfig then scans the font folders).
 // Goal: under 500 ms with the font cache.
 
+#include "ThumbnailerSandbox.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -26,18 +28,6 @@ QString fixture(const char *name)
     return QDir(folder).filePath(u"puz/"_s + QString::fromUtf8(name));
 }
 
-// GNOME's binds: read-only /usr and the loader cache, /proc, /dev, a private /tmp holding input and output, no
-// network; the build folder bound where it is, so that the program finds its libraries as built.
-QStringList sandboxed(const QString &bwrap, const QString &input, const QString &temporary)
-{
-    const QString build = QFileInfo(thumbnailer).absoluteDir().absoluteFilePath(u".."_s);
-    return {bwrap, u"--ro-bind"_s, u"/usr"_s, u"/usr"_s, u"--ro-bind"_s, u"/etc/ld.so.cache"_s, u"/etc/ld.so.cache"_s, u"--symlink"_s, u"usr/lib"_s, u"/lib"_s,
-        u"--symlink"_s, u"usr/lib64"_s, u"/lib64"_s, u"--symlink"_s, u"usr/bin"_s, u"/bin"_s, u"--proc"_s, u"/proc"_s, u"--dev"_s, u"/dev"_s,
-        u"--unshare-all"_s, u"--die-with-parent"_s, u"--ro-bind"_s, QDir::cleanPath(build), QDir::cleanPath(build), u"--bind"_s, temporary, u"/tmp"_s,
-        u"--ro-bind"_s, input, u"/tmp/gnome-desktop-file-to-thumbnail.puz"_s, thumbnailer, u"-s"_s, u"256"_s, u"/tmp/gnome-desktop-file-to-thumbnail.puz"_s,
-        u"/tmp/gnome-desktop-thumbnailer.png"_s};
-}
-
 void BM_Thumbnailer(benchmark::State &state, const char *name, bool inSandbox)
 {
     const QString input = fixture(name);
@@ -51,8 +41,12 @@ void BM_Thumbnailer(benchmark::State &state, const char *name, bool inSandbox)
         return;
     }
     QTemporaryDir temporary;
-    QStringList command
-        = inSandbox ? sandboxed(bwrap, input, temporary.path()) : QStringList {thumbnailer, u"-s"_s, u"256"_s, input, temporary.filePath(u"thumbnail.png"_s)};
+    // In the sandbox the build folder is bound where it is, so that the program finds its libraries as built.
+    const QString build = QDir::cleanPath(QFileInfo(thumbnailer).absoluteDir().absoluteFilePath(u".."_s));
+    const QString inside = u"/tmp/gnome-desktop-file-to-thumbnail.puz"_s;
+    QStringList command = inSandbox ? vantrel::test::gnomeThumbnailerSandbox(bwrap, {{build, build}}, temporary.path(), input, inside, thumbnailer,
+                              {u"-s"_s, u"256"_s, inside, u"/tmp/gnome-desktop-thumbnailer.png"_s})
+                                    : QStringList {thumbnailer, u"-s"_s, u"256"_s, input, temporary.filePath(u"thumbnail.png"_s)};
     const QString program = command.takeFirst();
     for (auto _ : state) {
         QProcess process;

@@ -3,6 +3,7 @@
 // the installed program in GNOME's thumbnailer sandbox.
 
 #include "PreviewTestSupport.h"
+#include "ThumbnailerSandbox.h"
 
 #include <Gridscape/Printing/MacPrintingView.h>
 
@@ -412,10 +413,8 @@ INSTANTIATE_TEST_SUITE_P(Files, ThumbnailerHostileFiles,
             }}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// GNOME Files runs thumbnailers in a bubblewrap sandbox: read-only /usr and the loader cache, /proc and /dev, a
-// private temporary folder with the output and the input (named so that its extension survives), no network, no
-// home folder, no /etc/fonts and no /var/cache. The installed program must draw there, its libraries found through
-// its RUNPATH.
+// GNOME Files runs thumbnailers in a bubblewrap sandbox that sees /usr and little else: the installed program must
+// draw there, its libraries found through its RUNPATH.
 TEST(ThumbnailerSandbox, TheInstalledProgramDrawsInGnomesSandbox)
 {
     const QString bwrap = QStringLiteral(VANTREL_BWRAP);
@@ -436,11 +435,8 @@ TEST(ThumbnailerSandbox, TheInstalledProgramDrawsInGnomesSandbox)
     QTemporaryDir temporary;
     const QString input = QStringLiteral(VANTREL_FOUNDATION_TEST_DATA "/blank-squares.puz");
     const QString inside = u"/tmp/gnome-desktop-file-to-thumbnail.puz"_s;
-    const QStringList arguments {bwrap, u"--ro-bind"_s, u"/usr"_s, u"/usr"_s, u"--ro-bind"_s, u"/etc/ld.so.cache"_s, u"/etc/ld.so.cache"_s, u"--symlink"_s,
-        u"usr/lib"_s, u"/lib"_s, u"--symlink"_s, u"usr/lib64"_s, u"/lib64"_s, u"--symlink"_s, u"usr/bin"_s, u"/bin"_s, u"--symlink"_s, u"usr/sbin"_s,
-        u"/sbin"_s, u"--proc"_s, u"/proc"_s, u"--dev"_s, u"/dev"_s, u"--chdir"_s, u"/"_s, u"--setenv"_s, u"GIO_USE_VFS"_s, u"local"_s, u"--unshare-all"_s,
-        u"--die-with-parent"_s, u"--ro-bind"_s, stage.filePath(u"usr/local"_s), u"/usr/local"_s, u"--bind"_s, temporary.path(), u"/tmp"_s, u"--ro-bind"_s,
-        input, inside, u"/usr/local/bin/vantrel-thumbnailer"_s, u"-s"_s, u"256"_s, inside, u"/tmp/gnome-desktop-thumbnailer.png"_s};
+    const QStringList arguments = vantrel::test::gnomeThumbnailerSandbox(bwrap, {{stage.filePath(u"usr/local"_s), u"/usr/local"_s}}, temporary.path(), input,
+        inside, u"/usr/local/bin/vantrel-thumbnailer"_s, {u"-s"_s, u"256"_s, inside, u"/tmp/gnome-desktop-thumbnailer.png"_s});
     // The file manager's environment, less what names files outside the sandbox; the sanitizers' leak check
     // needs to trace the process, which the sandbox's namespaces forbid.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
