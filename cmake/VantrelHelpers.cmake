@@ -85,6 +85,8 @@ function(vantrel_add_library name)
         <vector>
         <functional>)
     vantrel_unity_build(${name} ${VANTREL_UNITY_BUILD})
+    # Installed with the programs (packaging/CMakeLists.txt).
+    set_property(GLOBAL APPEND PROPERTY VANTREL_LIBRARIES ${name})
 endfunction()
 
 # Sources (relative to the project) compiled on their own in a unity build because they clash with another source of

@@ -26,6 +26,8 @@ namespace
 {
 // A fit search never needs more: the cell shrinks by whole points and the text by quarter points.
 constexpr int MaximumFittingSteps = 4000;
+// The smallest clue size the one-page fitting goes down to.
+constexpr qreal SmallestFittedClueSize = 2;
 
 QColor ink(qreal level)
 {
@@ -232,10 +234,16 @@ void AbstractPrintingView::layoutFirstPage(const QRectF &page)
             = PrintedPageGeometry::columnRects(position, content, PrintedPageGeometry::gridArea(gridFrame), gridWidth, sampleWidth, configuredSize);
         textBottom = flowClues(columns, gridFrame, content);
 
-        if (m_clueStorage->length() > 0 && m_printConfig.fitSinglePage && m_clueLayout->placedCharacterCount() < m_clueStorage->length()) {
+        const int placed = m_clueLayout->placedCharacterCount();
+        if (m_clueStorage->length() > 0 && m_printConfig.fitSinglePage && placed < m_clueStorage->length()) {
             if (cellSize <= 16 || textDue) {
+                // The room for text grows with the square of the shrinking: text several times more than the page
+                // holds even at the smallest size is not flowed again at every quarter point on the way down.
+                const qreal shrinking = clueSize / SmallestFittedClueSize;
+                if (placed > 0 && qreal(placed) * shrinking * shrinking * 4 < qreal(m_clueStorage->length()))
+                    clueSize = std::min(clueSize, SmallestFittedClueSize + 0.25);
                 clueSize -= 0.25;
-                if (clueSize < 2)
+                if (clueSize < SmallestFittedClueSize)
                     break;
                 m_clueStorage->convertFontsToSize(clueSize);
                 textDue = false;

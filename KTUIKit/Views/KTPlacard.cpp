@@ -9,10 +9,12 @@
 #include <Platform/UI/Windows/WindowFunctions.h>
 
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOptionFrame>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -126,9 +128,22 @@ void KTPlacard::setFillGradient(std::optional<QGradientStops> stops)
     update();
 }
 
+void KTPlacard::setCornerRadius(double radius)
+{
+    radius = std::max(0.0, radius);
+    if (radius == m_cornerRadius)
+        return;
+    m_cornerRadius = radius;
+    recalculateOpacity();
+    update();
+}
+
 void KTPlacard::recalculateOpacity()
 {
-    if (m_fillColor) {
+    if (m_cornerRadius > 0) {
+        // The corners outside the rounded rectangle stay unpainted.
+        m_opaque = false;
+    } else if (m_fillColor) {
         m_opaque = m_fillColor->alphaComponent() == 1.0;
     } else if (hasFillGradient()) {
         QLinearGradient gradient;
@@ -252,6 +267,11 @@ void KTPlacard::drawPlacard(QPainter &painter)
     const double w = width();
     const double h = height();
     painter.setRenderHint(QPainter::Antialiasing, true);
+    if (m_cornerRadius > 0) {
+        QPainterPath rounded;
+        rounded.addRoundedRect(QRectF(0, 0, w, h), m_cornerRadius, m_cornerRadius);
+        painter.setClipPath(rounded, Qt::IntersectClip);
+    }
     if (hasFillGradient()) {
         // On screen: 0 degrees runs left to right, 90 from the bottom edge up to the top.
         const double radians = m_fillGradientAngle * std::numbers::pi / 180.0;

@@ -70,7 +70,15 @@ public:
     /** Degrees, counter-clockwise from left-to-right on screen: 90 runs from the bottom edge to the top. */
     double fillGradientAngle() const { return m_fillGradientAngle; }
     void setFillGradientAngle(double degrees) { m_fillGradientAngle = degrees; }
+    /** Whether the painting covers every pixel: a fill that is opaque, on square corners. */
     virtual bool isOpaque() const { return m_opaque; }
+
+    /**
+     * The radius, in points, of the rounded rectangle the fill and the borders are drawn in; outside it the
+     * placard draws nothing, so what lies behind shows at the corners. 0 (the default) keeps square corners.
+     */
+    double cornerRadius() const { return m_cornerRadius; }
+    void setCornerRadius(double radius);
 
     bool treatBorderWidthAsPixelSpecific() const { return m_pixelSpecific; }
     void setTreatBorderWidthAsPixelSpecific(bool pixelSpecific) { m_pixelSpecific = pixelSpecific; }
@@ -117,6 +125,7 @@ private:
     std::optional<platform::Color> m_fillColor;
     std::optional<QGradientStops> m_fillGradient;
     double m_fillGradientAngle = 90;
+    double m_cornerRadius = 0;
     KTEdgeInsets m_focusRingInsets;
     int m_borderDrawingPriority = 1;
     bool m_opaque = false;

@@ -256,6 +256,35 @@ TEST(KTPlacard, NinetyDegreeGradientStartsAtTheBottom)
     EXPECT_LT(qGray(pixelAt(sideways, 0.5, 50).rgb()), qGray(pixelAt(sideways, 19.5, 50).rgb()));
 }
 
+// A rounded placard paints its fill and borders inside the rounded rectangle only: what lies behind shows at
+// the corners, so it never claims opaque painting, and square corners come back with radius 0.
+TEST(KTPlacard, RoundedCornersLeaveTheCornersUnpainted)
+{
+    QWidget backdrop;
+    backdrop.resize(60, 40);
+    backdrop.setAutoFillBackground(true);
+    QPalette palette = backdrop.palette();
+    palette.setColor(QPalette::Window, Qt::green);
+    backdrop.setPalette(palette);
+    auto *placard = new KTPlacard(&backdrop);
+    placard->setGeometry(0, 0, 60, 40);
+    placard->setFillColor(White);
+    placard->setBorderColor(Red);
+    placard->setBorderWidth(2 * placard->devicePixelRatioF()); // two points whatever the scale
+    placard->setCornerRadius(6);
+    EXPECT_FALSE(placard->isOpaque());
+    EXPECT_FALSE(placard->testAttribute(Qt::WA_OpaquePaintEvent));
+    const QImage image = backdrop.grab().toImage();
+    for (const QPointF &corner : {QPointF(0.5, 0.5), QPointF(59.5, 0.5), QPointF(0.5, 39.5), QPointF(59.5, 39.5)})
+        EXPECT_EQ(pixelAt(image, corner.x(), corner.y()), QColor(Qt::green)) << corner.x() << "," << corner.y();
+    EXPECT_EQ(pixelAt(image, 30, 20), QColor(Qt::white));
+    EXPECT_EQ(pixelAt(image, 30, 0.5), QColor(Qt::red)) << "the border still runs along the straight part of the edge";
+
+    placard->setCornerRadius(0);
+    EXPECT_TRUE(placard->isOpaque());
+    EXPECT_EQ(pixelAt(backdrop.grab().toImage(), 0.5, 0.5), QColor(Qt::red));
+}
+
 TEST(KTTextFieldStylePlacard, DrawsABezelAndNoColouredBorders)
 {
     KTTextFieldStylePlacard placard;

@@ -219,5 +219,12 @@ INSTANTIATE_TEST_SUITE_P(Files, PuzzleLocalFileRefusalTest,
                 return file.open(QIODevice::WriteOnly) && file.resize(PuzzleDataLimits::MaximumDataSize + 1);
             },
             u"the file is larger than 16 MB"_s},
+        // At the limit the file is read and judged by its content.
+        LocalFileCase {"ExactlyTheLimit",
+            [](const QString &path) {
+                QFile file(path);
+                return file.open(QIODevice::WriteOnly) && file.resize(PuzzleDataLimits::MaximumDataSize);
+            },
+            u"not an Across Lite file"_s},
         LocalFileCase {"Missing", [](const QString &) { return true; }, u"the file cannot be read"_s}),
     [](const auto &info) { return std::string(info.param.name); });

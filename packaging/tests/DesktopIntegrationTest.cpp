@@ -48,8 +48,8 @@ ProcessResult run(const QString &program, const QStringList &arguments, const QP
     return result;
 }
 
-/** The keys of a desktop file's [Desktop Entry] group, values as written. */
-QHash<QString, QString> readDesktopEntry(const QString &path)
+/** The keys of a desktop file's group (by default [Desktop Entry]), values as written. */
+QHash<QString, QString> readDesktopEntry(const QString &path, const QString &group = u"Desktop Entry"_s)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -59,7 +59,7 @@ QHash<QString, QString> readDesktopEntry(const QString &path)
     for (const QByteArray &raw : file.readAll().split('\n')) {
         const QString line = QString::fromUtf8(raw);
         if (line.startsWith(u'[')) {
-            inGroup = line == u"[Desktop Entry]"_s;
+            inGroup = line == u'[' + group + u']';
             continue;
         }
         const qsizetype equals = line.indexOf(u'=');
@@ -165,10 +165,11 @@ TEST(DesktopEntry, ValidatesAndNamesTheRegistryTypesAndTheScheme)
     EXPECT_EQ(entry.value(u"Icon"_s), u"vantrel"_s);
 }
 
-TEST(DesktopMimeTypes, XmlDeclaresExactlyTheRegistryTypesWithTheirExtensions)
+/** The MIME types vantrel-puzzle-types.xml declares, each with its glob patterns. */
+QHash<QString, QSet<QString>> xmlDeclaredTypes()
 {
     QFile file(sourceDir + u"/KTFoundation/Types/Resources/vantrel-puzzle-types.xml"_s);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     QXmlStreamReader reader(&file);
     QHash<QString, QSet<QString>> globsByType;
     QString currentType;
@@ -184,14 +185,30 @@ TEST(DesktopMimeTypes, XmlDeclaresExactlyTheRegistryTypesWithTheirExtensions)
             globsByType[currentType].insert(reader.attributes().value("pattern"_L1).toString());
         }
     }
-    ASSERT_FALSE(reader.hasError()) << qPrintable(reader.errorString());
+    EXPECT_FALSE(reader.hasError()) << qPrintable(reader.errorString());
+    return globsByType;
+}
 
+TEST(DesktopMimeTypes, XmlDeclaresExactlyTheRegistryTypesWithTheirExtensions)
+{
     QHash<QString, QSet<QString>> expected;
     for (const PuzzleContentType &type : PuzzleContentType::declaredTypes()) {
         for (const QString &extension : type.fileExtensions())
             expected[type.mimeType()].insert(u"*."_s + extension);
     }
-    EXPECT_EQ(globsByType, expected);
+    EXPECT_EQ(xmlDeclaredTypes(), expected);
+}
+
+// File managers run the thumbnailer for exactly the types the desktop gives puzzle files.
+TEST(ThumbnailerEntry, NamesTheProgramAndTheDeclaredTypes)
+{
+    const QHash<QString, QString> entry = readDesktopEntry(sourceDir + u"/packaging/vantrel.thumbnailer"_s, u"Thumbnailer Entry"_s);
+    EXPECT_EQ(entry.value(u"TryExec"_s), u"vantrel-thumbnailer"_s);
+    EXPECT_EQ(execArguments(entry.value(u"Exec"_s)), (QStringList {u"vantrel-thumbnailer"_s, u"-s"_s, u"%s"_s, u"%i"_s, u"%o"_s}));
+    const QStringList listed = entry.value(u"MimeType"_s).split(u';', Qt::SkipEmptyParts);
+    const QList<QString> declared = xmlDeclaredTypes().keys();
+    EXPECT_EQ(QSet<QString>(listed.begin(), listed.end()), QSet<QString>(declared.begin(), declared.end()));
+    EXPECT_EQ(listed.size(), 4);
 }
 
 class DesktopInstaller : public ::testing::Test
@@ -330,6 +347,18 @@ TEST_P(DesktopInstallerExec, LaunchesExactlyTheGivenProgram)
     const ProcessResult validation = run(QStringLiteral(VANTREL_DESKTOP_FILE_VALIDATE), {desktopFile});
     EXPECT_EQ(validation.exitCode, 0) << qPrintable(validation.output + validation.errors);
     EXPECT_EQ(execArguments(readDesktopEntry(desktopFile).value(u"Exec"_s)), (QStringList {program, u"%U"_s}));
+    EXPECT_FALSE(QFileInfo::exists(data(u"thumbnailers/vantrel.thumbnailer"_s))) << "no thumbnailer beside the program";
+
+    // With the thumbnailer beside it, the per-user thumbnailer entry runs exactly that one, and is written once.
+    const QString thumbnailer = QFileInfo(program).absolutePath() + u"/vantrel-thumbnailer"_s;
+    makeFakeProgram(thumbnailer);
+    ASSERT_EQ(install({program}).exitCode, 0);
+    const QHash<QString, QString> entry = readDesktopEntry(data(u"thumbnailers/vantrel.thumbnailer"_s), u"Thumbnailer Entry"_s);
+    EXPECT_EQ(execArguments(entry.value(u"Exec"_s)), (QStringList {thumbnailer, u"-s"_s, u"%s"_s, u"%i"_s, u"%o"_s}));
+    EXPECT_EQ(entry.value(u"TryExec"_s).replace(u"\\\\"_s, u"\\"_s), thumbnailer);
+    EXPECT_EQ(entry.value(u"MimeType"_s), readDesktopEntry(sourceDir + u"/packaging/vantrel.thumbnailer"_s, u"Thumbnailer Entry"_s).value(u"MimeType"_s));
+    const ProcessResult again = install({program});
+    EXPECT_TRUE(again.output.contains(u"up to date"_s)) << qPrintable(again.output);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, DesktopInstallerExec,
