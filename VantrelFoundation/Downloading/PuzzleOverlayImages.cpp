@@ -78,7 +78,7 @@ void PuzzleDownloader::downloadOverlayImages(const std::shared_ptr<CrosswordPuzz
         const auto request = KTHTTPRequest::requestWithURL(url);
         request->setMaximumResponseBytes(MaximumOverlayImageBytes);
         // The request holds its handler, so the handler holds the request weakly; it is alive while it runs.
-        request->send([merge, type, weak = std::weak_ptr<KTHTTPRequest>(request)] {
+        request->send([merge, type = type, weak = std::weak_ptr<KTHTTPRequest>(request)] {
             if (const auto finished = weak.lock()) {
                 const qint64 status = finished->responseStatusCode();
                 const std::optional<QByteArray> body = finished->responseData();
