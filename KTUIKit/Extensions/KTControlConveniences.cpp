@@ -32,7 +32,9 @@ QKeySequence shortcutForKeyEquivalent(const QString &keyEquivalent)
     return QKeySequence(Qt::ControlModifier | (shifted ? Qt::ShiftModifier : Qt::NoModifier) | key.key());
 }
 
-QIcon iconNamed(const QString &name)
+} // namespace
+
+QIcon ktIconNamed(const QString &name)
 {
     if (name.isEmpty())
         return {};
@@ -44,8 +46,6 @@ QIcon iconNamed(const QString &name)
     }
     return QIcon::fromTheme(name);
 }
-
-} // namespace
 
 void ktSafeSetStringValue(platform::Control &control, const std::optional<QString> &value)
 {
@@ -93,7 +93,7 @@ void ktConfigureItemWithLabel(QAction *item, const QString &label, const QString
         return;
     item->setText(label);
     item->setIconText(label);
-    item->setIcon(iconNamed(imageName));
+    item->setIcon(ktIconNamed(imageName));
     item->setToolTip(toolTip);
     platform::setItemTarget(item, target);
     platform::setItemAction(item, action, target);

@@ -8,6 +8,7 @@
 #include <optional>
 
 class QAction;
+class QIcon;
 class QMenu;
 class QObject;
 class QWidget;
@@ -16,6 +17,12 @@ namespace platform
 {
 class Control;
 }
+
+/**
+ * The image named \a name (no extension): a PNG or SVG among the application's resources, else the kit's, else
+ * the icon theme's icon of that name; a null icon when there is none.
+ */
+KTUIKIT_EXPORT QIcon ktIconNamed(const QString &name);
 
 /** Sets the control's string value; nothing sets the empty string. */
 KTUIKIT_EXPORT void ktSafeSetStringValue(platform::Control &control, const std::optional<QString> &value);

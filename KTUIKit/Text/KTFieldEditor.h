@@ -27,6 +27,11 @@ inline constexpr char KTFieldEditorProperty[] = "ktFieldEditor";
  * and text colours. Main thread only.
  */
 KTUIKIT_EXPORT void ktConfigureAsFieldEditor(QTextEdit *textView);
+/**
+ * Configures a line editor that a cell supplies as its field's editor: no frame, the line padding of 2 points as
+ * its text margins, and the system's selected-text colours. Main thread only.
+ */
+KTUIKIT_EXPORT void ktConfigureAsFieldEditor(QLineEdit *lineEdit);
 
 /**
  * A new field editor of class \a Editor (a QTextEdit or a subclass), so a subclass gets an instance of itself

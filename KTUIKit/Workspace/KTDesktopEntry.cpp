@@ -80,6 +80,10 @@ std::optional<KTDesktopEntry> KTDesktopEntry::read(const QString &path, const QS
             entry.exec = unescapeValue(value);
         else if (key == u"MimeType"_s)
             entry.mimeTypes = unescapeValue(value).split(u';', Qt::SkipEmptyParts);
+        else if (key == u"Hidden"_s)
+            entry.hidden = value == u"true"_s;
+        else if (key == u"X-GNOME-Autostart-enabled"_s)
+            entry.gnomeAutostartEnabled = value != u"false"_s;
     }
     if (!sawEntry)
         return std::nullopt;

@@ -21,6 +21,10 @@ struct KTUIKIT_EXPORT KTDesktopEntry
     QString icon;
     QString exec;
     QStringList mimeTypes;
+    /** "Hidden=true": the entry counts as deleted (a user entry hiding a system one of the same name). */
+    bool hidden = false;
+    /** "X-GNOME-Autostart-enabled": false turns an autostart entry off. */
+    bool gnomeAutostartEnabled = true;
 
     /** Reads the entry at \a path; none when the file cannot be read or has no "[Desktop Entry]" group. */
     static std::optional<KTDesktopEntry> read(const QString &path, const QString &desktopFileID = {});

@@ -55,6 +55,19 @@ TEST(KTFieldEditor, FactoryMakesAConfiguredInstanceOfTheAskedClass)
     EXPECT_EQ(editor->palette().color(QPalette::Active, QPalette::HighlightedText), system.color(QPalette::Active, QPalette::HighlightedText));
 }
 
+TEST(KTFieldEditor, ALineEditorGetsThePaddingAndTheSelectionColours)
+{
+    QLineEdit editor;
+    QPalette odd = editor.palette();
+    odd.setColor(QPalette::Active, QPalette::Highlight, Qt::green);
+    editor.setPalette(odd);
+    ktConfigureAsFieldEditor(&editor);
+    EXPECT_TRUE(editor.property(KTFieldEditorProperty).toBool());
+    EXPECT_FALSE(editor.hasFrame());
+    EXPECT_EQ(editor.textMargins(), QMargins(2, 0, 2, 0));
+    EXPECT_EQ(editor.palette().color(QPalette::Active, QPalette::Highlight), QApplication::palette().color(QPalette::Active, QPalette::Highlight));
+}
+
 TEST(KTFieldEditor, TextIsTheFieldsStringValue)
 {
     platform::TextField field;

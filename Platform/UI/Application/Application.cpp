@@ -1,9 +1,11 @@
 #include "Application.h"
 #include "ApplicationEventFilter_p.h"
 
+#include <Platform/Core/Notifications/NotificationCenter.h>
 #include <Platform/UI/Threading/MainThreadChecker.h>
 #include <Platform/UI/Windows/Window.h>
 #include <Platform/UI/Windows/WindowAttributes_p.h>
+#include <Platform/UI/Windows/WindowFunctions.h>
 
 #include <QApplication>
 #include <QPointer>
@@ -20,6 +22,9 @@ struct ApplicationObjects
     QPointer<QObject> delegate;
     QPointer<QObject> documentController;
     QPointer<QWidget> mainWindow;
+    // The key and main windows last announced, so each change is posted once.
+    QPointer<QWidget> announcedKeyWindow;
+    QPointer<QWidget> announcedMainWindow;
     bool hidden = false;
 };
 
@@ -124,9 +129,27 @@ namespace detail
 
 void activeWindowChanged()
 {
+    ApplicationObjects &o = objects();
     QWidget *active = QApplication::activeWindow();
     if (Application::canBecomeMainWindow(active))
-        objects().mainWindow = active;
+        o.mainWindow = active;
+
+    QWidget *key = Application::keyWindow();
+    QWidget *main = Application::mainWindow();
+    const QPointer<QWidget> oldKey = o.announcedKeyWindow;
+    const QPointer<QWidget> oldMain = o.announcedMainWindow;
+    // Recorded before posting, so an observer that changes the active window again sees a consistent state.
+    o.announcedKeyWindow = key;
+    o.announcedMainWindow = main;
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    if (oldKey != key && oldKey)
+        center.post(WindowDidResignKeyNotification, oldKey.data());
+    if (oldMain != main && oldMain)
+        center.post(WindowDidResignMainNotification, oldMain.data());
+    if (oldMain != main && main)
+        center.post(WindowDidBecomeMainNotification, main);
+    if (oldKey != key && key)
+        center.post(WindowDidBecomeKeyNotification, key);
 }
 
 } // namespace detail

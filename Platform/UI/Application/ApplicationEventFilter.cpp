@@ -103,6 +103,13 @@ bool ApplicationEventFilter::eventFilter(QObject *watched, QEvent *event)
         if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
             topLevelMoved(static_cast<QWidget *>(watched));
         break;
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+        // QApplication may change its active window without the window system's focus window changing (a hidden
+        // window, a program's own activation); the key and main windows follow it either way.
+        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+            activeWindowChanged();
+        break;
     case QEvent::ApplicationPaletteChange:
         if (watched == QCoreApplication::instance())
             applicationPaletteChanged();

@@ -125,7 +125,7 @@ QFont TextField::font() const
 void TextField::setFont(const QFont &font)
 {
     m_cell->setFont(font);
-    if (m_editor)
+    if (ownEditor())
         m_editor->setFont(font);
     valueChanged();
 }
@@ -139,7 +139,7 @@ void TextField::setTextColor(const Color &color)
 void TextField::setAlignment(TextAlignment alignment)
 {
     m_cell->setAlignment(alignment);
-    if (m_editor)
+    if (ownEditor())
         m_editor->setAlignment(qtAlignment(alignment));
     update();
 }
@@ -147,7 +147,7 @@ void TextField::setAlignment(TextAlignment alignment)
 void TextField::setEditable(bool editable)
 {
     m_cell->setEditable(editable);
-    if (m_editor)
+    if (ownEditor())
         m_editor->setReadOnly(!editable);
     updateFocusPolicy();
 }
@@ -175,7 +175,7 @@ void TextField::setDrawsBackground(bool draws)
 void TextField::setPlaceholderString(const QString &placeholder)
 {
     m_cell->setPlaceholderString(placeholder);
-    if (m_editor)
+    if (ownEditor())
         m_editor->setPlaceholderText(placeholder);
     update();
 }
@@ -191,7 +191,7 @@ void TextField::setPreferredMaxLayoutWidth(double width)
 
 void TextField::valueChanged()
 {
-    if (m_editor && m_editor->text() != m_cell->stringValue())
+    if (ownEditor() && m_editor->text() != m_cell->stringValue())
         m_editor->setText(m_cell->stringValue());
     platform::invalidateIntrinsicContentSize(this);
     updateGeometry();
@@ -233,19 +233,27 @@ void TextField::beginEditing()
     if (m_editor || !isSelectable())
         return;
     m_valueBeforeEditing = m_cell->objectValue();
-    m_editor = new QLineEdit(this);
-    m_editor->setFrame(false);
-    m_editor->setTextMargins(0, 0, 0, 0);
-    m_editor->setContentsMargins(0, 0, 0, 0);
-    m_editor->setFont(m_cell->font());
-    m_editor->setAlignment(qtAlignment(m_cell->alignment()));
-    m_editor->setReadOnly(!isEditable());
-    m_editor->setPlaceholderText(m_cell->placeholderString());
-    QPalette palette = m_editor->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, m_cell->textColor().toQColor());
-    m_editor->setPalette(palette);
-    m_editor->setText(m_cell->stringValue());
+    if (QLineEdit *supplied = m_cell->fieldEditorForView(*this)) {
+        m_editor = supplied;
+        m_editorSupplied = true;
+        if (supplied->parentWidget() != this)
+            supplied->setParent(this);
+    } else {
+        m_editor = new QLineEdit(this);
+        m_editorSupplied = false;
+        m_editor->setFrame(false);
+        m_editor->setTextMargins(0, 0, 0, 0);
+        m_editor->setContentsMargins(0, 0, 0, 0);
+        m_editor->setFont(m_cell->font());
+        m_editor->setAlignment(qtAlignment(m_cell->alignment()));
+        m_editor->setReadOnly(!isEditable());
+        m_editor->setPlaceholderText(m_cell->placeholderString());
+        QPalette palette = m_editor->palette();
+        palette.setColor(QPalette::Base, Qt::transparent);
+        palette.setColor(QPalette::Text, m_cell->textColor().toQColor());
+        m_editor->setPalette(palette);
+        m_editor->setText(m_cell->stringValue());
+    }
     m_editor->installEventFilter(this);
     connect(m_editor, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_cell->setStringValue(text);
@@ -275,7 +283,8 @@ void TextField::endEditing(TextMovement movement)
     if (hadFocus)
         setFocus(Qt::OtherFocusReason);
     editor->hide();
-    editor->deleteLater();
+    if (!std::exchange(m_editorSupplied, false))
+        editor->deleteLater();
     if (movement == TextMovement::Cancel)
         m_cell->setObjectValue(m_valueBeforeEditing);
     m_valueBeforeEditing = {};
@@ -379,6 +388,13 @@ bool TextField::eventFilter(QObject *watched, QEvent *event)
     if (watched != m_editor)
         return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::KeyPress) {
+        if (m_editorSupplied) {
+            // A supplied editor acts first; a key it accepts goes no further.
+            QPointer<QLineEdit> editor = m_editor;
+            static_cast<QObject *>(editor.data())->event(event);
+            if (event->isAccepted() || !editor || editor != m_editor)
+                return true;
+        }
         const KeyEvent key = KeyEvent::fromQKeyEvent(*static_cast<QKeyEvent *>(event));
         switch (key.firstCharacterIgnoringModifiers()) {
         case KeyCharacter::Return:
@@ -397,6 +413,9 @@ bool TextField::eventFilter(QObject *watched, QEvent *event)
         default:
             break;
         }
+        // The supplied editor has seen it already; unaccepted, Qt passes it on to the field and its ancestors.
+        if (m_editorSupplied)
+            return true;
     } else if (event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         // The window losing activation or a pop-up opening leaves the editor open, as the focus comes back.

@@ -95,7 +95,10 @@ public:
     bool isEditing() const { return m_editor != nullptr; }
     /** The editor while editing, else null. */
     QLineEdit *currentEditor() const { return m_editor; }
-    /** Opens the editor over the cell (no effect unless the field is editable or selectable). */
+    /**
+     * Opens the editor over the cell (no effect unless the field is editable or selectable): the cell's
+     * fieldEditorForView() when it supplies one, else a new line editor.
+     */
     void beginEditing();
     /** Closes the editor; Cancel puts back the text editing began with. */
     void endEditing(TextMovement movement = TextMovement::Other);
@@ -121,9 +124,13 @@ private:
     void valueChanged();
     void updateFocusPolicy();
     void placeEditor();
+    /** Whether an editor is open that the field made (and so configures). */
+    bool ownEditor() const { return m_editor && !m_editorSupplied; }
 
     std::unique_ptr<TextFieldCell> m_cell;
     QLineEdit *m_editor = nullptr;
+    // Whether the cell supplied m_editor: then it is shown and hidden, never configured or deleted here.
+    bool m_editorSupplied = false;
     QVariant m_valueBeforeEditing;
     QPointer<QObject> m_target;
     QString m_action;

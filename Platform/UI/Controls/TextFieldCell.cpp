@@ -250,4 +250,9 @@ void TextFieldCell::drawInteriorWithFrame(QPainter &painter, const QRectF &frame
     painter.restore();
 }
 
+QLineEdit *TextFieldCell::fieldEditorForView(TextField &)
+{
+    return nullptr;
+}
+
 } // namespace platform

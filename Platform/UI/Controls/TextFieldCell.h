@@ -9,10 +9,13 @@
 #include <QtGui/QFont>
 #include <QtWidgets/QWidget>
 
+class QLineEdit;
 class QTextLayout;
 
 namespace platform
 {
+
+class TextField;
 
 /** How text that does not fit its width is broken or cut (the platform's raw values). */
 enum class LineBreakMode : int {
@@ -81,6 +84,14 @@ public:
     /** Centres the drawing rectangle vertically on the text (off by default). */
     bool isVerticallyCentered() const { return m_verticallyCentered; }
     void setVerticallyCentered(bool centered) { m_verticallyCentered = centered; }
+
+    /**
+     * The editor \a field edits this cell with, or null (the default) for a new line editor of the field's own.
+     * A supplied editor is laid over the cell while editing, sees every key before the field does (the field
+     * acts on Return, Tab and Escape only when the editor leaves them unaccepted) and is never deleted by the
+     * field: it stays the cell's to keep or share. The field configures nothing in it.
+     */
+    virtual QLineEdit *fieldEditorForView(TextField &field);
 
     /** The view the cell draws in (set by its control; weakly held). */
     QWidget *controlView() const { return m_controlView; }

@@ -5,6 +5,7 @@
 #include <Platform/UI/Cells/Control.h>
 #include <Platform/UI/Logging.h>
 #include <Platform/UI/Responders/ResponderChain.h>
+#include <Platform/UI/Responders/ToolbarItem.h>
 #include <Platform/UI/Threading/MainThreadChecker.h>
 
 #include <QAction>
@@ -152,8 +153,14 @@ void validateMenu(QMenu *menu)
 
 void validateToolbarItems()
 {
+    // A toolbar item decides its own validation; plain actions in a toolbar are validated through their binding.
+    const auto toolbarItems = ToolbarItem::itemsInToolbars();
+    for (ToolbarItem *item : toolbarItems)
+        item->validate();
     const auto items = liveBoundItems();
     for (QAction *item : items) {
+        if (qobject_cast<ToolbarItem *>(item))
+            continue;
         const auto owners = item->associatedObjects();
         const bool inToolbar = std::any_of(owners.begin(), owners.end(), [](QObject *owner) { return qobject_cast<QToolBar *>(owner) != nullptr; });
         if (inToolbar)

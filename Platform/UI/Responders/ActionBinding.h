@@ -35,7 +35,7 @@ PLATFORMUI_EXPORT int tagOfSender(const QObject *sender);
 PLATFORMUI_EXPORT bool validateItem(QAction *item);
 /** Validates every item of \a menu that has an action. */
 PLATFORMUI_EXPORT void validateMenu(QMenu *menu);
-/** Validates every item with an action that sits in a toolbar. */
+/** Validates every item that sits in a toolbar: ToolbarItem through its validate(), other items with an action here. */
 PLATFORMUI_EXPORT void validateToolbarItems();
 
 } // namespace platform

@@ -34,6 +34,7 @@ public:
     bool canHide = true;
     bool isPanel = false;
     bool floatingPanel = false;
+    bool becomesKeyOnlyIfNeeded = false;
     bool hiddenByDeactivation = false;
     bool hiddenByApplication = false;
     bool hasBeenShown = false;

@@ -316,6 +316,19 @@ bool isPanel(const QWidget *window)
     return (attributes && attributes->isPanel) || window->windowType() == Qt::Tool;
 }
 
+bool becomesKeyOnlyIfNeeded(const QWidget *window)
+{
+    const auto *attributes = WindowAttributes::of(window, false);
+    return attributes && attributes->becomesKeyOnlyIfNeeded;
+}
+
+void setBecomesKeyOnlyIfNeeded(QWidget *window, bool onlyIfNeeded)
+{
+    checkMainThread("setBecomesKeyOnlyIfNeeded");
+    if (window)
+        WindowAttributes::of(window)->becomesKeyOnlyIfNeeded = onlyIfNeeded;
+}
+
 bool isFloatingPanel(const QWidget *window)
 {
     const auto *attributes = WindowAttributes::of(window, false);

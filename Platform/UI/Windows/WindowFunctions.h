@@ -7,6 +7,7 @@
 #include <QList>
 #include <QRect>
 #include <QRectF>
+#include <QString>
 
 class QObject;
 class QWidget;
@@ -30,6 +31,16 @@ constexpr int Status = 25;
 constexpr int PopUpMenu = 101;
 constexpr int ScreenSaver = 1000;
 } // namespace WindowLevel
+
+/*
+ * Posted on the default notification centre, with the top-level widget as sender, once for each real change
+ * of Application::keyWindow() and Application::mainWindow(): the window that stops being key or main first,
+ * then the one that becomes it (resign key, resign main, become main, become key).
+ */
+inline const QString WindowDidBecomeKeyNotification = QStringLiteral("NSWindowDidBecomeKeyNotification");
+inline const QString WindowDidResignKeyNotification = QStringLiteral("NSWindowDidResignKeyNotification");
+inline const QString WindowDidBecomeMainNotification = QStringLiteral("NSWindowDidBecomeMainNotification");
+inline const QString WindowDidResignMainNotification = QStringLiteral("NSWindowDidResignMainNotification");
 
 /*
  * Free functions over any top-level QWidget. Coordinates are the screen's, top-left origin (the flipped
@@ -73,6 +84,13 @@ PLATFORMUI_EXPORT bool canHide(const QWidget *window);
 PLATFORMUI_EXPORT void setCanHide(QWidget *window, bool canHide);
 /** Whether the window is a panel (a utility window; panels hide on deactivation by default). */
 PLATFORMUI_EXPORT bool isPanel(const QWidget *window);
+/**
+ * Whether the window is a panel meant to take the keyboard only when a control that needs it is clicked (off by
+ * default). Controls inside such a panel read it to end their editing when the panel resigns key; the window
+ * itself is not changed.
+ */
+PLATFORMUI_EXPORT bool becomesKeyOnlyIfNeeded(const QWidget *window);
+PLATFORMUI_EXPORT void setBecomesKeyOnlyIfNeeded(QWidget *window, bool onlyIfNeeded);
 /** A floating panel is a tool window that stays above normal windows. */
 PLATFORMUI_EXPORT bool isFloatingPanel(const QWidget *window);
 PLATFORMUI_EXPORT void setFloatingPanel(QWidget *window, bool floating);

@@ -3,6 +3,7 @@
 
 #include <Platform/Core/Notifications/NotificationCenter.h>
 #include <Platform/UI/Controls/Button.h>
+#include <Platform/UI/Controls/SearchField.h>
 #include <Platform/UI/Controls/TextField.h>
 #include <Platform/UI/Controls/TextFieldCell.h>
 #include <Platform/UI/Layout/LayoutTypes.h>
@@ -13,11 +14,13 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using platform::TextField;
@@ -326,6 +329,71 @@ TEST_F(TextFieldEditingTest, LabelsAndDisabledFieldsDoNotEdit)
     EXPECT_FALSE(first->isEditing());
 }
 
+// An editor a cell keeps for itself: it takes Return and the letter keys, and leaves Escape to the field.
+class KeptEditor : public QLineEdit
+{
+public:
+    QList<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        keys.append(event->key());
+        if (event->key() == Qt::Key_Escape)
+            event->ignore();
+        else
+            event->accept();
+    }
+};
+
+class SupplyingCell : public TextFieldCell
+{
+public:
+    QLineEdit *fieldEditorForView(TextField &) override { return editor; }
+    QPointer<KeptEditor> editor;
+};
+
+TEST_F(TextFieldEditingTest, ACellsOwnEditorSeesKeysFirstAndOutlivesTheEdit)
+{
+    KeptEditor editor;
+    editor.setText(u"shown by the editor"_s);
+    const QFont editorFont = editor.font();
+    auto cell = std::make_unique<SupplyingCell>();
+    cell->editor = &editor;
+    cell->setEditable(true);
+    cell->setStringValue(u"value"_s);
+    second->setCell(std::move(cell));
+    EditingNotifications notes(second);
+
+    clickToEdit(second);
+    EXPECT_EQ(second->currentEditor(), &editor);
+    EXPECT_EQ(editor.parentWidget(), second) << "laid over the cell";
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_EQ(editor.text(), u"shown by the editor"_s) << "the field configures nothing in it";
+    QFont bigger = second->font();
+    bigger.setPointSize(bigger.pointSize() + 6);
+    second->setFont(bigger);
+    EXPECT_EQ(editor.font(), editorFont);
+
+    QTest::keyClick(&editor, Qt::Key_Return);
+    QTest::keyClick(&editor, Qt::Key_A);
+    EXPECT_EQ(editor.keys, (QList<int> {Qt::Key_Return, Qt::Key_A})) << "each key reaches the editor once";
+    EXPECT_TRUE(second->isEditing()) << "the editor took Return";
+    EXPECT_TRUE(notes.movements.isEmpty());
+
+    QTest::keyClick(&editor, Qt::Key_Escape);
+    EXPECT_EQ(editor.keys.last(), int(Qt::Key_Escape));
+    EXPECT_FALSE(second->isEditing()) << "the field acts on what the editor leaves";
+    EXPECT_EQ(notes.movements, QList<int> {int(platform::TextMovement::Cancel)});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_EQ(second->stringValue(), u"value"_s);
+
+    clickToEdit(second);
+    EXPECT_EQ(second->currentEditor(), &editor) << "the same editor again";
+    second->endEditing();
+}
+
 TEST(ButtonTest, ClickSendsTheActionWithTheButtonsTag)
 {
     ActionRecorder recorder;
@@ -382,5 +450,101 @@ INSTANTIATE_TEST_SUITE_P(Slider, SliderKeyTest,
         SliderKeyCase {"StepPastTheTop", 10, Qt::Key_Right, 10, 0}, SliderKeyCase {"StepPastTheBottom", 0, Qt::Key_Left, 0, 0},
         SliderKeyCase {"EndAtTheTop", 10, Qt::Key_End, 10, 0}, SliderKeyCase {"HomeFromInside", 7, Qt::Key_Home, 0, 1}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The keys a search field's command hook sees, what the field does with each when the hook declines, and
+// whether the key then reaches the window behind the field.
+struct SearchKeyCase
+{
+    const char *name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+    bool handled;
+    QString command;
+    QString textAfter;
+    bool reachesWindow;
+    bool returnPressed;
+    bool focusMoves;
+};
+
+// A window that records the keys its children pass on (not the modifier keys QTest presses on their own).
+class KeyRecordingWindow : public QWidget
+{
+public:
+    QList<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!QList<int> {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_Meta}.contains(event->key()))
+            keys.append(event->key());
+    }
+};
+
+class SearchFieldKeys : public ::testing::TestWithParam<SearchKeyCase>
+{
+};
+
+TEST_P(SearchFieldKeys, AskTheHookBeforeTheFieldActs)
+{
+    const SearchKeyCase &c = GetParam();
+    KeyRecordingWindow window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *field = new platform::SearchField;
+    auto *next = new QLineEdit;
+    layout->addWidget(field);
+    layout->addWidget(next);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    field->setText(c.text);
+    QStringList commands;
+    field->setCommandHandler([&](const QString &command) {
+        commands.append(command);
+        return c.handled;
+    });
+    int returns = 0;
+    QObject::connect(field, &QLineEdit::returnPressed, [&returns] { ++returns; });
+
+    QTest::keyClick(field, c.key, c.modifiers);
+    EXPECT_EQ(commands, QStringList {c.command});
+    EXPECT_EQ(field->text(), c.textAfter);
+    EXPECT_EQ(!window.keys.isEmpty(), c.reachesWindow);
+    EXPECT_EQ(returns, c.returnPressed ? 1 : 0);
+    EXPECT_EQ(next->hasFocus(), c.focusMoves);
+}
+
+INSTANTIATE_TEST_SUITE_P(SearchField, SearchFieldKeys,
+    ::testing::Values(SearchKeyCase {"EscapeClearsTheText", Qt::Key_Escape, {}, u"abc"_s, false, u"cancelOperation:"_s, u""_s, false, false, false},
+        SearchKeyCase {"EscapeWithoutTextIsPassedOn", Qt::Key_Escape, {}, u""_s, false, u"cancelOperation:"_s, u""_s, true, false, false},
+        SearchKeyCase {"EscapeHandledByTheHook", Qt::Key_Escape, {}, u"abc"_s, true, u"cancelOperation:"_s, u"abc"_s, false, false, false},
+        SearchKeyCase {"ReturnIsPassedOn", Qt::Key_Return, {}, u"abc"_s, false, u"insertNewline:"_s, u"abc"_s, true, true, false},
+        SearchKeyCase {"EnterIsANewlineToo", Qt::Key_Enter, Qt::KeypadModifier, u"abc"_s, false, u"insertNewline:"_s, u"abc"_s, true, true, false},
+        SearchKeyCase {"ReturnHandledByTheHook", Qt::Key_Return, {}, u"abc"_s, true, u"insertNewline:"_s, u"abc"_s, false, false, false},
+        SearchKeyCase {"TabMovesTheFocus", Qt::Key_Tab, {}, u"abc"_s, false, u"insertTab:"_s, u"abc"_s, false, false, true},
+        SearchKeyCase {"TabHandledByTheHook", Qt::Key_Tab, {}, u"abc"_s, true, u"insertTab:"_s, u"abc"_s, false, false, false},
+        SearchKeyCase {"ShiftTabIsABacktab", Qt::Key_Backtab, Qt::ShiftModifier, u"abc"_s, true, u"insertBacktab:"_s, u"abc"_s, false, false, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SearchField, TheSearchIconOpensItsMenu)
+{
+    platform::SearchField field;
+    field.show();
+    ASSERT_NE(field.searchAction(), nullptr);
+    EXPECT_FALSE(field.searchAction()->icon().isNull()) << "the icon shows without a theme";
+    EXPECT_TRUE(field.isClearButtonEnabled());
+    field.searchAction()->trigger(); // no menu: nothing opens
+    {
+        QMenu menu;
+        menu.addAction(u"Recent"_s);
+        field.setSearchMenu(&menu);
+        field.searchAction()->trigger();
+        EXPECT_TRUE(menu.isVisible());
+        menu.hide();
+    }
+    EXPECT_EQ(field.searchMenu(), nullptr) << "the menu is held weakly";
+    field.searchAction()->trigger();
+}
 
 } // namespace

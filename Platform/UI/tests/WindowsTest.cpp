@@ -29,6 +29,7 @@
 #include <QTimer>
 
 #include <thread>
+#include <vector>
 
 using namespace platform;
 using namespace Qt::StringLiterals;
@@ -112,6 +113,65 @@ TEST(WindowAttributes, BecomingActivePostsTheApplicationsNotificationEachTime)
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_EQ(senders, (QList<const void *> {QCoreApplication::instance(), QCoreApplication::instance()}));
+}
+
+// Key and main window changes as (notification name, sender) pairs, in the order they were posted.
+class WindowChangeLog
+{
+public:
+    WindowChangeLog()
+    {
+        for (const QString &name :
+            {WindowDidBecomeKeyNotification, WindowDidResignKeyNotification, WindowDidBecomeMainNotification, WindowDidResignMainNotification})
+            m_observers.push_back(NotificationCenter::defaultCenter().addObserver(name, nullptr, [this](const Notification &notification) {
+                entries.append({notification.name, notification.sender});
+            }));
+    }
+    QList<QPair<QString, const void *>> entries;
+
+private:
+    std::vector<ObserverToken> m_observers;
+};
+
+void makeActive(QWidget *window)
+{
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+TEST(WindowAttributes, KeyAndMainWindowChangesArePostedOnceEach)
+{
+    QWidget first;
+    QWidget second;
+    Window panel(nullptr, Window::Kind::Panel);
+    makeActive(&first);
+    WindowChangeLog log;
+    using Entries = QList<QPair<QString, const void *>>;
+
+    makeActive(&second);
+    EXPECT_EQ(log.entries,
+        (Entries {{WindowDidResignKeyNotification, &first}, {WindowDidResignMainNotification, &first}, {WindowDidBecomeMainNotification, &second},
+            {WindowDidBecomeKeyNotification, &second}}));
+    log.entries.clear();
+
+    makeActive(&panel);
+    EXPECT_EQ(log.entries, (Entries {{WindowDidResignKeyNotification, &second}, {WindowDidBecomeKeyNotification, &panel}}))
+        << "a panel becomes key while the window behind it stays main";
+    log.entries.clear();
+
+    makeActive(&second);
+    makeActive(&second);
+    EXPECT_EQ(log.entries, (Entries {{WindowDidResignKeyNotification, &panel}, {WindowDidBecomeKeyNotification, &second}}))
+        << "activating the key window again changes nothing";
+    log.entries.clear();
+
+    makeActive(&panel);
+    log.entries.clear();
+    panel.hide();
+    QTRY_VERIFY(QApplication::activeWindow() != &panel);
+    EXPECT_EQ(log.entries, (Entries {{WindowDidResignKeyNotification, &panel}})) << "a shown main window stays main without a key window";
 }
 
 TEST(WindowAttributes, HidingTheApplicationSparesWindowsThatCannotHide)

@@ -1,0 +1,10 @@
+#include "KTStatusBarView.h"
+
+KTStatusBarView::KTStatusBarView(QWidget *parent)
+    : KTPlacard(parent)
+{
+    setFillColor(std::nullopt);
+    setTopBorderWidth(1);
+}
+
+KTStatusBarView::~KTStatusBarView() = default;
