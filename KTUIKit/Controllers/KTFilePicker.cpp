@@ -1,7 +1,6 @@
 #include "KTFilePicker.h"
 
 #include <KTUIKit/Application/KTBundleResources.h>
-#include <KTUIKit/Layout/KTLayoutConstraintUtilities.h>
 #include <KTUIKit/Logging.h>
 #include <KTUIKit/Shell/KTUIKitBundle.h>
 #include <KTUIKit/Views/KTRestoreDefaultButton.h>
@@ -14,6 +13,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 
 #include <mutex>
 
@@ -96,8 +96,11 @@ KTFilePicker::KTFilePicker(QWidget *parent)
         qCWarning(lcKTUIKit) << "Failed to load expected UI for KTFilePicker";
         return;
     }
-    m_containerView->setParent(this);
-    ktConstrainToFillSuperview(m_containerView);
+    // The container fills the picker through a plain layout: it has a Qt layout of its own, whose size a constraint
+    // to the picker's edges would fight.
+    auto *fill = new QVBoxLayout(this);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(m_containerView);
     m_containerView->show();
     // Until the first change the parts show what the layout holds: nothing chosen.
     if (m_fileIconView)

@@ -133,11 +133,8 @@ void KTImageEditingView::chooseFile()
     if (!m_editable || !window())
         return;
     KTImagePicker::shared()->beginPickerSheetModal(window(), false, [guard = QPointer(this)](const QList<QUrl> &urls) {
-        if (!guard || urls.isEmpty())
-            return;
-        auto file = std::make_shared<KTLocalFile>();
-        file->originalFilepath = urls.first().toLocalFile();
-        guard->setLocalImageFile(std::move(file));
+        if (guard && !urls.isEmpty())
+            guard->adoptLocalFilePath(urls.first().toLocalFile());
     });
 }
 
@@ -145,12 +142,16 @@ void KTImageEditingView::readLocalFileFromPasteboard(
     const platform::Pasteboard &pasteboard, bool ignoringFilePromise, bool favoringText, const std::optional<QString> &restrictedToType)
 {
     KTLocalFile::requestLocalFiles(pasteboard, ignoringFilePromise, favoringText, restrictedToType, [guard = QPointer(this)](const QStringList &paths) {
-        if (!guard || paths.isEmpty())
-            return;
-        auto file = std::make_shared<KTLocalFile>();
-        file->originalFilepath = paths.first();
-        guard->setLocalImageFile(std::move(file));
+        if (guard && !paths.isEmpty())
+            guard->adoptLocalFilePath(paths.first());
     });
+}
+
+void KTImageEditingView::adoptLocalFilePath(const QString &path)
+{
+    auto file = std::make_shared<KTLocalFile>();
+    file->originalFilepath = path;
+    setLocalImageFile(std::move(file));
 }
 
 QString KTImageEditingView::imageDataFormat() const
@@ -292,6 +293,11 @@ void KTImageEditingView::startAnimation()
 {
     m_frameIndex = 0;
     m_loops = 0;
+    scheduleNextFrame();
+}
+
+void KTImageEditingView::scheduleNextFrame()
+{
     const std::optional<double> delay = m_imageWrapper->nextImageDelay(m_frameIndex, m_loops);
     if (!delay)
         return;
@@ -321,11 +327,5 @@ void KTImageEditingView::advanceAnimation()
         ++m_loops;
     m_frameIndex = *next;
     update();
-    const std::optional<double> delay = m_imageWrapper->nextImageDelay(m_frameIndex, m_loops);
-    if (!delay)
-        return;
-    m_animationTimer = platform::Timer::scheduledTimer(*delay, false, [guard = QPointer(this)](platform::Timer &) {
-        if (guard)
-            guard->advanceAnimation();
-    });
+    scheduleNextFrame();
 }

@@ -150,7 +150,9 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    void adoptLocalFilePath(const QString &path);
     void startAnimation();
+    void scheduleNextFrame();
     void stopAnimation();
     void advanceAnimation();
     bool acceptsDrag(const QMimeData *data) const;

@@ -17,24 +17,28 @@ std::optional<QString> KTLocalFile::mimeType() const
     return ktMimeTypeForFilename(QFileInfo(*originalFilepath).fileName());
 }
 
-std::optional<QString> KTLocalFile::temporaryFileForImage(const KTImage &image, KTBitmapImageFileType fileType, QSizeF pixelSize)
+std::optional<QString> KTLocalFile::writeTemporaryFile(const QString &extension, const QByteArray &data)
 {
     const std::optional<std::filesystem::path> folder = platform::userTemporaryFolder();
     if (!folder)
         return std::nullopt;
-    const QString extension = ktFileExtensionForMimeType(KTImage::ktMimeTypeForBitmapImageFileType(fileType));
     const QString path = QFile::decodeName(QByteArray::fromStdString(folder->string())) + u"/KTLocalFile-"_s + ktUniqueIdentifierString()
         + (extension.isEmpty() ? QString() : u"."_s + extension);
-    const std::optional<QByteArray> data = image.ktImageDataForFormatType(fileType, pixelSize);
-    if (!data)
-        return std::nullopt;
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(*data) != data->size() || !file.flush()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(data) != data.size() || !file.flush()) {
         file.close();
         QFile::remove(path);
         return std::nullopt;
     }
     return path;
+}
+
+std::optional<QString> KTLocalFile::temporaryFileForImage(const KTImage &image, KTBitmapImageFileType fileType, QSizeF pixelSize)
+{
+    const std::optional<QByteArray> data = image.ktImageDataForFormatType(fileType, pixelSize);
+    if (!data)
+        return std::nullopt;
+    return writeTemporaryFile(ktFileExtensionForMimeType(KTImage::ktMimeTypeForBitmapImageFileType(fileType)), *data);
 }
 
 std::optional<QString> KTLocalFile::temporaryFileForImage(const KTImage &image, KTBitmapImageFileType fileType)

@@ -72,4 +72,8 @@ public:
     static QStringList readLocalFilePaths(const platform::Pasteboard &pasteboard, bool favoringText, const std::optional<QString> &restrictedToType);
     /** Whether the pasteboard says its promised files are web locations or text clippings. */
     static bool promisesWebLocationOrTextClipping(const platform::Pasteboard &pasteboard);
+
+private:
+    /** Writes \a data to a new "KTLocalFile-<identifier>.<extension>" in the user's temporary folder; its path, or nothing. */
+    static std::optional<QString> writeTemporaryFile(const QString &extension, const QByteArray &data);
 };

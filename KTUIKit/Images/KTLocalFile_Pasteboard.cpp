@@ -4,12 +4,8 @@
 
 #include <KTUIKit/Workspace/KTPasteboardUtilities.h>
 
-#include <KTFoundation/Strings/KTStringUtilities.h>
-
-#include <Platform/Core/Files/UserTemporaryFolder.h>
 #include <Platform/UI/Services/Pasteboard.h>
 
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -40,21 +36,6 @@ QList<QUrl> localFileURLs(const QByteArray &uriList)
         urls.append(QUrl::fromLocalFile(url.path()));
     }
     return urls;
-}
-
-std::optional<QUrl> writeTemporaryGIF(const QByteArray &data)
-{
-    const std::optional<std::filesystem::path> folder = platform::userTemporaryFolder();
-    if (!folder)
-        return std::nullopt;
-    const QString path = QFile::decodeName(QByteArray::fromStdString(folder->string())) + u"/KTLocalFile-"_s + ktUniqueIdentifierString() + u".gif"_s;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(data) != data.size() || !file.flush()) {
-        file.close();
-        QFile::remove(path);
-        return std::nullopt;
-    }
-    return QUrl::fromLocalFile(path);
 }
 
 // The first image the pasteboard holds in a type Qt reads, as the platform's image.
@@ -124,8 +105,8 @@ QStringList KTLocalFile::readLocalFilePaths(const platform::Pasteboard &pasteboa
         if (const std::optional<QByteArray> gif = pasteboard.data(kGIFType)) {
             const std::shared_ptr<KTImage> image = KTImage::fromData(*gif);
             if (image && image->isAnimatable()) {
-                if (const std::optional<QUrl> url = writeTemporaryGIF(*gif))
-                    urls = {*url};
+                if (const std::optional<QString> path = writeTemporaryFile(u"gif"_s, *gif))
+                    urls = {QUrl::fromLocalFile(*path)};
             }
         }
         if (urls.isEmpty()) {

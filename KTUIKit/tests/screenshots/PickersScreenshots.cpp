@@ -1,16 +1,21 @@
-// Screenshots of the image well (empty and editable, empty and not editable, with a picture, and narrow) and the
-// file picker (with its default, with a chosen desktop entry and with a full path), in the light and the dark
+// Screenshots of the image well (empty and editable, empty and not editable, with a picture, and narrow), the file
+// picker (with its default, with a chosen desktop entry and with a full path) and the font picker beside the font
+// panel, in the light and the dark
 // appearance. Run under Xvfb by scripts/screenshots (once per scale); the PNGs go to the folder given with --output.
 
 #include <KTUIKit/Application/KTAppearanceStyle.h>
 #include <KTUIKit/Controllers/KTFilePicker.h>
+#include <KTUIKit/Controllers/KTFontPicker.h>
 #include <KTUIKit/Images/KTImageEditingView.h>
 
+#include <Platform/UI/Fonts/SharedFontManager.h>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QIcon>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
+
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QFontDialog>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
@@ -106,6 +111,31 @@ void filePickers(const QString &appearance, const QTemporaryDir &folder)
     kitshots::save(&window, u"file-pickers-"_s + appearance);
 }
 
+// The font picker with the font panel it opened beside its window.
+void fontPicker(const QString &appearance)
+{
+    QWidget window;
+    window.setWindowTitle(u"Font Picker"_s);
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(16, 16, 16, 16);
+    auto *picker = new KTFontPicker;
+    QFont serif(u"DejaVu Serif"_s);
+    serif.setPointSizeF(14);
+    picker->setFontValue(serif);
+    picker->setDefaultFontValue(QFont(u"DejaVu Sans"_s, 12));
+    column->addWidget(picker);
+    window.resize(380, 0);
+    window.move(60, 100);
+    window.show();
+    kitshots::settle();
+    picker->chooseNewFont();
+    QFontDialog *panel = platform::SharedFontManager::shared().fontPanel(false);
+    panel->move(window.frameGeometry().right() + 20, 100);
+    kitshots::settle();
+    kitshots::saveScreenArea(window.frameGeometry().united(panel->frameGeometry()).adjusted(-10, -10, 10, 10), u"font-picker-"_s + appearance);
+    picker->stopPickingFont();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -125,6 +155,7 @@ int main(int argc, char **argv)
             switchToDarkAppearance();
         imageWells(appearance);
         filePickers(appearance, folder);
+        fontPicker(appearance);
     }
     return 0;
 }
