@@ -171,6 +171,17 @@ private:
     std::optional<QUrl> m_lastSelectedFile;
     mutable QList<std::shared_ptr<platform::AccessibilityElement>> m_cachedAccessibilityChildren;
 
+    // The prompt's last fitted font size, for the text, area and font family it was fitted to.
+    struct FittedPrompt
+    {
+        QString text;
+        QSizeF area;
+        QString family;
+        double pointSize = 0;
+        QSizeF textSize;
+    };
+    FittedPrompt m_fittedPrompt;
+
     // An animated image steps through its frames on a timer.
     std::shared_ptr<platform::Timer> m_animationTimer;
     int m_frameIndex = 0;

@@ -99,7 +99,14 @@ void KTImageEditingView::drawPrompt(QPainter &painter)
     const QRectF textArea = area.adjusted(m_textScaleFactor * area.width() / 2, m_textScaleFactor * area.height() / 2, -m_textScaleFactor * area.width() / 2,
         -m_textScaleFactor * area.height() / 2);
     QFont font = platform::FontManager::systemFont(kImageWellPromptFontSize);
-    const QSizeF textSize = adjustFontSizeToFillRect(font, textArea, text);
+    // The fitting measures the text dozens of times in a large well: kept until the text or its area changes.
+    if (m_fittedPrompt.text != text || m_fittedPrompt.area != textArea.size() || m_fittedPrompt.family != font.family()) {
+        QFont fitted = font;
+        const QSizeF size = adjustFontSizeToFillRect(fitted, textArea, text);
+        m_fittedPrompt = {text, textArea.size(), font.family(), fitted.pointSizeF(), size};
+    }
+    font.setPointSizeF(m_fittedPrompt.pointSize);
+    const QSizeF textSize = m_fittedPrompt.textSize;
     if (textSize.isEmpty())
         return;
     painter.setFont(font);
