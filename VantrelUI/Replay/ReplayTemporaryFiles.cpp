@@ -2,14 +2,12 @@
 
 #include <VantrelUI/Logging.h>
 
-#include <Platform/Core/Files/PrivateRuntimeFolder.h>
+#include <Platform/Core/Files/UserTemporaryFolder.h>
 
 #include <QFile>
-#include <QStandardPaths>
 #include <QUuid>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,11 +27,7 @@ QString systemError(int error)
 
 std::optional<fs::path> replayTemporaryFolder()
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    if (base.isEmpty())
-        return std::nullopt;
-    // The temporary location is shared: what stands under our name must be our own folder, not a link.
-    return platform::privateSubfolder(fs::path(base.toStdString()), "vantrel-" + std::to_string(::getuid()));
+    return platform::userTemporaryFolder();
 }
 
 std::optional<QUrl> writeTemporaryAnimationFile(const QByteArray &data, const QString &fileName)
@@ -64,23 +58,5 @@ std::optional<QUrl> writeTemporaryAnimationFile(const QByteArray &data, const QS
 
 void removeStaleTemporaryAnimationFolders(double maximumAgeSeconds)
 {
-    const std::optional<fs::path> folder = replayTemporaryFolder();
-    if (!folder)
-        return;
-    const auto now = fs::file_time_type::clock::now();
-    const auto maximumAge = std::chrono::duration_cast<fs::file_time_type::duration>(std::chrono::duration<double>(maximumAgeSeconds));
-    std::error_code error;
-    for (fs::directory_iterator it(*folder, error), end; !error && it != end; it.increment(error)) {
-        std::error_code entryError;
-        // Only real folders: a link is never followed out of ours (remove_all removes links, not their targets).
-        if (!it->is_directory(entryError) || it->is_symlink(entryError))
-            continue;
-        const auto changed = fs::last_write_time(it->path(), entryError);
-        if (entryError || now - changed <= maximumAge)
-            continue;
-        fs::remove_all(it->path(), entryError);
-        if (entryError)
-            qCWarning(lcVantrelUI).noquote() << u"Cannot remove %1: %2"_s.arg(
-                QString::fromStdString(it->path().string()), QString::fromStdString(entryError.message()));
-    }
+    platform::removeStaleUserTemporaryItems(maximumAgeSeconds);
 }

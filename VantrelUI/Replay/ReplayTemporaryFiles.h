@@ -9,11 +9,7 @@
 #include <filesystem>
 #include <optional>
 
-/**
- * Where exported replay animations wait for a receiver: "vantrel-<uid>" in the temporary location (which
- * honours TMPDIR), mode 0700, created when missing. A folder of that name that is a symbolic link or belongs
- * to someone else is refused (nothing then). Logs why it fails.
- */
+/** Where exported replay animations wait for a receiver: the user's temporary folder (platform::userTemporaryFolder()). */
 VANTRELUI_EXPORT std::optional<std::filesystem::path> replayTemporaryFolder();
 
 /**
@@ -25,7 +21,7 @@ VANTRELUI_EXPORT std::optional<std::filesystem::path> replayTemporaryFolder();
 VANTRELUI_EXPORT std::optional<QUrl> writeTemporaryAnimationFile(const QByteArray &data, const QString &fileName);
 
 /**
- * Removes the folders of replayTemporaryFolder() last changed more than `maximumAgeSeconds` ago, with what
- * they hold; symbolic links are removed as links, never followed. Run at launch.
+ * Removes what the user's temporary folder holds that was last changed more than `maximumAgeSeconds` ago
+ * (platform::removeStaleUserTemporaryItems(): the kit's temporary image files as well). Run at launch.
  */
 VANTRELUI_EXPORT void removeStaleTemporaryAnimationFolders(double maximumAgeSeconds = 24 * 60 * 60);

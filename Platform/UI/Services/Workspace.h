@@ -2,6 +2,7 @@
 
 #include <PlatformUI/platformui_export.h>
 
+#include <QIcon>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -34,6 +35,17 @@ public:
     static void showItem(const QUrl &item);
     /** Whether an application owns \a name on the session bus; applications that own no name are not seen. */
     static bool isBusNameOwned(const QString &name);
+
+    /**
+     * The icon of a file as file managers show it: a desktop entry's own icon (a path, or a name in the icon
+     * theme), else its MIME type's icon (its icon name, then its generic icon name, from the icon theme), else
+     * Qt's icon for the kind of file.
+     */
+    static QIcon iconForFile(const QString &path);
+    /** The icon of files of  mimeType: its icon name, then its generic icon name, from the icon theme; else Qt's file icon. */
+    static QIcon iconForMimeType(const QString &mimeType);
+    /** The name a file manager shows: a desktop entry's Name in the user's language (else its plain Name), else the file name. */
+    static QString displayNameOfFile(const QString &path);
 
     /** Replaces the file-manager call (an empty function restores the session-bus call); for tests. */
     static void setFileManagerCall(FileManagerCall call);
