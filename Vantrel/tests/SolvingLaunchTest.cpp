@@ -161,7 +161,8 @@ TEST(LaunchMenus, ClearAndSwitchDirectionReachTheGridFromThePuzzleWindowsMenus)
 
 TEST(LaunchMenus, APickInTheSourcesMenuOpensTheLibrarysCopyOfTheNewestPuzzle)
 {
-    platform::UserDefaults::standard().setValue(u"PuzzleSources"_s, QVariantList {dailySource()});
+    // As a launch saves it: the user's source, then the Imported Puzzles source the shipped list ends with.
+    platform::UserDefaults::standard().setValue(u"PuzzleSources"_s, QVariantList {dailySource(), PuzzleAggregator::defaultPuzzleSourceDicts().constLast()});
     platform::UserDefaults::standard().setValue(gridscape::LoadLastSaved, false);
     VantrelApp::shared()->launch({});
     settle();
@@ -278,7 +279,8 @@ TEST(LaunchMenus, TheWelcomeWindowOpensAnImportedPuzzleOnItsDayAndComesBackAfter
 
 TEST(LaunchMenus, APuzzleWindowThatOpensWhileTheWelcomeWindowShowsEndsItAndComesToTheFront)
 {
-    platform::UserDefaults::standard().setValue(u"PuzzleSources"_s, QVariantList {dailySource()});
+    // As a launch saves it: the user's source, then the Imported Puzzles source the shipped list ends with.
+    platform::UserDefaults::standard().setValue(u"PuzzleSources"_s, QVariantList {dailySource(), PuzzleAggregator::defaultPuzzleSourceDicts().constLast()});
     platform::UserDefaults::standard().setValue(gridscape::LoadLastSaved, false);
     VantrelApp::shared()->launch({});
     settle();

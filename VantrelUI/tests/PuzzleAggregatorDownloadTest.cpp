@@ -216,3 +216,27 @@ TEST_F(AggregatorDownloadTest, CancellingEndsAWalkThroughDaysWithoutAPuzzleAtOnc
     runUntilLogged(2);
     EXPECT_EQ(m_log.lines.last(), finishedDay(2));
 }
+
+TEST(PuzzleAggregatorAlertTexts, FollowTheCodeAndTheAttempt)
+{
+    const auto source = PuzzleSourceUI::puzzleSourceWithName(u"Morning Grid"_s, u"https://127.0.0.1/%Y%m%d.puz"_s, 127);
+    const auto newest = PuzzleDownloader::make(source, 0);
+    const auto dated = PuzzleDownloader::make(source, 0, newYorkNoon(5));
+    const auto text = [](const PuzzleDownloader &downloader, long code) {
+        const auto texts = PuzzleAggregator::alertTexts(downloader, code);
+        return texts ? texts->first + u": "_s + texts->second : u"none"_s;
+    };
+    EXPECT_EQ(text(*newest, PuzzleAggregatorErrorDownloadFailed), u"Puzzle Download Failed: "_s + failedMessage("from this source"));
+    EXPECT_EQ(text(*dated, PuzzleAggregatorErrorDownloadFailed), u"Puzzle Download Failed: "_s + failedMessage("for the specified date"));
+    EXPECT_EQ(text(*newest, PuzzleAggregatorErrorSaveFailed),
+        u"Failed To Save: The downloaded puzzle could not be saved to the puzzle folder. Please make sure your disk is not full and you have permission to access your home folder."_s);
+    EXPECT_EQ(text(*newest, PuzzleAggregatorErrorCancelled), u"none"_s);
+    EXPECT_EQ(text(*newest, PuzzleAggregatorErrorAlreadyDownloading), u"none"_s);
+    EXPECT_EQ(text(*newest, PuzzleAggregatorErrorPuzzleExists),
+        u"Puzzle Exists: The requested puzzle could not be saved to because an existing puzzle file already exists."_s);
+    EXPECT_EQ(text(*newest, 42), u"Unknown Error: Something unexpected prevented the puzzle from being downloaded."_s);
+    // A display name with "%@" in it is inserted as it is.
+    source->setConfiguredDisplayName(u"Grid %@ 100%"_s);
+    EXPECT_EQ(text(*newest, PuzzleAggregatorErrorNoOlderPuzzles),
+        u"No Older Puzzles Available: Grid %@ 100% doesn\u2019t have any older puzzles available to download. Some sources only keep their most recent puzzles online."_s);
+}

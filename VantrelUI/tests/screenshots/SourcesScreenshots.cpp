@@ -9,8 +9,10 @@
 #include <KTUIKit/Alerts/KTAlertPanel.h>
 
 #include <Platform/Core/Dates/Calendar.h>
+#include <Platform/Core/Dates/DateFormatter.h>
 #include <Platform/Core/Dispatch/MainQueue.h>
 #include <Platform/Core/Dispatch/WorkerPool.h>
+#include <Platform/Security/SecretStore.h>
 #include <Platform/UI/Appearance/Appearance.h>
 #include <Platform/UI/Windows/ModalSession.h>
 
@@ -55,30 +57,33 @@ KTCalendarDate fifthOfMarch2024()
 }
 
 /**
- * Runs `request`, photographs the first alert it shows once the alert has painted, and answers it. Answers
- * whether an alert showed and was saved.
+ * Runs `request`, photographs the first alert or prompt it shows once that has painted, and answers it with
+ * `answer`. Answers whether one showed and was saved.
  */
-bool photographAlert(const std::function<void()> &request, const QString &folder, const QString &name)
+bool photographAlert(const std::function<void()> &request, const QString &folder, const QString &name, Qt::Key answer = Qt::Key_Return)
 {
     bool saved = false;
     bool answered = false;
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        // Alerts run application-modally; the sign-in prompt is a sheet on the window.
         QWidget *alert = platform::modalWindow();
+        if (!alert)
+            alert = QApplication::activeModalWidget();
         if (!alert || !alert->isVisible() || answered)
             return;
         answered = true;
         QTimer::singleShot(300, alert, [&, alert] {
             saved = save(alert->frameGeometry(), alert->screen(), folder, name);
-            QTest::keyClick(alert, Qt::Key_Return);
+            QTest::keyClick(alert, answer);
         });
     });
     poll.start();
     request();
-    QTest::qWaitFor([&] { return answered && saved; }, 20000);
+    const bool shown = QTest::qWaitFor([&] { return answered && saved; }, 20000);
     platform::MainQueue::drain();
-    return saved;
+    return shown;
 }
 
 } // namespace
@@ -98,6 +103,8 @@ int main(int argc, char **argv)
     vantrel::test::LoopbackHTTPServer server;
     // A day without a puzzle; every other path answers 404.
     server.setResponse("GET", "/daily/20240305.puz", vantrel::test::ScriptedResponse::text(204));
+    // No sign-in is ever kept: the keyring is a memory of this run.
+    platform::SecretStore::setShared(std::make_shared<platform::MemorySecretStore>());
     {
         const auto source = [](const QString &name, const QString &identifier, const QString &urlTemplate) {
             return QVariantMap {{kPuzzleSourceNameKey, name}, {kPuzzleSourceUniqueIdentifer, identifier}, {kPuzzleSourceURLKey, urlTemplate},
@@ -107,6 +114,8 @@ int main(int argc, char **argv)
             source(u"Daily Crossword"_s, u"daily"_s, u"http://127.0.0.1:%1/daily/%Y%m%d.puz"_s.arg(server.port())),
             // Port 1 of this computer refuses every connection.
             source(u"Unreachable Crossword"_s, u"unreachable"_s, u"http://127.0.0.1:1/%Y%m%d.puz"_s),
+            // A subscription whose server refuses every request until the subscriber signs in.
+            source(u"AV Club Classic"_s, PuzzleSource::kAVClubClassicUniqueID, u"http://127.0.0.1:%1/avc/%Y%m%d.puz?u=%user%&p=%pass%"_s.arg(server.port())),
             importedPuzzlesSourceDictionary(),
         };
         const auto aggregator = PuzzleAggregator::make(configuration, QUrl::fromLocalFile(library.filePath(u"Puzzles"_s)));
@@ -135,6 +144,13 @@ int main(int argc, char **argv)
                 [&] { aggregator->downloadPuzzle(aggregator->puzzleSource(u"unreachable"_s), std::nullopt); }, folder, shot("download-failed-connection"));
             ok &= photographAlert([&] { aggregator->downloadPuzzle(daily, std::nullopt); }, folder, shot("download-failed"));
             ok &= photographAlert([&] { aggregator->downloadPuzzle(daily, fifthOfMarch2024()); }, folder, shot("no-puzzle-available"));
+            const auto avClub = aggregator->puzzleSource(PuzzleSource::kAVClubClassicUniqueID);
+            platform::DateFormatter day;
+            day.setDateFormat(u"yyyyMMdd"_s);
+            day.setTimeZone(avClub->publicationTimeZone());
+            server.setResponse(
+                "*", "/avc/" + day.stringFromDate(avClub->dateForPuzzle(0)->date()).toLatin1() + ".puz", vantrel::test::ScriptedResponse::text(401, "Sign in"));
+            ok &= photographAlert([&] { aggregator->downloadPuzzle(avClub, std::nullopt); }, folder, shot("sign-in-prompt"), Qt::Key_Escape);
         }
         platform::WorkerPool::shared().waitForAll();
         platform::MainQueue::drain();
