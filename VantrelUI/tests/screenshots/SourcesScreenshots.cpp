@@ -3,13 +3,18 @@
 
 #include <VantrelUI/Document/ImportedPuzzlesSource.h>
 #include <VantrelUI/Sources/PuzzleAggregator.h>
+#include <VantrelUI/Sources/PuzzleSourceCredentialReset.h>
 
+#include <VantrelFoundation/Sources/PuzzleSourceCredentials.h>
 #include <VantrelFoundation/Sources/PuzzleSourceKeys.h>
+
+#include <KTFoundation/Security/KTKeychain.h>
 
 #include <KTUIKit/Alerts/KTAlertPanel.h>
 
 #include <Platform/Core/Dates/Calendar.h>
 #include <Platform/Core/Dates/DateFormatter.h>
+#include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/Core/Dispatch/MainQueue.h>
 #include <Platform/Core/Dispatch/WorkerPool.h>
 #include <Platform/Security/SecretStore.h>
@@ -21,6 +26,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QListWidget>
+#include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,13 +63,13 @@ KTCalendarDate fifthOfMarch2024()
 }
 
 /**
- * Runs `request`, photographs the first alert or prompt it shows once that has painted, and answers it with
- * `answer`. Answers whether one showed and was saved.
+ * Runs `request` and photographs the alerts or prompts it shows, one after the other, under `names` once each
+ * has painted, answering each with `answer`. Answers whether all of them showed and were saved.
  */
-bool photographAlert(const std::function<void()> &request, const QString &folder, const QString &name, Qt::Key answer = Qt::Key_Return)
+bool photographAlerts(const std::function<void()> &request, const QString &folder, const QStringList &names, Qt::Key answer = Qt::Key_Return)
 {
-    bool saved = false;
-    bool answered = false;
+    qsizetype saved = 0;
+    QPointer<QWidget> current;
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -71,19 +77,25 @@ bool photographAlert(const std::function<void()> &request, const QString &folder
         QWidget *alert = platform::modalWindow();
         if (!alert)
             alert = QApplication::activeModalWidget();
-        if (!alert || !alert->isVisible() || answered)
+        if (!alert || !alert->isVisible() || alert == current)
             return;
-        answered = true;
+        current = alert;
         QTimer::singleShot(300, alert, [&, alert] {
-            saved = save(alert->frameGeometry(), alert->screen(), folder, name);
+            if (saved < names.size() && save(alert->frameGeometry(), alert->screen(), folder, names.at(saved)))
+                ++saved;
             QTest::keyClick(alert, answer);
         });
     });
     poll.start();
     request();
-    const bool shown = QTest::qWaitFor([&] { return answered && saved; }, 20000);
+    const bool shown = QTest::qWaitFor([&] { return saved == names.size(); }, 20000);
     platform::MainQueue::drain();
     return shown;
+}
+
+bool photographAlert(const std::function<void()> &request, const QString &folder, const QString &name, Qt::Key answer = Qt::Key_Return)
+{
+    return photographAlerts(request, folder, {name}, answer);
 }
 
 } // namespace
@@ -151,6 +163,15 @@ int main(int argc, char **argv)
             server.setResponse(
                 "*", "/avc/" + day.stringFromDate(avClub->dateForPuzzle(0)->date()).toLatin1() + ".puz", vantrel::test::ScriptedResponse::text(401, "Sign in"));
             ok &= photographAlert([&] { aggregator->downloadPuzzle(avClub, std::nullopt); }, folder, shot("sign-in-prompt"), Qt::Key_Escape);
+
+            // A reset link for a saved sign-in: the confirmation, then (Return presses Delete) what it did.
+            const PuzzleSourceCredentials &credentials = PuzzleSourceCredentials::avClub();
+            KTKeychain::setSecureString(u"secret"_s, credentials.keychainItemName, u"solver@example.com"_s);
+            platform::UserDefaults::standard().setValue(*credentials.usernameDefaultsKey, u"solver@example.com"_s);
+            const QUrl reset(u"vantrel://reset-auth?source=AV%20Club"_s);
+            ok &= photographAlerts([&] { ok &= PuzzleSourceCredentialReset::handleURL(reset, *aggregator, std::nullopt); }, folder,
+                {shot("reset-confirmation"), shot("reset-deleted")});
+            ok &= photographAlert([&] { PuzzleSourceCredentialReset::handleURL(reset, *aggregator, std::nullopt); }, folder, shot("reset-nothing-saved"));
         }
         platform::WorkerPool::shared().waitForAll();
         platform::MainQueue::drain();
