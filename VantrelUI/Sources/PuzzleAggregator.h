@@ -273,6 +273,8 @@ private:
     void showNewestPuzzleUnavailableNotice(const PuzzleDownloader &downloader);
     void reportFailure(const Downloader &downloader, long code, bool releasingSource);
     void releaseSource(const PuzzleSource *source);
+    /** The progress indicator full and stopped, drawn now. */
+    void showProgressAtEnd();
     qint64 indexWalk(const PuzzleSource &source, qint64 from);
     bool holdsRejectedCredentials(const PuzzleDownloader *downloader) const;
     /** A new attempt of a chain at `target` (or `index`) stays within five publication days of `substituted`. */

@@ -217,11 +217,7 @@ void PuzzleAggregator::fileDownloadedPuzzle(const Downloader &downloader)
         reportFailure(downloader, PuzzleAggregatorErrorSaveFailed, true);
         return;
     }
-    if (m_progressIndicator) {
-        m_progressIndicator->setRange(0, 100);
-        m_progressIndicator->setValue(100);
-        m_progressIndicator->repaint();
-    }
+    showProgressAtEnd();
     if (auto *controller = platform::DocumentController::shared()) {
         const auto result = controller->openDocument(*url, true);
         if (result.error)
@@ -512,13 +508,19 @@ void PuzzleAggregator::reportFailure(const Downloader &downloader, long code, bo
         deliver();
         return;
     }
+    showProgressAtEnd();
+    KTAlert::runSimpleAlertPanel(
+        texts->first, texts->second, std::nullopt, std::nullopt, m_presentationContext.value_or(KTPresentationContext()), [deliver](int) { deliver(); });
+}
+
+void PuzzleAggregator::showProgressAtEnd()
+{
+    // Drawn at once: an alert's modal loop or a new window follows before the next paint.
     if (m_progressIndicator) {
         m_progressIndicator->setRange(0, 100);
         m_progressIndicator->setValue(100);
         m_progressIndicator->repaint();
     }
-    KTAlert::runSimpleAlertPanel(
-        texts->first, texts->second, std::nullopt, std::nullopt, m_presentationContext.value_or(KTPresentationContext()), [deliver](int) { deliver(); });
 }
 
 void PuzzleAggregator::releaseSource(const PuzzleSource *source)

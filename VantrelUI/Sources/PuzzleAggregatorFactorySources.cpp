@@ -18,10 +18,10 @@
 #include <Platform/Core/Files/AtomicFile.h>
 #include <Platform/Core/PropertyList/PropertyList.h>
 #include <Platform/Core/Resources/Bundle.h>
+#include <Platform/Network/URLOrigin.h>
 
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
 #include <QLoggingCategory>
 #include <QUuid>
 
@@ -92,15 +92,6 @@ QByteArray shippedListData()
     if (caches().shippedOverride)
         return *caches().shippedOverride;
     return VantrelUIBundle().resourceData(u"DefaultPuzzleSources"_s, u"plist"_s).value_or(QByteArray());
-}
-
-bool isLoopbackHost(const QString &host)
-{
-    const QString lower = host.toLower();
-    if (lower == u"localhost"_s || lower.endsWith(u".localhost"_s))
-        return true;
-    const QHostAddress address(lower);
-    return !address.isNull() && address.isLoopback();
 }
 
 } // namespace
@@ -268,7 +259,7 @@ std::optional<QUrl> PuzzleAggregator::factorySourcesUpdateURL()
     const QUrl service(address, QUrl::StrictMode);
     // The reply decides which sign-in pages and scripts the program shows: it comes over TLS, or from this computer.
     const bool usable = service.isValid() && !service.host().isEmpty()
-        && (service.scheme() == u"https"_s || (service.scheme() == u"http"_s && isLoopbackHost(service.host())));
+        && (service.scheme() == u"https"_s || (service.scheme() == u"http"_s && platform::isLoopbackHost(service.host())));
     if (!usable) {
         qCWarning(lcFactorySources, "The factory-source service address is not an https address; no update is asked for");
         return std::nullopt;

@@ -9,9 +9,6 @@
 #include <KTUIKit/Application/KTUserInterfaceApplicationDelegate.h>
 
 #include <Platform/Core/Defaults/UserDefaults.h>
-#include <Platform/UI/Application/Application.h>
-
-#include <QWidget>
 
 using namespace Qt::StringLiterals;
 
@@ -29,17 +26,9 @@ QString localized(const QString &english, const QString &value = {})
 
 void bringProgramToFront()
 {
-    if (auto *delegate = KTUserInterfaceApplicationDelegate::sharedController()) {
+    // The application's delegate knows its windows; without one (a test) there is nothing to bring forward.
+    if (auto *delegate = KTUserInterfaceApplicationDelegate::sharedController())
         delegate->activateIgnoringOtherApps();
-        return;
-    }
-    QWidget *window = platform::Application::mainWindow();
-    if (!window)
-        window = platform::Application::keyWindow();
-    if (window) {
-        window->raise();
-        window->activateWindow();
-    }
 }
 
 } // namespace
