@@ -486,7 +486,22 @@ QList<std::shared_ptr<PuzzleSourceUI>> AppDelegate::userEnabledPuzzleSources()
 void AppDelegate::openWelcomePuzzle(const std::shared_ptr<PuzzleSourceUI> &source, const KTCalendarDate &date)
 {
     auto *app = VantrelApp::shared();
-    m_welcomeOpenFailed = !WelcomePuzzleServices::openPuzzle(source, date, app ? app->puzzleArchive().get() : nullptr);
+    PuzzleOpeningActions *actions = app ? app->puzzleOpeningActions() : nullptr;
+    bool downloading = false;
+    m_welcomeOpenFailed = !WelcomePuzzleServices::openPuzzle(source, date, app ? app->puzzleArchive().get() : nullptr, [&] {
+        if (!actions)
+            return;
+        actions->openPuzzleForSource(source, date);
+        downloading = actions->sourceBeingDownloaded() != nullptr;
+    });
+    if (!downloading)
+        return;
+    // The welcome window's loop brings it back unless a puzzle window opened, so it waits here, behind the
+    // download panel, for the download's end: a failure (its alert answered) or a cancel shows it again.
+    QEventLoop loop;
+    connect(actions, &PuzzleOpeningActions::downloadEnded, &loop, &QEventLoop::quit);
+    if (actions->sourceBeingDownloaded())
+        loop.exec();
 }
 
 void AppDelegate::runOpenPanel()

@@ -5,6 +5,7 @@
 #include <Vantrel/App/VantrelStrings.h>
 
 #include <VantrelUI/Sources/PuzzleAggregator.h>
+#include <VantrelUI/Sources/PuzzleSourceCredentialReset.h>
 
 #include <KTUIKit/Web/KTNewsWindowController.h>
 
@@ -185,14 +186,7 @@ void PuzzleOpeningActions::openPuzzleForSource(const std::shared_ptr<PuzzleSourc
             qCWarning(lcPuzzleOpening, "Looking up the puzzle of %ls failed: %s", qUtf16Printable(source->displayName()), error.what());
         }
         if (url) {
-            if (auto *controller = platform::DocumentController::shared()) {
-                const auto result = controller->openDocument(*url, true);
-                if (result.error)
-                    qCWarning(
-                        lcPuzzleOpening, "Opening %ls failed: %ls", qUtf16Printable(url->toLocalFile()), qUtf16Printable(result.error->localizedDescription()));
-                else if (result.document && result.documentWasAlreadyOpen)
-                    result.document->showWindows();
-            }
+            openFiledPuzzle(*url);
             return;
         }
     }
@@ -237,6 +231,7 @@ void PuzzleOpeningActions::cancelDownload()
     if (m_aggregator)
         m_aggregator->cancelDownloads(*source);
     platform::orderOut(m_downloadPanel);
+    Q_EMIT downloadEnded();
 }
 
 void PuzzleOpeningActions::showSuspensionExplanation(const PuzzleSourceUI &source)
@@ -254,18 +249,45 @@ void PuzzleOpeningActions::showSuspensionExplanation(const PuzzleSourceUI &sourc
 
 void PuzzleOpeningActions::endDownload()
 {
+    if (!m_sourceBeingDownloaded)
+        return;
     m_sourceBeingDownloaded.reset();
     platform::orderOut(m_downloadPanel);
+    Q_EMIT downloadEnded();
 }
 
-void PuzzleOpeningActions::puzzleAggregatorFinishedDownloading(PuzzleAggregator &, const std::shared_ptr<PuzzleDownloader> &, const QUrl &)
+void PuzzleOpeningActions::puzzleAggregatorFinishedDownloading(PuzzleAggregator &, const std::shared_ptr<PuzzleDownloader> &, const QUrl &fileURL)
 {
+    endDownload();
+    // A download the aggregator filed is open already and only comes to the front; a day the library held is
+    // handed over unopened.
+    openFiledPuzzle(fileURL);
+}
+
+void PuzzleOpeningActions::openFiledPuzzle(const QUrl &url)
+{
+    auto *controller = platform::DocumentController::shared();
+    if (!controller)
+        return;
+    const auto result = controller->openDocument(url, true);
+    if (result.error)
+        qCWarning(lcPuzzleOpening, "Opening %ls failed: %ls", qUtf16Printable(url.toLocalFile()), qUtf16Printable(result.error->localizedDescription()));
+    else if (result.document && result.documentWasAlreadyOpen)
+        result.document->showWindows();
+}
+
+void PuzzleOpeningActions::puzzleAggregatorHadError(PuzzleAggregator &, const platform::Error &error)
+{
+    // Only this object asks for downloads, one at a time, so a refusal as "already downloading" concerns the
+    // download that runs, which goes on.
+    if (error.code() == PuzzleAggregatorErrorAlreadyDownloading)
+        return;
     endDownload();
 }
 
-void PuzzleOpeningActions::puzzleAggregatorHadError(PuzzleAggregator &, const platform::Error &)
+bool PuzzleOpeningActions::handleEventRequestToOpenURL(const QUrl &url)
 {
-    endDownload();
+    return m_aggregator && PuzzleSourceCredentialReset::handleURL(url, *m_aggregator, std::nullopt);
 }
 
 bool PuzzleOpeningActions::respondsToAction(const QString &action) const

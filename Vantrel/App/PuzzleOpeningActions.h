@@ -4,6 +4,8 @@
 
 #include <VantrelUI/Sources/PuzzleAggregatorDelegate.h>
 
+#include <KTUIKit/Application/KTUserInterfaceApplicationDelegate.h>
+
 #include <KTFoundation/Dates/KTCalendarDate.h>
 #include <KTUIKit/Web/KTWebWindowController.h>
 #include <Platform/UI/Responders/ActionResponder.h>
@@ -33,7 +35,7 @@ class PuzzleSourceUI;
  * Made once by the application when it has its aggregator; it is the aggregator's progress delegate and hands
  * it the download panel, its source field and its progress indicator. Main thread only.
  */
-class VANTRELAPP_EXPORT PuzzleOpeningActions : public QObject, public platform::ActionResponder, public PuzzleAggregatorDelegate
+class VANTRELAPP_EXPORT PuzzleOpeningActions : public QObject, public platform::ActionResponder, public PuzzleAggregatorDelegate, public KTOpenURLEventHandler
 {
     Q_OBJECT
 public:
@@ -87,14 +89,29 @@ public:
     bool respondsToAction(const QString &action) const override;
     void performAction(const QString &action, QObject *sender) override;
 
-    /** The download ended: the panel closes (the aggregator has opened the puzzle or told the user). */
+    /**
+     * The download ended with the puzzle filed at \a fileURL: the panel closes and the puzzle's window comes to
+     * the front (a puzzle the library already held is opened here).
+     */
     void puzzleAggregatorFinishedDownloading(PuzzleAggregator &aggregator, const std::shared_ptr<PuzzleDownloader> &downloader, const QUrl &fileURL) override;
+    /** The download ended without a puzzle (the aggregator has told the user): the panel closes. */
     void puzzleAggregatorHadError(PuzzleAggregator &aggregator, const platform::Error &error) override;
+
+    /**
+     * A credential-reset link ("vantrel://reset-auth?source=…") runs its dialogue and is taken; any other URL is
+     * left to the next handler. The application registers this object with the kit's delegate.
+     */
+    bool handleEventRequestToOpenURL(const QUrl &url) override;
+
+    /** The running download ended, however (finished, failed or cancelled). */
+    Q_SIGNAL void downloadEnded();
 
 private:
     void buildDownloadPanel();
     void showSuspensionExplanation(const PuzzleSourceUI &source);
     void endDownload();
+    /** Opens the library's file in a puzzle window, or brings its open window to the front. */
+    void openFiledPuzzle(const QUrl &url);
 
     std::shared_ptr<PuzzleAggregator> m_aggregator;
     std::shared_ptr<PuzzleSourceUI> m_sourceBeingDownloaded;

@@ -19,6 +19,7 @@
 #include <VantrelUI/Window/PuzzleWindowServices.h>
 
 #include <KTUIKit/Alerts/KTDefaultAlerts.h>
+#include <KTUIKit/Application/KTUserInterfaceApplicationDelegate.h>
 #include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/Core/Dispatch/MainQueue.h>
 #include <Platform/Core/Dispatch/WorkerPool.h>
@@ -140,16 +141,16 @@ void VantrelApp::startLibrary()
 {
     vantrelLaunchStep(u"library start-up"_s);
     const QUrl folder = PuzzleLibraryLayout::defaultLibraryFolder();
-    // The aggregator makes the library's archive and publishes it as the shared one. With no saved list it starts
-    // from the shipped sources (the Imported Puzzles source among them).
-    QVariantList sources = savedPuzzleSourceList();
-    if (sources.isEmpty())
-        sources = PuzzleAggregator::defaultPuzzleSourceDicts();
-    m_aggregator = PuzzleAggregator::make(sources, folder);
+    // The aggregator makes the library's archive and publishes it as the shared one; it merges the factory
+    // sources (the Imported Puzzles source among them) into the saved list, which starts them all when empty.
+    m_aggregator = PuzzleAggregator::make(savedPuzzleSourceList(), folder);
     m_archive = m_aggregator->puzzleArchive();
     PreferenceWindowController::sharedInstance().setPuzzleAggregator(m_aggregator);
     delete m_puzzleOpeningActions;
     m_puzzleOpeningActions = new PuzzleOpeningActions(m_aggregator, this);
+    // Reset links arrive as URL requests (a second launch forwards its own).
+    if (auto *delegate = KTUserInterfaceApplicationDelegate::sharedController())
+        delegate->registerOpenURLEventHandler(m_puzzleOpeningActions);
     const std::shared_ptr<PuzzleArchive> archive = m_archive;
 
     // Taken before activation, which runs the migration and sets its flag: the first-run sync question asks

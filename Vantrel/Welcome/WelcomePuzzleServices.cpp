@@ -1,9 +1,6 @@
 #include "WelcomePuzzleServices.h"
 
-#include <Vantrel/App/VantrelStrings.h>
-
 #include <Gridscape/Preferences/GridscapeKeys.h>
-#include <KTUIKit/Alerts/KTDefaultAlerts.h>
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
 #include <VantrelUI/Sources/PuzzleAggregator.h>
 
@@ -69,7 +66,7 @@ QList<std::shared_ptr<PuzzleSourceUI>> enabledPuzzleSources(PuzzleArchive *archi
     return sources;
 }
 
-bool openPuzzle(const std::shared_ptr<PuzzleSourceUI> &source, const KTCalendarDate &date, PuzzleArchive *archive)
+bool openPuzzle(const std::shared_ptr<PuzzleSourceUI> &source, const KTCalendarDate &date, PuzzleArchive *archive, const std::function<void()> &download)
 {
     if (!source)
         return false;
@@ -96,8 +93,8 @@ bool openPuzzle(const std::shared_ptr<PuzzleSourceUI> &source, const KTCalendarD
             result.document->showWindows();
         return result.document != nullptr;
     }
-    KTAlert::runSimpleAlertPanel(VantrelLocalizedString(u"Puzzle Download Unavailable"_s),
-        VantrelLocalizedString(PuzzleAggregator::downloadsUnavailableMessage), std::nullopt, std::nullopt, KTPresentationContext(), [](int) {});
+    if (download)
+        download();
     return false;
 }
 

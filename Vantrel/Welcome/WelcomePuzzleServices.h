@@ -8,6 +8,7 @@
 
 #include <QList>
 
+#include <functional>
 #include <memory>
 
 class PuzzleArchive;
@@ -17,8 +18,8 @@ class PuzzleArchive;
  *
  * The enabled sources are the active sources and the group sources of the saved source list
  * ("PuzzleSources", else the factory list), each made known to the library so that it finds their folders.
- * Opening a day opens the library's puzzle file of that source and day; a day the library lacks would be
- * downloaded, which this version cannot do: it says so. Main thread only.
+ * Opening a day opens the library's puzzle file of that source and day; a day the library lacks is handed to
+ * the caller to download. Main thread only.
  */
 namespace WelcomePuzzleServices
 {
@@ -27,8 +28,9 @@ VANTRELAPP_EXPORT QList<std::shared_ptr<PuzzleSourceUI>> enabledPuzzleSources(Pu
 /** The sources of a saved source list: active and group sources, in list order. */
 VANTRELAPP_EXPORT QList<std::shared_ptr<PuzzleSourceUI>> enabledPuzzleSources(const QVariantList &propertyList);
 /**
- * Opens the source's puzzle of the day from \a archive in a puzzle window; without one in the library tells the
- * user it cannot be downloaded. Answers whether a document opened.
+ * Opens the source's puzzle of the day from \a archive in a puzzle window; without one in the library calls
+ * \a download (when given) to fetch it. Answers whether a document opened.
  */
-VANTRELAPP_EXPORT bool openPuzzle(const std::shared_ptr<PuzzleSourceUI> &source, const KTCalendarDate &date, PuzzleArchive *archive);
+VANTRELAPP_EXPORT bool openPuzzle(
+    const std::shared_ptr<PuzzleSourceUI> &source, const KTCalendarDate &date, PuzzleArchive *archive, const std::function<void()> &download = {});
 } // namespace WelcomePuzzleServices

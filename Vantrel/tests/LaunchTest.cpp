@@ -232,8 +232,10 @@ TEST(Launch, TheSavedSourcesFillTheSourcesMenuWhichFollowsTheirChanges)
         return QVariantMap {{kPuzzleSourceNameKey, name}, {kPuzzleSourceUniqueIdentifer, identifier},
             {kPuzzleSourceURLKey, QString(u"https://example.com/"_s + identifier + u"/%Y%m%d.puz"_s)}, {kPuzzleSourceAvailableDaysKey, qint64(127)}};
     };
-    platform::UserDefaults::standard().setValue(
-        u"PuzzleSources"_s, QVariantList {source(u"Daily Grid"_s, u"daily"_s), source(u"Weekend Cryptic"_s, u"cryptic"_s)});
+    // As a launch saves it: the user's sources, then the Imported Puzzles source the shipped list ends with.
+    platform::UserDefaults::standard().setValue(u"PuzzleSources"_s,
+        QVariantList {
+            source(u"Daily Grid"_s, u"daily"_s), source(u"Weekend Cryptic"_s, u"cryptic"_s), PuzzleAggregator::defaultPuzzleSourceDicts().constLast()});
     setLoadLastSaved(false);
     VantrelApp::shared()->launch({});
     settle();
@@ -242,7 +244,7 @@ TEST(Launch, TheSavedSourcesFillTheSourcesMenuWhichFollowsTheirChanges)
     ASSERT_NE(aggregator, nullptr);
     EXPECT_EQ(PuzzleArchive::shared(), aggregator->puzzleArchive()) << "the aggregator's archive is the library";
     EXPECT_EQ(aggregator->progressDelegate(), VantrelApp::shared()->puzzleOpeningActions());
-    EXPECT_EQ(platform::UserDefaults::standard().objectForKey(u"PuzzleSources"_s).toList().size(), 2) << "the saved list stays the user's";
+    EXPECT_EQ(platform::UserDefaults::standard().objectForKey(u"PuzzleSources"_s).toList().size(), 3) << "the saved list stays the user's";
 
     const auto titles = [] {
         QStringList result;
@@ -250,7 +252,7 @@ TEST(Launch, TheSavedSourcesFillTheSourcesMenuWhichFollowsTheirChanges)
             result << (item->isSeparator() ? u"-"_s : item->text());
         return result;
     };
-    EXPECT_EQ(titles(), (QStringList {u"Daily Grid"_s, u"Weekend Cryptic"_s, u"-"_s, u"Show Welcome Window"_s, u"Edit Sources…"_s}));
+    EXPECT_EQ(titles(), (QStringList {u"Daily Grid"_s, u"Weekend Cryptic"_s, u"Imported Puzzles"_s, u"-"_s, u"Show Welcome Window"_s, u"Edit Sources…"_s}));
     QAction *daily = vantrelSourcesMenu()->actions().first();
     EXPECT_EQ(platform::itemTarget(daily), VantrelApp::shared()->puzzleOpeningActions());
     EXPECT_EQ(SourcesMenu::representedSource(daily), aggregator->puzzleSource(u"daily"_s));
@@ -258,7 +260,9 @@ TEST(Launch, TheSavedSourcesFillTheSourcesMenuWhichFollowsTheirChanges)
     // A change of the user's list rebuilds the menu.
     aggregator->addPuzzleSource(PuzzleSourceUI::puzzleSourceWithName(u"Sunday Special"_s, u"https://example.com/s/%Y%m%d.puz"_s, 0x40), true);
     platform::NotificationCenter::defaultCenter().post(gridscape::kUserPuzzleSourceListChangedNote);
-    EXPECT_EQ(titles(), (QStringList {u"Daily Grid"_s, u"Weekend Cryptic"_s, u"Sunday Special"_s, u"-"_s, u"Show Welcome Window"_s, u"Edit Sources…"_s}));
+    EXPECT_EQ(titles(),
+        (QStringList {
+            u"Daily Grid"_s, u"Weekend Cryptic"_s, u"Imported Puzzles"_s, u"Sunday Special"_s, u"-"_s, u"Show Welcome Window"_s, u"Edit Sources…"_s}));
 
     // The puzzle window's request for the next puzzle of a source nobody knows does nothing.
     recordingDelegate().openNextPuzzleForSourceWithUniqueIdentifier(u"unknown"_s);

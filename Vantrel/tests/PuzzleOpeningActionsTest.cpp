@@ -1,14 +1,16 @@
-// What opens a source's puzzle: the library's copy of a day, else one download behind the download panel
-// (which this build answers with the "unavailable" alert and an error), never two downloads at once, a
+// What opens a source's puzzle: the library's copy of a day, else one download from the loopback server behind
+// the download panel (filed and opened, or ended by the aggregator's alert), never two downloads at once, a
 // suspended source's explanation in a web window, cancelling, and the next unfinished puzzle of a source.
 
 #include <Vantrel/App/PuzzleDocumentController.h>
 #include <Vantrel/App/PuzzleOpeningActions.h>
 #include <Vantrel/App/SourcesMenu.h>
 
+#include <VantrelUI/Document/ImportedPuzzlesSource.h>
 #include <VantrelUI/Sources/PuzzleAggregator.h>
 
 #include <VantrelFoundation/Archive/PuzzleData.h>
+#include <VantrelFoundation/Formats/AcrossLite/AcrossLiteEncoder.h>
 #include <VantrelFoundation/Formats/Registry/CrosswordFormat.h>
 #include <VantrelFoundation/Sources/PuzzleSourceKeys.h>
 #include <VantrelFoundation/tests/PuzzleLibraryTestSupport.h>
@@ -22,6 +24,8 @@
 
 #include "ScriptedDocumentInteraction.h"
 #include "TestSupport.h"
+
+#include <LoopbackHTTPServer.h>
 
 #include <gtest/gtest.h>
 
@@ -47,12 +51,13 @@ namespace
 
 const QString suspensionExplanation = u"<p>The <b>Paused Puzzle</b> takes a break until spring.</p>"_s;
 
-QVariantMap sourceDictionary(const QString &name, const QString &identifier)
+/** A source of the loopback server at `port`, whose unscripted paths answer 404. */
+QVariantMap sourceDictionary(const QString &name, const QString &identifier, quint16 port)
 {
     return {
         {kPuzzleSourceNameKey, name},
         {kPuzzleSourceUniqueIdentifer, identifier},
-        {kPuzzleSourceURLKey, QString(u"https://example.com/"_s + identifier + u"/%Y%m%d.puz"_s)},
+        {kPuzzleSourceURLKey, u"http://127.0.0.1:%1/%2/%Y%m%d.puz"_s.arg(port).arg(identifier)},
         {kPuzzleSourceAvailableDaysKey, qint64(127)},
         {kPuzzlePublicationTimeZoneKey, u"America/New_York"_s},
     };
@@ -73,9 +78,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        QVariantMap paused = sourceDictionary(u"Paused Puzzle"_s, u"paused"_s);
+        QVariantMap paused = sourceDictionary(u"Paused Puzzle"_s, u"paused"_s, m_server.port());
         paused.insert(kPuzzleSuspensionExplanationKey, suspensionExplanation);
-        const QVariantList configuration {sourceDictionary(u"Daily Grid"_s, u"daily"_s), sourceDictionary(u"Weekend Cryptic"_s, u"cryptic"_s), paused};
+        const QVariantList configuration {sourceDictionary(u"Daily Grid"_s, u"daily"_s, m_server.port()),
+            sourceDictionary(u"Weekend Cryptic"_s, u"cryptic"_s, m_server.port()), paused, importedPuzzlesSourceDictionary()};
         platform::UserDefaults::standard().setValue(PuzzleArchive::legacyMigrationCompleteDefaultKey, true);
         m_aggregator = PuzzleAggregator::make(configuration, QUrl::fromLocalFile(m_dir.filePath(u"Library/Puzzles"_s)));
         m_aggregator->puzzleArchive()->activateDatabase();
@@ -117,16 +123,20 @@ protected:
     }
 
     /**
-     * Runs \a request, answering the one alert it shows with Return; \a whileShown runs while the alert is up.
-     * Answers what the alert said (an empty headline when none showed).
+     * Runs \a request, answering the one alert it shows with Return, and waits for a download it starts to end;
+     * \a whileShown runs while the alert is up. Answers what the alert said (an empty headline when none showed).
      */
     AlertSeen answeringTheAlert(const std::function<void()> &request, const std::function<void()> &whileShown = {})
     {
         AlertSeen seen;
-        QTimer::singleShot(0, m_actions.get(), [this, &seen, whileShown] {
+        bool answered = false;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, m_actions.get(), [&] {
             auto *alert = qobject_cast<KTAlertPanel *>(platform::modalWindow());
-            if (!alert)
+            if (!alert || answered)
                 return;
+            answered = true;
             seen.headline = alert->messageText();
             seen.message = alert->informativeText();
             seen.downloadPanelShown = m_actions->downloadPanel()->isVisible();
@@ -135,7 +145,10 @@ protected:
                 whileShown();
             QTest::keyClick(alert, Qt::Key_Return);
         });
+        poll.start();
         request();
+        // A download ends with the aggregator's alert or its finished message; the library's puzzle with neither.
+        EXPECT_TRUE(vantrel::test::waitUntil([&] { return answered || !m_actions->sourceBeingDownloaded(); }));
         return seen;
     }
     QStringList openFiles() const
@@ -149,14 +162,16 @@ protected:
     // Every publication date is reckoned from noon of 7 January 2026 in New York.
     platform::ScopedClock m_clock {std::make_shared<platform::ManualClock>(noonOf(2026, 1, 7))};
     QTemporaryDir m_dir {QString::fromStdString((vantrel::test::isolatedHome() / "opening-XXXXXX").string())};
+    vantrel::test::LoopbackHTTPServer m_server;
     std::shared_ptr<vantrel::test::ScriptedDocumentInteraction> m_interaction = std::make_shared<vantrel::test::ScriptedDocumentInteraction>();
     std::shared_ptr<PuzzleAggregator> m_aggregator;
     std::unique_ptr<PuzzleDocumentController> m_controller;
     std::unique_ptr<PuzzleOpeningActions> m_actions;
 };
 
-const QString unavailableHeadline = u"Puzzle Download Unavailable"_s;
-const QString unavailableMessage = u"Downloading puzzles isn't available in this version of Vantrel."_s;
+const QString failedHeadline = u"Puzzle Download Failed"_s;
+const QString failedMessage
+    = u"Vantrel failed to download a puzzle %1. Some sources have irregular publishing schedules or occasionally skip a regularly scheduled puzzle. Please try again later."_s;
 
 TEST_F(PuzzleOpeningTest, TheActionsAreTheAggregatorsDelegateAndHandItTheDownloadPanel)
 {
@@ -189,8 +204,8 @@ TEST_F(PuzzleOpeningTest, ADayTheLibraryLacksIsDownloadedBehindThePanelWhichTheE
     file(u"daily"_s, 5, 0.25);
     const auto daily = source(u"daily"_s);
     const AlertSeen seen = answeringTheAlert([&] { m_actions->openPuzzleForSource(daily, day(4)); });
-    EXPECT_EQ(seen.headline, unavailableHeadline);
-    EXPECT_EQ(seen.message, unavailableMessage);
+    EXPECT_EQ(seen.headline, failedHeadline);
+    EXPECT_EQ(seen.message, failedMessage.arg(u"for the specified date"_s));
     EXPECT_TRUE(seen.downloadPanelShown) << "the panel shows while the download runs";
     EXPECT_EQ(seen.sourceField, u"Daily Grid"_s);
     EXPECT_EQ(m_actions->sourceBeingDownloaded(), daily) << "until the aggregator reports the end";
@@ -201,6 +216,30 @@ TEST_F(PuzzleOpeningTest, ADayTheLibraryLacksIsDownloadedBehindThePanelWhichTheE
     EXPECT_EQ(m_actions->sourceBeingDownloaded(), nullptr);
     EXPECT_FALSE(m_actions->downloadPanel()->isVisible());
     EXPECT_TRUE(openFiles().isEmpty());
+}
+
+TEST_F(PuzzleOpeningTest, ADownloadedDayIsFiledAndOpenedAndThePanelCloses)
+{
+    const auto daily = source(u"daily"_s);
+    const auto puzzle = smallPuzzle(u"January 6"_s, 2026, 1, 6);
+    m_server.setResponse("GET", "/daily/20260106.puz",
+        vantrel::test::ScriptedResponse::text(200, AcrossLiteEncoder::acrossLiteDataRepresentation(*puzzle), "application/x-crossword"));
+    const AlertSeen seen = answeringTheAlert([&] { m_actions->openPuzzleForSource(daily, day(6)); });
+    EXPECT_TRUE(seen.headline.isEmpty()) << seen.headline.toStdString() << ": " << seen.message.toStdString();
+    settle();
+    const auto filed = m_aggregator->puzzleArchive()->puzzleURL(*daily, day(6));
+    ASSERT_TRUE(filed.has_value()) << "filed with its row";
+    EXPECT_EQ(openFiles(), QStringList {filed->fileName()});
+    EXPECT_FALSE(m_actions->downloadPanel()->isVisible());
+    EXPECT_EQ(m_actions->sourceBeingDownloaded(), nullptr);
+    EXPECT_EQ(m_actions->progressIndicator()->value(), 100);
+
+    // Asked again, the library's copy is the answer: no second request.
+    const qsizetype requests = m_server.requests().size();
+    m_actions->openPuzzleForSource(daily, day(6));
+    settle();
+    EXPECT_EQ(m_server.requests().size(), requests);
+    EXPECT_EQ(openFiles(), QStringList {filed->fileName()});
 }
 
 TEST_F(PuzzleOpeningTest, AMenuPickOpensTheLibrarysNewestPuzzleElseDownloadsIt)
@@ -224,7 +263,7 @@ TEST_F(PuzzleOpeningTest, AMenuPickOpensTheLibrarysNewestPuzzleElseDownloadsIt)
     settle(); // the answering turn of the pick that showed no alert
 
     const AlertSeen downloaded = answeringTheAlert([&] { cryptic->trigger(); });
-    EXPECT_EQ(downloaded.headline, unavailableHeadline);
+    EXPECT_EQ(downloaded.headline, failedHeadline);
     EXPECT_EQ(downloaded.sourceField, u"Weekend Cryptic"_s);
     settle();
     EXPECT_EQ(openFiles(), QStringList {filed.fileName()});
@@ -251,7 +290,7 @@ TEST_F(PuzzleOpeningTest, ASecondDownloadWhileOneRunsIsRefusedWithALogLine)
             EXPECT_EQ(m_actions->sourceBeingDownloaded(), daily);
             EXPECT_EQ(m_actions->sourceField()->text(), u"Daily Grid"_s);
         });
-    EXPECT_EQ(seen.headline, unavailableHeadline);
+    EXPECT_EQ(seen.headline, failedHeadline);
     EXPECT_EQ(nestedAlerts, 0) << "only the first download's alert";
     EXPECT_TRUE(log.lines().contains(PuzzleOpeningActions::OneDownloadAtATimeMessage));
     settle();
@@ -331,7 +370,7 @@ TEST_F(PuzzleOpeningTest, ANextDayTheLibraryLacksIsDownloaded)
     // The 7th is finished and the 6th was never filed: the 6th is downloaded.
     file(u"daily"_s, 7, 1.0);
     const AlertSeen seen = answeringTheAlert([&] { m_actions->openNextPuzzleForSourceWithUniqueIdentifier(u"daily"_s); });
-    EXPECT_EQ(seen.headline, unavailableHeadline);
+    EXPECT_EQ(seen.headline, failedHeadline);
     EXPECT_EQ(seen.sourceField, u"Daily Grid"_s);
     settle();
     EXPECT_TRUE(openFiles().isEmpty());
@@ -342,7 +381,7 @@ TEST_F(PuzzleOpeningTest, ASourceWithoutPublicationDaysDownloadsItsNewestPuzzle)
     // No day is expected, so there is no next unfinished day: the newest puzzle is asked for.
     source(u"cryptic"_s)->setExpectedPuzzleDays(0);
     const AlertSeen seen = answeringTheAlert([&] { m_actions->openNextPuzzleForSourceWithUniqueIdentifier(u"cryptic"_s); });
-    EXPECT_EQ(seen.headline, unavailableHeadline);
+    EXPECT_EQ(seen.headline, failedHeadline);
     EXPECT_EQ(seen.sourceField, u"Weekend Cryptic"_s);
     settle();
 }

@@ -78,7 +78,7 @@ private:
 QVariantMap dailySource()
 {
     return {{kPuzzleSourceNameKey, u"Daily Grid"_s}, {kPuzzleSourceUniqueIdentifer, u"daily"_s},
-        {kPuzzleSourceURLKey, u"https://example.com/daily/%Y%m%d.puz"_s}, {kPuzzleSourceAvailableDaysKey, qint64(127)},
+        {kPuzzleSourceURLKey, u"http://127.0.0.1:1/daily/%Y%m%d.puz"_s}, {kPuzzleSourceAvailableDaysKey, qint64(127)},
         {kPuzzlePublicationTimeZoneKey, u"America/New_York"_s}};
 }
 
@@ -161,7 +161,8 @@ TEST(LaunchMenus, ClearAndSwitchDirectionReachTheGridFromThePuzzleWindowsMenus)
 
 TEST(LaunchMenus, APickInTheSourcesMenuOpensTheLibrarysCopyOfTheNewestPuzzle)
 {
-    platform::UserDefaults::standard().setValue(u"PuzzleSources"_s, QVariantList {dailySource()});
+    // As a launch saves it: the user's source, then the Imported Puzzles source the shipped list ends with.
+    platform::UserDefaults::standard().setValue(u"PuzzleSources"_s, QVariantList {dailySource(), PuzzleAggregator::defaultPuzzleSourceDicts().constLast()});
     platform::UserDefaults::standard().setValue(gridscape::LoadLastSaved, false);
     VantrelApp::shared()->launch({});
     settle();
@@ -242,7 +243,8 @@ TEST(LaunchMenus, TheWelcomeWindowOpensAnImportedPuzzleOnItsDayAndComesBackAfter
         ++showings;
         WelcomeViewController &view = *controller.welcomeViewController();
         if (showings == 1) {
-            // A source whose day the library lacks: the download is unavailable, which an alert says.
+            // A source whose day the library lacks: its download finds no server (port 1 of this computer refuses
+            // every connection), which an alert says.
             const int row = rowOfSource(view, u"Daily Grid"_s);
             ASSERT_GE(row, 0);
             view.puzzleSourcesOutlineView()->selectRowIndexes(platform::IndexSet {row}, false);
@@ -263,7 +265,7 @@ TEST(LaunchMenus, TheWelcomeWindowOpensAnImportedPuzzleOnItsDayAndComesBackAfter
     recordingDelegate().whileWelcomeWindowShows = nullptr;
     settle();
 
-    EXPECT_EQ(alerts.headlines, QStringList {u"Puzzle Download Unavailable"_s}) << alerts.headlines.join(u" | "_s).toStdString();
+    EXPECT_EQ(alerts.headlines, QStringList {u"Puzzle Download Failed"_s}) << alerts.headlines.join(u" | "_s).toStdString();
     EXPECT_EQ(showings, 2) << "the welcome window came back once after the alert";
     EXPECT_TRUE(importedDaySelectable) << "the day the library holds is marked";
     PuzzleDocument *document = onlyPuzzleDocument();
@@ -277,7 +279,8 @@ TEST(LaunchMenus, TheWelcomeWindowOpensAnImportedPuzzleOnItsDayAndComesBackAfter
 
 TEST(LaunchMenus, APuzzleWindowThatOpensWhileTheWelcomeWindowShowsEndsItAndComesToTheFront)
 {
-    platform::UserDefaults::standard().setValue(u"PuzzleSources"_s, QVariantList {dailySource()});
+    // As a launch saves it: the user's source, then the Imported Puzzles source the shipped list ends with.
+    platform::UserDefaults::standard().setValue(u"PuzzleSources"_s, QVariantList {dailySource(), PuzzleAggregator::defaultPuzzleSourceDicts().constLast()});
     platform::UserDefaults::standard().setValue(gridscape::LoadLastSaved, false);
     VantrelApp::shared()->launch({});
     settle();

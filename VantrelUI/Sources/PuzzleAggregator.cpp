@@ -1,16 +1,13 @@
 #include <VantrelUI/Sources/PuzzleAggregator.h>
 
-#include <VantrelUI/Document/ImportedPuzzlesSource.h>
-#include <VantrelUI/VantrelUIBundle.h>
+#include <VantrelFoundation/Archive/PuzzleLibraryLayout.h>
 
-#include <VantrelFoundation/Sources/PuzzleSourceKeys.h>
+#include <Platform/Core/Dispatch/Timer.h>
 
-#include <KTUIKit/Alerts/KTDefaultAlerts.h>
-
-#include <Platform/Core/Dispatch/MainQueue.h>
-#include <Platform/Core/PropertyList/PropertyList.h>
-#include <Platform/Core/Resources/Bundle.h>
-
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 using namespace Qt::StringLiterals;
@@ -20,13 +17,78 @@ PuzzleAggregator::PuzzleAggregator(const QVariantList &propertyListConfiguration
 {
 }
 
-PuzzleAggregator::~PuzzleAggregator() = default;
+PuzzleAggregator::~PuzzleAggregator()
+{
+    if (m_updateTimer)
+        m_updateTimer->invalidate();
+}
+
+void PuzzleAggregator::setInstalledDataFolder(const QString &folder)
+{
+    s_installedDataFolder = folder;
+}
+
+std::optional<QString> PuzzleAggregator::installedDataPath(const QString &urlTemplate)
+{
+    if (!urlTemplate.startsWith(InstalledDataScheme))
+        return std::nullopt;
+    const QStringList components = urlTemplate.mid(InstalledDataScheme.size()).split(u'/', Qt::SkipEmptyParts);
+    if (components.isEmpty())
+        return std::nullopt;
+    for (const QString &component : components) {
+        if (component == u"."_s || component == u".."_s || component.contains(QChar(0)))
+            return std::nullopt;
+    }
+    return QDir(s_installedDataFolder).filePath(components.join(u'/'));
+}
+
+void PuzzleAggregator::migrateLegacySourceFolders(const QUrl &userPuzzlesParentFolder)
+{
+    for (const auto &source : puzzleSources()) {
+        if (source->isWebPuzzleSource())
+            continue;
+        // Only the program's own installed puzzles are copied: a template from a user's source sheet or from
+        // the maker's service could otherwise name any file of the computer ("/home/…", "file:///…").
+        const std::optional<QString> item = installedDataPath(source->downloadURLTemplate());
+        const std::optional<QUrl> folder
+            = PuzzleLibraryLayout::urlInside(userPuzzlesParentFolder, {PuzzleLibraryLayout::safePathComponent(source->sourceName())});
+        if (!item || !folder)
+            continue;
+        QDir target(folder->toLocalFile());
+        if (target.exists() && !target.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+            if (source->uniqueIdentifier() == PuzzleSource::kVantrelSamplerUniqueID)
+                QFile::remove(target.filePath(u"Multi-Dimensional.puz"_s));
+            continue;
+        }
+        const QFileInfo info(*item);
+        if (!info.exists())
+            continue;
+        QDir().mkpath(target.path());
+        if (info.isFile()) {
+            QFile::copy(info.filePath(), target.filePath(info.fileName()));
+            continue;
+        }
+        QDirIterator files(info.filePath(), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString file = files.next();
+            const QString relative = QDir(info.filePath()).relativeFilePath(file);
+            QDir().mkpath(QFileInfo(target.filePath(relative)).path());
+            QFile::copy(file, target.filePath(relative));
+        }
+    }
+}
 
 std::shared_ptr<PuzzleAggregator> PuzzleAggregator::make(const QVariantList &propertyListConfiguration, const QUrl &userPuzzlesParentFolder)
 {
     std::shared_ptr<PuzzleAggregator> aggregator(new PuzzleAggregator(propertyListConfiguration));
-    // The factory-source merge, its update requests and the folder migration of factory sources arrive with
-    // downloading; until then the saved list is the list.
+    aggregator->updatePreferenceSourceDicts();
+    aggregator->updateFenwarySourceDicts();
+    // The timer holds the aggregator weakly: the application keeps it for the process's life, tests drop theirs.
+    aggregator->m_updateTimer = platform::Timer::scheduledTimer(3600, true, [weakSelf = std::weak_ptr<PuzzleAggregator>(aggregator)](platform::Timer &) {
+        if (const auto self = weakSelf.lock())
+            self->updateFenwarySourceDicts();
+    });
+    aggregator->migrateLegacySourceFolders(userPuzzlesParentFolder);
     QList<std::shared_ptr<PuzzleSource>> sources;
     for (const auto &source : aggregator->puzzleSources())
         sources.append(source);
@@ -113,68 +175,5 @@ QList<PuzzleArchive::PuzzleInfo> PuzzleAggregator::puzzleInfos(const std::shared
 {
     return m_puzzleArchive->puzzleInfos(source);
 }
-
-QVariantList PuzzleAggregator::defaultPuzzleSourceDicts()
-{
-    QVariantList dictionaries;
-    if (const auto data = VantrelUIBundle().resourceData(u"DefaultPuzzleSources"_s, u"plist"_s)) {
-        const QVariantMap list = platform::PropertyList::fromData(*data).value_or(QVariant()).toMap();
-        for (const QVariant &element : list.value(u"PuzzleSources"_s).toList()) {
-            if (PuzzleSource::currentVantrelVersionCanUsePuzzleSourceDictionary(element.toMap()))
-                dictionaries.append(element);
-        }
-    }
-    dictionaries.append(importedPuzzlesSourceDictionary());
-    return dictionaries;
-}
-
-bool PuzzleAggregator::isFenwaryFactorySource(const PuzzleSource *source)
-{
-    if (!source)
-        return false;
-    // The shipped list does not change while the process runs.
-    static const QSet<QString> identifiers = [] {
-        QSet<QString> result;
-        for (const QVariant &dictionary : defaultPuzzleSourceDicts())
-            result.insert(dictionary.toMap().value(kPuzzleSourceUniqueIdentifer).toString());
-        result.remove(QString());
-        return result;
-    }();
-    return identifiers.contains(source->uniqueIdentifier());
-}
-
-void PuzzleAggregator::downloadPuzzle(const std::shared_ptr<PuzzleSourceUI> &source, const std::optional<KTCalendarDate> &date)
-{
-    downloadPuzzle(source, date, std::nullopt, std::nullopt);
-}
-
-void PuzzleAggregator::downloadPuzzle(
-    const std::shared_ptr<PuzzleSourceUI> &, const std::optional<KTCalendarDate> &, const std::optional<QString> &, const std::optional<QString> &)
-{
-    const std::weak_ptr<PuzzleAggregator> weakSelf = weak_from_this();
-    const QString title = VantrelUILocalizedString(u"Puzzle Download Unavailable"_s);
-    const QString message = VantrelUILocalizedString(downloadsUnavailableMessage);
-    // As every failure with a message: the download panel's bar shows the end before the alert does.
-    if (m_progressIndicator) {
-        m_progressIndicator->setValue(100);
-        m_progressIndicator->repaint();
-    }
-    KTAlert::runSimpleAlertPanel(title, message, std::nullopt, std::nullopt, m_presentationContext.value_or(KTPresentationContext()), [weakSelf, message](int) {
-        const platform::Error error = platform::Error::withDescription(kPuzzleAggregatorErrorDomain, PuzzleAggregatorErrorDownloadFailed, message);
-        // The delegate hears of it on a later turn, as of every failed download, and only while it is set.
-        platform::MainQueue::async([weakSelf, error] {
-            const auto self = weakSelf.lock();
-            if (self && self->m_progressDelegate)
-                self->m_progressDelegate->puzzleAggregatorHadError(*self, error);
-        });
-    });
-}
-
-bool PuzzleAggregator::isDownloading(const PuzzleSource &) const
-{
-    return false;
-}
-
-void PuzzleAggregator::cancelDownloads(const PuzzleSource &) { }
 
 void PuzzleAggregator::downloadFaviconIfNeeded(const std::shared_ptr<PuzzleSource> &) { }

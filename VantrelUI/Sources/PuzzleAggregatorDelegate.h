@@ -4,6 +4,7 @@
 
 #include <Platform/Core/Errors/Error.h>
 
+#include <QMetaType>
 #include <QString>
 #include <QUrl>
 
@@ -39,3 +40,6 @@ public:
     /** A download ended without a puzzle; the user has already been told where that needs telling. */
     virtual void puzzleAggregatorHadError(PuzzleAggregator &aggregator, const platform::Error &error) = 0;
 };
+
+/** The downloader under kPuzzleAggregatorErrorInfoDictAffectedDownloaderKey. */
+Q_DECLARE_METATYPE(std::shared_ptr<PuzzleDownloader>)

@@ -1,6 +1,5 @@
 // The source aggregator: the ordered list read from and written to its saved form, group wiring, the
-// notifications of each edit, the look-ups, reordering and removal, the archive it publishes, and the
-// download request that this build answers with an alert and an error.
+// notifications of each edit, the look-ups, reordering and removal, and the archive it publishes.
 
 #include "TestSupport.h"
 
@@ -9,18 +8,14 @@
 
 #include <VantrelFoundation/Sources/PuzzleSourceKeys.h>
 
-#include <KTUIKit/Alerts/KTAlertPanel.h>
-
 #include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/Core/Dispatch/MainQueue.h>
 #include <Platform/Core/Dispatch/WorkerPool.h>
 #include <Platform/Core/Notifications/NotificationCenter.h>
-#include <Platform/UI/Windows/ModalSession.h>
 
-#include <QPushButton>
+#include <tests/support/ScopedDefault.h>
+
 #include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -203,6 +198,9 @@ protected:
     }
 
     QTemporaryDir m_dir {QString::fromStdString((vantrel::test::isolatedHome() / "aggregator-XXXXXX").string())};
+    // The lists here are the user's own: with the factory's Imported Puzzles source counted as deleted, the
+    // merge at start-up leaves them as given.
+    ScopedDefault m_importedDeleted {PuzzleAggregator::kUserDeletedFactorySourcesKey, QStringList {PuzzleSource::unsortedPuzzleSourceUniqueID}};
     std::shared_ptr<PuzzleAggregator> m_aggregator;
 };
 
@@ -210,7 +208,7 @@ TEST_F(PuzzleAggregatorTest, MakesAndPublishesTheArchiveOfTheFolderAndKeepsItAli
 {
     ChangeCounter changes;
     PuzzleAggregator &aggregator = make({});
-    EXPECT_EQ(changes.count, 1);
+    EXPECT_EQ(changes.count, 2) << "the saved list read, then the factory sources merged into it";
     EXPECT_EQ(changes.lastSender, static_cast<PuzzleAggregatorLegacy *>(&aggregator));
     ASSERT_NE(aggregator.puzzleArchive(), nullptr);
     EXPECT_EQ(PuzzleArchive::shared(), aggregator.puzzleArchive());
@@ -328,77 +326,5 @@ TEST_F(PuzzleAggregatorTest, AnswersTheArchivesPuzzlesOfASource)
     settle();
     EXPECT_EQ(aggregator.puzzleInfos(imported).size(), 1);
 }
-
-/** Records what the aggregator tells its delegate. */
-class RecordingDelegate : public PuzzleAggregatorDelegate
-{
-public:
-    void puzzleAggregatorFinishedDownloading(PuzzleAggregator &, const std::shared_ptr<PuzzleDownloader> &, const QUrl &fileURL) override
-    {
-        finished << fileURL;
-    }
-    void puzzleAggregatorHadError(PuzzleAggregator &, const platform::Error &error) override { errors << error; }
-
-    QList<QUrl> finished;
-    QList<platform::Error> errors;
-};
-
-/** Reads the alert of the innermost modal session as soon as it runs, then presses Return in it. */
-void answerModalAlert(QString *headline, QString *informativeText)
-{
-    QTimer::singleShot(0, [headline, informativeText] {
-        auto *alert = qobject_cast<KTAlertPanel *>(platform::modalWindow());
-        ASSERT_NE(alert, nullptr);
-        *headline = alert->messageText();
-        *informativeText = alert->informativeText();
-        QTest::keyClick(alert, Qt::Key_Return);
-    });
-}
-
-class PuzzleAggregatorDownload : public PuzzleAggregatorTest, public ::testing::WithParamInterface<bool>
-{
-};
-
-// With or without a window to show it on, the request is answered by the alert, then by one error.
-TEST_P(PuzzleAggregatorDownload, TellsTheUserDownloadsAreUnavailableThenReportsAnError)
-{
-    PuzzleAggregator &aggregator = make(groupedConfiguration);
-    QWidget window;
-    if (GetParam()) {
-        window.resize(400, 300);
-        window.show();
-        aggregator.setPresentationContext(KTPresentationContext(&window));
-    }
-    RecordingDelegate delegate;
-    aggregator.setProgressDelegate(&delegate);
-    const auto source = aggregator.puzzleSource(u"a"_s);
-
-    QString headline;
-    QString message;
-    answerModalAlert(&headline, &message);
-    aggregator.downloadPuzzle(source, KTCalendarDate(700000000.0));
-    EXPECT_EQ(headline + u' ' + message, u"Puzzle Download Unavailable Downloading puzzles isn't available in this version of Vantrel."_s);
-    EXPECT_FALSE(aggregator.isDownloading(*source));
-    EXPECT_TRUE(delegate.errors.isEmpty()) << "the delegate hears of it on a later turn";
-    settle();
-    ASSERT_EQ(delegate.errors.size(), 1);
-    EXPECT_EQ(delegate.errors.at(0).domain(), kPuzzleAggregatorErrorDomain);
-    EXPECT_EQ(delegate.errors.at(0).code(), PuzzleAggregatorErrorDownloadFailed);
-    EXPECT_EQ(delegate.errors.at(0).localizedDescription(), PuzzleAggregator::downloadsUnavailableMessage);
-    EXPECT_TRUE(delegate.finished.isEmpty());
-
-    // With credentials it is the same; a delegate that left before the answer hears nothing.
-    answerModalAlert(&headline, &message);
-    aggregator.downloadPuzzle(source, std::nullopt, u"user"_s, u"secret"_s);
-    aggregator.setProgressDelegate(nullptr);
-    settle();
-    EXPECT_EQ(delegate.errors.size(), 1);
-    aggregator.cancelDownloads(*source);
-    settle();
-    EXPECT_EQ(delegate.errors.size(), 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(Contexts, PuzzleAggregatorDownload, ::testing::Values(false, true),
-    [](const ::testing::TestParamInfo<bool> &info) { return std::string(info.param ? "OnAWindow" : "ApplicationModal"); });
 
 } // namespace

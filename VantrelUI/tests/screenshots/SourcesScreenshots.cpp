@@ -1,21 +1,32 @@
 // The source aggregator photographed on a real display (scripts/screenshots runs it under Xvfb): the sources'
-// icons in a list, and the alert a download request shows in this build, in the light and the dark appearance.
+// icons in a list, and the alerts that end downloads from the loopback server, in the light and the dark appearance.
 
 #include <VantrelUI/Document/ImportedPuzzlesSource.h>
 #include <VantrelUI/Sources/PuzzleAggregator.h>
+#include <VantrelUI/Sources/PuzzleSourceCredentialReset.h>
 
+#include <VantrelFoundation/Sources/PuzzleSourceCredentials.h>
 #include <VantrelFoundation/Sources/PuzzleSourceKeys.h>
+
+#include <KTFoundation/Security/KTKeychain.h>
 
 #include <KTUIKit/Alerts/KTAlertPanel.h>
 
+#include <Platform/Core/Dates/Calendar.h>
+#include <Platform/Core/Dates/DateFormatter.h>
+#include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/Core/Dispatch/MainQueue.h>
 #include <Platform/Core/Dispatch/WorkerPool.h>
+#include <Platform/Security/SecretStore.h>
 #include <Platform/UI/Appearance/Appearance.h>
 #include <Platform/UI/Windows/ModalSession.h>
+
+#include <LoopbackHTTPServer.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QListWidget>
+#include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -36,6 +48,54 @@ bool save(const QRect &area, QScreen *screen, const QString &folder, const QStri
     const bool ok = !shot.isNull() && shot.save(path);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
     return ok;
+}
+
+KTCalendarDate fifthOfMarch2024()
+{
+    platform::Calendar calendar;
+    calendar.setTimeZone(*platform::TimeZone::fromIdentifier(u"America/New_York"_s));
+    platform::DateComponents components;
+    components.year = 2024;
+    components.month = 3;
+    components.day = 5;
+    components.hour = 12;
+    return KTCalendarDate(*calendar.dateFromComponents(components), calendar);
+}
+
+/**
+ * Runs `request` and photographs the alerts or prompts it shows, one after the other, under `names` once each
+ * has painted, answering each with `answer`. Answers whether all of them showed and were saved.
+ */
+bool photographAlerts(const std::function<void()> &request, const QString &folder, const QStringList &names, Qt::Key answer = Qt::Key_Return)
+{
+    qsizetype saved = 0;
+    QPointer<QWidget> current;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        // Alerts run application-modally; the sign-in prompt is a sheet on the window.
+        QWidget *alert = platform::modalWindow();
+        if (!alert)
+            alert = QApplication::activeModalWidget();
+        if (!alert || !alert->isVisible() || alert == current)
+            return;
+        current = alert;
+        QTimer::singleShot(300, alert, [&, alert] {
+            if (saved < names.size() && save(alert->frameGeometry(), alert->screen(), folder, names.at(saved)))
+                ++saved;
+            QTest::keyClick(alert, answer);
+        });
+    });
+    poll.start();
+    request();
+    const bool shown = QTest::qWaitFor([&] { return saved == names.size(); }, 20000);
+    platform::MainQueue::drain();
+    return shown;
+}
+
+bool photographAlert(const std::function<void()> &request, const QString &folder, const QString &name, Qt::Key answer = Qt::Key_Return)
+{
+    return photographAlerts(request, folder, {name}, answer);
 }
 
 } // namespace
@@ -52,13 +112,26 @@ int main(int argc, char **argv)
     QTemporaryDir library;
     const QString scale = QString::number(app.devicePixelRatio());
     bool ok = true;
+    vantrel::test::LoopbackHTTPServer server;
+    // A day without a puzzle; every other path answers 404.
+    server.setResponse("GET", "/daily/20240305.puz", vantrel::test::ScriptedResponse::text(204));
+    // No sign-in is ever kept: the keyring is a memory of this run.
+    platform::SecretStore::setShared(std::make_shared<platform::MemorySecretStore>());
     {
+        const auto source = [](const QString &name, const QString &identifier, const QString &urlTemplate) {
+            return QVariantMap {{kPuzzleSourceNameKey, name}, {kPuzzleSourceUniqueIdentifer, identifier}, {kPuzzleSourceURLKey, urlTemplate},
+                {kPuzzleSourceAvailableDaysKey, qint64(127)}};
+        };
         const QVariantList configuration {
-            QVariantMap {{kPuzzleSourceNameKey, u"Daily Crossword"_s}, {kPuzzleSourceUniqueIdentifer, u"daily"_s},
-                {kPuzzleSourceURLKey, u"https://example.com/%Y%m%d.puz"_s}, {kPuzzleSourceAvailableDaysKey, qint64(127)}},
+            source(u"Daily Crossword"_s, u"daily"_s, u"http://127.0.0.1:%1/daily/%Y%m%d.puz"_s.arg(server.port())),
+            // Port 1 of this computer refuses every connection.
+            source(u"Unreachable Crossword"_s, u"unreachable"_s, u"http://127.0.0.1:1/%Y%m%d.puz"_s),
+            // A subscription whose server refuses every request until the subscriber signs in.
+            source(u"AV Club Classic"_s, PuzzleSource::kAVClubClassicUniqueID, u"http://127.0.0.1:%1/avc/%Y%m%d.puz?u=%user%&p=%pass%"_s.arg(server.port())),
             importedPuzzlesSourceDictionary(),
         };
         const auto aggregator = PuzzleAggregator::make(configuration, QUrl::fromLocalFile(library.filePath(u"Puzzles"_s)));
+        const auto daily = aggregator->puzzleSource(u"daily"_s);
         for (const auto &[appearance, name] : {std::pair<std::optional<platform::Appearance>, const char *> {std::nullopt, "light"},
                  {platform::Appearance(platform::Appearance::Name::Dark), "dark"}}) {
             platform::Appearance::setApplicationAppearance(appearance);
@@ -67,8 +140,8 @@ int main(int argc, char **argv)
             auto *layout = new QVBoxLayout(&window);
             auto *list = new QListWidget;
             list->setIconSize(QSize(16, 16));
-            for (const auto &source : aggregator->puzzleSources())
-                list->addItem(new QListWidgetItem(source->image(), source->displayName()));
+            for (const auto &member : aggregator->puzzleSources())
+                list->addItem(new QListWidgetItem(member->image(), member->displayName()));
             layout->addWidget(list);
             window.resize(420, 300);
             window.move(40, 40);
@@ -78,17 +151,27 @@ int main(int argc, char **argv)
             ok &= save(window.frameGeometry(), window.screen(), folder, u"sources-%1-%2x.png"_s.arg(QLatin1String(name), scale));
 
             aggregator->setPresentationContext(KTPresentationContext(&window));
-            QTimer::singleShot(300, [&] {
-                QWidget *alert = platform::modalWindow();
-                if (!alert) {
-                    ok = false;
-                    return;
-                }
-                ok &= save(alert->frameGeometry(), alert->screen(), folder, u"download-unavailable-%1-%2x.png"_s.arg(QLatin1String(name), scale));
-                QTest::keyClick(alert, Qt::Key_Return);
-            });
-            aggregator->downloadPuzzle(aggregator->puzzleSource(u"daily"_s), std::nullopt);
-            platform::MainQueue::drain();
+            const auto shot = [&](const char *kind) { return u"%1-%2-%3x.png"_s.arg(QLatin1String(kind), QLatin1String(name), scale); };
+            ok &= photographAlert(
+                [&] { aggregator->downloadPuzzle(aggregator->puzzleSource(u"unreachable"_s), std::nullopt); }, folder, shot("download-failed-connection"));
+            ok &= photographAlert([&] { aggregator->downloadPuzzle(daily, std::nullopt); }, folder, shot("download-failed"));
+            ok &= photographAlert([&] { aggregator->downloadPuzzle(daily, fifthOfMarch2024()); }, folder, shot("no-puzzle-available"));
+            const auto avClub = aggregator->puzzleSource(PuzzleSource::kAVClubClassicUniqueID);
+            platform::DateFormatter day;
+            day.setDateFormat(u"yyyyMMdd"_s);
+            day.setTimeZone(avClub->publicationTimeZone());
+            server.setResponse(
+                "*", "/avc/" + day.stringFromDate(avClub->dateForPuzzle(0)->date()).toLatin1() + ".puz", vantrel::test::ScriptedResponse::text(401, "Sign in"));
+            ok &= photographAlert([&] { aggregator->downloadPuzzle(avClub, std::nullopt); }, folder, shot("sign-in-prompt"), Qt::Key_Escape);
+
+            // A reset link for a saved sign-in: the confirmation, then (Return presses Delete) what it did.
+            const PuzzleSourceCredentials &credentials = PuzzleSourceCredentials::avClub();
+            KTKeychain::setSecureString(u"secret"_s, credentials.keychainItemName, u"solver@example.com"_s);
+            platform::UserDefaults::standard().setValue(*credentials.usernameDefaultsKey, u"solver@example.com"_s);
+            const QUrl reset(u"vantrel://reset-auth?source=AV%20Club"_s);
+            ok &= photographAlerts([&] { ok &= PuzzleSourceCredentialReset::handleURL(reset, *aggregator, std::nullopt); }, folder,
+                {shot("reset-confirmation"), shot("reset-deleted")});
+            ok &= photographAlert([&] { PuzzleSourceCredentialReset::handleURL(reset, *aggregator, std::nullopt); }, folder, shot("reset-nothing-saved"));
         }
         platform::WorkerPool::shared().waitForAll();
         platform::MainQueue::drain();

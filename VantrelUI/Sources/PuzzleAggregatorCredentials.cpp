@@ -1,0 +1,212 @@
+// The aggregator's part in sign-ins: the authentication each subscription download starts with, filled from the
+// keyring and the user defaults, and the answers to a download's request for credentials, from what was typed
+// for it or from the user.
+
+#include <VantrelUI/Sources/PuzzleAggregator.h>
+
+#include <VantrelUI/Sources/PuzzleSourceAuthentication.h>
+#include <VantrelUI/VantrelUIBundle.h>
+
+#include <VantrelFoundation/Sources/PuzzleSourceCredentials.h>
+#include <VantrelFoundation/Sources/PuzzleSourceKeys.h>
+
+#include <KTFoundation/Security/KTKeychain.h>
+#include <KTUIKit/Controllers/KTViewController.h>
+#include <KTUIKit/Prompts/KTAuthenticationPrompt.h>
+
+#include <Platform/Core/Defaults/UserDefaults.h>
+#include <Platform/UI/Threading/MainThreadChecker.h>
+
+#include <QLoggingCategory>
+
+using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcSourceCredentials, "vantrel.ui.sourcecredentials")
+
+namespace
+{
+
+/** Hands `handler` over once: a second answer to one request would start a second download. */
+KTAuthenticationDelegate::ResponseHandler answeredOnce(KTAuthenticationDelegate::ResponseHandler handler)
+{
+    auto pending = std::make_shared<KTAuthenticationDelegate::ResponseHandler>(std::move(handler));
+    return [pending](std::shared_ptr<KTAuthenticationCredential> credential, bool canceled) {
+        if (!*pending) {
+            qCWarning(lcSourceCredentials, "A credential request was answered again; the later answer is ignored");
+            return;
+        }
+        const auto handler = std::exchange(*pending, nullptr);
+        handler(std::move(credential), canceled);
+    };
+}
+
+} // namespace
+
+std::shared_ptr<KTAuthentication> PuzzleAggregator::authentication(const std::shared_ptr<PuzzleDownloader> &downloader)
+{
+    const auto &source = downloader->puzzleSource();
+    if (!source->requiresAuthentication())
+        return nullptr;
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    std::shared_ptr<PuzzleSourceAuthentication> authentication;
+    if (PuzzleSource::isNYTSource(*source)) {
+        authentication = NewYorkTimesAuthentication::make();
+        const PuzzleSourceCredentials &times = PuzzleSourceCredentials::newYorkTimes();
+        const QString account = times.fixedAccountName.value_or(QString());
+        std::optional<QString> token = KTKeychain::secureStringForItemName(times.keychainItemName, account);
+        // Earlier versions kept the cookie in the user defaults: it moves into the keyring on first use.
+        if (!token && !times.legacyDefaultsKeys.isEmpty()) {
+            const QString legacyKey = times.legacyDefaultsKeys.first();
+            if (const QVariant stored = defaults.objectForKey(legacyKey); stored.typeId() == QMetaType::QString) {
+                token = stored.toString();
+                KTKeychain::setSecureString(token, times.keychainItemName, account);
+                defaults.removeObject(legacyKey);
+            }
+        }
+        if (token)
+            authentication->setAuthenticationPersistenceToken(*token);
+    } else {
+        authentication = PuzzleSourceAuthentication::make();
+        if (const auto credentials = PuzzleSourceCredentials::forSource(*source); credentials && credentials->usernameDefaultsKey) {
+            if (const auto username = defaults.stringForKey(*credentials->usernameDefaultsKey)) {
+                authentication->setAuthenticationUsername(username);
+                authentication->setAuthenticationPassword(credentials->storedPassword(*username));
+            }
+        }
+    }
+    authentication->setPuzzleDownloader(downloader);
+    authentication->setDelegate(std::weak_ptr<KTAuthenticationDelegate>(shared_from_this()));
+    return authentication;
+}
+
+void PuzzleAggregator::authenticationStatusDidChange(const std::shared_ptr<KTAuthentication> &) { }
+
+void PuzzleAggregator::authenticationCredentialNeeded(
+    KTAuthenticationCredential::Kind, const std::shared_ptr<KTAuthenticationCredential> &existingCredential, ResponseHandler responseHandler)
+{
+    const ResponseHandler answer = answeredOnce(std::move(responseHandler));
+    if (!platform::checkMainThread("PuzzleAggregator::authenticationCredentialNeeded")) {
+        answer(nullptr, true);
+        return;
+    }
+    // The asking download is the one whose authentication waits with a retry (downloads are made one at a time).
+    Downloader asking;
+    for (const Downloader &downloader : m_activePuzzleDownloaders) {
+        if (downloader->authentication() && downloader->authentication()->retryHandler()) {
+            asking = downloader;
+            break;
+        }
+    }
+    const auto source = asking ? std::dynamic_pointer_cast<PuzzleSourceUI>(asking->puzzleSource()) : nullptr;
+    if (!source) {
+        qCWarning(lcSourceCredentials, "A credential request matches no download under way; it is answered as cancelled");
+        answer(nullptr, true);
+        return;
+    }
+    const auto recorded = m_downloaderCredentials.find(asking.get());
+    if (!holdsRejectedCredentials(asking.get()) && recorded != m_downloaderCredentials.end() && recorded->second.username && recorded->second.password) {
+        // What was typed for this download is offered once more before the user is asked again.
+        m_downloadersWithRejectedCredentials.push_back(asking.get());
+        answer(KTAuthenticationCredential::usernamePassword(*recorded->second.username, *recorded->second.password), false);
+        return;
+    }
+    const QString preset = existingCredential ? existingCredential->username().value_or(QString()) : QString();
+    presentPasswordPrompt(source, preset,
+        [weakSelf = weak_from_this(), weakAsking = std::weak_ptr<PuzzleDownloader>(asking), answer](
+            const std::optional<QString> &username, const std::optional<QString> &password) {
+            if (!username || !password) {
+                answer(nullptr, true);
+                return;
+            }
+            const auto self = weakSelf.lock();
+            const auto downloader = weakAsking.lock();
+            if (self && downloader
+                && std::find(self->m_activePuzzleDownloaders.begin(), self->m_activePuzzleDownloaders.end(), downloader)
+                    != self->m_activePuzzleDownloaders.end())
+                self->m_downloaderCredentials[downloader.get()] = Credentials {username, password};
+            answer(KTAuthenticationCredential::usernamePassword(*username, *password), false);
+        });
+}
+
+bool PuzzleAggregator::holdsRejectedCredentials(const PuzzleDownloader *downloader) const
+{
+    return std::find(m_downloadersWithRejectedCredentials.begin(), m_downloadersWithRejectedCredentials.end(), downloader)
+        != m_downloadersWithRejectedCredentials.end();
+}
+
+void PuzzleAggregator::presentPasswordPrompt(const std::shared_ptr<PuzzleSourceUI> &source, const QString &usernamePreset, const PromptCompletion &completion)
+{
+    if (PuzzleSource::isNYTSource(*source)) {
+        presentNewYorkTimesSignIn(source, completion);
+        return;
+    }
+    if (m_activePasswordPrompt) {
+        qCCritical(lcSourceCredentials, "Didn't expect to try presenting another password prompt while one is still active");
+        Q_ASSERT_X(false, "PuzzleAggregator::presentPasswordPrompt", "a second sign-in prompt");
+        completion(std::nullopt, std::nullopt);
+        return;
+    }
+    const auto group = source->parentGroupSource();
+    const QString title = VantrelUILocalizedString(u"Link Existing Account\u2026"_s);
+    const QString explanation = VantrelUILocalizedString(u"An existing account with %@ is required to download puzzles from this source."_s)
+                                    .replace(u"%@"_s, (group ? group->displayName() : source->displayName()));
+    const std::optional<PuzzleSourceCredentials> credentials = PuzzleSourceCredentials::forSource(*source);
+    const QString usernameLabel
+        = credentials == PuzzleSourceCredentials::orluneCrosswords() ? VantrelUILocalizedString(u"User ID"_s) : VantrelUILocalizedString(u"Email Address"_s);
+    const auto prompt = KTAuthenticationPrompt::make(title, explanation, usernameLabel, usernamePreset, std::nullopt);
+    m_activePasswordPrompt = prompt;
+    const auto callback = [weakSelf = weak_from_this(), prompt, credentials, completion](int response) {
+        const auto self = weakSelf.lock();
+        std::optional<QString> username;
+        std::optional<QString> password;
+        if (response == 1 && self && self->m_activePasswordPrompt == prompt) {
+            username = prompt->userSuppliedName();
+            password = prompt->userSuppliedPassword();
+            // Kept at once, so the next download signs in without asking. A source of no known publication
+            // has no place to keep them.
+            if (credentials && credentials->usernameDefaultsKey) {
+                KTKeychain::setSecureString(password, credentials->keychainItemName, *username);
+                platform::UserDefaults::standard().setValue(*credentials->usernameDefaultsKey, *username);
+            }
+        }
+        if (self && self->m_activePasswordPrompt == prompt)
+            self->m_activePasswordPrompt.reset();
+        completion(username, password);
+    };
+    const KTPresentationContext context = m_presentationContext.value_or(KTPresentationContext());
+    prompt->present(&context, callback);
+}
+
+void PuzzleAggregator::presentNewYorkTimesSignIn(const std::shared_ptr<PuzzleSourceUI> &source, const PromptCompletion &completion)
+{
+    if (!s_newYorkTimesSignInPresenter) {
+        qCWarning(lcSourceCredentials, "No web sign-in is available for %ls; the download is cancelled", qUtf16Printable(source->displayName()));
+        completion(std::nullopt, std::nullopt);
+        return;
+    }
+    // The sign-in page and its script are the factory definition's, which the user cannot edit.
+    std::shared_ptr<PuzzleSource> definition = source;
+    for (const QVariant &dictionary : defaultPuzzleSourceDicts()) {
+        const QVariant identifier = dictionary.toMap().value(kPuzzleSourceUniqueIdentifer);
+        if (identifier.typeId() == QMetaType::QString && identifier.toString() == PuzzleSource::kNewYorkTimesUniqueID) {
+            if (auto factory = PuzzleSource::puzzleSourceWithPropertyListDictionary(dictionary.toMap()))
+                definition = std::move(factory);
+            break;
+        }
+    }
+    s_newYorkTimesSignInPresenter(*definition, m_presentationContext, [completion](bool ok, const QString &cookie) {
+        if (!ok || cookie.isEmpty()) {
+            completion(std::nullopt, std::nullopt);
+            return;
+        }
+        const PuzzleSourceCredentials &times = PuzzleSourceCredentials::newYorkTimes();
+        const QString account = times.fixedAccountName.value_or(QString());
+        KTKeychain::setSecureString(cookie, times.keychainItemName, account);
+        completion(account, cookie);
+    });
+}
+
+void PuzzleAggregator::setNewYorkTimesSignInPresenter(NewYorkTimesSignInPresenter presenter)
+{
+    s_newYorkTimesSignInPresenter = std::move(presenter);
+}
