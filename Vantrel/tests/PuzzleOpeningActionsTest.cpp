@@ -209,8 +209,8 @@ TEST_F(PuzzleOpeningTest, ADayTheLibraryLacksIsDownloadedBehindThePanelWhichTheE
     EXPECT_TRUE(seen.downloadPanelShown) << "the panel shows while the download runs";
     EXPECT_EQ(seen.sourceField, u"Daily Grid"_s);
     EXPECT_EQ(m_actions->sourceBeingDownloaded(), daily) << "until the aggregator reports the end";
-    EXPECT_EQ(m_actions->progressIndicator()->maximum(), 0) << "indeterminate";
-    EXPECT_EQ(m_actions->progressIndicator()->value(), 100) << "the aggregator marked the end before its alert";
+    EXPECT_EQ(m_actions->progressIndicator()->maximum(), 100);
+    EXPECT_EQ(m_actions->progressIndicator()->value(), 100) << "the aggregator showed the bar full before its alert";
 
     settle();
     EXPECT_EQ(m_actions->sourceBeingDownloaded(), nullptr);
