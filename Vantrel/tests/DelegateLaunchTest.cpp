@@ -21,6 +21,7 @@
 #include <KTUIKit/Web/KTWebWindowFactories.h>
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
 #include <VantrelFoundation/Archive/PuzzleLibraryLayout.h>
+#include <VantrelFoundation/Sync/VTCloudSyncSettings.h>
 
 #include <Platform/Core/Dates/Clock.h>
 #include <Platform/Core/Defaults/UserDefaults.h>
@@ -154,6 +155,8 @@ public:
 TEST(Launch, ALibraryBeingBroughtOverIsAskedAboutSyncingAndTheQuitWaitsForTheFinalUpload)
 {
     writeLegacyLibrary(1);
+    // Only a user who has set a sync server is asked.
+    ASSERT_TRUE(VTCloudSyncSettings::setServer(QUrl(u"https://couch.example.org"_s), u"bob"_s));
     auto backend = std::make_shared<FakeBackend>();
     backend->hangingFlush = true;
     VTCloudCoordinator::installBackend(backend);

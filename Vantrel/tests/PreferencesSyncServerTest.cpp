@@ -81,7 +81,11 @@ TEST_F(PreferencesSyncServer, ConnectStoresTheServerAndPasswordAndSignOutForgets
     EXPECT_EQ(connect(address, u"bob"_s, u"wrong"_s), u"The server refused the user name or password."_s);
     EXPECT_TRUE(outlets().cloudAccountStatusField->isHidden()) << "the answer explains instead";
     EXPECT_TRUE(outlets().syncPasswordField->text().isEmpty()) << "a typed password stays in its field";
-    EXPECT_EQ(controller->cloudAccountAvailability(), VTCloudCoordinator::AccountAvailability::unavailable);
+    // The account's state is asked for in the background, like the answer above.
+    EXPECT_TRUE(waitUntil([&] {
+        settlePreferences();
+        return controller->cloudAccountAvailability() == VTCloudCoordinator::AccountAvailability::unavailable;
+    }));
 
     EXPECT_EQ(connect(address, u"bob"_s, u"pw"_s), u"Connected as bob."_s);
     EXPECT_EQ(VTCloudSyncSettings::storedPassword(), u"pw"_s);

@@ -20,8 +20,10 @@
 #include <Platform/UI/Threading/MainThreadChecker.h>
 
 #include <QLoggingCategory>
+#include <QScopeGuard>
 
 #include <algorithm>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -64,6 +66,16 @@ template<typename Container, typename Value>
 bool holdsDownloadValue(const Container &container, const Value &value)
 {
     return std::find(container.begin(), container.end(), value) != container.end();
+}
+
+/**
+ * The downloaders whose ending is being handled now. Reporting an ending runs an alert's modal loop, in which a
+ * second notice of the same ending can arrive before the downloader is cleaned up: it must not be reported twice.
+ */
+std::vector<const PuzzleDownloader *> &endingsBeingHandled()
+{
+    static std::vector<const PuzzleDownloader *> downloaders;
+    return downloaders;
 }
 
 std::shared_ptr<PuzzleSourceUI> downloaderSource(const PuzzleDownloader &downloader)
@@ -163,6 +175,10 @@ void PuzzleAggregator::puzzleDownloaderDidChangeState(const std::shared_ptr<Puzz
         return;
     using State = PuzzleDownloader::DownloadStateCode;
     const State state = holdsDownloadValue(m_cancelledDownloaders, downloader.get()) ? State::canceledDownload : downloader->downloadState();
+    if (holdsDownloadValue(endingsBeingHandled(), downloader.get()))
+        return;
+    endingsBeingHandled().push_back(downloader.get());
+    const auto handled = qScopeGuard([ending = downloader.get()] { eraseDownloadValue(endingsBeingHandled(), ending); });
     switch (state) {
     case State::notStarted:
     case State::downloading:
