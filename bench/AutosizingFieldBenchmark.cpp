@@ -38,13 +38,3 @@ void BM_FitLongTitle(benchmark::State &state)
 BENCHMARK(BM_FitLongTitle)->Arg(400)->Arg(800)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -25,13 +25,3 @@ void BM_PaintEmptyImageWell(benchmark::State &state)
 BENCHMARK(BM_PaintEmptyImageWell)->Args({300, 200})->Args({1200, 800})->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
