@@ -5,6 +5,8 @@
 // time when its first window has painted and ends the process; the iteration's time is that moment less the
 // moment this process started it. Goal: at most 300 ms.
 
+#include "ProgramHomeSupport.h"
+
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
 #include <VantrelFoundation/Archive/PuzzleData.h>
 #include <VantrelFoundation/Archive/PuzzleLibraryLayout.h>
@@ -75,15 +77,7 @@ struct ProgramHome
 
 QProcessEnvironment environmentFor(const QString &root)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString path = root + u'/' + QString::fromLatin1(variable);
-        QDir().mkpath(path);
-        environment.insert(QString::fromLatin1(variable), path);
-    }
-    QFile::setPermissions(root + u"/XDG_RUNTIME_DIR"_s, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    environment.insert(u"HOME"_s, root);
-    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    QProcessEnvironment environment = vantrel::bench::privateHomeEnvironment(root);
     environment.insert(u"VANTREL_MEASURE_FIRST_PAINT"_s, u"1"_s);
     return environment;
 }

@@ -25,7 +25,9 @@ QTemporaryDir *folder = nullptr;
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication application(*argc, *argv);
+    // Never destroyed: a static one ends after Qt's thread storage, which orphans the font caches of every
+    // drawing and reads as a leak at exit. The process's end frees it all.
+    new QApplication(*argc, *argv);
     installGridscapeServices();
     folder = new QTemporaryDir;
     return 0;
