@@ -78,6 +78,14 @@ VTCloudSyncCoordinator::~VTCloudSyncCoordinator()
     m_accountChangedObserver.reset();
     m_didBecomeActiveObserver.reset();
     stop();
+    // The last owner can be a task on one of the coordinator's own threads, which cannot wait for itself: the pool
+    // and the queues are then let go on the main thread, once that task has ended.
+    if (!platform::MainQueue::isMainThread()) {
+        platform::MainQueue::async(
+            [pool = std::shared_ptr<platform::WorkerPool>(std::move(m_pool)), passes = std::shared_ptr<platform::SerialQueue>(std::move(m_stepPassQueue)),
+                uploads = std::shared_ptr<platform::SerialQueue>(std::move(m_stepUploadQueue))] {});
+        return;
+    }
     // The pool waits for its tasks, which end now that every wait and request has been told to stop.
     m_pool.reset();
     m_stepPassQueue.reset();
