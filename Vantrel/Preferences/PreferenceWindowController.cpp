@@ -250,9 +250,11 @@ void PreferenceWindowController::refreshCloudAccountAvailability()
     // The watcher belongs to this object: its answer arrives on the main thread, and not at all once the
     // controller is gone.
     auto *watcher = new QFutureWatcher<VTCloudCoordinator::AccountAvailability>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+    // Answers can arrive out of order (a sign-out's after a connect's): only the newest question's counts.
+    const quint64 question = ++m_cloudAvailabilityQuestion;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, question] {
         watcher->deleteLater();
-        if (watcher->isCanceled() || watcher->future().resultCount() == 0)
+        if (question != m_cloudAvailabilityQuestion || watcher->isCanceled() || watcher->future().resultCount() == 0)
             return;
         const VTCloudCoordinator::AccountAvailability availability = watcher->result();
         if (availability == m_cloudAccountAvailability)

@@ -133,6 +133,8 @@ private:
     QSet<QString> m_collapsedGroupIdentifiers;
     std::unique_ptr<KTButtonTitleAlignment> m_advanceFocusMatrixAlignment;
     VTCloudCoordinator::AccountAvailability m_cloudAccountAvailability = VTCloudCoordinator::AccountAvailability::available;
+    /** The newest availability question: an older answer arriving after it is out of date. */
+    quint64 m_cloudAvailabilityQuestion = 0;
     PuzzleSourcesOutlineModel *m_sourcesModel = nullptr;
     platform::ObserverToken m_letterColorsObservation;
     platform::ObserverToken m_accountChangedObservation;
