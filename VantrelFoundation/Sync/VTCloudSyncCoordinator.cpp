@@ -22,6 +22,7 @@
 #include <QPromise>
 
 #include <cmath>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using Status = platform::CloudAccountStatus;
@@ -79,11 +80,14 @@ VTCloudSyncCoordinator::~VTCloudSyncCoordinator()
     m_didBecomeActiveObserver.reset();
     stop();
     // The last owner can be a task on one of the coordinator's own threads, which cannot wait for itself: the pool
-    // and the queues are then let go on the main thread, once that task has ended.
+    // and the queues are then let go on a thread of their own, once that task has ended. Not on the main queue,
+    // whose tasks are dropped unrun when the application ends.
     if (!platform::MainQueue::isMainThread()) {
-        platform::MainQueue::async(
-            [pool = std::shared_ptr<platform::WorkerPool>(std::move(m_pool)), passes = std::shared_ptr<platform::SerialQueue>(std::move(m_stepPassQueue)),
-                uploads = std::shared_ptr<platform::SerialQueue>(std::move(m_stepUploadQueue))] {});
+        std::thread([pool = std::move(m_pool), passes = std::move(m_stepPassQueue), uploads = std::move(m_stepUploadQueue)]() mutable {
+            pool.reset();
+            passes.reset();
+            uploads.reset();
+        }).detach();
         return;
     }
     // The pool waits for its tasks, which end now that every wait and request has been told to stop.
