@@ -88,8 +88,11 @@ protected:
     /** How far runPassing() moves the clock at a time, so how far past an event it may be when the work ends. */
     static constexpr double clockStep = 0.25;
 
-    /** Runs `work` on a thread of its own and moves the clock a quarter second at a time until it ends. */
-    void runPassing(const std::function<void()> &work, double atMostSeconds = 120)
+    /**
+     * Runs `work` on a thread of its own and moves the clock a quarter second at a time until it ends. The bound is
+     * generous: on a loaded machine the clock runs far ahead of a work thread that waits for the processor.
+     */
+    void runPassing(const std::function<void()> &work, double atMostSeconds = 1800)
     {
         auto running = std::async(std::launch::async, work);
         for (double passed = 0; running.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready; passed += clockStep) {
