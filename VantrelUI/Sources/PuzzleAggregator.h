@@ -265,6 +265,12 @@ private:
     bool noOlderPuzzlesAvailable(const PuzzleDownloader &downloader);
     bool retryAfterLostConnection(const Downloader &downloader);
     bool fallBackToOlderPuzzle(const Downloader &downloader);
+    /**
+     * The next attempt of `failed`'s chain at `target` (or `index`): the library's copy when filed, the end of the
+     * chain when the day is known to be missing (unless that day is being retried), else a new download.
+     */
+    bool continueChain(const Downloader &failed, const std::shared_ptr<PuzzleSourceUI> &source, std::optional<KTCalendarDate> target, qint64 index,
+        const std::optional<KTCalendarDate> &substituted, qint64 failures, bool retryingMissing);
     /** Reports that the source has no puzzle on `date` (a date known to be missing) and ends the chain. */
     void reportMissingDate(const std::shared_ptr<PuzzleSourceUI> &source, const KTCalendarDate &date);
     bool openArchivedPuzzle(

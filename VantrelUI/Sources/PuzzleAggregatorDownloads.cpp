@@ -337,6 +337,12 @@ bool PuzzleAggregator::retryAfterLostConnection(const Downloader &failed)
         target = source->relativePuzzleDate(*specified, 0);
     else
         index = indexWalk(*source, index);
+    return continueChain(failed, source, target, index, substituted, failures, retryingMissing);
+}
+
+bool PuzzleAggregator::continueChain(const Downloader &failed, const std::shared_ptr<PuzzleSourceUI> &source, std::optional<KTCalendarDate> target,
+    qint64 index, const std::optional<KTCalendarDate> &substituted, qint64 failures, bool retryingMissing)
+{
     if (!withinBackLimit(*source, target, index, substituted))
         return false;
     if (target) {
@@ -350,8 +356,8 @@ bool PuzzleAggregator::retryAfterLostConnection(const Downloader &failed)
     const Downloader next = makeAttempt(source, index, target);
     next->setPreviousDownloadFailures(failures);
     next->setSubstitutedForPuzzleDate(substituted);
-    if (target)
-        next->setRetryingMissingPuzzle(retryingMissing && isKnownMissing(*source, *target));
+    if (target && retryingMissing)
+        next->setRetryingMissingPuzzle(isKnownMissing(*source, *target));
     activate(next, failed.get());
     return true;
 }
@@ -393,21 +399,7 @@ bool PuzzleAggregator::fallBackToOlderPuzzle(const Downloader &failed)
         target = source->relativePuzzleDate(*earlier, 0);
     else
         index = indexWalk(*source, index);
-    if (!withinBackLimit(*source, target, index, substituted))
-        return false;
-    if (target) {
-        if (const auto url = archivedPuzzleURL(*source, *target); url && openArchivedPuzzle(*url, source, *target, substituted))
-            return true;
-        if (isKnownMissing(*source, *target)) {
-            reportMissingDate(source, *target);
-            return true;
-        }
-    }
-    const Downloader next = makeAttempt(source, index, target);
-    next->setPreviousDownloadFailures(failures);
-    next->setSubstitutedForPuzzleDate(substituted);
-    activate(next, failed.get());
-    return true;
+    return continueChain(failed, source, target, index, substituted, failures, false);
 }
 
 void PuzzleAggregator::reportMissingDate(const std::shared_ptr<PuzzleSourceUI> &source, const KTCalendarDate &date)
