@@ -218,6 +218,23 @@ public:
     static QString stepRecordName(const QString &sessionID, qint64 stepIndex);
     /** @} */
 
+    /** @name Remote records
+     * @{ */
+    /** What applying one remote Puzzle record did: filed, passed over (no usable place or no puzzle), or not written. */
+    enum class RemotePuzzleOutcome {
+        applied,
+        skipped,
+        failed,
+    };
+    /**
+     * Files a remote Puzzle record into the library and `database`; an existing file is never replaced. failed when
+     * the file or the row could not be written, so the caller receives the record again. Blocks.
+     */
+    virtual RemotePuzzleOutcome applyRemotePuzzleRecord(const platform::CloudRecord &record, PuzzleDatabase &database);
+    /** Brings steps just stored from other computers into an open document, or else into the puzzle's file. Blocks. */
+    virtual void replayNewRemoteSteps(const QList<StepRecord> &steps, PuzzleDatabase &database);
+    /** @} */
+
     /**
      * At quit: ends every wait at once, cancels the requests in flight and the pending retries, and starts nothing new.
      * Work in progress ends as soon as its request does. Any thread.
