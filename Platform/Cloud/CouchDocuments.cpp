@@ -166,8 +166,16 @@ std::optional<CloudRecord> recordForDocument(const QByteArray &documentText, con
             if (!value.is_object())
                 continue;
             CloudAsset asset;
-            if (const auto data = jsonData(value, "data"))
+            if (value.contains("data")) {
+                // Bytes that do not decode are a damaged document, not a file to ask for again.
+                const auto data = jsonData(value, "data");
+                if (!data)
+                    return std::nullopt;
                 asset.data = *data;
+            } else if (const auto length = jsonInt(value, "length"); length && *length > MaximumAssetBytes) {
+                // Refused before a byte of it is fetched: the record reads as one without that file.
+                continue;
+            }
             record.setValue(QString::fromStdString(key), asset);
         }
     }

@@ -42,8 +42,9 @@ PLATFORMCLOUD_EXPORT QByteArray pathSegment(const QString &text);
 PLATFORMCLOUD_EXPORT std::optional<QByteArray> documentForRecord(const CloudRecord &record, Error *error);
 /**
  * The record of a parsed document of `zoneID`: strings, numbers and Booleans become fields, attachments become
- * assets without their bytes; members beginning with "_" other than the id and revision are not fields. Nothing
- * when the document has no string "_id" or "recordType".
+ * assets without their bytes (or with them when inline); members beginning with "_" other than the id and revision
+ * are not fields. An attachment whose stub declares more than MaximumAssetBytes is left out. Nothing when the
+ * document has no string "_id" or "recordType", or an inline attachment is not valid Base64.
  */
 PLATFORMCLOUD_EXPORT std::optional<CloudRecord> recordForDocument(const QByteArray &document, const CloudRecordZoneID &zoneID);
 

@@ -55,6 +55,19 @@ Error unreadableAnswer()
     return cloudError(CloudErrorCode::internalError, u"The sync server's answer could not be read."_s);
 }
 
+/** One record of an answer that does not read as a record: the record's own failure, which asking again would repeat. */
+Error unreadableRecord()
+{
+    return cloudError(CloudErrorCode::invalidArguments, u"The record on the sync server could not be read."_s);
+}
+
+/** The "_id" of a document's JSON text, empty when it has none. */
+QString documentIdentifier(const QByteArray &document)
+{
+    const auto parsed = parseJson(document);
+    return parsed ? jsonString(*parsed, "_id").value_or(QString()) : QString();
+}
+
 QByteArray joinedDocuments(const QList<QByteArray> &documents)
 {
     QByteArray body = "{\"docs\":[";
@@ -517,14 +530,27 @@ void CouchCloudDatabasePrivate::attachServerRevisions(
 
 // MARK: - Reading
 
-void CouchCloudDatabasePrivate::fetchAttachments(
-    QList<CloudRecordResult> results, qsizetype next, const std::shared_ptr<QPromise<QList<CloudRecordResult>>> &promise)
+namespace
+{
+
+/**
+ * Whether an attachment's answer says its file cannot be had, for good: the server has no such attachment (a 404
+ * that does not say the whole database is gone), or it is larger than any puzzle file.
+ */
+bool isUnreadableAttachment(const Reply &reply)
+{
+    if (reply.transportError)
+        return reply.transportError->code() == static_cast<long>(URLErrorCode::DataLengthExceedsMaximum);
+    return reply.status == 404 && decodeErrorBody(reply.body).reason != u"Database does not exist."_s;
+}
+
+} // namespace
+
+void CouchCloudDatabasePrivate::fetchAttachments(QList<CloudRecord> records, qsizetype next, AttachmentsFetched done)
 {
     // The next record field that names an attachment whose bytes have not come yet.
-    for (; next < results.size(); ++next) {
-        if (!results[next].record)
-            continue;
-        const CloudRecord &record = *results[next].record;
+    for (; next < records.size(); ++next) {
+        const CloudRecord &record = records[next];
         // Plain members, not a structured binding: clang before 16 cannot capture a binding in the lambda.
         for (const auto &field : record.fields()) {
             const QString key = field.first;
@@ -534,19 +560,26 @@ void CouchCloudDatabasePrivate::fetchAttachments(
             const QByteArray path = databasePath(pathSegment(documentIDForRecordName(record.recordID().recordName)) + '/' + pathSegment(key));
             send(
                 u"GET"_s, path, {}, std::nullopt,
-                [self = shared_from_this(), results, next, key, promise](const Reply &reply) mutable {
-                    if (reply.transportError || reply.status != 200) {
-                        fail(promise, self->errorForReply(reply, Target::Document));
+                [self = shared_from_this(), records, next, key, done](const Reply &reply) mutable {
+                    if (!reply.transportError && reply.status == 200) {
+                        records[next].setValue(key, CloudAsset {QString(), reply.body});
+                    } else if (isUnreadableAttachment(reply)) {
+                        // The record comes without that file, as one whose file cannot be read; asking again would
+                        // get the same answer.
+                        qCWarning(lcPlatformCloud).noquote()
+                            << u"The sync server has no readable file \""_s + key + u"\" for the record "_s + records[next].recordID().recordName.left(100);
+                        records[next].removeValue(key);
+                    } else {
+                        done(std::move(records), self->errorForReply(reply, Target::Document));
                         return;
                     }
-                    results[next].record->setValue(key, CloudAsset {QString(), reply.body});
-                    self->fetchAttachments(std::move(results), next, promise);
+                    self->fetchAttachments(std::move(records), next, std::move(done));
                 },
                 MaximumAssetBytes);
             return;
         }
     }
-    succeed(promise, std::move(results));
+    done(std::move(records), std::nullopt);
 }
 
 // MARK: - The database object
@@ -687,12 +720,30 @@ QFuture<QList<CloudRecordResult>> CouchCloudDatabase::fetchRecords(const QList<C
             }
             const auto record = recordForDocument(*row->document, recordIDs[i].zoneID);
             if (!record) {
-                fail(promise, unreadableAnswer());
-                return;
+                // One damaged document spoils no other record of the answer; it fails alone, and asking again
+                // would read the same.
+                results.append({recordIDs[i], std::nullopt, unreadableRecord()});
+                continue;
             }
             results.append({recordIDs[i], record, std::nullopt});
         }
-        self->fetchAttachments(std::move(results), 0, promise);
+        QList<CloudRecord> found;
+        for (const CloudRecordResult &result : std::as_const(results)) {
+            if (result.record)
+                found.append(*result.record);
+        }
+        self->fetchAttachments(std::move(found), 0, [results, promise](QList<CloudRecord> withFiles, std::optional<Error> error) mutable {
+            if (error) {
+                fail(promise, *error);
+                return;
+            }
+            qsizetype next = 0;
+            for (CloudRecordResult &result : results) {
+                if (result.record)
+                    result.record = withFiles[next++];
+            }
+            succeed(promise, std::move(results));
+        });
     });
     return promise->future();
 }
@@ -701,17 +752,17 @@ QFuture<CloudZoneChanges> CouchCloudDatabase::fetchZoneChanges(const CloudRecord
 {
     auto promise = startedPromise<CloudZoneChanges>();
     // The token is the JSON of the last sequence: CouchDB's opaque text, or a number from other servers.
-    QByteArray since = "0";
+    // Without a token the feed starts at its beginning: no "since" at all.
+    QByteArray query = "limit=" + QByteArray::number(resultsLimit) + "&include_docs=true";
     if (token) {
+        QByteArray since = *token;
         const auto parsed = parseJson(*token);
         if (parsed && parsed->is_string())
             since = QByteArray::fromStdString(parsed->get<std::string>());
         else if (parsed && parsed->is_number())
             since = serializeJson(*parsed);
-        else
-            since = *token;
+        query = "since=" + QUrl::toPercentEncoding(QString::fromUtf8(since)) + '&' + query;
     }
-    const QByteArray query = "since=" + QUrl::toPercentEncoding(QString::fromUtf8(since)) + "&limit=" + QByteArray::number(resultsLimit) + "&include_docs=true";
     d->send(u"GET"_s, d->databasePath("_changes"), query, std::nullopt, [self = d, zoneID, resultsLimit, promise](const Reply &reply) {
         if (!reply.transportError && reply.status == 400) {
             fail(promise, cloudError(CloudErrorCode::changeTokenExpired, u"The sync server no longer knows the last change seen."_s));
@@ -728,13 +779,27 @@ QFuture<CloudZoneChanges> CouchCloudDatabase::fetchZoneChanges(const CloudRecord
         }
         CloudZoneChanges changes;
         for (const QByteArray &document : page->documents) {
-            // Documents that are no records (the query index's design document) are not changes of the zone.
-            if (auto record = recordForDocument(document, zoneID))
+            if (auto record = recordForDocument(document, zoneID)) {
                 changes.changedRecords.append(std::move(*record));
+                continue;
+            }
+            // The query index's design document is no record; any other document that does not read as one is
+            // passed over (asking again would read the same) and named for a support request.
+            const QString id = documentIdentifier(document);
+            if (!id.startsWith(u"_design/"_s))
+                qCWarning(lcPlatformCloud).noquote() << u"Skipped a document of the sync database that is no readable record: "_s + id.left(100);
         }
         changes.serverChangeToken = page->lastSequence;
         changes.moreComing = page->pending ? *page->pending > 0 : page->rowCount >= resultsLimit;
-        succeed(promise, changes);
+        // The puzzles' files come with the page: a page whose files could not be read is no page.
+        self->fetchAttachments(std::move(changes.changedRecords), 0, [changes, promise](QList<CloudRecord> withFiles, std::optional<Error> error) mutable {
+            if (error) {
+                fail(promise, *error);
+                return;
+            }
+            changes.changedRecords = std::move(withFiles);
+            succeed(promise, std::move(changes));
+        });
     });
     return promise->future();
 }

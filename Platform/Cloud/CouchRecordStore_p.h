@@ -73,7 +73,13 @@ public:
     void saveBatch(QList<PendingDocument> batch, const std::shared_ptr<ModifyState> &state, std::function<void()> done);
     void attachServerRevisions(
         const QList<PendingDocument> &batch, const QStringList &documentIDs, const std::shared_ptr<ModifyState> &state, std::function<void()> done);
-    void fetchAttachments(QList<CloudRecordResult> results, qsizetype next, const std::shared_ptr<QPromise<QList<CloudRecordResult>>> &promise);
+    using AttachmentsFetched = std::function<void(QList<CloudRecord>, std::optional<Error>)>;
+    /**
+     * Reads, one request at a time from `next` on, the bytes of every attachment the records name without them. An
+     * attachment the server has not got, or one larger than a puzzle file, is left out of its record; any other
+     * failure ends the reading with its error. `done` runs on the main thread.
+     */
+    void fetchAttachments(QList<CloudRecord> records, qsizetype next, AttachmentsFetched done);
 
     const CouchServerConfiguration m_configuration;
     const QString m_databaseName;

@@ -151,7 +151,10 @@ public:
     virtual QFuture<CloudRecord> saveRecord(const CloudRecord &record);
     /** Saves records, each on its own (not atomic), only where the server has none of that name. The future never fails. */
     virtual QFuture<CloudModifyRecordsResult> modifyRecords(const QList<CloudRecord> &recordsToSave);
-    /** The records of these names: each found (with its assets) or failed with unknownItem. */
+    /**
+     * The records of these names: each found (with its assets; an asset the server cannot give is left out), or
+     * failed with unknownItem, or with invalidArguments when the server's copy does not read as a record.
+     */
     virtual QFuture<QList<CloudRecordResult>> fetchRecords(const QList<CloudRecordID> &recordIDs);
     /** A page of at most `resultsLimit` changes of the zone since `token` (all since the start without one). */
     virtual QFuture<CloudZoneChanges> fetchZoneChanges(const CloudRecordZoneID &zoneID, const std::optional<QByteArray> &token, int resultsLimit);
