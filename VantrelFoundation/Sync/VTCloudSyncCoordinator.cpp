@@ -1,4 +1,5 @@
 #include "VTCloudSyncCoordinator.h"
+#include "VTCloudSyncCoordinator_p.h"
 
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
 #include <VantrelFoundation/Database/PuzzleDatabase.h>
@@ -26,6 +27,7 @@
 
 using namespace Qt::StringLiterals;
 using Status = platform::CloudAccountStatus;
+using namespace VTCloudSyncInternal;
 
 namespace
 {
@@ -33,7 +35,11 @@ namespace
 // Enough for an account check, a puzzle pass and a background upload at once, without taking the library's pool.
 constexpr int coordinatorThreads = 3;
 
-/** The failure a caught exception stands for, as sync reports it. */
+} // namespace
+
+namespace VTCloudSyncInternal
+{
+
 platform::Error errorFrom(const std::exception &exception)
 {
     if (const auto *error = dynamic_cast<const platform::ErrorException *>(&exception))
@@ -41,10 +47,6 @@ platform::Error errorFrom(const std::exception &exception)
     return platform::Error::withDescription(u"VTCloudSyncCoordinator"_s, 1, QString::fromUtf8(exception.what()));
 }
 
-/**
- * The coordinator for work on one of its own threads. Its last reference may be this one, and the coordinator must
- * not end on its own threads (it waits for them): letting go of it hands the release to the main thread.
- */
 std::shared_ptr<VTCloudSyncCoordinator> lockReleasingOnMainThread(const std::weak_ptr<VTCloudSyncCoordinator> &weak)
 {
     std::shared_ptr<VTCloudSyncCoordinator> strong = weak.lock();
@@ -55,7 +57,7 @@ std::shared_ptr<VTCloudSyncCoordinator> lockReleasingOnMainThread(const std::wea
         coordinator, [strong = std::move(strong)](VTCloudSyncCoordinator *) mutable { platform::MainQueue::async([last = std::move(strong)] {}); });
 }
 
-} // namespace
+} // namespace VTCloudSyncInternal
 
 std::shared_ptr<VTCloudSyncCoordinator> VTCloudSyncCoordinator::make(
     const std::shared_ptr<PuzzleArchive> &archive, std::shared_ptr<platform::CloudDatabase> database)
@@ -71,6 +73,7 @@ VTCloudSyncCoordinator::VTCloudSyncCoordinator(const std::shared_ptr<PuzzleArchi
     , m_pool(std::make_unique<platform::WorkerPool>(coordinatorThreads))
     , m_stepUploadQueue(std::make_unique<platform::SerialQueue>(stepUploadQueueLabel))
     , m_stepPassQueue(std::make_unique<platform::SerialQueue>(stepUploadQueueLabel + u".passes"_s))
+    , m_fetchQueue(std::make_unique<platform::SerialQueue>(fetchQueueLabel))
 {
 }
 
@@ -83,10 +86,12 @@ VTCloudSyncCoordinator::~VTCloudSyncCoordinator()
     // and the queues are then let go on a thread of their own, once that task has ended. Not on the main queue,
     // whose tasks are dropped unrun when the application ends.
     if (!platform::MainQueue::isMainThread()) {
-        std::thread([pool = std::move(m_pool), passes = std::move(m_stepPassQueue), uploads = std::move(m_stepUploadQueue)]() mutable {
+        std::thread([pool = std::move(m_pool), passes = std::move(m_stepPassQueue), uploads = std::move(m_stepUploadQueue),
+                        fetches = std::move(m_fetchQueue)]() mutable {
             pool.reset();
             passes.reset();
             uploads.reset();
+            fetches.reset();
         }).detach();
         return;
     }
@@ -94,6 +99,7 @@ VTCloudSyncCoordinator::~VTCloudSyncCoordinator()
     m_pool.reset();
     m_stepPassQueue.reset();
     m_stepUploadQueue.reset();
+    m_fetchQueue.reset();
 }
 
 QString VTCloudSyncCoordinator::name(RetryableWork work)
@@ -145,6 +151,7 @@ void VTCloudSyncCoordinator::setUpObservers()
         if (const auto self = weak.lock())
             self->startTask([](VTCloudSyncCoordinator &coordinator) { coordinator.refreshAccountStatus(true); });
     });
+    setUpFetchObservers();
     startTask([](VTCloudSyncCoordinator &coordinator) { coordinator.refreshAccountStatus(false); });
 }
 
@@ -164,18 +171,6 @@ void VTCloudSyncCoordinator::startTask(std::function<void(VTCloudSyncCoordinator
         }
         // The last reference may be this one: the coordinator ends on the main thread, never on its own threads.
     });
-}
-
-template<typename T>
-T VTCloudSyncCoordinator::awaitResult(QFuture<T> future) const
-{
-    future.waitForFinished();
-    if (future.resultCount() == 0) {
-        // Rethrows the failure the future holds, if any.
-        (void)future.results();
-        throw platform::ErrorException(platform::cloudError(platform::CloudErrorCode::internalError, u"The sync server gave no answer."_s));
-    }
-    return future.result();
 }
 
 // ---- The account ---------------------------------------------------------------------------------------------
@@ -426,11 +421,6 @@ void VTCloudSyncCoordinator::startListeningForRemoteChanges()
         coordinator.uploadPendingPuzzles();
         coordinator.uploadPendingSteps();
     });
-}
-
-QFuture<VTCloudCoordinator::RemoteFetchResult> VTCloudSyncCoordinator::fetchRemoteChanges()
-{
-    return QtFuture::makeReadyFuture(RemoteFetchResult::noData);
 }
 
 void VTCloudSyncCoordinator::handleRemoteNotification(const QVariantMap &, std::function<void(RemoteFetchResult)> completion)

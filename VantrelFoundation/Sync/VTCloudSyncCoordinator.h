@@ -1,5 +1,7 @@
 #pragma once
 
+#include <VantrelFoundation/Database/SessionRecord.h>
+#include <VantrelFoundation/Model/StepRecord.h>
 #include <VantrelFoundation/Sync/VTCloudCoordinator.h>
 #include <VantrelFoundation/vantrelfoundation_export.h>
 
@@ -22,7 +24,6 @@
 class PuzzleArchive;
 class PuzzleDatabase;
 struct PuzzleRecord;
-struct StepRecord;
 
 namespace platform
 {
@@ -235,6 +236,88 @@ public:
     virtual void replayNewRemoteSteps(const QList<StepRecord> &steps, PuzzleDatabase &database);
     /** @} */
 
+    /** @name Fetching remote changes
+     * Fetch work (fetches, and the step fetches of opened puzzles) runs on one queue of the coordinator's, one piece
+     * at a time in the order it was queued; the entry points return at once with a future of that work.
+     * @{ */
+    /** The queue of fetch work. */
+    static inline const QString fetchQueueLabel = QStringLiteral("com.fenwary.vantrel.fetch");
+    /** How long after the end of a fetch becoming active fetches again. */
+    static constexpr double foregroundFetchInterval = 30.0;
+    /** Changed records asked for per request of the change feed. */
+    static constexpr int changesPerPage = 200;
+    /** The activity log's summary of a page that could not be stored. */
+    static inline const QString pageNotStoredSummary = QStringLiteral("Couldn\u2019t store a page of fetched changes");
+
+    /** What one page of changes (or one puzzle's step query) brought, sorted for storing. Lives for that page. */
+    struct RemoteChangeBatch
+    {
+        explicit RemoteChangeBatch(std::shared_ptr<PuzzleDatabase> database)
+            : database(std::move(database))
+        {
+        }
+
+        /** The database the page is stored into. */
+        std::shared_ptr<PuzzleDatabase> database;
+        /** One per Session record of the page, in arrival order. */
+        QList<SessionRecord> sessionRecords;
+        /** The page's Step records that are new to this computer, in arrival order. */
+        QList<StepRecord> stepRecords;
+        /** The puzzle hash each session's steps carry (the last one met). */
+        QHash<QString, QString> sessionHashesFromSteps;
+        /** The earliest timestamp among each session's collected steps that carry a hash. */
+        QHash<QString, platform::Date> sessionStartDatesFromSteps;
+        /** Puzzles filed into the library for this page. */
+        qint64 downloadedPuzzleCount = 0;
+        /** Whether a Puzzle record of the page could not be written: the page is received again. */
+        bool puzzleNotStored = false;
+        /** The step indexes known per session: those stored when the session was first met, and those collected. */
+        QHash<QString, QSet<qint64>> knownStepIndexesBySession;
+    };
+
+    /** What fetching the missing puzzles of a page did: the puzzles filed, or that the page must wait. */
+    struct MissingPuzzlesResult
+    {
+        qint64 applied = 0;
+        bool failed = false;
+    };
+
+    /**
+     * With sync on, fetches unless a fetch is queued or running or the last one ended less than 30 seconds ago; the
+     * future ends with that fetch (at once when none was started). Any thread.
+     */
+    QFuture<void> foregroundFetchIfDue();
+    /**
+     * With sync on, notes the opened puzzle and queues the fetch of its steps from other computers on the fetch
+     * queue (a page boundary of a running fetch may take it first); the future ends when that work has run.
+     */
+    QFuture<void> fetchStepsForOpenedPuzzle(const QString &contentHash);
+    /** When the last counted fetch ended; nothing before the first. */
+    std::optional<platform::Date> lastFetchDate() const;
+
+    /** Adds a changed "Session" record to the batch. */
+    void collectSessionRecord(const platform::CloudRecord &record, RemoteChangeBatch &batch) const;
+    /**
+     * Adds a changed "Step" record to the batch when its step is new to this computer; one with a missing or mistyped
+     * field, or an index beyond 32 bits, is passed over with a console line.
+     */
+    void collectStepRecord(const platform::CloudRecord &record, RemoteChangeBatch &batch) const;
+    /**
+     * Stores a page: its sessions (fetching the puzzles they need that the library lacks), then its new steps as
+     * uploaded, replays them and announces the change. False when the page must be received again: a needed puzzle
+     * could not be fetched for a passing reason, a puzzle or a step could not be written. Blocks.
+     */
+    bool storeFetchedPage(RemoteChangeBatch &batch);
+    /**
+     * Fetches these puzzles in one request and files them. A puzzle the server lacks, or whose copy can never be read
+     * or filed, is passed over (its sessions' steps are then dropped); only a passing failure (the connection, the
+     * server's state, the account) or a puzzle that could not be written fails the page. Blocks.
+     */
+    MissingPuzzlesResult fetchMissingPuzzles(const QSet<QString> &contentHashes, PuzzleDatabase &database);
+    /** For each puzzle, queries all its Step records and stores those new to this computer; a failed query skips its puzzle. Blocks. */
+    void fetchStepsForOpenPuzzles(const QSet<QString> &contentHashes, const std::shared_ptr<PuzzleDatabase> &database);
+    /** @} */
+
     /**
      * At quit: ends every wait at once, cancels the requests in flight and the pending retries, and starts nothing new.
      * Work in progress ends as soon as its request does. Any thread.
@@ -274,6 +357,28 @@ private:
     /** Queues a step pass behind the running one (or joins the one waiting); the future ends with that pass. */
     std::shared_future<void> requestStepUploadPass();
 
+    /** How one fetch pass ended. */
+    struct FetchPassOutcome
+    {
+        enum class Kind {
+            finished,
+            changeTokenRejected,
+            accountUnavailable,
+            failed,
+        };
+        Kind kind = Kind::failed;
+        /** finished: whether a puzzle was filed or a new step collected. */
+        bool hadChanges = false;
+    };
+    /** Observes the activation (a fetch when due) and opened puzzles (their steps). */
+    void setUpFetchObservers();
+    /** Queues `operation` on the fetch queue; counted as a fetch in flight until it ends when `tracksFetchState`. */
+    void enqueueFetchWork(bool tracksFetchState, std::function<void(VTCloudSyncCoordinator &)> operation);
+    RemoteFetchResult performRemoteFetch();
+    FetchPassOutcome performFetchRemoteChangesOnce(const std::shared_ptr<PuzzleDatabase> &database);
+    /** The step fetch of the puzzles opened since the last one took them. */
+    void fetchStepsOfOpenedPuzzles();
+
     // The archive holds the coordinator; the coordinator only refers to the archive.
     const std::weak_ptr<PuzzleArchive> m_localPuzzleArchive;
     const std::shared_ptr<platform::CloudDatabase> m_database;
@@ -310,4 +415,13 @@ private:
     QHash<int, ScheduledRetry> m_scheduledRetries;
     QHash<int, qint64> m_consecutiveFailures;
     quint64 m_nextRetryIdentifier = 1;
+
+    // The fetch chain: one piece of fetch work at a time, in order, never waiting for a pool thread.
+    std::unique_ptr<platform::SerialQueue> m_fetchQueue;
+    platform::ObserverToken m_foregroundObserver;
+    platform::ObserverToken m_puzzleDidOpenObserver;
+    mutable std::mutex m_fetchStateLock;
+    qint64 m_inFlightFetchCount = 0;
+    std::optional<platform::Date> m_lastFetchDate;
+    QSet<QString> m_openedPuzzlesAwaitingFetch;
 };

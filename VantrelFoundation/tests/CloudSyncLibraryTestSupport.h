@@ -44,7 +44,7 @@ protected:
         VTCloudCoordinator::setSyncEnabled(true);
         openLibrary({}, true);
         ASSERT_TRUE(m_archive->puzzleDatabase());
-        m_coordinator = VTCloudSyncCoordinator::make(m_archive, makeStore());
+        m_coordinator = makeCoordinator();
         ASSERT_TRUE(vantrel::test::waitUntil([&] { return m_coordinator->lastKnownAccountStatus().has_value(); }));
     }
     void TearDown() override
@@ -60,6 +60,8 @@ protected:
 
     /** The record store the coordinator sends to: the scripted one unless a test chooses another. */
     virtual std::shared_ptr<platform::CloudDatabase> makeStore() { return m_database; }
+    /** The coordinator under test, on makeStore(): a plain one unless a test chooses another. */
+    virtual std::shared_ptr<VTCloudSyncCoordinator> makeCoordinator() { return VTCloudSyncCoordinator::make(m_archive, makeStore()); }
 
     PuzzleDatabase &db() { return *m_archive->puzzleDatabase(); }
 

@@ -2,13 +2,7 @@
 // with its file attached, and steps typed into the library go up as Session and Step documents half a second after
 // the last one (virtual time), after which their rows count as uploaded.
 
-#include "CloudSyncLibraryTestSupport.h"
-
-#include <Platform/Cloud/CouchRecordStore.h>
-#include <Platform/Core/Cloud/CloudServer.h>
-#include <Platform/Core/PropertyList/Json.h>
-
-#include <CouchTestServer.h>
+#include "CouchSyncTestSupport.h"
 
 using namespace Qt::StringLiterals;
 using CloudSyncTesting::numberedPuzzle;
@@ -16,44 +10,7 @@ using CloudSyncTesting::numberedPuzzle;
 namespace
 {
 
-class SyncServer : public CloudSyncTesting::SyncLibraryTest
-{
-protected:
-    static void SetUpTestSuite() { s_server = new vantrel::test::CouchTestServer(); }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        s_server = nullptr;
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(s_server->isRunning()) << s_server->errorString().toStdString();
-        ASSERT_TRUE(s_server->addUser(u"bob"_s, u"pw"_s));
-        ASSERT_TRUE(s_server->addDatabase(platform::cloudDatabaseNameForUser(u"bob"_s), {u"bob"_s}));
-        SyncLibraryTest::SetUp();
-    }
-
-    std::shared_ptr<platform::CloudDatabase> makeStore() override
-    {
-        platform::CouchServerConfiguration configuration;
-        configuration.address = s_server->url(u""_s);
-        configuration.userName = u"bob"_s;
-        configuration.passwordProvider = [] { return std::optional<QString>(u"pw"_s); };
-        return std::make_shared<platform::CouchCloudDatabase>(VTCloudSyncBackend::containerIdentifier, configuration);
-    }
-
-    /** The document as the server holds it; null when it has none. */
-    platform::Json document(const QString &id) const
-    {
-        const auto answer = s_server->request("GET", u"/userdb-626f62/"_s + id + u"?attachments=true"_s);
-        if (answer.status != 200)
-            return nullptr;
-        return platform::parseJson(answer.body).value_or(platform::Json());
-    }
-
-    static inline vantrel::test::CouchTestServer *s_server = nullptr;
-};
+using SyncServer = CloudSyncTesting::CouchServerTest<CloudSyncTesting::SyncLibraryTest>;
 
 TEST_F(SyncServer, AFiledPuzzleAndTheStepsTypedIntoItReachTheServer)
 {
