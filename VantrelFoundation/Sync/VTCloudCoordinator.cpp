@@ -9,6 +9,8 @@
 #include <Platform/Core/Notifications/NotificationCenter.h>
 #include <Platform/Core/Resources/Bundle.h>
 
+#include <QHash>
+
 #include <mutex>
 
 using namespace Qt::StringLiterals;
@@ -19,7 +21,9 @@ namespace
 struct OpenPuzzles
 {
     std::mutex mutex;
-    QSet<QString> hashes;
+    // How many opens of each puzzle are not closed yet: two windows on one puzzle keep it open until both close.
+    // Every count is at least 1; an entry goes instead of reaching 0.
+    QHash<QString, int> counts;
 };
 
 OpenPuzzles &openPuzzles()
@@ -85,7 +89,7 @@ void VTCloudCoordinator::puzzleDidOpen(const QString &contentHash)
     {
         OpenPuzzles &registry = openPuzzles();
         std::lock_guard lock(registry.mutex);
-        registry.hashes.insert(contentHash);
+        ++registry.counts[contentHash];
     }
     platform::NotificationCenter::defaultCenter().post(puzzleDidOpenNotification, nullptr, {{contentHashKey, contentHash}});
 }
@@ -94,21 +98,30 @@ void VTCloudCoordinator::puzzleDidClose(const QString &contentHash)
 {
     OpenPuzzles &registry = openPuzzles();
     std::lock_guard lock(registry.mutex);
-    registry.hashes.remove(contentHash);
+    const auto found = registry.counts.find(contentHash);
+    if (found == registry.counts.end())
+        return;
+    if (*found <= 1)
+        registry.counts.erase(found);
+    else
+        --*found;
 }
 
 bool VTCloudCoordinator::isPuzzleOpen(const QString &contentHash)
 {
     OpenPuzzles &registry = openPuzzles();
     std::lock_guard lock(registry.mutex);
-    return registry.hashes.contains(contentHash);
+    return registry.counts.contains(contentHash);
 }
 
 QSet<QString> VTCloudCoordinator::openPuzzleContentHashes()
 {
     OpenPuzzles &registry = openPuzzles();
     std::lock_guard lock(registry.mutex);
-    return registry.hashes;
+    QSet<QString> hashes;
+    for (auto it = registry.counts.cbegin(); it != registry.counts.cend(); ++it)
+        hashes.insert(it.key());
+    return hashes;
 }
 
 void VTCloudCoordinator::adoptCloudKitEnvironment(const std::shared_ptr<PuzzleDatabase> &database)

@@ -74,9 +74,12 @@ public:
 
     /** @name Open puzzles
      * @{ */
-    /** Enters the hash in the registry of open puzzles and posts puzzleDidOpenNotification. Any thread. */
+    /**
+     * Counts one more open of the puzzle in the registry of open puzzles, then posts puzzleDidOpenNotification
+     * (also for a puzzle open already). Any thread.
+     */
     static void puzzleDidOpen(const QString &contentHash);
-    /** Removes the hash from the registry. Any thread. */
+    /** Counts one open of the puzzle less; the puzzle leaves the registry when its last open closes. Any thread. */
     static void puzzleDidClose(const QString &contentHash);
     static bool isPuzzleOpen(const QString &contentHash);
     static QSet<QString> openPuzzleContentHashes();

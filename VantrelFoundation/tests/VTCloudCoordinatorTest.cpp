@@ -47,13 +47,24 @@ TEST(OpenPuzzles, RegistryAndNotification)
         [&](const platform::Notification &notification) { posted.append(notification.userInfo.value(u"contentHash"_s).toString()); });
     VTCloudCoordinator::puzzleDidOpen(hash('a'));
     VTCloudCoordinator::puzzleDidOpen(hash('b'));
-    EXPECT_EQ(posted, (QStringList {hash('a'), hash('b')}));
+    // A second window on the same puzzle: announced again, and the puzzle stays open until both have closed.
+    VTCloudCoordinator::puzzleDidOpen(hash('a'));
+    EXPECT_EQ(posted, (QStringList {hash('a'), hash('b'), hash('a')}));
+    EXPECT_TRUE(VTCloudCoordinator::isPuzzleOpen(hash('a')));
+    VTCloudCoordinator::puzzleDidClose(hash('a'));
     EXPECT_TRUE(VTCloudCoordinator::isPuzzleOpen(hash('a')));
     VTCloudCoordinator::puzzleDidClose(hash('a'));
     EXPECT_FALSE(VTCloudCoordinator::isPuzzleOpen(hash('a')));
     EXPECT_EQ(VTCloudCoordinator::openPuzzleContentHashes(), QSet<QString> {hash('b')});
+    // Closing more often than opened, or a puzzle never opened, leaves nothing behind.
+    VTCloudCoordinator::puzzleDidClose(hash('a'));
+    VTCloudCoordinator::puzzleDidClose(hash('c'));
+    VTCloudCoordinator::puzzleDidOpen(hash('a'));
+    VTCloudCoordinator::puzzleDidClose(hash('a'));
+    EXPECT_FALSE(VTCloudCoordinator::isPuzzleOpen(hash('a')));
     VTCloudCoordinator::puzzleDidClose(hash('b'));
     EXPECT_TRUE(VTCloudCoordinator::openPuzzleContentHashes().isEmpty());
+    EXPECT_EQ(posted.size(), 4) << "a close posts nothing";
 }
 
 using CloudEnvironment = DatabaseTest;
