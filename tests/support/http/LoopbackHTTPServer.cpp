@@ -60,6 +60,73 @@ QByteArray reasonPhrase(int status)
     }
 }
 
+bool sameName(const QByteArray &name, const char *other)
+{
+    return name.compare(other, Qt::CaseInsensitive) == 0;
+}
+
+// The fields that describe one connection's framing, not the message: the forwarding mode sets its own.
+bool isFramingField(const QByteArray &name)
+{
+    return sameName(name, "Connection") || sameName(name, "Keep-Alive") || sameName(name, "Proxy-Connection") || sameName(name, "Content-Length")
+        || sameName(name, "Transfer-Encoding");
+}
+
+QByteArray decodeChunks(const QByteArray &chunks)
+{
+    QByteArray body;
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype lineEnd = chunks.indexOf("\r\n", at);
+        if (lineEnd < 0)
+            return body;
+        QByteArray sizeLine = chunks.mid(at, lineEnd - at);
+        if (const qsizetype extension = sizeLine.indexOf(';'); extension >= 0)
+            sizeLine.truncate(extension);
+        bool ok = false;
+        const qint64 size = sizeLine.trimmed().toLongLong(&ok, 16);
+        if (!ok || size <= 0)
+            return body;
+        body += chunks.mid(lineEnd + 2, size);
+        at = lineEnd + 2 + size + 2;
+    }
+}
+
+// The answer a target server sent on a connection it closed after it, as a response to relay; nothing when
+// not even its head arrived.
+std::optional<ScriptedResponse> relayedAnswer(const QByteArray &raw)
+{
+    const qsizetype headEnd = raw.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return std::nullopt;
+    const QList<QByteArray> lines = raw.left(headEnd).split('\n');
+    const QByteArray statusLine = lines.value(0).trimmed();
+    const qsizetype firstSpace = statusLine.indexOf(' ');
+    const qsizetype secondSpace = statusLine.indexOf(' ', firstSpace + 1);
+    ScriptedResponse response;
+    response.status = statusLine.mid(firstSpace + 1, secondSpace < 0 ? -1 : secondSpace - firstSpace - 1).toInt();
+    response.reason = secondSpace < 0 ? QByteArray() : statusLine.mid(secondSpace + 1);
+    bool chunked = false;
+    std::optional<qint64> length;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = line.left(colon).trimmed();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (sameName(name, "Transfer-Encoding"))
+            chunked = value.toLower().contains("chunked");
+        else if (sameName(name, "Content-Length"))
+            length = value.toLongLong();
+        if (!isFramingField(name))
+            response.headers.append({name, value});
+    }
+    const QByteArray rest = raw.mid(headEnd + 4);
+    response.body = chunked ? decodeChunks(rest) : length ? rest.left(*length) : rest;
+    return response;
+}
+
 } // namespace
 
 std::optional<QByteArray> RecordedRequest::header(const QByteArray &name) const
@@ -136,9 +203,15 @@ LoopbackHTTPServer::LoopbackHTTPServer(Security security, Certificate certificat
 LoopbackHTTPServer::~LoopbackHTTPServer()
 {
     m_server->close();
-    for (auto &[socket, buffer] : m_buffers) {
+    for (auto &[socket, connection] : m_buffers) {
         socket->disconnect(this);
         socket->abort();
+    }
+    for (const QPointer<QTcpSocket> &upstream : m_upstream) {
+        if (upstream) {
+            upstream->disconnect(this);
+            upstream->abort();
+        }
     }
 }
 
@@ -189,6 +262,26 @@ QList<RecordedRequest> LoopbackHTTPServer::requestsFor(const QByteArray &path) c
     return result;
 }
 
+void LoopbackHTTPServer::forwardTo(const QUrl &target)
+{
+    m_target = target;
+}
+
+void LoopbackHTTPServer::addFaults(const QByteArray &method, const QByteArray &pathPrefix, std::vector<WireFault> faults, AfterFaults after)
+{
+    m_faults.push_back(FaultList {method, pathPrefix, std::move(faults), 0, after});
+}
+
+QList<RecordedRequest> LoopbackHTTPServer::forwardedRequests() const
+{
+    QList<RecordedRequest> result;
+    for (const RecordedRequest &request : m_requests) {
+        if (request.forwarded)
+            result.append(request);
+    }
+    return result;
+}
+
 int LoopbackHTTPServer::heldCount() const
 {
     int count = 0;
@@ -216,7 +309,7 @@ void LoopbackHTTPServer::sendHeldBody(qint64 bytes)
 void LoopbackHTTPServer::accept(QTcpSocket *socket)
 {
     socket->setParent(this);
-    m_buffers[socket] = {++m_connectionCount, {}};
+    m_buffers[socket] = Connection {++m_connectionCount, {}, false};
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
         m_buffers.erase(socket);
@@ -231,16 +324,18 @@ void LoopbackHTTPServer::readFrom(QTcpSocket *socket)
     auto entry = m_buffers.find(socket);
     if (entry == m_buffers.end())
         return;
-    QByteArray &buffer = entry->second.second;
+    QByteArray &buffer = entry->second.buffer;
     buffer += socket->readAll();
-    // Several requests may wait in one buffer (a kept-alive connection); answer each complete one.
+    // Several requests may wait in one buffer (a kept-alive connection); answer each complete one, in order.
     for (;;) {
+        if (entry->second.waiting)
+            return;
         const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
         if (headEnd < 0)
             return;
         const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
         RecordedRequest request;
-        request.connection = entry->second.first;
+        request.connection = entry->second.number;
         const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
         request.method = requestLine.value(0);
         request.target = requestLine.value(1);
@@ -256,7 +351,25 @@ void LoopbackHTTPServer::readFrom(QTcpSocket *socket)
         request.body = buffer.mid(headEnd + 4, length);
         buffer.remove(0, headEnd + 4 + length);
         m_requests.append(request);
-        answer(socket, request);
+        if (!m_target) {
+            answer(socket, request, scriptedFor(request));
+        } else {
+            const WireFault fault = faultFor(request);
+            switch (fault.kind) {
+            case WireFault::Kind::Answer:
+                answer(socket, request, fault.response);
+                break;
+            case WireFault::Kind::DropBeforeForwarding:
+                socket->disconnectFromHost();
+                return;
+            case WireFault::Kind::Pass:
+            case WireFault::Kind::DropAfterForwarding:
+            case WireFault::Kind::CutAnswer:
+                entry->second.waiting = true;
+                forward(socket, m_requests.size() - 1, fault);
+                return;
+            }
+        }
         if (m_buffers.find(socket) == m_buffers.end() || socket->state() != QAbstractSocket::ConnectedState)
             return;
     }
@@ -280,16 +393,94 @@ ScriptedResponse LoopbackHTTPServer::scriptedFor(const RecordedRequest &request)
     return response;
 }
 
-void LoopbackHTTPServer::answer(QTcpSocket *socket, const RecordedRequest &request)
+WireFault LoopbackHTTPServer::faultFor(const RecordedRequest &request)
 {
-    const ScriptedResponse response = scriptedFor(request);
+    const QByteArray path = request.path();
+    for (FaultList &list : m_faults) {
+        if ((list.method != "*" && list.method != request.method) || !path.startsWith(list.pathPrefix))
+            continue;
+        if (list.next < list.faults.size())
+            return list.faults.at(list.next++);
+        if (list.after == AfterFaults::RepeatLast && !list.faults.empty())
+            return list.faults.back();
+    }
+    return WireFault::pass();
+}
+
+void LoopbackHTTPServer::forward(QTcpSocket *socket, qsizetype index, const WireFault &fault)
+{
+    const RecordedRequest &request = m_requests.at(index);
+    QByteArray prefix = m_target->path(QUrl::FullyEncoded).toLatin1();
+    while (prefix.endsWith('/'))
+        prefix.chop(1);
+    const QByteArray host = m_target->host().toLatin1();
+    const quint16 port = quint16(m_target->port(80));
+    // One connection per request, closed by the target after its answer: the answer ends where the connection does.
+    QByteArray message = request.method + ' ' + prefix + request.target + " HTTP/1.1\r\n";
+    message += "Host: " + host + ':' + QByteArray::number(port) + "\r\n";
+    for (const auto &[name, value] : request.headers) {
+        if (!isFramingField(name) && !sameName(name, "Host"))
+            message += name + ": " + value + "\r\n";
+    }
+    message += "Content-Length: " + QByteArray::number(request.body.size()) + "\r\nConnection: close\r\n\r\n" + request.body;
+
+    auto *upstream = new QTcpSocket(this);
+    std::erase_if(m_upstream, [](const QPointer<QTcpSocket> &open) { return !open; });
+    m_upstream.emplace_back(upstream);
+    auto received = std::make_shared<QByteArray>();
+    auto finished = std::make_shared<bool>(false);
+    const QPointer<QTcpSocket> client(socket);
+    connect(upstream, &QTcpSocket::connected, this, [this, upstream, index, message] {
+        m_requests[index].forwarded = true;
+        upstream->write(message);
+    });
+    connect(upstream, &QTcpSocket::readyRead, this, [upstream, received] { *received += upstream->readAll(); });
+    const auto finish = [this, upstream, received, finished, client, index, fault] {
+        if (*finished)
+            return;
+        *finished = true;
+        *received += upstream->readAll();
+        upstream->deleteLater();
+        finishForwarding(client, index, fault, relayedAnswer(*received));
+    };
+    connect(upstream, &QTcpSocket::disconnected, this, finish);
+    connect(upstream, &QTcpSocket::errorOccurred, this, finish);
+    upstream->connectToHost(QString::fromLatin1(host), port);
+}
+
+void LoopbackHTTPServer::finishForwarding(
+    const QPointer<QTcpSocket> &socket, qsizetype index, const WireFault &fault, const std::optional<ScriptedResponse> &relayed)
+{
+    RecordedRequest &request = m_requests[index];
+    request.forwardedStatus = relayed ? relayed->status : 0;
+    const auto entry = socket ? m_buffers.find(socket.data()) : m_buffers.end();
+    if (entry == m_buffers.end())
+        return;
+    entry->second.waiting = false;
+    if (!relayed || fault.kind == WireFault::Kind::DropAfterForwarding) {
+        socket->disconnectFromHost();
+        return;
+    }
+    ScriptedResponse response = *relayed;
+    if (fault.kind == WireFault::Kind::CutAnswer) {
+        response.declaredLength = response.body.size();
+        response.body.truncate(fault.bytes);
+    }
+    answer(socket, RecordedRequest(request), response);
+    if (socket && socket->state() == QAbstractSocket::ConnectedState)
+        readFrom(socket);
+}
+
+void LoopbackHTTPServer::answer(QTcpSocket *socket, const RecordedRequest &request, const ScriptedResponse &response)
+{
     if (response.closeWithoutAnswer) {
         socket->disconnectFromHost();
         return;
     }
     const bool close
         = response.closeConnection || response.declaredLength || response.endsByClosing || request.header("Connection").value_or("").toLower() == "close";
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    QByteArray head
+        = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + (response.reason.isEmpty() ? reasonPhrase(response.status) : response.reason) + "\r\n";
     for (const auto &[name, value] : response.headers)
         head += name + ": " + value + "\r\n";
     if (response.chunked)

@@ -30,6 +30,10 @@ struct RecordedRequest
     QByteArray body;
     /** Which connection carried it, counted from 1 in the order connections were accepted. */
     int connection = 0;
+    /** In forwarding mode: whether the request reached the target server (whatever its client then received). */
+    bool forwarded = false;
+    /** The target's status for a forwarded request; 0 when none came. */
+    int forwardedStatus = 0;
 
     /** The value of the field `name` in any letter case, or nothing. */
     std::optional<QByteArray> header(const QByteArray &name) const;
@@ -56,6 +60,8 @@ struct ScriptedResponse
     bool closeWithoutAnswer = false;
     /** Sends the status line and fields, then the body only as the test releases it (sendHeldBody). */
     bool holdBody = false;
+    /** The status line's reason phrase; empty for the usual one of the status. */
+    QByteArray reason;
 
     static ScriptedResponse text(int status, QByteArray body = {}, QByteArray contentType = "text/plain; charset=utf-8");
     static ScriptedResponse redirect(int status, QByteArray location);
@@ -63,10 +69,43 @@ struct ScriptedResponse
 };
 
 /**
+ * What the forwarding mode does with one request. The target's answer is relayed with a Content-Length of its
+ * decoded body whatever framing the target used.
+ */
+struct WireFault
+{
+    enum class Kind {
+        /** Forwards the request and relays the answer. */
+        Pass,
+        /** Closes the client's connection without forwarding: the target never sees the request. */
+        DropBeforeForwarding,
+        /** Forwards the request, waits for the whole answer, then closes the client's connection without any of it. */
+        DropAfterForwarding,
+        /** Forwards the request, then relays the answer's status line, fields and only `bytes` of its body, and closes. */
+        CutAnswer,
+        /** Answers `response` instead of forwarding. */
+        Answer,
+    };
+    Kind kind = Kind::Pass;
+    qint64 bytes = 0;
+    ScriptedResponse response;
+
+    static WireFault pass() { return {}; }
+    static WireFault dropBeforeForwarding() { return {Kind::DropBeforeForwarding, 0, {}}; }
+    static WireFault dropAfterForwarding() { return {Kind::DropAfterForwarding, 0, {}}; }
+    static WireFault cutAnswerAfter(qint64 bodyBytes) { return {Kind::CutAnswer, bodyBytes, {}}; }
+    static WireFault answer(ScriptedResponse scripted) { return {Kind::Answer, 0, std::move(scripted)}; }
+};
+
+/**
  * An HTTP/1.1 server on 127.0.0.1 at a port the system picks, for tests and benchmarks: scripted answers per
  * method and path, Basic challenges, bodies released on the test's command, and a record of every request. It
  * runs on the thread that made it, through that thread's event loop, and stops when destroyed.
  * Unscripted paths answer 404.
+ *
+ * In forwarding mode (forwardTo) it stands between a client and another server instead: each request is sent on
+ * to the target, on a connection of its own, unless a fault scripted for its method and path prefix says
+ * otherwise; requests() then also tells which requests reached the target.
  */
 class LoopbackHTTPServer : public QObject
 {
@@ -101,6 +140,22 @@ public:
     QList<RecordedRequest> requestsFor(const QByteArray &path) const;
     int connectionCount() const { return m_connectionCount; }
 
+    /**
+     * Forwards every request to the server at `target` (scheme http; its path, if any, is put in front of each
+     * request's). Scripted responses and authentication no longer apply; faults do.
+     */
+    void forwardTo(const QUrl &target);
+    /** What happens after a fault list is used up. */
+    enum class AfterFaults { Pass, RepeatLast };
+    /**
+     * The next requests whose method is `method` ("*" for any) and whose path begins with `pathPrefix` meet
+     * `faults` in turn; afterwards they pass, or meet the last fault again. When several lists match, the first
+     * added that still has a fault to give decides.
+     */
+    void addFaults(const QByteArray &method, const QByteArray &pathPrefix, std::vector<WireFault> faults, AfterFaults after = AfterFaults::Pass);
+    /** The requests that reached the target server, in the order they arrived. */
+    QList<RecordedRequest> forwardedRequests() const;
+
     /** How many held bodies wait for the test. */
     int heldCount() const;
     /** Sends the next `bytes` of every held body; a body fully sent ends its answer. */
@@ -128,17 +183,41 @@ private:
         bool close = false;
     };
 
+    struct FaultList
+    {
+        QByteArray method;
+        QByteArray pathPrefix;
+        std::vector<WireFault> faults;
+        size_t next = 0;
+        AfterFaults after = AfterFaults::Pass;
+    };
+    struct Connection
+    {
+        int number = 0;
+        QByteArray buffer;
+        /** A forwarded request awaits the target's answer; later requests wait in the buffer. */
+        bool waiting = false;
+    };
+
     void accept(QTcpSocket *socket);
     void readFrom(QTcpSocket *socket);
-    void answer(QTcpSocket *socket, const RecordedRequest &request);
+    void answer(QTcpSocket *socket, const RecordedRequest &request, const ScriptedResponse &response);
     ScriptedResponse scriptedFor(const RecordedRequest &request);
+    WireFault faultFor(const RecordedRequest &request);
+    /** Sends request `index` of m_requests to the target; answers `socket` as `fault` says when the target has. */
+    void forward(QTcpSocket *socket, qsizetype index, const WireFault &fault);
+    void finishForwarding(const QPointer<QTcpSocket> &socket, qsizetype index, const WireFault &fault, const std::optional<ScriptedResponse> &answer);
 
     QTcpServer *m_server = nullptr;
     Security m_security;
     std::map<std::pair<QByteArray, QByteArray>, Route> m_routes;
     std::map<QByteArray, Guard> m_guards;
-    std::map<QTcpSocket *, std::pair<int, QByteArray>> m_buffers;
+    std::map<QTcpSocket *, Connection> m_buffers;
     QList<RecordedRequest> m_requests;
+    std::optional<QUrl> m_target;
+    std::vector<FaultList> m_faults;
+    /** The connections to the target still open. */
+    std::vector<QPointer<QTcpSocket>> m_upstream;
     std::vector<Held> m_held;
     int m_connectionCount = 0;
 };
