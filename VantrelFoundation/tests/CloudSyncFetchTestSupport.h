@@ -138,6 +138,14 @@ inline QByteArray puzzle(const QString &hash, qint64 length = 5)
     return platform::serializeJson(document);
 }
 
+/** A Puzzle document with its file inline, as an upload sends it. */
+inline QByteArray puzzleWithFile(const QString &hash, const QByteArray &file = "remote bytes")
+{
+    platform::Json document = platform::parseJson(puzzle(hash)).value_or(platform::Json::object());
+    document["_attachments"]["puzzleData"] = {{"content_type", "application/octet-stream"}, {"data", file.toBase64().toStdString()}};
+    return platform::serializeJson(document);
+}
+
 inline QByteArray session(const QString &sessionID, const QString &hash, double timestamp = 500)
 {
     return platform::serializeJson(platform::Json {

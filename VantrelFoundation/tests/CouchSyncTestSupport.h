@@ -34,10 +34,13 @@ protected:
         Library::SetUp();
     }
 
+    /** Where the coordinator reaches the server. */
+    virtual QUrl serverAddress() const { return s_server->url(QString()); }
+
     std::shared_ptr<platform::CloudDatabase> makeStore() override
     {
         platform::CouchServerConfiguration configuration;
-        configuration.address = s_server->url(QString());
+        configuration.address = serverAddress();
         configuration.userName = QStringLiteral("bob");
         configuration.passwordProvider = [] { return std::optional<QString>(QStringLiteral("pw")); };
         return std::make_shared<platform::CouchCloudDatabase>(VTCloudSyncBackend::containerIdentifier, configuration);
@@ -52,6 +55,19 @@ protected:
         if (answer.status != 200)
             return nullptr;
         return platform::parseJson(answer.body).value_or(platform::Json());
+    }
+
+    /** Stores these documents (JSON texts; a "_rev" they name is left out) in bob's database, as another computer would. */
+    static void upload(const QList<QByteArray> &documents)
+    {
+        platform::Json docs = platform::Json::array();
+        for (const QByteArray &document : documents) {
+            platform::Json parsed = platform::parseJson(document).value_or(platform::Json::object());
+            parsed.erase("_rev");
+            docs.push_back(std::move(parsed));
+        }
+        const auto answer = s_server->request("POST", u'/' + databaseName() + QStringLiteral("/_bulk_docs"), platform::serializeJson({{"docs", docs}}));
+        ASSERT_EQ(answer.status, 201) << answer.body.toStdString();
     }
 
     static inline vantrel::test::CouchTestServer *s_server = nullptr;

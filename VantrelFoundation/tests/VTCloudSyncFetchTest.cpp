@@ -426,20 +426,9 @@ using FetchServer = CouchServerTest<FetchLibraryTest>;
 // the token the next fetch goes on from.
 TEST_F(FetchServer, AnotherComputersPuzzleSessionAndStepsArriveInPages)
 {
-    const auto upload = [&](const QList<QByteArray> &documents) {
-        QByteArray body = R"({"docs":[)";
-        for (qsizetype i = 0; i < documents.size(); ++i)
-            body += (i > 0 ? "," : "") + documents[i];
-        ASSERT_EQ(s_server->request("POST", u'/' + databaseName() + u"/_bulk_docs"_s, body + "]}").status, 201);
-    };
-    platform::Json puzzle = platform::parseJson(Documents::puzzle(HashA)).value_or(platform::Json());
-    puzzle.erase("_rev");
-    puzzle["_attachments"]["puzzleData"] = {{"content_type", "application/octet-stream"}, {"data", QByteArray("remote bytes").toBase64().toStdString()}};
-    QList<QByteArray> documents {platform::serializeJson(puzzle), Documents::session(u"s1"_s, HashA)};
+    QList<QByteArray> documents {Documents::puzzleWithFile(HashA), Documents::session(u"s1"_s, HashA)};
     for (int index = 0; index < 250; ++index)
         documents.append(Documents::step(u"s1"_s, QByteArray::number(index), HashA, 600 + index));
-    for (QByteArray &document : documents)
-        document.replace(R"("_rev":"1-s",)", "").replace(R"("_rev":"1-t",)", "");
     upload(documents);
 
     EXPECT_EQ(fetch(), Result::newData);
@@ -457,10 +446,76 @@ TEST_F(FetchServer, AnotherComputersPuzzleSessionAndStepsArriveInPages)
 
     EXPECT_EQ(fetch(), Result::noData);
     EXPECT_EQ(storedToken(), token);
-    upload({Documents::step(u"s1"_s, "250", HashA).replace(R"("_rev":"1-t",)", "")});
+    upload({Documents::step(u"s1"_s, "250", HashA)});
     EXPECT_EQ(fetch(), Result::newData);
     EXPECT_EQ(storedSteps(u"s1"_s).size(), 251);
     EXPECT_EQ(recorder().appliedRecords(), applied) << "the next fetches go on from the token";
+}
+
+// The same server behind a loopback server that breaks the connection where a test says.
+class FetchThroughBrokenWire : public CouchServerTest<FetchLibraryTest>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_wire.isListening());
+        m_wire.forwardTo(s_server->url(QString()));
+        CouchServerTest::SetUp();
+    }
+    QUrl serverAddress() const override { return m_wire.url(QString()); }
+
+    vantrel::test::LoopbackHTTPServer m_wire;
+};
+
+// Each time nothing is half-applied, the token stays, the next fetch completes and nothing arrives twice.
+TEST_F(FetchThroughBrokenWire, TheNetworkDropsMidFetch)
+{
+    using vantrel::test::WireFault;
+    const QByteArray database = '/' + databaseName().toUtf8();
+    const struct
+    {
+        const char *name;
+        QByteArray method;
+        QByteArray path;
+        std::vector<WireFault> faults;
+        bool puzzleMissingHere;
+    } cases[] = {
+        {"the change feed's answer cut", "GET", database + "/_changes", {WireFault::cutAnswerAfter(60)}, false},
+        // A connection closed before any answer is tried again by the network layer itself: the answers are cut.
+        {"the file's answer cut", "GET", database + '/' + PuzzleDatabaseTesting::hash('g').toUtf8() + "/puzzleData", {WireFault::cutAnswerAfter(3)}, false},
+        {"the missing puzzle's answer cut", "POST", database + "/_all_docs", {WireFault::cutAnswerAfter(10)}, true},
+    };
+    int round = 0;
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const QString hash = PuzzleDatabaseTesting::hash(char('e' + ++round));
+        const QString session = u"d"_s + QString::number(round);
+        QList<QByteArray> documents {Documents::puzzleWithFile(hash), Documents::session(session, hash)};
+        for (int index = 0; index < 3; ++index)
+            documents.append(Documents::step(session, QByteArray::number(index), hash));
+        if (entry.puzzleMissingHere) {
+            // The puzzle came before the token, and is no longer in this library.
+            upload({documents.takeFirst()});
+            ASSERT_EQ(fetch(), Result::newData);
+            PuzzleDatabaseTesting::RawConnection(databasePath()).exec(u"DELETE FROM Puzzle WHERE contentHash = '"_s + hash + u"'"_s);
+        }
+        upload(documents);
+        const QString tokenBefore = storedToken();
+        const qsizetype replayedBefore = recorder().replays().size();
+        m_wire.addFaults(entry.method, entry.path, entry.faults);
+
+        EXPECT_EQ(fetch(), Result::failed);
+        EXPECT_EQ(storedToken(), tokenBefore);
+        EXPECT_FALSE(db().getSession(session));
+        EXPECT_EQ(recorder().replays().size(), replayedBefore);
+
+        EXPECT_EQ(fetch(), Result::newData);
+        EXPECT_TRUE(db().getPuzzle(hash));
+        EXPECT_EQ(storedSteps(session), (QStringList {u"0"_s, u"1"_s, u"2"_s}));
+        EXPECT_NE(storedToken(), tokenBefore);
+        const QList<QStringList> replays = recorder().replays().mid(replayedBefore);
+        EXPECT_EQ(replays, (QList<QStringList> {{session + u":0"_s, session + u":1"_s, session + u":2"_s}})) << "each step once";
+    }
 }
 
 } // namespace
