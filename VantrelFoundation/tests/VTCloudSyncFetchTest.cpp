@@ -420,6 +420,53 @@ TEST_F(FetchAnswers, BecomingActiveFetchesThirtySecondsAfterTheLastFetchAndNever
     EXPECT_EQ(changesRequests().size(), 3);
 }
 
+TEST_F(FetchAnswers, APuzzleOpenedDuringALongFetchIsTakenAtTheNextPageBoundary)
+{
+    m_server.setResponse("POST", Database + "/_find", json(200, R"({"docs":[]})"));
+    ScriptedResponse firstPage = json(200, pageOfPuzzleA({0}, "2", 1));
+    firstPage.holdBody = true;
+    setChanges({firstPage, json(200, Documents::changes({}, "3"))});
+    QFuture<Result> running = m_coordinator->fetchRemoteChanges();
+    ASSERT_TRUE(vantrel::test::waitUntil([&] { return m_server.heldCount() == 1; }));
+    VTCloudCoordinator::puzzleDidOpen(HashB);
+    m_server.sendHeldBody(1000000);
+    EXPECT_EQ(awaitFetch(running), Result::newData);
+    // Its own step fetch, queued behind the fetch, finds it taken.
+    awaitFetch(m_coordinator->fetchStepsForOpenedPuzzle(HashC));
+    VTCloudCoordinator::puzzleDidClose(HashB);
+    const QList<QByteArray> finds = [&] {
+        QList<QByteArray> bodies;
+        for (const auto &request : m_server.requestsFor(Database + "/_find"))
+            bodies.append(request.body);
+        return bodies;
+    }();
+    ASSERT_EQ(finds.size(), 2);
+    EXPECT_TRUE(finds[0].contains(HashB.toUtf8()));
+    EXPECT_TRUE(finds[1].contains(HashC.toUtf8()));
+}
+
+TEST_F(FetchAnswers, TheStepFetchOfAnOpenedPuzzleWaitsWhileTheServerAsksToWait)
+{
+    m_server.setResponse("POST", Database + "/_find", json(200, R"({"docs":[]})"));
+    m_coordinator->handleSyncError(cloudFailure(platform::CloudErrorCode::serviceUnavailable, 30));
+    QFuture<void> opened = m_coordinator->fetchStepsForOpenedPuzzle(HashA);
+    EXPECT_FALSE(vantrel::test::waitUntil([&] { return opened.isFinished(); }, 300));
+    m_clock->advance(29);
+    EXPECT_FALSE(vantrel::test::waitUntil([&] { return opened.isFinished(); }, 300));
+    EXPECT_TRUE(m_server.requestsFor(Database + "/_find").isEmpty());
+    m_clock->advance(2);
+    awaitFetch(opened);
+    EXPECT_EQ(m_server.requestsFor(Database + "/_find").size(), 1);
+}
+
+TEST_F(FetchAnswers, WithoutTheAccountNothingIsFetchedNorRetried)
+{
+    m_server.setResponse("GET", "/_session", json(401, R"({"error":"unauthorized","reason":"Name or password is incorrect."})"));
+    EXPECT_EQ(fetch(), Result::failed);
+    EXPECT_TRUE(changesRequests().isEmpty());
+    EXPECT_FALSE(m_coordinator->scheduledRetryDate(VTCloudSyncCoordinator::RetryableWork::fetch));
+}
+
 using FetchServer = CouchServerTest<FetchLibraryTest>;
 
 // What another computer uploaded, through the CouchDB-compatible test server: pages of 200, the puzzle's file, and
