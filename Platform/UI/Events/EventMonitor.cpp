@@ -112,8 +112,9 @@ bool runKeyMonitors(QObject *, QKeyEvent &event)
         }
         {
             // The first sight of a press: the monitors decide now, before a shortcut could take the press away.
-            QKeyEvent press(QEvent::KeyPress, event.key(), event.modifiers(), event.nativeScanCode(), event.nativeVirtualKey(), event.nativeModifiers(),
-                event.text(), event.isAutoRepeat(), event.count());
+            // The modifiers as delivered: QKeyEvent::modifiers() toggles a modifier key's own, which the new event would toggle back.
+            QKeyEvent press(QEvent::KeyPress, event.key(), event.QInputEvent::modifiers(), event.nativeScanCode(), event.nativeVirtualKey(),
+                event.nativeModifiers(), event.text(), event.isAutoRepeat(), event.count());
             press.setTimestamp(event.timestamp());
             swallowed = swallowedByMonitors(press);
         }

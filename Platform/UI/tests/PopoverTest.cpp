@@ -236,7 +236,13 @@ TEST(KeyEventMonitor, SeesPressesAndReleasesOnceFromTheWindowSystemAndASwallowed
 
     QStringList seen;
     bool passes = true;
+    Qt::KeyboardModifiers controlPressModifiers;
     const EventMonitorToken token = addLocalKeyEventMonitor([&](QKeyEvent &event) {
+        if (event.key() == Qt::Key_Control) {
+            if (event.type() == QEvent::KeyPress)
+                controlPressModifiers = event.modifiers();
+            return true;
+        }
         seen << (event.type() == QEvent::KeyPress ? u"press "_s : u"release "_s) + QKeySequence(event.key()).toString();
         return passes;
     });
@@ -253,6 +259,9 @@ TEST(KeyEventMonitor, SeesPressesAndReleasesOnceFromTheWindowSystemAndASwallowed
     QTest::keyClick(window.windowHandle(), Qt::Key_X);
     EXPECT_EQ(field->text(), QString());
     EXPECT_EQ(seen.size(), 8);
+    // A modifier key's press carries its own modifier, as Qt reports it to the widget.
+    QTest::keyClick(window.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(controlPressModifiers, Qt::ControlModifier);
     removeEventMonitor(token);
 }
 
