@@ -28,8 +28,6 @@
 #include <optional>
 
 using namespace Qt::StringLiterals;
-using platform::KeyEvent;
-namespace KeyCharacter = platform::KeyCharacter;
 
 namespace
 {
@@ -58,7 +56,7 @@ int userPerceivedCharacterCount(const QString &text)
 
 // The editing shortcuts a menu would otherwise take, by character (ignoring modifiers, lower-cased) and the exact
 // keyboard modifiers.
-std::optional<QString> searchEditingCommand(const KeyEvent &event)
+std::optional<QString> searchEditingCommand(const platform::KeyEvent &event)
 {
     using namespace platform;
     struct Entry
@@ -86,12 +84,13 @@ std::optional<QString> searchEditingCommand(const KeyEvent &event)
 
 bool isSearchNavigationKey(char16_t key)
 {
-    return key == KeyCharacter::Delete || key == KeyCharacter::ForwardDelete || key == KeyCharacter::LeftArrow || key == KeyCharacter::RightArrow;
+    return key == platform::KeyCharacter::Delete || key == platform::KeyCharacter::ForwardDelete || key == platform::KeyCharacter::LeftArrow
+        || key == platform::KeyCharacter::RightArrow;
 }
 
 // The caret and delete keys as editing commands: plain, with Option (by word) or with Command (to the line's end);
 // Shift extends the selection of a move and changes nothing for a delete.
-std::optional<QString> searchNavigationCommand(const KeyEvent &event)
+std::optional<QString> searchNavigationCommand(const platform::KeyEvent &event)
 {
     using namespace platform;
     struct Row
@@ -101,15 +100,15 @@ std::optional<QString> searchNavigationCommand(const KeyEvent &event)
         QStringView selectors[3][2];
     };
     static constexpr Row table[] = {
-        {KeyCharacter::Delete,
+        {platform::KeyCharacter::Delete,
             {{u"deleteBackward:", u"deleteBackward:"}, {u"deleteWordBackward:", u"deleteWordBackward:"},
                 {u"deleteToBeginningOfLine:", u"deleteToBeginningOfLine:"}}},
-        {KeyCharacter::ForwardDelete,
+        {platform::KeyCharacter::ForwardDelete,
             {{u"deleteForward:", u"deleteForward:"}, {u"deleteWordForward:", u"deleteWordForward:"}, {u"deleteToEndOfLine:", u"deleteToEndOfLine:"}}},
-        {KeyCharacter::LeftArrow,
+        {platform::KeyCharacter::LeftArrow,
             {{u"moveLeft:", u"moveLeftAndModifySelection:"}, {u"moveWordLeft:", u"moveWordLeftAndModifySelection:"},
                 {u"moveToBeginningOfLine:", u"moveToBeginningOfLineAndModifySelection:"}}},
-        {KeyCharacter::RightArrow,
+        {platform::KeyCharacter::RightArrow,
             {{u"moveRight:", u"moveRightAndModifySelection:"}, {u"moveWordRight:", u"moveWordRightAndModifySelection:"},
                 {u"moveToEndOfLine:", u"moveToEndOfLineAndModifySelection:"}}},
     };
@@ -350,7 +349,7 @@ bool KTSearchMenuViewController::controlTextViewDoCommandBySelector(const QStrin
     if (current.type == platform::Event::Type::KeyDown && current.key) {
         if (QMenu *menu = nextResponderMenu()) {
             // The press again, as the menu would have had it.
-            const KeyEvent &key = *current.key;
+            const platform::KeyEvent &key = *current.key;
             QKeyEvent press(QEvent::KeyPress, key.keyCode, platform::qtModifiersFromFlags(key.modifierFlags), key.characters, key.isARepeat);
             QCoreApplication::sendEvent(menu, &press);
         }
@@ -358,20 +357,20 @@ bool KTSearchMenuViewController::controlTextViewDoCommandBySelector(const QStrin
     return false;
 }
 
-bool KTSearchMenuViewController::eventFilterWillDeliverEvent(KTPostedKeyEventFilter &, const KeyEvent &event)
+bool KTSearchMenuViewController::eventFilterWillDeliverEvent(KTPostedKeyEventFilter &, const platform::KeyEvent &event)
 {
     const char16_t key = event.firstCharacterIgnoringModifiers();
     bool escapeHandled = false;
-    if (key == KeyCharacter::Escape && !searchString().isEmpty()) {
+    if (key == platform::KeyCharacter::Escape && !searchString().isEmpty()) {
         setSearchString(QString());
         escapeHandled = true;
     }
     if (isEditing() && m_searchField) {
-        if (event.type == KeyEvent::Type::KeyDown) {
+        if (event.type == platform::KeyEvent::Type::KeyDown) {
             if (const auto selector = searchEditingCommand(event); selector && m_searchField->doCommandBySelector(*selector))
                 return false;
         }
-        if (!m_isForwardingEvent && isSearchNavigationKey(key) && event.type == KeyEvent::Type::KeyDown) {
+        if (!m_isForwardingEvent && isSearchNavigationKey(key) && event.type == platform::KeyEvent::Type::KeyDown) {
             m_isForwardingEvent = true;
             if (const auto selector = searchNavigationCommand(event))
                 m_searchField->doCommandBySelector(*selector);
@@ -379,7 +378,7 @@ bool KTSearchMenuViewController::eventFilterWillDeliverEvent(KTPostedKeyEventFil
             return false;
         }
         // Qt reports Shift-Tab as a key of its own.
-        if (key == KeyCharacter::Tab || key == KeyCharacter::BackTab)
+        if (key == platform::KeyCharacter::Tab || key == platform::KeyCharacter::BackTab)
             return false;
     }
     if (escapeHandled) {
