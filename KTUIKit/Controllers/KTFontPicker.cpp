@@ -8,6 +8,9 @@
 #include <Platform/UI/Controls/Button.h>
 #include <Platform/UI/Fonts/FontManager.h>
 #include <Platform/UI/Fonts/SharedFontManager.h>
+#include <Platform/UI/Layout/ConstraintLayout.h>
+#include <Platform/UI/Layout/LayoutAnchor.h>
+#include <Platform/UI/Layout/ViewLayout.h>
 #include <Platform/UI/Layouts/LayoutRegistry.h>
 #include <Platform/UI/Windows/WindowFunctions.h>
 
@@ -57,7 +60,6 @@ QWidget *buildFontPickerLayout(QObject *owner)
     row->setSpacing(6);
     auto *preview = new KTFontSelectionSampleView(container);
     preview->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    preview->setMinimumWidth(120);
     auto *restore = new KTRestoreDefaultButton(container);
     restore->setAction(u"restoreDefaultFont:"_s);
     restore->setTarget(picker);
@@ -67,6 +69,14 @@ QWidget *buildFontPickerLayout(QObject *owner)
     auto *chooser = new platform::Button(KTUIKitLocalizedString(u"Select…"_s), container);
     chooser->setAction(u"chooseNewFont:"_s);
     chooser->setTarget(picker);
+    // The preview lays its content out with constraints, which then also give it its size limits (a fixed height
+    // set on it would be overwritten by them): its width and height are constraints too, the height the chooser's
+    // with a little room.
+    if (!qobject_cast<platform::ConstraintLayout *>(preview->QWidget::layout()))
+        new platform::ConstraintLayout(preview);
+    platform::addConstraints(preview,
+        {platform::LayoutAnchor(preview, platform::LayoutAttribute::Width).constraintGreaterThanOrEqualToConstant(120),
+            platform::LayoutAnchor(preview, platform::LayoutAttribute::Height).constraintEqualToConstant(chooser->sizeHint().height() + 5)});
     row->addWidget(preview, 1, Qt::AlignVCenter);
     row->addWidget(restore, 0, Qt::AlignVCenter);
     row->addWidget(chooser, 0, Qt::AlignVCenter);
@@ -110,8 +120,6 @@ KTFontPicker::KTFontPicker(QWidget *parent)
     fill->addWidget(m_containerView);
     m_containerView->show();
     m_fontValue = platform::FontManager::systemFont(QApplication::font().pointSizeF());
-    if (m_fontPreviewField && m_fontChooserButton)
-        m_fontPreviewField->setFixedHeight(m_fontChooserButton->sizeHint().height() + 5);
     if (m_restoreDefaultButton)
         m_restoreDefaultButton->hide();
     observeWindow();

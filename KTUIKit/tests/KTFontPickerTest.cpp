@@ -1,4 +1,4 @@
-// The font picker: what it posts, its restore button, the shared font manager it takes over and gives back, and
+// The font picker: its preview's size in a laid-out window, what it posts, its restore button, the shared font manager it takes over and gives back, and
 // the font panel closing when its window stops being the main window.
 
 #include <KTUIKit/Controllers/KTFontPicker.h>
@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontDialog>
+#include <QTest>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 using platform::SharedFontManager;
@@ -55,7 +58,6 @@ TEST_F(KTFontPickerTest, OnlyTheUsersChangesArePostedAndTheRestoreButtonFollowsT
     KTFontPicker picker;
     ASSERT_TRUE(picker.fontPreviewField() && picker.fontChooserButton() && picker.restoreDefaultButton());
     EXPECT_TRUE(picker.restoreDefaultButton()->isHidden()) << "no default, nothing to restore";
-    EXPECT_EQ(picker.fontPreviewField()->height(), picker.fontChooserButton()->sizeHint().height() + 5);
 
     const QFont serif = font(u"DejaVu Serif"_s, 15);
     const QFont sans = font(u"DejaVu Sans"_s, 12);
@@ -85,6 +87,30 @@ TEST_F(KTFontPickerTest, OnlyTheUsersChangesArePostedAndTheRestoreButtonFollowsT
     picker.setDefaultFontValue(std::nullopt);
     picker.restoreDefaultFont();
     EXPECT_EQ(posts.size(), 2) << "without a default, restoring does nothing";
+}
+
+TEST_F(KTFontPickerTest, ThePreviewKeepsItsHeightWhenItsWindowIsLaidOut)
+{
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *picker = new KTFontPicker;
+    picker->setFontValue(font(u"DejaVu Serif"_s, 14));
+    picker->setDefaultFontValue(font(u"DejaVu Sans"_s, 12));
+    column->addWidget(picker);
+    window.resize(380, 0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
+    // The layouts settle over several passes (a pass may post another); then the window's own layout once more.
+    for (int pass = 0; pass < 5; ++pass)
+        QApplication::processEvents();
+    column->activate();
+    const QRect preview = picker->fontPreviewField()->geometry();
+    const int chooserHeight = picker->fontChooserButton()->sizeHint().height();
+    EXPECT_EQ(preview.height(), chooserHeight + 5);
+    EXPECT_GE(preview.width(), 120);
+    EXPECT_GE(picker->height(), chooserHeight + 5) << "the picker makes room for it";
+    EXPECT_LT(preview.right(), picker->fontChooserButton()->geometry().left());
 }
 
 TEST_F(KTFontPickerTest, AFontBelowOnePointIsRaisedToOne)

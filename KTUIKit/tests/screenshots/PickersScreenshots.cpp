@@ -7,6 +7,8 @@
 #include <KTUIKit/Controllers/KTFilePicker.h>
 #include <KTUIKit/Controllers/KTFontPicker.h>
 #include <KTUIKit/Images/KTImageEditingView.h>
+#include <KTUIKit/Menus/KTSearchMenuSearchField.h>
+#include <KTUIKit/Menus/KTSearchMenuViewController.h>
 
 #include <Platform/UI/Fonts/SharedFontManager.h>
 #include <QtCore/QTemporaryDir>
@@ -18,7 +20,10 @@
 #include <QtWidgets/QFontDialog>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
+#include <QtWidgets/QWidgetAction>
 
 #include <cstdio>
 
@@ -136,6 +141,39 @@ void fontPicker(const QString &appearance)
     picker->stopPickingFont();
 }
 
+// A search menu open under a button, with text typed into its field, a match highlighted and the caret showing.
+void searchMenu(const QString &appearance)
+{
+    QWidget window;
+    window.setWindowTitle(u"Search Menu"_s);
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(16, 16, 16, 16);
+    auto *button = new QPushButton(u"Sources"_s, &window);
+    column->addWidget(button);
+    column->addStretch();
+    window.resize(300, 260);
+    window.move(100, 100);
+    window.show();
+    kitshots::settle();
+    KTSearchMenuViewController controller(nullptr);
+    QMenu menu(&window);
+    menu.addAction(controller.menuItem(u"Search"_s));
+    menu.addSeparator();
+    for (const QString &title : {u"Apple Crosswords"_s, u"Daily Apricot"_s, u"Banana Grid"_s, u"Cherry Cryptics"_s})
+        menu.addAction(title);
+    QObject::connect(&menu, &QMenu::aboutToShow, &controller, &KTSearchMenuViewController::beginMenuTracking);
+    QObject::connect(&menu, &QMenu::aboutToHide, &controller, &KTSearchMenuViewController::endMenuTracking);
+    // A caret that does not blink, so the shot always shows it.
+    QApplication::setCursorFlashTime(0);
+    menu.popup(button->mapToGlobal(QPoint(0, button->height())));
+    kitshots::settle();
+    controller.searchField()->insert(u"ap"_s);
+    controller.highlightItem(3, &menu);
+    kitshots::settle();
+    kitshots::saveScreenArea(window.frameGeometry().united(menu.geometry()).adjusted(-10, -10, 10, 10), u"search-menu-"_s + appearance);
+    menu.hide();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -156,6 +194,7 @@ int main(int argc, char **argv)
         imageWells(appearance);
         filePickers(appearance, folder);
         fontPicker(appearance);
+        searchMenu(appearance);
     }
     return 0;
 }

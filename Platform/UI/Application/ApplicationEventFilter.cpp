@@ -66,19 +66,21 @@ bool ApplicationEventFilter::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
+    case QEvent::KeyRelease:
         recordCurrentEvent(watched, event);
-        if (runKeyDownMonitors(watched, *static_cast<QKeyEvent *>(event)))
+        if (runKeyMonitors(watched, *static_cast<QKeyEvent *>(event)))
             return true;
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
-    case QEvent::KeyRelease:
     case QEvent::Wheel:
         recordCurrentEvent(watched, event);
         break;
     case QEvent::ShortcutOverride:
+        if (runKeyMonitors(watched, *static_cast<QKeyEvent *>(event)))
+            return true;
         validateItemsForShortcut(static_cast<QKeyEvent *>(event));
         break;
     case QEvent::Show:

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -216,6 +217,52 @@ TEST(KeyDownMonitor, SeesEachPressOnceBeforeItsWidgetAndMaySwallowIt)
     EXPECT_EQ(onceCalls, 1);
     EXPECT_EQ(field->text(), u"abde"_s);
     EXPECT_EQ(seen.size(), 4) << "a removed monitor sees nothing more";
+}
+
+TEST(KeyEventMonitor, SeesPressesAndReleasesOnceFromTheWindowSystemAndASwallowedPressFiresNoShortcut)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *field = new QLineEdit;
+    layout->addWidget(field);
+    auto *shortcut = new QAction(&window);
+    shortcut->setShortcut(QKeySequence(Qt::Key_F6));
+    window.addAction(shortcut);
+    int fired = 0;
+    QObject::connect(shortcut, &QAction::triggered, [&] { ++fired; });
+    window.show();
+    QApplication::setActiveWindow(&window);
+    field->setFocus();
+
+    QStringList seen;
+    bool passes = true;
+    Qt::KeyboardModifiers controlPressModifiers;
+    const EventMonitorToken token = addLocalKeyEventMonitor([&](QKeyEvent &event) {
+        if (event.key() == Qt::Key_Control) {
+            if (event.type() == QEvent::KeyPress)
+                controlPressModifiers = event.modifiers();
+            return true;
+        }
+        seen << (event.type() == QEvent::KeyPress ? u"press "_s : u"release "_s) + QKeySequence(event.key()).toString();
+        return passes;
+    });
+    // Through the window (as the window system delivers keys): F5 then travels from the field up to the window.
+    QTest::keyClick(window.windowHandle(), Qt::Key_F5);
+    EXPECT_EQ(seen, (QStringList {u"press F5"_s, u"release F5"_s}));
+    QTest::keyClick(window.windowHandle(), Qt::Key_F6);
+    EXPECT_EQ(fired, 1) << "a press let through still fires its shortcut";
+    EXPECT_EQ(seen.mid(2), (QStringList {u"press F6"_s, u"release F6"_s})) << "its shortcut override and press are one press";
+
+    passes = false;
+    QTest::keyClick(window.windowHandle(), Qt::Key_F6);
+    EXPECT_EQ(fired, 1) << "a swallowed press fires no shortcut";
+    QTest::keyClick(window.windowHandle(), Qt::Key_X);
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_EQ(seen.size(), 8);
+    // A modifier key's press carries its own modifier, as Qt reports it to the widget.
+    QTest::keyClick(window.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(controlPressModifiers, Qt::ControlModifier);
+    removeEventMonitor(token);
 }
 
 } // namespace
