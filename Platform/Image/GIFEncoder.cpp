@@ -67,12 +67,13 @@ struct EncodedFrame
     int transparentIndex = 0;
 };
 
-/** Whether every pixel of \a image (ARGB32) is at least half opaque, so that it is stored without a transparent entry. */
+/** Whether every pixel of \a image (32 bits, alpha first) is at least half opaque, so that it is stored without a transparent entry. */
 bool isOpaque(const QImage &image)
 {
+    const int width = image.width();
     for (int y = 0; y < image.height(); ++y) {
         const QRgb *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             if (qAlpha(row[x]) < 128)
                 return false;
         }
@@ -81,7 +82,7 @@ bool isOpaque(const QImage &image)
 }
 
 /**
- * The smallest rectangle outside which \a image equals \a previous (both ARGB32, same size); a single pixel when
+ * The smallest rectangle outside which \a image equals \a previous (both of one 32-bit format, same size); a single pixel when
  * they are the same, since a GIF frame cannot be empty.
  */
 QRect changedArea(const QImage &image, const QImage &previous)
@@ -127,10 +128,12 @@ constexpr qsizetype ScreenHeaderLength = 13;
  */
 std::optional<EncodedFrame> encodeFrame(const QImage &frame, const QImage &previousFrame, QSize canvas)
 {
-    const QImage image = frame.convertToFormat(QImage::Format_ARGB32);
+    // Compared premultiplied, the form drawn pictures come in (pixels equal there look the same); only the part
+    // stored is converted for the palette.
+    const QImage image = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QRect area = image.rect();
     if (!previousFrame.isNull() && previousFrame.size() == image.size()) {
-        const QImage previous = previousFrame.convertToFormat(QImage::Format_ARGB32);
+        const QImage previous = previousFrame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         if (isOpaque(image) && isOpaque(previous))
             area = changedArea(image, previous);
     }
