@@ -6,8 +6,12 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <new>
+#include <thread>
 
 namespace platform
 {
@@ -55,9 +59,85 @@ private:
     GifFileType *m_gif = nullptr;
 };
 
-bool putFrame(GifFileType *gif, const GIFEncoderFrame &frame)
+/** A frame compressed on its own: its image descriptor, local colour table and LZW data. */
+struct EncodedFrame
 {
-    const QuantizedImage quantized = ColorQuantizer::quantize(frame.image);
+    QByteArray imageBlock;
+    bool hasTransparency = false;
+    int transparentIndex = 0;
+};
+
+/** Whether every pixel of \a image (32 bits, alpha first) is at least half opaque, so that it is stored without a transparent entry. */
+bool isOpaque(const QImage &image)
+{
+    const int width = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            if (qAlpha(row[x]) < 128)
+                return false;
+        }
+    }
+    return true;
+}
+
+/**
+ * The smallest rectangle outside which \a image equals \a previous (both of one 32-bit format, same size); a single pixel when
+ * they are the same, since a GIF frame cannot be empty.
+ */
+QRect changedArea(const QImage &image, const QImage &previous)
+{
+    const int width = image.width();
+    const auto rowsDiffer = [&](int y) { return std::memcmp(image.constScanLine(y), previous.constScanLine(y), size_t(width) * sizeof(QRgb)) != 0; };
+    int top = 0;
+    while (top < image.height() && !rowsDiffer(top))
+        ++top;
+    if (top == image.height())
+        return QRect(0, 0, 1, 1);
+    int bottom = image.height() - 1;
+    while (bottom > top && !rowsDiffer(bottom))
+        --bottom;
+    int left = width;
+    int right = -1;
+    for (int y = top; y <= bottom; ++y) {
+        const QRgb *a = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        const QRgb *b = reinterpret_cast<const QRgb *>(previous.constScanLine(y));
+        for (int x = 0; x < left; ++x) {
+            if (a[x] != b[x]) {
+                left = x;
+                break;
+            }
+        }
+        for (int x = width - 1; x > right; --x) {
+            if (a[x] != b[x]) {
+                right = x;
+                break;
+            }
+        }
+    }
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// Each frame is written by a giflib writer of its own into a buffer of its own, from which the image block is
+// taken: the logical screen (13 bytes, no global colour table) before it and the trailer after it are dropped.
+constexpr qsizetype ScreenHeaderLength = 13;
+
+/**
+ * \a image compressed as a frame of a \a canvas sized GIF. When \a previous (the frame shown before it) has the
+ * same size and both are opaque, only the part that differs from it is stored, over the picture left in place.
+ */
+std::optional<EncodedFrame> encodeFrame(const QImage &frame, const QImage &previousFrame, QSize canvas)
+{
+    // Compared premultiplied, the form drawn pictures come in (pixels equal there look the same); only the part
+    // stored is converted for the palette.
+    const QImage image = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QRect area = image.rect();
+    if (!previousFrame.isNull() && previousFrame.size() == image.size()) {
+        const QImage previous = previousFrame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (isOpaque(image) && isOpaque(previous))
+            area = changedArea(image, previous);
+    }
+    const QuantizedImage quantized = ColorQuantizer::quantize(area == image.rect() ? image : image.copy(area));
     // giflib takes palettes of 2, 4, …, 256 entries.
     int bits = 1;
     while ((1 << bits) < quantized.palette.size())
@@ -69,28 +149,68 @@ bool putFrame(GifFileType *gif, const GIFEncoderFrame &frame)
     }
     const std::unique_ptr<ColorMapObject, MapDeleter> map(GifMakeMapObject(int(colors.size()), colors.data()));
     if (!map)
-        return false;
+        return std::nullopt;
 
-    GraphicsControlBlock control;
-    control.DisposalMode = quantized.transparentIndex ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT;
-    control.UserInputFlag = false;
-    control.DelayTime = int(std::clamp(std::lround(frame.delay * 100.0), 0L, 65535L));
-    control.TransparentColor = quantized.transparentIndex.value_or(NO_TRANSPARENT_COLOR);
-    GifByteType extension[4];
-    const size_t length = EGifGCBToExtension(&control, extension);
-    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension) != GIF_OK)
-        return false;
-
+    QByteArray buffer;
+    Writer writer(&buffer);
+    GifFileType *gif = writer.gif();
+    if (!gif || EGifPutScreenDesc(gif, canvas.width(), canvas.height(), 8, 0, nullptr) != GIF_OK)
+        return std::nullopt;
     const int width = quantized.size.width();
     const int height = quantized.size.height();
-    if (EGifPutImageDesc(gif, 0, 0, width, height, false, map.get()) != GIF_OK)
-        return false;
+    if (EGifPutImageDesc(gif, area.x(), area.y(), width, height, false, map.get()) != GIF_OK)
+        return std::nullopt;
     for (int y = 0; y < height; ++y) {
         auto *row = const_cast<GifPixelType *>(quantized.indices.data() + size_t(y) * size_t(width));
-        if (EGifPutLine(gif, row, width) != GIF_OK)
-            return false;
+        if (EGifPutLine(gif, row, width) != GIF_OK) {
+            qCWarning(lcPlatformImage) << "giflib could not write a frame:" << GifErrorString(gif->Error);
+            return std::nullopt;
+        }
     }
-    return true;
+    if (!writer.close() || buffer.size() < ScreenHeaderLength + 2 || buffer.at(ScreenHeaderLength) != ',' || !buffer.endsWith(';'))
+        return std::nullopt;
+    EncodedFrame encoded;
+    encoded.imageBlock = buffer.mid(ScreenHeaderLength, buffer.size() - ScreenHeaderLength - 1);
+    encoded.hasTransparency = quantized.transparentIndex.has_value();
+    encoded.transparentIndex = quantized.transparentIndex.value_or(0);
+    return encoded;
+}
+
+/** Encodes every frame, on as many threads as the machine has cores (at most eight); nothing when one fails. */
+std::optional<std::vector<EncodedFrame>> encodeFrames(const std::vector<GIFEncoderFrame> &frames, QSize canvas)
+{
+    std::vector<std::optional<EncodedFrame>> encoded(frames.size());
+    std::atomic<size_t> next {0};
+    const auto work = [&] {
+        for (size_t i = next++; i < frames.size(); i = next++) {
+            try {
+                encoded[i] = encodeFrame(frames[i].image, i > 0 ? frames[i - 1].image : QImage(), canvas);
+            } catch (const std::bad_alloc &) {
+                encoded[i].reset();
+            }
+        }
+    };
+    const size_t threads = std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, (frames.size() + 1) / 2});
+    {
+        std::vector<std::jthread> helpers;
+        for (size_t i = 1; i < threads; ++i)
+            helpers.emplace_back(work);
+        work();
+    }
+    std::vector<EncodedFrame> result;
+    result.reserve(frames.size());
+    for (std::optional<EncodedFrame> &frame : encoded) {
+        if (!frame)
+            return std::nullopt;
+        result.push_back(std::move(*frame));
+    }
+    return result;
+}
+
+void appendLittleEndian16(QByteArray &data, int value)
+{
+    data.append(char(value & 0xFF));
+    data.append(char((value >> 8) & 0xFF));
 }
 
 } // namespace
@@ -108,31 +228,40 @@ std::optional<QByteArray> GIFEncoder::encode(const std::vector<GIFEncoderFrame> 
         height = std::max(height, frame.image.height());
     }
 
-    QByteArray buffer;
-    Writer writer(&buffer);
-    GifFileType *gif = writer.gif();
-    if (!gif)
+    const std::optional<std::vector<EncodedFrame>> encoded = encodeFrames(frames, QSize(width, height));
+    if (!encoded)
         return std::nullopt;
-    EGifSetGifVersion(gif, true);
-    if (EGifPutScreenDesc(gif, width, height, 8, 0, nullptr) != GIF_OK)
-        return std::nullopt;
+
+    // The file around the frames: header, logical screen without a global colour table (as giflib writes it), the
+    // looping extension, each frame after its graphic control extension, and the trailer.
+    QByteArray data("GIF89a");
+    appendLittleEndian16(data, width);
+    appendLittleEndian16(data, height);
+    data.append(char(0x70)); // eight bits of colour resolution, no global colour table
+    data.append(char(0)); // background colour index
+    data.append(char(0)); // no pixel aspect ratio
     if (loopCount) {
-        const int count = std::clamp(*loopCount, 0, 65535);
-        const GifByteType repeat[3] = {1, GifByteType(count & 0xFF), GifByteType(count >> 8)};
-        if (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) != GIF_OK
-            || EGifPutExtensionBlock(gif, 11, reinterpret_cast<const GifByteType *>("NETSCAPE2.0")) != GIF_OK || EGifPutExtensionBlock(gif, 3, repeat) != GIF_OK
-            || EGifPutExtensionTrailer(gif) != GIF_OK)
-            return std::nullopt;
+        data.append("\x21\xFF\x0B"
+                    "NETSCAPE2.0"
+                    "\x03\x01",
+            16);
+        appendLittleEndian16(data, std::clamp(*loopCount, 0, 65535));
+        data.append(char(0));
     }
-    for (const GIFEncoderFrame &frame : frames) {
-        if (!putFrame(gif, frame)) {
-            qCWarning(lcPlatformImage) << "giflib could not write a frame:" << GifErrorString(gif->Error);
-            return std::nullopt;
-        }
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const EncodedFrame &frame = (*encoded)[i];
+        // A frame with transparent pixels is cleared before the next one is drawn; the others stay in place, for
+        // the next to draw only what changed.
+        const int disposal = frame.hasTransparency ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT;
+        data.append("\x21\xF9\x04", 3);
+        data.append(char((disposal << 2) | (frame.hasTransparency ? 1 : 0)));
+        appendLittleEndian16(data, int(std::clamp(std::lround(frames[i].delay * 100.0), 0L, 65535L)));
+        data.append(char(frame.hasTransparency ? frame.transparentIndex : 0));
+        data.append(char(0));
+        data.append(frame.imageBlock);
     }
-    if (!writer.close())
-        return std::nullopt;
-    return buffer;
+    data.append(';');
+    return data;
 }
 
 } // namespace platform

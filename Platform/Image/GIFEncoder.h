@@ -20,10 +20,12 @@ struct PLATFORMIMAGE_EXPORT GIFEncoderFrame
 };
 
 /**
- * Writes GIF files with giflib. Every frame gets its own palette from ColorQuantizer (exact when it has at
- * most 256 colours) and a graphic control extension with its delay; a frame with transparent pixels has a
- * transparent index and is cleared before the next frame is drawn. The canvas is as large as the largest
- * frame; frames sit at its top-left corner.
+ * Writes GIF files, each frame compressed by giflib. Every frame gets its own palette from ColorQuantizer (exact
+ * when it has at most 256 colours) and a graphic control extension with its delay; a frame with transparent
+ * pixels has a transparent index and is cleared before the next frame is drawn. An opaque frame after an
+ * opaque one of its size stores only the rectangle in which they differ (an animation that changes little stays
+ * small and quick to write). The canvas is as large as the largest frame; frames sit at its top-left corner.
+ * Frames are compressed on several threads at once.
  *
  * Pure functions; any thread.
  */

@@ -28,12 +28,10 @@ ReplayAnimationTransfer::ReplayAnimationTransfer(CompletionReplayControlling *co
 QMimeData *ReplayAnimationTransfer::makeMimeData() const
 {
     CompletionReplayControlling *controller = replayController;
-    if (controller)
-        controller->animationData([](const std::optional<QByteArray> &) {}); // usually ready by the drop
     // A replay that is a QObject is watched, so a receiver asking after its window went gets nothing.
     const QPointer<QObject> guard(dynamic_cast<QObject *>(controller));
     const bool guarded = !guard.isNull();
-    return new ReplayAnimationMimeData(
+    return ReplayAnimationMimeData::madeBeforeDrag(
         [controller, guard, guarded]() -> std::optional<QByteArray> {
             if (!controller || (guarded && !guard))
                 return std::nullopt;

@@ -56,7 +56,7 @@ public:
 
 /**
  * The payload of a drag of the replay's GIF: the file name proposed when the drag began (from the spoiler setting
- * then) and the replay whose GIF is made, for the options in effect, when a receiver asks.
+ * then) and the replay whose GIF, for the options in effect then, the drag carries.
  */
 struct VANTRELUI_EXPORT ReplayAnimationTransfer
 {
@@ -65,8 +65,9 @@ struct VANTRELUI_EXPORT ReplayAnimationTransfer
 
     ReplayAnimationTransfer(CompletionReplayControlling *controller, bool spoilerFree);
     /**
-     * The drag's data ("text/uri-list" with the temporary file, and "image/gif"), made when a receiver asks.
-     * The replay must outlive the drag (the window that owns it does); the caller owns the result.
+     * The drag's data ("text/uri-list" with the temporary file, and "image/gif"): the GIF is made now, before the
+     * drag starts, the file when a receiver asks for it. The replay must outlive the drag (the window that owns it
+     * does); the caller owns the result.
      */
     QMimeData *makeMimeData() const;
 };

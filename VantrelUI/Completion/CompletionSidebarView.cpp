@@ -13,8 +13,12 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextOption>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -84,6 +88,16 @@ void CompletionHeaderView::setSolvingTime(std::optional<double> solvingTime)
 {
     m_headline->setText(headline(solvingTime));
     m_headline->setAccessibleName(QTextDocumentFragment::fromHtml(m_headline->text()).toPlainText());
+    // Laid out at no width, breaking only between words as the label does, the text's widest line is its widest word.
+    QTextDocument words;
+    QTextOption wrapping = words.defaultTextOption();
+    wrapping.setWrapMode(QTextOption::WordWrap);
+    words.setDefaultTextOption(wrapping);
+    words.setDocumentMargin(0);
+    words.setDefaultFont(m_headline->font());
+    words.setHtml(m_headline->text());
+    words.setTextWidth(0);
+    setMinimumWidth(SealSize + SealSpacing + int(std::ceil(words.idealWidth())));
     updateGeometry();
 }
 

@@ -15,7 +15,8 @@ class QLabel;
 
 /**
  * The seal and the congratulation: "**Congratulations!** Solved in 12:34." with a solving time, else
- * "**Congratulations!** You solved the puzzle.", the emphasis in bold. The text wraps to the width offered.
+ * "**Congratulations!** You solved the puzzle.", the emphasis in bold. The text wraps to the width offered; the
+ * header is never narrower than the seal and the headline's widest word, which cannot be broken.
  */
 class VANTRELUI_EXPORT CompletionHeaderView : public QWidget
 {

@@ -3,6 +3,9 @@
 #include <VantrelUI/Logging.h>
 #include <VantrelUI/Replay/ReplayTemporaryFiles.h>
 
+#include <QCursor>
+#include <QGuiApplication>
+
 using namespace Qt::StringLiterals;
 
 namespace
@@ -15,6 +18,15 @@ ReplayAnimationMimeData::ReplayAnimationMimeData(DataProvider provider, QString 
     : m_provider(std::move(provider))
     , m_fileName(std::move(fileName))
 {
+}
+
+ReplayAnimationMimeData *ReplayAnimationMimeData::madeBeforeDrag(DataProvider provider, QString fileName)
+{
+    auto *data = new ReplayAnimationMimeData(std::move(provider), std::move(fileName));
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    data->animation();
+    QGuiApplication::restoreOverrideCursor();
+    return data;
 }
 
 QStringList ReplayAnimationMimeData::formats() const

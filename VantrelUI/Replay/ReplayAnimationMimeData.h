@@ -11,8 +11,10 @@
 
 /**
  * The data of a dragged replay animation: "text/uri-list" (a GIF file in the private temporary folder) and
- * "image/gif". Nothing is rendered until a receiver first asks for one of them, usually at the drop; the
- * result is kept for the rest of the drag. Without data the receiver gets nothing and a line is logged.
+ * "image/gif". The GIF is made when a receiver first asks for one of them, or before the drag starts
+ * (madeBeforeDrag()); the file is written when a receiver first asks for the URL, so a drag dropped nowhere
+ * leaves none. The result is kept for the rest of the drag. Without data the receiver gets nothing and a line
+ * is logged.
  */
 class VANTRELUI_EXPORT ReplayAnimationMimeData : public QMimeData
 {
@@ -23,6 +25,11 @@ public:
     using DataProvider = std::function<std::optional<QByteArray>()>;
 
     ReplayAnimationMimeData(DataProvider provider, QString fileName);
+    /**
+     * Data whose GIF is made now, under a busy cursor: a receiver waits only a few seconds for dropped data (Qt's
+     * for five) and a large GIF can take longer to make than that, so a drag must not start without it.
+     */
+    static ReplayAnimationMimeData *madeBeforeDrag(DataProvider provider, QString fileName);
 
     QStringList formats() const override;
     bool hasFormat(const QString &mimeType) const override;

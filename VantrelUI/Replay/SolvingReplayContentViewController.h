@@ -190,8 +190,8 @@ public:
     /** The grid's rectangle as the user sees it (the badge too when it shows): the image of a drag. */
     QImage snapshotImage() const;
     /**
-     * The data of a drag of the GIF: the file and the GIF made when a receiver asks. Starts the render, so that
-     * it is usually ready by the drop.
+     * The data of a drag of the GIF, made before the drag starts (at once when the GIF is prepared): a receiver
+     * waits only a few seconds at the drop. The file is written when a receiver asks for it.
      */
     QMimeData *makeDragMimeData();
     /** Starts a copy-only drag of the GIF with the snapshot as its image (no drag without a snapshot). */

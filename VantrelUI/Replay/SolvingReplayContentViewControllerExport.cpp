@@ -198,8 +198,7 @@ QImage SolvingReplayContentViewController::snapshotImage() const
 QMimeData *SolvingReplayContentViewController::makeDragMimeData()
 {
     QPointer<SolvingReplayContentViewController> self(this);
-    animationData([](const std::optional<QByteArray> &) {});
-    return new ReplayAnimationMimeData(
+    return ReplayAnimationMimeData::madeBeforeDrag(
         [self]() -> std::optional<QByteArray> {
             if (!self)
                 return std::nullopt;

@@ -263,6 +263,13 @@ TEST_F(CompletionSidebarTest, TheDragsFileComesFromTheReplayAndFailsWithoutAGIF)
     QFile file(written->toLocalFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("GIF89a"));
+    {
+        // Made before the drag starts: what the replay would give at the drop no longer matters.
+        const std::unique_ptr<QMimeData> made(transfer.makeMimeData());
+        replay.gif = QByteArray("GIF89a, too late");
+        EXPECT_EQ(made->data(u"image/gif"_s), QByteArray("GIF89a"));
+        replay.gif = QByteArray("GIF89a");
+    }
 
     replay.gif.reset();
     bool called = false;
@@ -368,6 +375,30 @@ TEST_F(CompletionSidebarTest, NarrowerSidebarsStackTheOptionsAndThenTheButtons)
             EXPECT_LT(anotherAt.y(), laterAt.y()) << "Solve Another above";
         }
         EXPECT_GE(later.constFirst()->height(), CompletionActionButtons::LargeButtonHeight) << "large buttons in the regular sidebar";
+    }
+}
+
+// A word cannot be wrapped: however far a window narrows the sidebar, its layout keeps the headline's widest
+// word whole, in either arrangement.
+TEST_F(CompletionSidebarTest, TheHeadlineKeepsRoomForItsWidestWord)
+{
+    auto model = makeModel();
+    for (const auto arrangement : {CompletionSidebarView::Arrangement::regular, CompletionSidebarView::Arrangement::compact}) {
+        SCOPED_TRACE(int(arrangement));
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new CompletionSidebarView(model.get(), arrangement, true));
+        window.show();
+        window.resize(60, 700);
+        QApplication::processEvents();
+        const auto headers = visible<CompletionHeaderView>(&window);
+        ASSERT_EQ(headers.size(), 1);
+        QLabel *headline = headers.constFirst()->headlineLabel();
+        QFont bold = headline->font();
+        bold.setBold(true);
+        EXPECT_GE(headline->width(), QFontMetrics(bold).horizontalAdvance(u"Congratulations!"_s));
+        EXPECT_LE(headline->mapTo(&window, QPoint(headline->width(), 0)).x(), window.width()) << "inside the window";
     }
 }
 

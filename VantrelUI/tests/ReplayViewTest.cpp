@@ -550,7 +550,7 @@ TEST_F(ReplayViewTest, FailuresBeepAndChangeNothing)
     EXPECT_TRUE(existing.readAll().startsWith("GIF89a"));
 }
 
-TEST_F(ReplayViewTest, ADraggedGIFIsMadeOnlyWhenAReceiverAsks)
+TEST_F(ReplayViewTest, ADraggedGIFIsMadeBeforeTheDragOrWhenAReceiverAsks)
 {
     const ScopedTemporaryFolder temporary;
     {
@@ -578,13 +578,27 @@ TEST_F(ReplayViewTest, ADraggedGIFIsMadeOnlyWhenAReceiverAsks)
         EXPECT_EQ(provided, 1) << "made once for the whole drag";
         EXPECT_TRUE(controller.hasPreparedAnimation());
 
-        // The controller's own drag data starts the render at once; a render in flight is finished on the spot.
+        // The controller's own drag data holds the GIF before the drag starts, also with a render in flight: a
+        // receiver waits only a few seconds at the drop, and nothing is left to make then but the file.
         controller.setSpoilerFree(true);
-        std::unique_ptr<QMimeData> dragged(controller.makeDragMimeData());
+        controller.animationData([](const std::optional<QByteArray> &) {});
         ASSERT_TRUE(controller.animationExport());
-        EXPECT_TRUE(KTImage::fromData(dragged->data(u"image/gif"_s)) != nullptr);
+        std::unique_ptr<QMimeData> dragged(controller.makeDragMimeData());
         EXPECT_TRUE(controller.hasPreparedAnimation());
         EXPECT_FALSE(controller.animationExport());
+        int encodedAtTheDrop = 0;
+        controller.setAnimationEncoder([&](const std::vector<KTImage::AnimatedGIFFrame> &) -> std::optional<QByteArray> {
+            ++encodedAtTheDrop;
+            return std::nullopt;
+        });
+        const QByteArray droppedGIF = dragged->data(u"image/gif"_s);
+        EXPECT_TRUE(KTImage::fromData(droppedGIF) != nullptr);
+        ASSERT_EQ(dragged->urls().size(), 1);
+        QFile droppedFile(dragged->urls().constFirst().toLocalFile());
+        ASSERT_TRUE(droppedFile.open(QIODevice::ReadOnly));
+        EXPECT_EQ(droppedFile.readAll(), droppedGIF);
+        EXPECT_EQ(encodedAtTheDrop, 0);
+        controller.setAnimationEncoder(nullptr);
 
         // The drag image is what the user sees: with the badge once it shows.
         const QImage plain = controller.snapshotImage();

@@ -97,12 +97,14 @@ int main(int argc, char **argv)
             layout->setContentsMargins(0, 0, 0, 0);
             auto *view = new CompletionSidebarView(&model, forms[i].first, true);
             layout->addWidget(view);
-            window.setMinimumSize(QSize(1, 1));
-            window.resize(forms[i].second);
+            // As narrow as the sidebar lets a window be (the headline's widest word stays whole), as short as asked.
+            window.setMinimumSize(QSize(window.minimumSizeHint().width(), 1));
+            const QSize size = forms[i].second.expandedTo(window.minimumSize());
+            window.resize(size);
             window.move(40, 40);
             window.show();
             ok &= QTest::qWaitForWindowExposed(&window);
-            window.resize(forms[i].second);
+            window.resize(size);
             QTest::qWait(200);
             shot(&window, formNames[i], name);
         }
