@@ -11,7 +11,10 @@
 
 #include <CouchTestServer.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 using CloudSyncTesting::numberedPuzzle;
@@ -151,6 +154,62 @@ TEST_F(SyncServer, AFiledPuzzleAndTheStepsTypedIntoItReachTheServer)
     EXPECT_EQ(platform::jsonString(step, "recordType"), u"Step"_s);
     EXPECT_EQ(platform::jsonInt(step, "stepIndex"), 2);
     EXPECT_EQ(platform::jsonString(step, "stepData"), u"c0,0:A"_s);
+}
+
+TEST_F(SyncServer, TwoLibrariesOfOneUserShareThePuzzleAndKeepTheirOwnSessions)
+{
+    // A second library in a folder of its own (its database beside it), with its own record store for the same user.
+    QTemporaryDir otherHome;
+    ASSERT_TRUE(otherHome.isValid());
+    const auto other = PuzzleArchive::make(QUrl::fromLocalFile(otherHome.filePath(u"Puzzles"_s)), {});
+    PuzzleLibraryTesting::settle();
+    other->activateDatabase();
+    PuzzleLibraryTesting::settle();
+    ASSERT_TRUE(other->puzzleDatabase());
+    PuzzleDatabase &otherDb = *other->puzzleDatabase();
+    const auto otherCoordinator = VTCloudSyncCoordinator::make(other, makeStore());
+    ASSERT_TRUE(vantrel::test::waitUntil([&] { return otherCoordinator->lastKnownAccountStatus().has_value(); }));
+
+    addPuzzles(1, 1);
+    otherDb.insertPuzzle(numberedPuzzle(1));
+    QDir().mkpath(otherHome.filePath(u"Puzzles/SOURCE-1"_s));
+    QFile file(otherHome.filePath(u"Puzzles/SOURCE-1/p1.puz"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("puzzle 1 elsewhere");
+    file.close();
+    runPassingWithEvents([&] { m_coordinator->uploadPendingPuzzles(); });
+    runPassingWithEvents([&] { otherCoordinator->uploadPendingPuzzles(); });
+    const QString rev = platform::jsonString(document(numberedPuzzle(1).contentHash), "_rev").value_or(QString());
+    ASSERT_TRUE(rev.startsWith(u"1-"_s));
+    EXPECT_EQ(changeTag(1), rev);
+    EXPECT_TRUE(otherDb.unsyncedPuzzles().isEmpty());
+    PuzzleDatabaseTesting::RawConnection otherRaw(other->databaseURL().toLocalFile());
+    EXPECT_EQ(otherRaw.value(u"SELECT cloudRecordChangeTag FROM Puzzle"_s), rev) << "the second library took the server's revision";
+
+    // Each library's own session goes up beside the other's.
+    addSteps(u"here"_s, 1, 2);
+    otherDb.insertSession(SessionRecord {u"there"_s, numberedPuzzle(1).contentHash, platform::Date::fromSecondsSinceReferenceDate(1000),
+        platform::Date::fromSecondsSinceReferenceDate(1000), 10});
+    for (int i = 0; i < 3; ++i)
+        otherDb.insertStep(PuzzleDatabaseTesting::step(u"there"_s, i, 3000 + i), false);
+    runPassingWithEvents([&] { m_coordinator->uploadPendingSteps(); });
+    runPassingWithEvents([&] { otherCoordinator->uploadPendingSteps(); });
+    EXPECT_EQ(pendingSteps(), 0);
+    EXPECT_TRUE(otherDb.unsyncedSteps(100).isEmpty());
+    EXPECT_EQ(documentsOfType(u"Session"_s).size(), 2u);
+    EXPECT_EQ(documentsOfType(u"Step"_s).size(), 5u);
+
+    // Switched away and back: the steps count as pending again, and those on the server are confirmed, not written twice.
+    otherRaw.exec(u"UPDATE Step SET uploadState = 0"_s);
+    ASSERT_EQ(otherDb.unsyncedSteps(100).size(), 3);
+    runPassingWithEvents([&] { otherCoordinator->uploadPendingSteps(); });
+    EXPECT_TRUE(otherDb.unsyncedSteps(100).isEmpty());
+    const auto steps = documentsOfType(u"Step"_s);
+    EXPECT_EQ(steps.size(), 5u);
+    for (const auto &[id, stepRev] : steps)
+        EXPECT_TRUE(stepRev.startsWith(u"1-"_s)) << id.toStdString();
+    EXPECT_EQ(otherCoordinator->consecutiveFailures(Work::stepUpload), 0);
+    otherCoordinator->stop();
 }
 
 // The same server behind the loopback server's forwarding mode, whose faults each test scripts.
