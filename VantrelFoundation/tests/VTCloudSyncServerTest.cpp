@@ -320,35 +320,39 @@ QByteArray nested(int depth)
 const char *const Unreadable = "internalError";
 const char *const Broken = "networkFailure";
 
+/** A case whose garbage is the same whatever was sent, for batches and single saves alike. */
+GarbageCase sameForAll(const char *name, const ScriptedResponse &answer, const char *failure)
+{
+    return {name, [answer](const QStringList &) { return answer; }, [answer](const QString &) { return std::optional(answer); }, failure};
+}
+
+/** One "_bulk_docs" result a line for each of `ids`, `result` naming the id as %1. */
+ScriptedResponse resultsFor(const QStringList &ids, const QString &result)
+{
+    QStringList results;
+    for (const QString &id : ids)
+        results.append(result.arg(id));
+    return jsonOf(u'[' + results.join(u',') + u']');
+}
+
+const QString Saved = uR"({"ok":true,"id":"%1","rev":"1-a"})"_s;
+const QString SavedWithoutRev = uR"({"ok":true,"id":"%1"})"_s;
+
 const GarbageCase garbageCases[] = {
-    {"HTMLPage", [](const QStringList &) { return ScriptedResponse::text(200, "<html><body>It works!</body></html>", "text/html"); },
-        [](const QString &) { return std::optional(ScriptedResponse::text(200, "<html><body>It works!</body></html>", "text/html")); }, Unreadable},
-    {"EmptyArray", [](const QStringList &) { return json("[]"); }, [](const QString &) { return std::optional(json("[]")); }, Unreadable},
-    {"ResultsWithoutIDs",
-        [](const QStringList &ids) { return json(QByteArray(R"({"ok":true,"rev":"1-a"},)").repeated(ids.size()).chopped(1).prepend('[') + ']'); },
+    sameForAll("HTMLPage", ScriptedResponse::text(200, "<html><body>It works!</body></html>", "text/html"), Unreadable),
+    sameForAll("EmptyArray", json("[]"), Unreadable),
+    {"ResultsWithoutIDs", [](const QStringList &ids) { return resultsFor(ids, uR"({"ok":true,"rev":"1-a"})"_s); },
         [](const QString &) { return std::optional<ScriptedResponse>(); }, Unreadable},
-    {"ResultsForIDsNotSent", [](const QStringList &) { return json(R"([{"ok":true,"id":"stranger","rev":"1-a"}])"); },
+    {"ResultsForIDsNotSent", [](const QStringList &) { return resultsFor({u"stranger"_s}, Saved); },
         [](const QString &) { return std::optional<ScriptedResponse>(); }, Unreadable},
-    {"OneResultMissing",
-        [](const QStringList &ids) {
-            QStringList results;
-            for (const QString &id : ids.first(ids.size() - 1))
-                results.append(uR"({"ok":true,"id":"%1","rev":"1-a"})"_s.arg(id));
-            return jsonOf(u'[' + results.join(u',') + u']');
-        },
+    {"OneResultMissing", [](const QStringList &ids) { return resultsFor(ids.first(ids.size() - 1), Saved); },
         [](const QString &) { return std::optional<ScriptedResponse>(); }, Unreadable},
-    {"OkWithoutRev",
-        [](const QStringList &ids) {
-            QStringList results;
-            for (const QString &id : ids)
-                results.append(uR"({"ok":true,"id":"%1"})"_s.arg(id));
-            return jsonOf(u'[' + results.join(u',') + u']');
-        },
-        [](const QString &id) { return std::optional(jsonOf(uR"({"ok":true,"id":"%1"})"_s.arg(id))); }, Unreadable},
-    {"TruncatedBody", [](const QStringList &ids) { return cutShort(jsonOf(uR"([{"ok":true,"id":"%1","rev":"1-a"})"_s.arg(ids.first()))); },
-        [](const QString &id) { return std::optional(cutShort(jsonOf(uR"({"ok":true,"id":"%1","rev":"1-a"})"_s.arg(id)))); }, Broken},
-    {"NestedTenThousandDeep", [](const QStringList &) { return json(nested(10000)); }, [](const QString &) { return std::optional(json(nested(10000))); },
-        Unreadable},
+    {"OkWithoutRev", [](const QStringList &ids) { return resultsFor(ids, SavedWithoutRev); },
+        [](const QString &id) { return std::optional(jsonOf(SavedWithoutRev.arg(id))); }, Unreadable},
+    {"TruncatedBody", [](const QStringList &ids) { return cutShort(resultsFor(ids, Saved)); },
+        [](const QString &id) { return std::optional(cutShort(jsonOf(Saved.arg(id)))); }, Broken},
+    sameForAll("NestedTenThousandDeep", json(nested(10000)), Unreadable),
+    // Made when sent, not when the program starts.
     {"PastTheBound", [](const QStringList &) { return json(QByteArray(65 * 1024 * 1024, ' ')); },
         [](const QString &) { return std::optional(json(QByteArray(65 * 1024 * 1024, ' '))); }, Broken},
 };
