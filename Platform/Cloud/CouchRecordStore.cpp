@@ -400,7 +400,8 @@ void CouchCloudDatabasePrivate::saveOne(const CloudRecord &record, const std::sh
     auto self = shared_from_this();
     const QByteArray path = databasePath(pathSegment(documentIDForRecordName(record.recordID().recordName)));
     send(u"PUT"_s, path, {}, *document, [self, record, path, promise](const Reply &reply) {
-        if (!reply.transportError && (reply.status == 201 || reply.status == 202)) {
+        // Any success status is read as one: a 200 page from a proxy is an unreadable answer, not a rejection.
+        if (!reply.transportError && reply.status >= 200 && reply.status < 300) {
             const auto rev = decodeSaveRevision(reply.body);
             if (!rev) {
                 fail(promise, unreadableAnswer());

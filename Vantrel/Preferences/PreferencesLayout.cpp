@@ -134,6 +134,10 @@ QWidget *LegacyPreferenceWindowController::buildBehaviorTab(LegacyPreferenceWind
 {
     auto *page = new QWidget;
     QFormLayout *layout = form(page);
+    // The tab with the most rows sets the window's height: tighter rows keep the window, its title bar and a desktop
+    // panel within a 1080-pixel screen at scale 2 (540 points).
+    layout->setContentsMargins(24, 14, 24, 14);
+    layout->setVerticalSpacing(10);
 
     outlets.loadLastSavedButton = checkBox(u"Reopen the puzzles that were open when Vantrel quit"_s, u"loadLastSavedButton"_s);
     layout->addRow(formLabel(u"When Vantrel starts:"_s), outlets.loadLastSavedButton);

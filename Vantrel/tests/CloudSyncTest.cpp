@@ -3,11 +3,14 @@
 // quit that waits for the final upload (8 seconds at most, in virtual time).
 
 #include "FakeCloudSync.h"
+#include "ScriptedCloudDatabase.h"
 
 #include <Vantrel/App/ApplicationCloudSync.h>
 
 #include <KTUIKit/Alerts/KTAlertPanel.h>
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
+#include <VantrelFoundation/Database/PuzzleDatabase.h>
+#include <VantrelFoundation/Sync/VTCloudSyncCoordinator.h>
 #include <VantrelFoundation/Sync/VTCloudSyncSettings.h>
 
 #include <Platform/Core/Dates/Clock.h>
@@ -16,14 +19,21 @@
 #include <Platform/Core/Dispatch/WorkerPool.h>
 #include <Platform/Core/Notifications/NotificationCenter.h>
 
+#include <LoopbackHTTPServer.h>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <future>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -315,5 +325,111 @@ INSTANTIATE_TEST_SUITE_P(Quits, QuitTest,
         QuitCase {"AHangingUploadAnswersAtEightSeconds", true, true, true, true, true, 8},
         QuitCase {"AnUploadThatIgnoresTheStopDoesNotHoldTheQuit", true, true, true, false, true, 9}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The real coordinator on a record store that answers from a script.
+class ScriptedStoreBackend : public VTCloudCoordinatorBackend
+{
+public:
+    std::shared_ptr<VTCloudCoordinator> makeCoordinator(const std::shared_ptr<PuzzleArchive> &archive) override
+    {
+        made = VTCloudSyncCoordinator::make(archive, store);
+        return made;
+    }
+    QFuture<VTCloudCoordinator::AccountAvailability> accountAvailability() override
+    {
+        return QtFuture::makeReadyFuture(VTCloudCoordinator::AccountAvailability::available);
+    }
+
+    std::shared_ptr<ScriptedCloudDatabase> store = std::make_shared<ScriptedCloudDatabase>();
+    std::shared_ptr<VTCloudSyncCoordinator> made;
+};
+
+TEST_F(CloudSyncTest, AQuitEndsTheCoordinatorsWaitsAndRetriesAsSoonAsTheFinalUploadIsAnswered)
+{
+    auto clock = std::make_shared<platform::ManualClock>();
+    platform::ScopedClock scoped(clock);
+    platform::UserDefaults::standard().setValue(PuzzleArchive::legacyMigrationCompleteDefaultKey, true);
+    m_archive->activateDatabase();
+    settle();
+    const auto database = m_archive->puzzleDatabase();
+    ASSERT_TRUE(database);
+    // A puzzle the launch's pass sends, which then gets a session of pending steps, and one filed later that waits
+    // for a puzzle pass.
+    PuzzleRecord uploaded;
+    uploaded.contentHash = QString(64, u'1');
+    uploaded.sourceID = u"SOURCE-1"_s;
+    uploaded.title = u"On the server"_s;
+    uploaded.localFileName = u"up.puz"_s;
+    PuzzleRecord waiting = uploaded;
+    waiting.contentHash = QString(64, u'2');
+    waiting.title = u"Waiting"_s;
+    waiting.localFileName = u"waiting.puz"_s;
+    const auto file = [&](const PuzzleRecord &record) {
+        const QString path = m_folder.filePath(u"Puzzles/SOURCE-1/"_s + record.localFileName);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly) && out.write("puzzle") > 0;
+    };
+    database->insertPuzzle(uploaded);
+    ASSERT_TRUE(file(uploaded));
+
+    auto backend = std::make_shared<ScriptedStoreBackend>();
+    std::promise<void> answer;
+    auto answered = answer.get_future().share();
+    VTCloudCoordinator::installBackend(backend);
+    VTCloudCoordinator::setSyncEnabled(true);
+    ApplicationCloudSync sync;
+    sync.applicationWillFinishLaunching(false, m_archive);
+    ASSERT_TRUE(backend->made);
+    const auto coordinator = backend->made;
+    // Once the launch's own passes have sent the first puzzle, the final upload's request is held.
+    ASSERT_TRUE(vantrel::test::waitUntil([&] { return database->unsyncedPuzzles().isEmpty(); }));
+    settle();
+    database->insertPuzzle(waiting);
+    ASSERT_TRUE(file(waiting));
+    const qsizetype launchBatches = backend->store->batches().size();
+    backend->store->answerBatches({[answered](const QList<platform::CloudRecord> &records) {
+        answered.wait();
+        return ScriptedCloudDatabase::savedAll(records);
+    }});
+    database->insertSession(SessionRecord {u"s1"_s, uploaded.contentHash, clock->now(), clock->now(), 10});
+    for (int i = 0; i < 2; ++i) {
+        StepRecord step;
+        step.sessionID = u"s1"_s;
+        step.stepIndex = i;
+        step.stepData = u"c0,0:A"_s;
+        database->insertStep(step, false);
+    }
+
+    QList<bool> replies;
+    ASSERT_TRUE(sync.holdTermination([&](bool yes) { replies.append(yes); }));
+    ASSERT_TRUE(vantrel::test::waitUntil([&] { return backend->store->batches().size() == launchBatches + 1; }));
+    // Meanwhile the server asks to wait 1000 s, a puzzle pass waits that out, and a retry sleeps.
+    coordinator->handleSyncError(CloudSyncTesting::cloudFailure(platform::CloudErrorCode::requestRateLimited, 1000));
+    auto puzzlePass = std::async(std::launch::async, [&] { coordinator->uploadPendingPuzzles(); });
+    ASSERT_TRUE(vantrel::test::waitUntil([&] { return coordinator->isUploadingQueuedPuzzles(); }));
+    coordinator->scheduleRetry(VTCloudSyncCoordinator::RetryableWork::fetch, false);
+    ASSERT_TRUE(coordinator->scheduledRetryDate(VTCloudSyncCoordinator::RetryableWork::fetch));
+
+    QElapsedTimer sinceAnswer;
+    sinceAnswer.start();
+    answer.set_value();
+    const platform::Date answeredAt = clock->now();
+    // The pass pauses half a second of virtual time after its page before it ends.
+    ASSERT_TRUE(vantrel::test::waitUntil(
+        [&] {
+            clock->advance(0.05);
+            return !replies.isEmpty() && puzzlePass.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+        },
+        10000));
+    EXPECT_LT(sinceAnswer.elapsed(), 1000);
+    EXPECT_LT(clock->now().secondsSince(answeredAt), 30.0) << "nobody waited out the deferral";
+    EXPECT_EQ(replies, QList<bool> {true});
+    EXPECT_TRUE(coordinator->isStopped());
+    EXPECT_FALSE(coordinator->scheduledRetryDate(VTCloudSyncCoordinator::RetryableWork::fetch)) << "the sleeping retry was cancelled";
+    EXPECT_TRUE(database->unsyncedSteps(10).isEmpty()) << "the final upload went through";
+    EXPECT_EQ(database->unsyncedPuzzles().size(), 1) << "the waiting pass sent nothing";
+    EXPECT_EQ(backend->store->batches().size(), launchBatches + 1);
+}
 
 } // namespace

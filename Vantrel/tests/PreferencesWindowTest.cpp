@@ -196,6 +196,16 @@ TEST_F(PreferencesWindow, TheSkipChoicesLineUpWithTheCheckboxTitle)
     controller->window()->close();
 }
 
+TEST_F(PreferencesWindow, FitsAScreenOf1080PixelsAtScaleTwoWithItsTitleBarAndAPanel)
+{
+    // At scale 2 a 1920 × 1080 screen is 540 points tall; a title bar and a desktop panel take some 56 of them.
+    controller->showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
+    EXPECT_LE(controller->window()->height(), 540 - 56);
+    EXPECT_LE(controller->window()->width(), 960);
+    controller->window()->close();
+}
+
 // MARK: What shows when no puzzle is open
 
 struct MigrationCase

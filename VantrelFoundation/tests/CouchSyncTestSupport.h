@@ -19,7 +19,12 @@ template<typename Library>
 class CouchServerTest : public Library
 {
 protected:
-    static void SetUpTestSuite() { s_server = new vantrel::test::CouchTestServer(); }
+    static void SetUpTestSuite()
+    {
+        s_server = new vantrel::test::CouchTestServer();
+        // A user is made once: the server refuses to make him again.
+        s_hasUser = s_server->isRunning() && s_server->addUser(QStringLiteral("bob"), QStringLiteral("pw"));
+    }
     static void TearDownTestSuite()
     {
         delete s_server;
@@ -29,7 +34,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(s_server->isRunning()) << s_server->errorString().toStdString();
-        ASSERT_TRUE(s_server->addUser(QStringLiteral("bob"), QStringLiteral("pw")));
+        ASSERT_TRUE(s_hasUser);
+        // Every test starts with an empty database.
+        s_server->request("DELETE", u'/' + databaseName());
         ASSERT_TRUE(s_server->addDatabase(databaseName(), {QStringLiteral("bob")}));
         Library::SetUp();
     }
@@ -71,6 +78,7 @@ protected:
     }
 
     static inline vantrel::test::CouchTestServer *s_server = nullptr;
+    static inline bool s_hasUser = false;
 };
 
 } // namespace CloudSyncTesting

@@ -1,16 +1,79 @@
 // The coordinator against the CouchDB-compatible test server on this computer: a filed puzzle goes up as a document
 // with its file attached, and steps typed into the library go up as Session and Step documents half a second after
-// the last one (virtual time), after which their rows count as uploaded.
+// the last one (virtual time), after which their rows count as uploaded. Through the loopback server's forwarding
+// mode, the wire then breaks during uploads, or garbage comes back instead of the server's answer.
 
 #include "CouchSyncTestSupport.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
 using namespace Qt::StringLiterals;
 using CloudSyncTesting::numberedPuzzle;
+using vantrel::test::ScriptedResponse;
+using vantrel::test::WireFault;
+using Work = VTCloudSyncCoordinator::RetryableWork;
 
 namespace
 {
 
-using SyncServer = CloudSyncTesting::CouchServerTest<CloudSyncTesting::SyncLibraryTest>;
+class SyncServer : public CloudSyncTesting::CouchServerTest<CloudSyncTesting::SyncLibraryTest>
+{
+protected:
+    /** The server's documents of `recordType` by id, each with its revision. */
+    std::map<QString, QString> documentsOfType(const QString &recordType) const
+    {
+        const auto answer = s_server->request("GET", u'/' + databaseName() + u"/_all_docs?include_docs=true"_s);
+        std::map<QString, QString> result;
+        const platform::Json rows = platform::jsonArray(platform::parseJson(answer.body).value_or(platform::Json()), "rows").value_or(platform::Json());
+        for (const platform::Json &row : rows) {
+            const platform::Json doc = platform::jsonObject(row, "doc").value_or(platform::Json());
+            if (platform::jsonString(doc, "recordType") == recordType)
+                result[platform::jsonString(doc, "_id").value_or(QString())] = platform::jsonString(doc, "_rev").value_or(QString());
+        }
+        return result;
+    }
+
+    /**
+     * Turns the event loop for the record store's requests until `condition` holds, moving the clock 0.05 s per
+     * 10 ms of real time: slower than real time, so a request in flight never reaches its idle time-out in virtual
+     * time, yet the passes' pauses and waits pass.
+     */
+    void advanceClockUntil(const std::function<bool()> &condition)
+    {
+        QElapsedTimer sinceMove;
+        sinceMove.start();
+        ASSERT_TRUE(vantrel::test::waitUntil(
+            [&] {
+                if (condition())
+                    return true;
+                if (sinceMove.elapsed() >= 10) {
+                    m_clock->advance(0.05);
+                    sinceMove.restart();
+                }
+                return false;
+            },
+            120000))
+            << "the work did not end";
+    }
+    /** Runs `work` on a thread of its own until it ends, the clock moving as advanceClockUntil() moves it. */
+    void runPassingWithEvents(const std::function<void()> &work)
+    {
+        auto running = std::async(std::launch::async, work);
+        advanceClockUntil([&] { return running.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; });
+        running.get();
+    }
+    /** Moves the clock to the pending retry of `work`, then on until `done` holds. */
+    void runRetryUntil(Work work, const std::function<bool()> &done)
+    {
+        const std::optional<platform::Date> due = m_coordinator->scheduledRetryDate(work);
+        ASSERT_TRUE(due) << "no retry pending";
+        m_clock->setNow(due->addingSeconds(clockStep));
+        advanceClockUntil(done);
+    }
+};
 
 TEST_F(SyncServer, AFiledPuzzleAndTheStepsTypedIntoItReachTheServer)
 {
@@ -40,5 +103,260 @@ TEST_F(SyncServer, AFiledPuzzleAndTheStepsTypedIntoItReachTheServer)
     EXPECT_EQ(platform::jsonInt(step, "stepIndex"), 2);
     EXPECT_EQ(platform::jsonString(step, "stepData"), u"c0,0:A"_s);
 }
+
+TEST_F(SyncServer, TwoLibrariesOfOneUserShareThePuzzleAndKeepTheirOwnSessions)
+{
+    // A second library in a folder of its own (its database beside it), with its own record store for the same user.
+    QTemporaryDir otherHome;
+    ASSERT_TRUE(otherHome.isValid());
+    const auto other = PuzzleArchive::make(QUrl::fromLocalFile(otherHome.filePath(u"Puzzles"_s)), {});
+    PuzzleLibraryTesting::settle();
+    other->activateDatabase();
+    PuzzleLibraryTesting::settle();
+    ASSERT_TRUE(other->puzzleDatabase());
+    PuzzleDatabase &otherDb = *other->puzzleDatabase();
+    const auto otherCoordinator = VTCloudSyncCoordinator::make(other, makeStore());
+    ASSERT_TRUE(vantrel::test::waitUntil([&] { return otherCoordinator->lastKnownAccountStatus().has_value(); }));
+
+    addPuzzles(1, 1);
+    otherDb.insertPuzzle(numberedPuzzle(1));
+    QDir().mkpath(otherHome.filePath(u"Puzzles/SOURCE-1"_s));
+    QFile file(otherHome.filePath(u"Puzzles/SOURCE-1/p1.puz"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("puzzle 1 elsewhere");
+    file.close();
+    runPassingWithEvents([&] { m_coordinator->uploadPendingPuzzles(); });
+    runPassingWithEvents([&] { otherCoordinator->uploadPendingPuzzles(); });
+    const QString rev = platform::jsonString(document(numberedPuzzle(1).contentHash), "_rev").value_or(QString());
+    ASSERT_TRUE(rev.startsWith(u"1-"_s));
+    EXPECT_EQ(changeTag(1), rev);
+    EXPECT_TRUE(otherDb.unsyncedPuzzles().isEmpty());
+    PuzzleDatabaseTesting::RawConnection otherRaw(other->databaseURL().toLocalFile());
+    EXPECT_EQ(otherRaw.value(u"SELECT cloudRecordChangeTag FROM Puzzle"_s), rev) << "the second library took the server's revision";
+
+    // Each library's own session goes up beside the other's.
+    addSteps(u"here"_s, 1, 2);
+    otherDb.insertSession(SessionRecord {u"there"_s, numberedPuzzle(1).contentHash, platform::Date::fromSecondsSinceReferenceDate(1000),
+        platform::Date::fromSecondsSinceReferenceDate(1000), 10});
+    for (int i = 0; i < 3; ++i)
+        otherDb.insertStep(PuzzleDatabaseTesting::step(u"there"_s, i, 3000 + i), false);
+    runPassingWithEvents([&] { m_coordinator->uploadPendingSteps(); });
+    runPassingWithEvents([&] { otherCoordinator->uploadPendingSteps(); });
+    EXPECT_EQ(pendingSteps(), 0);
+    EXPECT_TRUE(otherDb.unsyncedSteps(100).isEmpty());
+    EXPECT_EQ(documentsOfType(u"Session"_s).size(), 2u);
+    EXPECT_EQ(documentsOfType(u"Step"_s).size(), 5u);
+
+    // Switched away and back: the steps count as pending again, and those on the server are confirmed, not written twice.
+    otherRaw.exec(u"UPDATE Step SET uploadState = 0"_s);
+    ASSERT_EQ(otherDb.unsyncedSteps(100).size(), 3);
+    runPassingWithEvents([&] { otherCoordinator->uploadPendingSteps(); });
+    EXPECT_TRUE(otherDb.unsyncedSteps(100).isEmpty());
+    const auto steps = documentsOfType(u"Step"_s);
+    EXPECT_EQ(steps.size(), 5u);
+    for (const auto &[id, stepRev] : steps)
+        EXPECT_TRUE(stepRev.startsWith(u"1-"_s)) << id.toStdString();
+    EXPECT_EQ(otherCoordinator->consecutiveFailures(Work::stepUpload), 0);
+    otherCoordinator->stop();
+}
+
+// The same server behind the loopback server's forwarding mode, whose faults each test scripts.
+class SyncServerWire : public SyncServer
+{
+protected:
+    SyncServerWire()
+    {
+        if (s_server->isRunning())
+            m_wire.forwardTo(s_server->url(u""_s));
+    }
+    QUrl serverAddress() const override { return m_wire.url(u""_s); }
+
+    static inline const QByteArray BulkPath = "/userdb-626f62/_bulk_docs";
+    vantrel::test::LoopbackHTTPServer m_wire;
+};
+
+// A request dropped before any answer is sent again once by the network layer on a new connection: a drop that
+// the coordinator is to see drops both sends.
+struct DropCase
+{
+    const char *name;
+    std::vector<WireFault> secondPageFaults;
+};
+
+class StepsOnABrokenWire : public SyncServerWire, public ::testing::WithParamInterface<DropCase>
+{
+};
+
+TEST_P(StepsOnABrokenWire, NothingIsLostOrDoubledAndTheRetryCompletesTheUpload)
+{
+    addUploadedPuzzle(1);
+    addSteps(u"s1"_s, 1, 250);
+    std::vector<WireFault> faults {WireFault::pass()};
+    faults.insert(faults.end(), GetParam().secondPageFaults.begin(), GetParam().secondPageFaults.end());
+    m_wire.addFaults("POST", BulkPath, faults);
+    runPassingWithEvents([&] { m_coordinator->uploadPendingSteps(); });
+    EXPECT_EQ(pendingSteps(), 150) << "only the first page confirmed";
+    EXPECT_EQ(retryDelay(Work::stepUpload), 15.0);
+
+    runRetryUntil(Work::stepUpload, [&] { return pendingSteps() == 0 && retryDelay(Work::stepUpload) < 0; });
+    EXPECT_EQ(pendingSteps(), 0);
+    const auto steps = documentsOfType(u"Step"_s);
+    EXPECT_EQ(steps.size(), 250u);
+    for (const auto &[id, rev] : steps)
+        EXPECT_TRUE(rev.startsWith(u"1-"_s)) << id.toStdString() << " was written more than once: " << rev.toStdString();
+    EXPECT_EQ(documentsOfType(u"Session"_s).size(), 1u);
+    PuzzleDatabaseTesting::RawConnection raw(databasePath());
+    EXPECT_EQ(raw.value(u"SELECT COUNT(*) FROM Step"_s), u"250"_s) << "no step row doubled";
+}
+
+INSTANTIATE_TEST_SUITE_P(Drops, StepsOnABrokenWire,
+    ::testing::Values(DropCase {"DroppedBeforeForwarding", {WireFault::dropBeforeForwarding(), WireFault::dropBeforeForwarding()}},
+        DropCase {"DroppedAfterTheServerStoredIt", {WireFault::dropAfterForwarding(), WireFault::dropAfterForwarding()}},
+        DropCase {"CutMidAnswer", {WireFault::cutAnswerAfter(300)}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SyncServerWire, APuzzleSavedButNeverConfirmedIsMarkedWithTheServersRevisionByTheRetry)
+{
+    addPuzzles(1, 1);
+    const QString id = numberedPuzzle(1).contentHash;
+    m_wire.addFaults("PUT", "/userdb-626f62/" + id.toLatin1(), {WireFault::dropAfterForwarding(), WireFault::dropAfterForwarding()});
+    m_coordinator->uploadPuzzleIfEnabled(numberedPuzzle(1), *m_archive->localFileURL(numberedPuzzle(1)));
+    ASSERT_TRUE(vantrel::test::waitUntil([&] { return retryDelay() == 15.0; }, 30000));
+    EXPECT_EQ(unsyncedCount(), 1);
+    const QString stored = platform::jsonString(document(id), "_rev").value_or(QString());
+    ASSERT_TRUE(stored.startsWith(u"1-"_s)) << "the server stored the dropped save";
+
+    runRetryUntil(Work::puzzleUpload, [&] { return unsyncedCount() == 0; });
+    EXPECT_EQ(changeTag(1), stored);
+    EXPECT_EQ(platform::jsonString(document(id), "_rev"), stored) << "the retry did not write it again";
+}
+
+// ---- Garbage instead of the server's answer ----------------------------------------------------------------------
+
+struct GarbageCase
+{
+    const char *name;
+    /** The answer to a "_bulk_docs" that carried the documents `ids`, in order. */
+    std::function<ScriptedResponse(const QStringList &ids)> bulk;
+    /** The answer to the save of the one document `id`; nothing where the garbage has no single-save form. */
+    std::function<std::optional<ScriptedResponse>(const QString &id)> single;
+    /** The start of the failure's summary in the activity log. */
+    const char *failure;
+};
+
+ScriptedResponse json(const QByteArray &body)
+{
+    return ScriptedResponse::text(201, body, "application/json");
+}
+
+ScriptedResponse jsonOf(const QString &body)
+{
+    return json(body.toUtf8());
+}
+
+ScriptedResponse cutShort(ScriptedResponse response)
+{
+    response.declaredLength = response.body.size() + 100;
+    return response;
+}
+
+QByteArray nested(int depth)
+{
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
+}
+
+const char *const Unreadable = "internalError";
+const char *const Broken = "networkFailure";
+
+/** A case whose garbage is the same whatever was sent, for batches and single saves alike. */
+GarbageCase sameForAll(const char *name, const ScriptedResponse &answer, const char *failure)
+{
+    return {name, [answer](const QStringList &) { return answer; }, [answer](const QString &) { return std::optional(answer); }, failure};
+}
+
+/** One "_bulk_docs" result a line for each of `ids`, `result` naming the id as %1. */
+ScriptedResponse resultsFor(const QStringList &ids, const QString &result)
+{
+    QStringList results;
+    for (const QString &id : ids)
+        results.append(result.arg(id));
+    return jsonOf(u'[' + results.join(u',') + u']');
+}
+
+const QString Saved = uR"({"ok":true,"id":"%1","rev":"1-a"})"_s;
+const QString SavedWithoutRev = uR"({"ok":true,"id":"%1"})"_s;
+
+const GarbageCase garbageCases[] = {
+    sameForAll("HTMLPage", ScriptedResponse::text(200, "<html><body>It works!</body></html>", "text/html"), Unreadable),
+    sameForAll("EmptyArray", json("[]"), Unreadable),
+    {"ResultsWithoutIDs", [](const QStringList &ids) { return resultsFor(ids, uR"({"ok":true,"rev":"1-a"})"_s); },
+        [](const QString &) { return std::optional<ScriptedResponse>(); }, Unreadable},
+    {"ResultsForIDsNotSent", [](const QStringList &) { return resultsFor({u"stranger"_s}, Saved); },
+        [](const QString &) { return std::optional<ScriptedResponse>(); }, Unreadable},
+    {"OneResultMissing", [](const QStringList &ids) { return resultsFor(ids.first(ids.size() - 1), Saved); },
+        [](const QString &) { return std::optional<ScriptedResponse>(); }, Unreadable},
+    {"OkWithoutRev", [](const QStringList &ids) { return resultsFor(ids, SavedWithoutRev); },
+        [](const QString &id) { return std::optional(jsonOf(SavedWithoutRev.arg(id))); }, Unreadable},
+    {"TruncatedBody", [](const QStringList &ids) { return cutShort(resultsFor(ids, Saved)); },
+        [](const QString &id) { return std::optional(cutShort(jsonOf(Saved.arg(id)))); }, Broken},
+    sameForAll("NestedTenThousandDeep", json(nested(10000)), Unreadable),
+    // Made when sent, not when the program starts.
+    {"PastTheBound", [](const QStringList &) { return json(QByteArray(65 * 1024 * 1024, ' ')); },
+        [](const QString &) { return std::optional(json(QByteArray(65 * 1024 * 1024, ' '))); }, Broken},
+};
+
+class GarbageAnswers : public SyncServerWire, public ::testing::WithParamInterface<GarbageCase>
+{
+protected:
+    /** How often the activity log recorded a failure of the case's kind. */
+    qint64 failuresLogged() const
+    {
+        qint64 count = 0;
+        for (const auto &failure : CloudSyncActivityLog::shared().state().recentFailures)
+            count += failure.summary.startsWith(QString::fromLatin1(GetParam().failure)) ? failure.count : 0;
+        return count;
+    }
+};
+
+TEST_P(GarbageAnswers, NothingCountsAsUploadedAndARetryFollows)
+{
+    const GarbageCase &c = GetParam();
+    addPuzzles(1, 3);
+    addUploadedPuzzle(4);
+    addSteps(u"s1"_s, 4, 2);
+
+    if (const auto single = c.single(numberedPuzzle(1).contentHash)) {
+        SCOPED_TRACE("a single save");
+        m_wire.addFaults("PUT", "/userdb-626f62/", {WireFault::answer(*single)});
+        m_coordinator->uploadPuzzleIfEnabled(numberedPuzzle(1), *m_archive->localFileURL(numberedPuzzle(1)));
+        ASSERT_TRUE(vantrel::test::waitUntil([&] { return retryDelay() > 0; }, 60000));
+        EXPECT_EQ(unsyncedCount(), 3);
+        EXPECT_EQ(failuresLogged(), 1);
+        m_coordinator->resetRetryState(Work::puzzleUpload);
+    }
+    {
+        SCOPED_TRACE("a puzzle pass");
+        const QStringList ids {numberedPuzzle(1).contentHash, numberedPuzzle(2).contentHash, numberedPuzzle(3).contentHash};
+        const qint64 before = failuresLogged();
+        m_wire.addFaults("POST", BulkPath, {WireFault::answer(c.bulk(ids))});
+        runPassingWithEvents([&] { m_coordinator->uploadPendingPuzzles(); });
+        EXPECT_EQ(unsyncedCount(), 3);
+        EXPECT_EQ(changeTag(1), u"NULL"_s);
+        EXPECT_EQ(failuresLogged(), before + 1);
+        EXPECT_EQ(retryDelay(), 15.0);
+    }
+    {
+        SCOPED_TRACE("a step pass");
+        const qint64 before = failuresLogged();
+        m_wire.addFaults("POST", BulkPath, {WireFault::answer(c.bulk({u"s1"_s, u"s1_0"_s, u"s1_1"_s}))});
+        runPassingWithEvents([&] { m_coordinator->uploadPendingSteps(); });
+        EXPECT_EQ(pendingSteps(), 2);
+        EXPECT_EQ(failuresLogged(), before + 1);
+        EXPECT_EQ(retryDelay(Work::stepUpload), 15.0);
+    }
+    EXPECT_TRUE(documentsOfType(u"Step"_s).empty()) << "the step pass's request never reached the server";
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, GarbageAnswers, ::testing::ValuesIn(garbageCases), [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -71,6 +71,7 @@ TEST_F(CouchStoreErrorTest, StatusesMapToTheStoresCodesWithoutRevealingTheReques
         {json(418, "{}"), CloudErrorCode::serverRejectedRequest, {}},
         {ScriptedResponse::redirect(301, "http://127.0.0.1:1/elsewhere"), CloudErrorCode::serverRejectedRequest, {}},
         {json(201, "<html>saved</html>"), CloudErrorCode::internalError, {}},
+        {ScriptedResponse::text(200, "<html><body>It works!</body></html>", "text/html"), CloudErrorCode::internalError, {}},
         {json(201, R"({"ok":true,"id":"S"})"), CloudErrorCode::internalError, {}},
         {closedWithoutAnswer(), CloudErrorCode::networkFailure, {}},
     };
