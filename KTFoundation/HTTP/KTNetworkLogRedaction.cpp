@@ -92,14 +92,29 @@ const platform::Regex &pairPattern()
     return pattern;
 }
 
-const platform::Regex &memberPattern()
+const platform::Regex &memberNamePattern()
 {
-    // A value may hold escaped characters, an escaped quote among them: the value runs to its real end. Written
-    // as runs of plain characters between escapes, which the matcher steps through without keeping state for
-    // each character, so a long value does not exhaust its stack.
-    static const platform::Regex pattern
-        = *platform::Regex::make(u"(?i)\"("_s + credentialNameAlternatives() + u")\"\\s*:\\s*\"((?=[^\"])[^\"\\\\]*(?:\\\\.[^\"\\\\]*)*)\""_s);
+    // The name, the colon and the value's opening quote; the value is scanned by jsonStringValueEnd(), since a
+    // matcher keeps some backtracking state for each escape a value holds and gives up (so hides nothing) past a
+    // few hundred thousand of them.
+    static const platform::Regex pattern = *platform::Regex::make(u"(?i)\"("_s + credentialNameAlternatives() + u")\"\\s*:\\s*\""_s);
     return pattern;
+}
+
+/**
+ * Where the JSON string value that begins at `from` (just after its opening quote) ends: the index of its closing
+ * quote, or -1 when the value is empty or never closed. Escaped characters, escaped quotes among them, belong to
+ * the value, so the value runs to its real end.
+ */
+qsizetype jsonStringValueEnd(QStringView text, qsizetype from)
+{
+    for (qsizetype at = from; at < text.size(); ++at) {
+        if (text[at] == u'"')
+            return at > from ? at : -1;
+        if (text[at] == u'\\')
+            ++at;
+    }
+    return -1;
 }
 
 /**
@@ -196,6 +211,35 @@ QString replaceMatchesBeginningAt(const platform::Regex &pattern, const QString 
         result += pattern.replacementStringForResult(match, text, templ);
         copied = match.range().end();
     }
+    result += QStringView(text).mid(copied);
+    return result;
+}
+
+/** `text` with each credential member ("name": "value") replaced by "name=[redacted]". */
+QString replaceCredentialMembers(const QString &text)
+{
+    QString result;
+    qsizetype copied = 0;
+    for (const qsizetype start : memberStarts(text)) {
+        // A start inside the value of a member replaced before it is passed over, as in a search of the whole
+        // text. Each start is tried on its own: a name matched inside a value may hide the start of the next
+        // member from a search that goes on after it.
+        if (start < copied)
+            continue;
+        const std::vector<platform::RegexMatch> name = memberNamePattern().matchesBeginningAt(text, {start});
+        if (name.empty())
+            continue;
+        const qsizetype end = jsonStringValueEnd(text, name.front().range().end());
+        if (end < 0)
+            continue;
+        if (result.isEmpty())
+            result.reserve(text.size());
+        result += QStringView(text).mid(copied, start - copied);
+        result += memberNamePattern().replacementStringForResult(name.front(), text, PairTemplate);
+        copied = end + 1;
+    }
+    if (copied == 0)
+        return text;
     result += QStringView(text).mid(copied);
     return result;
 }
@@ -383,8 +427,7 @@ QString ktRedactedContent(const QString &content, const QStringList &secrets)
         return content;
     QString redacted = ktRedactSecrets(content, secrets);
     redacted = replaceMatchesBeginningAt(pairPattern(), redacted, pairStarts(redacted), PairTemplate);
-    redacted = replaceMatchesBeginningAt(memberPattern(), redacted, memberStarts(redacted), PairTemplate);
-    return redacted;
+    return replaceCredentialMembers(redacted);
 }
 
 std::optional<QString> ktOAuthEndpointNotice(const QString &redactedRequestURLText)

@@ -30,6 +30,9 @@ namespace
 
 const QString NetworkLogFrameAutosaveName = u"KTNetworkLogWindow"_s;
 
+// The lines of an event that share one of the console's blocks (see appendConsoleBlock()).
+constexpr int LinesPerConsoleBlock = 24;
+
 QString networkLogDate(const platform::Date &date)
 {
     return date.toQDateTime().toUTC().toString(u"yyyy-MM-dd HH:mm:ss"_s) + u" +0000"_s;
@@ -123,9 +126,11 @@ QString KTNetworkLogWindowController::consoleString() const
 {
     if (!m_consoleTextView)
         return QString();
-    // Plain text of the view would turn no-break spaces into spaces; the raw text keeps every character.
+    // Plain text of the view would turn no-break spaces into spaces; the raw text keeps every character but the
+    // breaks between lines, which become line feeds.
     QString text = m_consoleTextView->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, u'\n');
+    text.replace(QChar::LineSeparator, u'\n');
     return text;
 }
 
@@ -317,9 +322,25 @@ void KTNetworkLogWindowController::appendConsoleBlock(const QString &text, int b
     const QTextCharFormat textFormat = attributesForConsoleText();
     const QTextCharFormat separatorFormat = eventSeparatorAttributes();
     QString body = text.trimmed();
-    // A carriage return would start a line of its own in the console.
-    body.replace(u"\r\n"_s, u"\n"_s);
-    body.replace(u'\r', u'\n');
+    // An event's lines go into blocks of a few lines each, broken inside by line separators: with a block for
+    // each line, every append, write-out and trim of a busy console made or removed blocks by the ten thousand,
+    // while one block for a whole event would be laid out whole as soon as any of its lines shows. A carriage
+    // return alone or before a line feed ends a line too. Saving writes the separators as line feeds.
+    QChar *units = body.data();
+    qsizetype kept = 0;
+    int lineInBlock = 0;
+    for (qsizetype at = 0; at < body.size(); ++at) {
+        QChar c = units[at];
+        if (c == u'\r' && at + 1 < body.size() && units[at + 1] == u'\n')
+            continue;
+        if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator) {
+            if (++lineInBlock == LinesPerConsoleBlock)
+                lineInBlock = 0;
+            c = lineInBlock == 0 ? QChar(u'\n') : QChar(QChar::LineSeparator);
+        }
+        units[kept++] = c;
+    }
+    body.truncate(kept);
 
     QTextCursor cursor(document);
     cursor.movePosition(QTextCursor::End);

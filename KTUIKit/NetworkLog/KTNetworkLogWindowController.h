@@ -60,7 +60,7 @@ public:
     /** The console, connected by the layout (null before the window is built). */
     KTNetworkLogConsoleView *consoleTextView() const { return m_consoleTextView; }
     void setConsoleTextView(KTNetworkLogConsoleView *console) { m_consoleTextView = console; }
-    /** The console's text as saving writes it: its lines joined with line feeds, every character kept. */
+    /** The console's text as saving writes it: its lines joined with line feeds, every other character kept. */
     QString consoleString() const;
     /** The redacted events waiting for the window to show, oldest first. */
     QList<std::shared_ptr<KTNetworkLoggingEvent>> pendingNetworkLogEvents() const;

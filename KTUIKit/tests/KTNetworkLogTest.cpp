@@ -313,6 +313,36 @@ TEST_F(NetworkLog, BandsAlternateAcrossTheWholeWidthAndStartAgainAfterAClear)
     EXPECT_EQ(after.at(1), first.at(1));
 }
 
+TEST_F(NetworkLog, ALongEventStaysOnItsBandWithEveryLineBreakKept)
+{
+    showLog({500, 300});
+    KTNetworkLogConsoleView *console = controller->consoleTextView();
+    // Sixty lines ended every way a reply may end them, between two short events.
+    const QString breaks[] = {u"\n"_s, u"\r\n"_s, u"\r"_s, QString(QChar::ParagraphSeparator)};
+    QString content;
+    QString saved;
+    for (int line = 0; line < 60; ++line) {
+        content += u"line %1"_s.arg(line) + breaks[line % 4];
+        saved += u"line %1\n"_s.arg(line);
+    }
+    controller->recordNetworkLoggingEvent(makeEvent(KTNetworkLoggingEventPhase::request, u"first"_s));
+    controller->recordNetworkLoggingEvent(makeEvent(KTNetworkLoggingEventPhase::request, content));
+    controller->recordNetworkLoggingEvent(makeEvent(KTNetworkLoggingEventPhase::request, u"last"_s));
+    const QString block = u"Network message sent: 2025-03-04 17:05:09 +0000\nRequest content:\n"_s;
+    EXPECT_EQ(controller->consoleString(), u"\n"_s + block + u"first\n\n\n"_s + block + saved.trimmed() + u"\n\n\n"_s + block + u"last\n\n"_s);
+
+    for (const int line : {0, 23, 24, 59}) {
+        const QTextCursor found = console->document()->find(u"line %1"_s.arg(line));
+        ASSERT_FALSE(found.isNull()) << line;
+        console->setTextCursor(found);
+        console->ensureCursorVisible();
+        const QImage shown = console->viewport()->grab().toImage();
+        const int y = int(console->cursorRect().center().y() * shown.devicePixelRatio());
+        EXPECT_EQ(shown.pixelColor(0, y), console->bandColor(1)) << "line " << line;
+        EXPECT_EQ(shown.pixelColor(shown.width() - 1, y), console->bandColor(1)) << "line " << line;
+    }
+}
+
 TEST_F(NetworkLog, TheViewFollowsTheEndOnlyWhenItWasAtTheBottom)
 {
     showLog({500, 200});

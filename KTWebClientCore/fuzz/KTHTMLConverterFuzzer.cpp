@@ -46,8 +46,10 @@ void layOut(const platform::AttributedString &styled)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // Fonts come from the desktop's font database, which needs the application object.
-    static QGuiApplication application(*argc, *argv);
+    // Fonts come from the desktop's font database, which needs the application object. Never destroyed: a
+    // static one ends after Qt's thread storage, which orphans the font caches of every layout and reads as a
+    // leak at exit. The process's end frees it all.
+    new QGuiApplication(*argc, *argv);
     QLoggingCategory::setFilterRules(u"vantrel.*=false"_s);
     return 0;
 }

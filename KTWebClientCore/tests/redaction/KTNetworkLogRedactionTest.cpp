@@ -71,6 +71,7 @@ TEST(KTNetworkLogRedaction, CredentialPairsAndMembersWhereverTheyStand)
         {"equals signs without names", QString(u"=a"_s).repeated(50) + u"&pwd=z"_s, QString(u"=a"_s).repeated(50) + u"&pwd=[redacted]"_s},
         {"members with white space and line breaks", u"{\"Token\" \t:\n \"v\",\n\"user\":\"ann\"}"_s, u"{Token=[redacted],\nuser=[redacted]}"_s},
         {"a member after a colon that is none", u"{\"a\": \"x:y\", \"pwd\": \"z\"}"_s, u"{\"a\": \"x:y\", pwd=[redacted]}"_s},
+        {"a member whose value ends where another name begins", u"{\"token\": \"x\"user\": \"pass\": \"y\"}"_s, u"{token=[redacted]user\": pass=[redacted]}"_s},
         {"a quoted name with no colon, a value that never ends", u"\"token\" \"x\" {\"token\": \"abc"_s, u"\"token\" \"x\" {\"token\": \"abc"_s},
         {"non-ASCII text around the names", u"é password=ü {\"ñtoken\": \"x\", \"token\": \"日本\"}"_s,
             u"é password=[redacted] {\"ñtoken\": \"x\", token=[redacted]}"_s},
@@ -101,13 +102,19 @@ TEST(KTNetworkLogRedaction, OverlappingSecretsAreHiddenWhole)
 
 TEST(KTNetworkLogRedaction, VeryLongValuesAreHiddenAndSoIsEverythingAfterThem)
 {
-    // Values of a few hundred kilobytes, one of them full of escapes: more than a pattern's matcher could keep
-    // of its backtracking if it kept some for each character.
+    // Values of a few hundred kilobytes, and values of up to a million escapes (escaped quotes and backslashes):
+    // more than a pattern's matcher could keep of its backtracking if it kept some for each character or escape.
     const QString longValue(400'000, u'v');
-    const QString escapes = QString(u"\\\""_s).repeated(20'000) + u"tail"_s;
-    const QString content = u"{\"token\": \""_s + longValue + u"\", \"password\": \""_s + escapes + u"\", \"n\": \"token=abc\"}"_s;
-    // A pair's value runs to the next "&" or white space, the closing quote and brace included.
-    EXPECT_EQ(ktRedactedContent(content, {}), u"{token=[redacted], password=[redacted], \"n\": \"token=[redacted]"_s);
+    for (const qsizetype escapeCount : {20'000, 1'000'000}) {
+        const QString escapes = QString(u"\\\"\\\\"_s).repeated(escapeCount / 2) + u"tail"_s;
+        const QString content = u"{\"token\": \""_s + longValue + u"\", \"password\": \""_s + escapes + u"\", \"n\": \"token=abc\"}"_s;
+        // A pair's value runs to the next "&" or white space, the closing quote and brace included.
+        const QString redacted = ktRedactedContent(content, {});
+        EXPECT_TRUE(redacted == u"{token=[redacted], password=[redacted], \"n\": \"token=[redacted]"_s)
+            << escapeCount << " escapes: " << redacted.left(100).toStdString() << "…";
+    }
+    const QString pair = u"a=1&password="_s + QString(1'000'000, u'p') + u"&b=2"_s;
+    EXPECT_EQ(ktRedactedContent(pair, {}), u"a=1&password=[redacted]&b=2"_s);
 }
 
 TEST(KTNetworkLogRedaction, SecretsInEveryPlaceAndForm)
