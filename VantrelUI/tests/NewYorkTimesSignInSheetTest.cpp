@@ -56,7 +56,7 @@ document.addEventListener('DOMContentLoaded', function () {
 )"_s;
 
 /** The publisher's sign-in page: its button signs in (the server sets the cookies) and then posts "loginCompleted". */
-const QByteArray SignInPage = R"(<!DOCTYPE html><html><head><title>Publisher Sign In</title>
+const QByteArray SignInPage = R"html(<!DOCTYPE html><html><head><title>Publisher Sign In</title>
 <script>
 function signIn(post) {
     // The message goes after one more exchange, as a real sign-in moves on to its next page.
@@ -73,7 +73,7 @@ function signIn(post) {
     onclick="signIn('{&quot;action&quot;:&quot;loginCompleted&quot;}')">Sign In</button>
 <a id="next" href="/auth/next" style="position:absolute;left:0;top:60px;width:200px;height:40px;display:block">Continue</a>
 <p style="position:absolute;top:110px">Sign in to download the daily puzzle.</p>
-</body></html>)";
+</body></html>)html";
 
 class SignInSheetTest : public ::testing::Test
 {

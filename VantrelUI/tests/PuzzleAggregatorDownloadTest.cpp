@@ -257,7 +257,7 @@ TEST_F(FilingWithoutAFile, IsAFailureToSaveThatLetsTheSourceDownloadAgain)
         m_aggregator->downloadPuzzle(m_source, newYorkNoon(5));
         runUntilLogged(2 * request);
         ASSERT_EQ(m_log.lines.size(), 2 * request);
-        EXPECT_TRUE(m_log.lines.at(2 * request - 2).startsWith(u"alert Puzzle Download Failed"_s)) << m_log.lines.at(2 * request - 2).toStdString();
+        EXPECT_TRUE(m_log.lines.at(2 * request - 2).startsWith(u"alert Failed To Save"_s)) << m_log.lines.at(2 * request - 2).toStdString();
         EXPECT_EQ(m_log.lines.last(), u"error 1"_s) << "not 5: the first request no longer holds the source";
         EXPECT_FALSE(m_aggregator->isDownloading(*m_source));
     }

@@ -316,14 +316,16 @@ TEST_P(NewYorkTimesWebSignIn, ShowsOnlyThePublishersPageAndAnswersOnce)
     EXPECT_EQ(shown, c.shown ? QStringList {c.pageURL} : QStringList {});
     EXPECT_EQ(m_log.lines, c.log);
     const PuzzleSourceCredentials &credentials = PuzzleSourceCredentials::newYorkTimes();
-    EXPECT_EQ(KTKeychain::secureStringForItemName(credentials.keychainItemName, *credentials.fixedAccountName), c.cookie);
+    // A sign-in never shown keeps nothing.
+    const std::optional<QString> kept = c.shown ? c.cookie : std::nullopt;
+    EXPECT_EQ(KTKeychain::secureStringForItemName(credentials.keychainItemName, *credentials.fixedAccountName), kept);
     // One request before the sign-in, and exactly one after it carrying the cookie.
     QList<std::optional<QByteArray>> cookies;
     for (const auto &request : m_server.requestsFor(path))
         cookies << request.header("Cookie");
     QList<std::optional<QByteArray>> expected {std::nullopt};
-    if (c.cookie)
-        expected << c.cookie->toUtf8();
+    if (kept)
+        expected << kept->toUtf8();
     EXPECT_EQ(cookies, expected);
 }
 

@@ -23,7 +23,7 @@ namespace
 {
 
 // A sign-in page of the publisher's kind, with styles for both appearances of its own.
-const QByteArray SignInPage = R"(<!DOCTYPE html><html><head><title>Log in to your account</title>
+const QByteArray SignInPage = R"html(<!DOCTYPE html><html><head><title>Log in to your account</title>
 <meta name="color-scheme" content="light dark">
 <style>
 body { font-family: 'DejaVu Sans', sans-serif; margin: 0; padding: 32px 48px; width: 360px; }
@@ -41,7 +41,7 @@ a { display: block; margin-top: 16px; font-size: 13px; color: #326891; }
 <label for="password">Password</label><input id="password" type="password" value="secret">
 <button>Log In</button>
 <a href="/auth/forgot">Forgot your password?</a>
-</body></html>)";
+</body></html>)html";
 
 } // namespace
 
