@@ -6,6 +6,7 @@
 
 #include <Platform/Core/Dispatch/MainQueue.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPixmap>
 
@@ -27,7 +28,8 @@ PuzzleSourceUI::~PuzzleSourceUI() = default;
 
 void PuzzleSourceUI::observeAppearance()
 {
-    Q_ASSERT_X(platform::MainQueue::isMainThread(), "PuzzleSourceUI", "a source of the interface made off the main thread");
+    // Before the application object there is one thread only (sources made while a program's statics start).
+    Q_ASSERT_X(!QCoreApplication::instance() || platform::MainQueue::isMainThread(), "PuzzleSourceUI", "a source of the interface made off the main thread");
     // The token goes with the source, so the block never outlives it; deliveries are on the main thread.
     m_appearanceObserver = platform::NotificationCenter::defaultCenter().addMainThreadObserver(
         KTApplicationEffectiveAppearanceDidChangeNotification(), nullptr, [this](const platform::Notification &) { reloadImage(); });
