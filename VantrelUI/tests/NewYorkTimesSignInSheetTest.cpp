@@ -124,12 +124,21 @@ protected:
             },
             PageWait);
     }
-    /** Clicks the page's point `at` with the mouse, as a person would. */
-    void click(QPoint at)
+    /**
+     * Clicks the page's point `at` with the mouse, as a person would, until `done` holds: a click that comes
+     * before the engine has placed the page's content on screen goes nowhere.
+     */
+    bool clickUntil(QPoint at, const std::function<bool()> &done)
     {
         QWidget *view = m_sheet->webContentViewController()->webView();
-        ASSERT_TRUE(waitUntil([&] { return view->focusProxy() != nullptr; }, PageWait));
-        QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, at);
+        if (!waitUntil([&] { return view->focusProxy() != nullptr; }, PageWait))
+            return false;
+        for (int attempt = 0; attempt < 30 && !done(); ++attempt) {
+            if (view->focusProxy())
+                QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, at);
+            waitUntil(done, 2000);
+        }
+        return done();
     }
     /** The cookie pairs, in any order. */
     static QStringList sortedPairs(const QString &cookie)
@@ -162,8 +171,7 @@ TEST_F(SignInSheetTest, AClickedSignInOnASheetTakesTheSessionCookiesAndCallsTheH
     // The page's own scripts do not see the application's handler.
     EXPECT_EQ(evaluate(u"typeof window.webkit"_s, QWebEngineScript::MainWorld), QVariant(u"undefined"_s));
 
-    click(QPoint(60, 25));
-    ASSERT_TRUE(waitUntil([&] { return !m_calls.isEmpty(); }, PageWait));
+    ASSERT_TRUE(clickUntil(QPoint(60, 25), [&] { return !m_calls.isEmpty(); }));
     settle();
     EXPECT_EQ(m_calls, QList<bool> {true});
     // Both "NYT-S" cookies (the server's HttpOnly one and the page's for "/auth"), not "nyt-s".
@@ -255,7 +263,7 @@ TEST_F(SignInSheetTest, AuthLinksOfThePublisherStayInTheWindowAndOthersGoToTheBr
     parent.show();
     m_sheet->present(KTPresentationContext(&parent), [this](bool signedIn) { m_calls << signedIn; });
     ASSERT_TRUE(waitForPublisherPage(u"/login"_s));
-    click(QPoint(30, 75));
+    ASSERT_TRUE(clickUntil(QPoint(30, 75), [&] { return page()->url().path() == u"/auth/next"_s; }));
     EXPECT_TRUE(waitForPublisherPage(u"/auth/next"_s));
     EXPECT_EQ(m_opened.size(), 2);
     EXPECT_TRUE(m_calls.isEmpty());
