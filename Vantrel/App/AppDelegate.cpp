@@ -479,8 +479,11 @@ void AppDelegate::runWelcomeWindow(WelcomeWindowController &controller)
 
 QList<std::shared_ptr<PuzzleSourceUI>> AppDelegate::userEnabledPuzzleSources()
 {
+    // The aggregator's list, which its making merged with the factory sources: the same the Sources menu shows.
     auto *app = VantrelApp::shared();
-    return WelcomePuzzleServices::enabledPuzzleSources(app ? app->puzzleArchive().get() : nullptr);
+    if (!app || !app->puzzleAggregator())
+        return {};
+    return SourcesMenu::userEnabledPuzzleSources(*app->puzzleAggregator());
 }
 
 void AppDelegate::openWelcomePuzzle(const std::shared_ptr<PuzzleSourceUI> &source, const KTCalendarDate &date)

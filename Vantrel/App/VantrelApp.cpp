@@ -14,6 +14,7 @@
 #include <Gridscape/Preferences/VantrelPreferences.h>
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
 #include <VantrelFoundation/Archive/PuzzleLibraryLayout.h>
+#include <VantrelUI/Sources/NewYorkTimesAuthenticationViewController.h>
 #include <VantrelUI/Sources/PuzzleAggregator.h>
 #include <VantrelUI/Window/PuzzleWindowController.h>
 #include <VantrelUI/Window/PuzzleWindowServices.h>
@@ -144,6 +145,8 @@ void VantrelApp::startLibrary()
     // The aggregator makes the library's archive and publishes it as the shared one; it merges the factory
     // sources (the Imported Puzzles source among them) into the saved list, which starts them all when empty.
     m_aggregator = PuzzleAggregator::make(savedPuzzleSourceList(), folder);
+    // The New York Times asks for its sign-in on the publisher's own page, in a web window.
+    PuzzleAggregator::setNewYorkTimesSignInPresenter(NewYorkTimesAuthenticationViewController::signInPresenter());
     m_archive = m_aggregator->puzzleArchive();
     PreferenceWindowController::sharedInstance().setPuzzleAggregator(m_aggregator);
     delete m_puzzleOpeningActions;

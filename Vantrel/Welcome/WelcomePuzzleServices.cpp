@@ -1,10 +1,7 @@
 #include "WelcomePuzzleServices.h"
 
-#include <Gridscape/Preferences/GridscapeKeys.h>
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
-#include <VantrelUI/Sources/PuzzleAggregator.h>
 
-#include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/UI/Documents/Document.h>
 #include <Platform/UI/Documents/DocumentController.h>
 
@@ -40,31 +37,6 @@ std::optional<QUrl> indexedPuzzleURL(PuzzleArchive &archive, const std::shared_p
 
 namespace WelcomePuzzleServices
 {
-
-QList<std::shared_ptr<PuzzleSourceUI>> enabledPuzzleSources(const QVariantList &propertyList)
-{
-    QList<std::shared_ptr<PuzzleSourceUI>> sources;
-    for (const QVariant &entry : propertyList) {
-        if (entry.typeId() != QMetaType::QVariantMap)
-            continue;
-        auto source = PuzzleSourceUI::puzzleSourceWithPropertyListDictionary(entry.toMap());
-        if (source && (source->isActive() || source->isGroupSource()))
-            sources.append(source);
-    }
-    return sources;
-}
-
-QList<std::shared_ptr<PuzzleSourceUI>> enabledPuzzleSources(PuzzleArchive *archive)
-{
-    const QVariant stored = platform::UserDefaults::standard().objectForKey(gridscape::kStoredPuzzleSourcesPropertyListKey);
-    const QVariantList list = stored.typeId() == QMetaType::QVariantList ? stored.toList() : PuzzleAggregator::defaultPuzzleSourceDicts();
-    const QList<std::shared_ptr<PuzzleSourceUI>> sources = enabledPuzzleSources(list);
-    if (archive)
-        for (const auto &source : sources)
-            if (!source->isGroupSource())
-                archive->registerSource(source);
-    return sources;
-}
 
 bool openPuzzle(const std::shared_ptr<PuzzleSourceUI> &source, const KTCalendarDate &date, PuzzleArchive *archive, const std::function<void()> &download)
 {

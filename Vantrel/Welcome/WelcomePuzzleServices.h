@@ -16,17 +16,11 @@ class PuzzleArchive;
 /**
  * What the welcome window asks of the rest of the application.
  *
- * The enabled sources are the active sources and the group sources of the saved source list
- * ("PuzzleSources", else the factory list), each made known to the library so that it finds their folders.
  * Opening a day opens the library's puzzle file of that source and day; a day the library lacks is handed to
  * the caller to download. Main thread only.
  */
 namespace WelcomePuzzleServices
 {
-/** The enabled sources, in list order, registered with \a archive when one is given. */
-VANTRELAPP_EXPORT QList<std::shared_ptr<PuzzleSourceUI>> enabledPuzzleSources(PuzzleArchive *archive);
-/** The sources of a saved source list: active and group sources, in list order. */
-VANTRELAPP_EXPORT QList<std::shared_ptr<PuzzleSourceUI>> enabledPuzzleSources(const QVariantList &propertyList);
 /**
  * Opens the source's puzzle of the day from \a archive in a puzzle window; without one in the library calls
  * \a download (when given) to fetch it. Answers whether a document opened.

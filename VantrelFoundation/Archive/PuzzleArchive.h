@@ -344,7 +344,7 @@ public:
      * a missing record of its day. Never replaces a file holding another puzzle.
      * \throws CrosswordPuzzleError, PuzzleArchiveError, platform::ErrorException.
      */
-    std::optional<QUrl> savePuzzle(const PuzzleData &puzzleData);
+    virtual std::optional<QUrl> savePuzzle(const PuzzleData &puzzleData);
     /** Files bytes of unstated format: as Across Lite (which reads native bytes too), else as native bytes. */
     std::optional<QUrl> savePuzzle(const QByteArray &data, const std::shared_ptr<PuzzleSource> &source, platform::Date date);
     std::optional<QUrl> savePuzzle(const QUrl &fileURL, const std::shared_ptr<PuzzleSource> &source, platform::Date date);

@@ -92,10 +92,16 @@ std::shared_ptr<PuzzleAggregator> PuzzleAggregator::make(const QVariantList &pro
     QList<std::shared_ptr<PuzzleSource>> sources;
     for (const auto &source : aggregator->puzzleSources())
         sources.append(source);
-    aggregator->m_puzzleArchive = PuzzleArchive::make(userPuzzlesParentFolder, sources);
+    aggregator->m_puzzleArchive
+        = s_puzzleArchiveFactory ? s_puzzleArchiveFactory(userPuzzlesParentFolder, sources) : PuzzleArchive::make(userPuzzlesParentFolder, sources);
     // Held weakly there: the aggregator keeps the archive alive.
     PuzzleArchive::setShared(aggregator->m_puzzleArchive);
     return aggregator;
+}
+
+void PuzzleAggregator::setPuzzleArchiveFactory(PuzzleArchiveFactory factory)
+{
+    s_puzzleArchiveFactory = std::move(factory);
 }
 
 std::shared_ptr<PuzzleSourceUI> PuzzleAggregator::puzzleSource(const QString &uniqueIdentifier) const

@@ -82,6 +82,11 @@ public:
     /** @} */
 
     const std::shared_ptr<PuzzleArchive> &puzzleArchive() const { return m_puzzleArchive; }
+    /** Makes the archive of the library folder with the list's sources (tests give their own archives). */
+    using PuzzleArchiveFactory
+        = std::function<std::shared_ptr<PuzzleArchive>(const QUrl &userPuzzlesParentFolder, const QList<std::shared_ptr<PuzzleSource>> &sources)>;
+    /** Replaces how make() makes the archive, for this process (nothing: PuzzleArchive::make()). */
+    static void setPuzzleArchiveFactory(PuzzleArchiveFactory factory);
 
     /** @name Look-ups and edits (each walks the current list)
      * @{ */
@@ -306,6 +311,7 @@ private:
     std::vector<const PuzzleDownloader *> m_cancelledDownloaders;
     std::shared_ptr<KTAuthenticationPrompt> m_activePasswordPrompt;
     static inline NewYorkTimesSignInPresenter s_newYorkTimesSignInPresenter;
+    static inline PuzzleArchiveFactory s_puzzleArchiveFactory;
     static inline QString s_installedDataFolder = QStringLiteral(":/VantrelUI/Puzzles");
     std::shared_ptr<platform::Timer> m_updateTimer;
     std::vector<std::shared_ptr<PuzzleSourceUI>> m_sourcesBeingDownloaded;

@@ -4,6 +4,7 @@
 
 #include <VantrelUI/Sources/PuzzleAggregator.h>
 
+#include <VantrelUI/Sources/NewYorkTimesAuthenticationViewController.h>
 #include <VantrelUI/Sources/PuzzleSourceAuthentication.h>
 #include <VantrelUI/VantrelUIBundle.h>
 
@@ -194,7 +195,22 @@ void PuzzleAggregator::presentNewYorkTimesSignIn(const std::shared_ptr<PuzzleSou
             break;
         }
     }
-    s_newYorkTimesSignInPresenter(*definition, m_presentationContext, [completion](bool ok, const QString &cookie) {
+    // The page and its script come with the factory list, which the maker's service may replace: the subscriber
+    // types their password only into a page of the publisher's, over https.
+    const QUrl page = definition->authenticationPageURL().value_or(QUrl());
+    if (!NewYorkTimesAuthenticationViewController::isAcceptableLoginPage(page)) {
+        qCWarning(lcSourceCredentials, "The sign-in page of %ls is not an https page of the publisher (%ls); the download is cancelled",
+            qUtf16Printable(source->displayName()), qUtf16Printable(NewYorkTimesAuthenticationViewController::publisherDomainSuffix()));
+        completion(std::nullopt, std::nullopt);
+        return;
+    }
+    auto answered = std::make_shared<bool>(false);
+    s_newYorkTimesSignInPresenter(*definition, m_presentationContext, [completion, answered](bool ok, const QString &cookie) {
+        // One sign-in, one answer: a second call would store the cookie again and start a second download.
+        if (std::exchange(*answered, true)) {
+            qCWarning(lcSourceCredentials, "The web sign-in answered again; the later answer is ignored");
+            return;
+        }
         if (!ok || cookie.isEmpty()) {
             completion(std::nullopt, std::nullopt);
             return;

@@ -19,6 +19,7 @@
 #include <Platform/Core/Resources/Bundle.h>
 
 #include <LoopbackHTTPServer.h>
+#include <tests/support/FileSizeLimit.h>
 
 #include <QDir>
 #include <QDirIterator>
@@ -210,6 +211,16 @@ TEST_F(FactorySourcesTest, OnlyAReplyOfALargerVersionIsInstalledAndMergedAtOnce)
     }
     aggregator.puzzleSourcesPlistDownloaded(std::nullopt);
     EXPECT_EQ(describe(aggregator), before);
+    {
+        // A newer list that cannot be written leaves the installed one, and the list, as they were.
+        const QByteArray newer = factoryList(9, {factoryDictionary(u"Delta"_s, u"delta"_s)});
+        vantrel::test::FileSizeLimit limit(newer.size() / 2);
+        ASSERT_TRUE(limit.isActive());
+        aggregator.puzzleSourcesPlistDownloaded(newer);
+    }
+    EXPECT_EQ(describe(aggregator), before);
+    EXPECT_EQ(PuzzleAggregator::installedDefaultPuzzleSourcesDict()->value(u"DefaultSourcesVersion"_s).toLongLong(), 3);
+    EXPECT_TRUE(PuzzleAggregator::isFenwaryFactorySourceUUID(u"beta"_s));
 
     aggregator.puzzleSourcesPlistDownloaded(*platform::PropertyList::toData(
         QVariantMap {{u"DefaultSourcesVersion"_s, 4}, {u"PuzzleSources"_s, QVariantList {factorySources.at(0), factoryDictionary(u"Delta"_s, u"delta"_s)}}},

@@ -217,6 +217,53 @@ TEST_F(AggregatorDownloadTest, CancellingEndsAWalkThroughDaysWithoutAPuzzleAtOnc
     EXPECT_EQ(m_log.lines.last(), finishedDay(2));
 }
 
+namespace
+{
+
+/** An archive whose filing gives neither a file nor an error. */
+class ArchiveFilingNothing : public PuzzleArchive
+{
+public:
+    ArchiveFilingNothing(const QUrl &folder, const QList<std::shared_ptr<PuzzleSource>> &sources)
+        : PuzzleArchive(folder, sources)
+    {
+    }
+    using PuzzleArchive::savePuzzle;
+    std::optional<QUrl> savePuzzle(const PuzzleData &) override { return std::nullopt; }
+};
+
+class FilingWithoutAFile : public AggregatorDownloadTest
+{
+protected:
+    void SetUp() override
+    {
+        PuzzleAggregator::setPuzzleArchiveFactory(
+            [](const QUrl &folder, const QList<std::shared_ptr<PuzzleSource>> &sources) { return PuzzleArchive::make<ArchiveFilingNothing>(folder, sources); });
+        AggregatorDownloadTest::SetUp();
+    }
+    void TearDown() override
+    {
+        AggregatorDownloadTest::TearDown();
+        PuzzleAggregator::setPuzzleArchiveFactory({});
+    }
+};
+
+} // namespace
+
+TEST_F(FilingWithoutAFile, IsAFailureToSaveThatLetsTheSourceDownloadAgain)
+{
+    m_server.setResponse("GET", dayPath(5), m_puz);
+    for (int request = 1; request <= 2; ++request) {
+        m_aggregator->downloadPuzzle(m_source, newYorkNoon(5));
+        runUntilLogged(2 * request);
+        ASSERT_EQ(m_log.lines.size(), 2 * request);
+        EXPECT_TRUE(m_log.lines.at(2 * request - 2).startsWith(u"alert Failed To Save"_s)) << m_log.lines.at(2 * request - 2).toStdString();
+        EXPECT_EQ(m_log.lines.last(), u"error 1"_s) << "not 5: the first request no longer holds the source";
+        EXPECT_FALSE(m_aggregator->isDownloading(*m_source));
+    }
+    EXPECT_EQ(getRequests().size(), 2);
+}
+
 TEST(PuzzleAggregatorAlertTexts, FollowTheCodeAndTheAttempt)
 {
     const auto source = PuzzleSourceUI::puzzleSourceWithName(u"Morning Grid"_s, u"https://127.0.0.1/%Y%m%d.puz"_s, 127);

@@ -8,6 +8,10 @@
 
 #include <VantrelFoundation/Sources/PuzzleSourceKeys.h>
 
+#include <KTUIKit/Application/KTAppearanceStyle.h>
+#include <KTUIKit/Images/KTImage.h>
+#include <KTUIKit/Images/KTImageCoding.h>
+
 #include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/Core/Dispatch/MainQueue.h>
 #include <Platform/Core/Dispatch/WorkerPool.h>
@@ -15,6 +19,9 @@
 
 #include <tests/support/ScopedDefault.h>
 
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QPixmap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -174,6 +181,93 @@ TEST(PuzzleSourceUITest, ShowsItsNamedImageOrTheGenericOneAndCopiesAsItself)
     EXPECT_NE(copy, importedSource);
     EXPECT_EQ(copy->propertyListDictionaryForPersisting(), importedSource->propertyListDictionaryForPersisting());
     EXPECT_EQ(copy->parentGroupSource(), nullptr);
+}
+
+namespace
+{
+
+/** An image that draws as one colour, as archived image data. */
+QByteArray archivedSquare(QColor colour)
+{
+    QImage square(16, 16, QImage::Format_ARGB32);
+    square.fill(colour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    square.save(&buffer, "PNG");
+    return KTImageCoding::archivedData(KTImage::fromData(png)).value_or(QByteArray());
+}
+
+QRgb centre(const QIcon &icon)
+{
+    return icon.pixmap(16, 16).toImage().pixel(8, 8);
+}
+
+/** The application's appearance pinned for a test, and then given back to the desktop. */
+struct PinnedAppearance
+{
+    ~PinnedAppearance() { switchToSystemAppearance(); }
+};
+
+} // namespace
+
+TEST(PuzzleSourceUITest, IconsComeFromTheArchivedImageElseTheGenericOne)
+{
+    const QImage generic = PuzzleSourceUI::namedImage(u"GenericFavicon"_s).pixmap(32, 32).toImage();
+    const struct
+    {
+        const char *name;
+        std::optional<QByteArray> imageData;
+        std::optional<QString> imageName;
+        /** The icon's colour; nothing: the generic icon. */
+        std::optional<QColor> colour;
+    } cases[] = {
+        {"ArchivedImageBeforeTheName", archivedSquare(Qt::red), u"ImportedItems"_s, QColor(Qt::red)},
+        {"RawImageBytesAreNoArchive", QByteArray("\x89PNG\r\n\x1a\n", 8), std::nullopt, std::nullopt},
+        {"DamagedArchiveAndAMissingName", archivedSquare(Qt::red).left(40), u"NoSuchImage"_s, std::nullopt},
+        {"ArchiveOfAnotherClass", KTCoder::archivedData(QVariant(u"not an image"_s)), std::nullopt, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const auto source = PuzzleSourceUI::puzzleSourceWithName(u"S"_s, u"https://example.com/s"_s, 127);
+        source->setImageData(c.imageData);
+        source->setImageName(c.imageName);
+        if (c.colour)
+            EXPECT_EQ(centre(source->image()), c.colour->rgba()) << c.name;
+        else
+            EXPECT_EQ(source->image().pixmap(32, 32).toImage(), generic) << c.name;
+    }
+}
+
+TEST(PuzzleSourceUITest, TheIconIsComputedOncePerAppearance)
+{
+    PinnedAppearance pinned;
+    switchToDarkAppearance();
+    const auto source = PuzzleSourceUI::puzzleSourceWithName(u"S"_s, u"https://example.com/s"_s, 127);
+    // Written before the first read: the first read computes the icon anyway.
+    source->setImage(QIcon(QPixmap::fromImage(QImage(4, 4, QImage::Format_ARGB32))));
+    source->setImageData(archivedSquare(Qt::blue));
+    const QIcon first = source->image();
+    EXPECT_EQ(centre(first), QColor(Qt::blue).rgba());
+    EXPECT_EQ(source->image().cacheKey(), first.cacheKey()) << "read again, not computed again";
+
+    // Written after a read, the icon lasts while the appearance does.
+    QImage green(16, 16, QImage::Format_ARGB32);
+    green.fill(Qt::green);
+    const QIcon written(QPixmap::fromImage(green));
+    source->setImage(written);
+    EXPECT_EQ(source->image().cacheKey(), written.cacheKey());
+
+    // A switch not announced yet is seen at the next read.
+    switchToLightAppearance();
+    const QIcon light = source->image();
+    EXPECT_EQ(centre(light), QColor(Qt::blue).rgba());
+    EXPECT_EQ(source->image().cacheKey(), light.cacheKey());
+
+    // The announcement computes it again at once.
+    source->setImageData(archivedSquare(Qt::yellow));
+    platform::NotificationCenter::defaultCenter().post(KTApplicationEffectiveAppearanceDidChangeNotification(), QCoreApplication::instance());
+    platform::MainQueue::drain();
+    EXPECT_EQ(centre(source->image()), QColor(Qt::yellow).rgba());
 }
 
 class PuzzleAggregatorTest : public ::testing::Test

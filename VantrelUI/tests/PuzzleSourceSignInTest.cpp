@@ -5,6 +5,7 @@
 
 #include "AggregatorDownloadSupport.h"
 
+#include <VantrelUI/Sources/NewYorkTimesAuthenticationViewController.h>
 #include <VantrelUI/Sources/PuzzleSourceAuthentication.h>
 #include <VantrelUI/Sources/PuzzleSourceCredentialReset.h>
 
@@ -253,6 +254,87 @@ TEST_F(SourceSignInTest, AStartingDownloadTakesTheStoredSignInAndMovesAnOldCooki
     EXPECT_EQ(KTKeychain::secureStringForItemName(times.keychainItemName, *times.fixedAccountName), u"NYT-S=old"_s);
     EXPECT_FALSE(platform::UserDefaults::standard().objectForKey(u"NewYorkTimesCookie"_s).isValid());
 }
+
+namespace
+{
+
+struct WebSignInCase
+{
+    const char *name;
+    QString pageURL;
+    /** What the sign-in gives (nothing: cancelled); given twice, as a sign-in that reports again. */
+    std::optional<QString> cookie;
+    bool shown;
+    QStringList log;
+};
+
+class NewYorkTimesWebSignIn : public SourceSignInTest, public ::testing::WithParamInterface<WebSignInCase>
+{
+protected:
+    QVariantList extraSources() const override
+    {
+        QVariantMap times = sourceDictionary(u"The Daily"_s, PuzzleSource::kNewYorkTimesUniqueID, u"/nyt/%Y%m%d.json"_s);
+        times.insert(kPuzzleAuthenticationPageURLKey, GetParam().pageURL);
+        times.insert(kPuzzleAuthenticationPageScriptKey, u"detect();"_s);
+        return {times};
+    }
+    void TearDown() override
+    {
+        PuzzleAggregator::setNewYorkTimesSignInPresenter({});
+        NewYorkTimesAuthenticationViewController::setPublisherDomainSuffix(std::nullopt);
+        SourceSignInTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_P(NewYorkTimesWebSignIn, ShowsOnlyThePublishersPageAndAnswersOnce)
+{
+    const WebSignInCase &c = GetParam();
+    const auto fixtures = vantrel::test::fixturesDir();
+    NewYorkTimesAuthenticationViewController::setPublisherDomainSuffix(u".publisher.example"_s);
+    // The newest day is in the library, so the download asks for the day before (the publisher refuses only
+    // older days for want of a sign-in): refused with a 403 until the request carries the session cookie.
+    const auto times = m_aggregator->puzzleSource(PuzzleSource::kNewYorkTimesUniqueID);
+    ASSERT_TRUE(m_aggregator->puzzleArchive()->savePuzzle(m_puzFile, times, newYorkNoon(7).date()).has_value());
+    const QByteArray path = "/nyt/20240306.json";
+    m_server.setResponse("GET", path, ScriptedResponse::text(403, "<html>Sign in</html>", "text/html"));
+    QStringList shown;
+    PuzzleAggregator::setNewYorkTimesSignInPresenter(
+        [&](const PuzzleSource &definition, const std::optional<KTPresentationContext> &, std::function<void(bool, const QString &)> done) {
+            shown << definition.authenticationPageURL().value_or(QUrl()).toString();
+            m_server.setResponse("GET", path,
+                ScriptedResponse::text(200, vantrel::test::readFileBytes(*fixtures / "nyt-json" / "lin313__crosswords_2023_01_05.json"), "application/json"));
+            platform::MainQueue::async([done, cookie = c.cookie] {
+                done(cookie.has_value(), cookie.value_or(QString()));
+                done(cookie.has_value(), cookie.value_or(QString()));
+            });
+        });
+    m_aggregator->downloadPuzzle(times, std::nullopt);
+    runUntilLogged(1);
+
+    EXPECT_EQ(shown, c.shown ? QStringList {c.pageURL} : QStringList {});
+    EXPECT_EQ(m_log.lines, c.log);
+    const PuzzleSourceCredentials &credentials = PuzzleSourceCredentials::newYorkTimes();
+    // A sign-in never shown keeps nothing.
+    const std::optional<QString> kept = c.shown ? c.cookie : std::nullopt;
+    EXPECT_EQ(KTKeychain::secureStringForItemName(credentials.keychainItemName, *credentials.fixedAccountName), kept);
+    // One request before the sign-in, and exactly one after it carrying the cookie.
+    QList<std::optional<QByteArray>> cookies;
+    for (const auto &request : m_server.requestsFor(path))
+        cookies << request.header("Cookie");
+    QList<std::optional<QByteArray>> expected {std::nullopt};
+    if (kept)
+        expected << kept->toUtf8();
+    EXPECT_EQ(cookies, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, NewYorkTimesWebSignIn,
+    ::testing::Values(WebSignInCase {"SignedIn", u"https://www.publisher.example/auth/login"_s, u"NYT-S=abc; NYT-S=def"_s, true, {finishedDay(6)}},
+        WebSignInCase {"Cancelled", u"https://www.publisher.example/auth/login"_s, std::nullopt, true, {u"error 2"_s}},
+        WebSignInCase {"PageOverHttp", u"http://www.publisher.example/auth/login"_s, u"NYT-S=abc"_s, false, {u"error 2"_s}},
+        WebSignInCase {"PageOnAnotherHost", u"https://www.publisher.example.net/auth/login"_s, u"NYT-S=abc"_s, false, {u"error 2"_s}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 namespace
 {

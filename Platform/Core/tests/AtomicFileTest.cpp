@@ -1,5 +1,7 @@
 #include <Platform/Core/Files/AtomicFile.h>
 
+#include <tests/support/FileSizeLimit.h>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -8,8 +10,6 @@
 
 #include <filesystem>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -64,17 +64,12 @@ TEST_F(AtomicFileTest, FailedWriteLeavesTheExistingFileAndNoTemporary)
     const fs::path path = folder() / "file.txt";
     ASSERT_FALSE(platform::writeFileAtomically(path, "original"));
     // A file size limit makes the write itself fail part-way, for any user.
-    struct rlimit previous
+    std::optional<platform::Error> error;
     {
-    };
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = previous;
-    small.rlim_cur = 16;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const auto error = platform::writeFileAtomically(path, QByteArray(4096, 'x'));
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+        vantrel::test::FileSizeLimit limit(16);
+        ASSERT_TRUE(limit.isActive());
+        error = platform::writeFileAtomically(path, QByteArray(4096, 'x'));
+    }
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), EFBIG);
     EXPECT_EQ(read(path), "original");
