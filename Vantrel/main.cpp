@@ -8,6 +8,7 @@
 #include <Vantrel/App/MainThreadStallProbe.h>
 #include <Vantrel/App/ScriptedSolvingHook.h>
 #include <Vantrel/App/SingleInstance.h>
+#include <Vantrel/App/SyncDiagnosticsCommand.h>
 #include <Vantrel/App/VantrelApp.h>
 
 #include <KTUIKit/News/KTFeedNewsPresenter.h>
@@ -26,6 +27,9 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char **argv)
 {
+    // A report for a support request: printed and done, before any window or the hand-off to a running Vantrel.
+    if (SyncDiagnosticsCommand::isRequested(argc, argv))
+        return SyncDiagnosticsCommand::run(argc, argv);
     // Chromium refuses its sandbox to root; anyone else keeps it.
     if (::geteuid() == 0) {
         QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");

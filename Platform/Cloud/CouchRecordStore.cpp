@@ -175,10 +175,12 @@ std::optional<QString> CouchCloudDatabasePrivate::password() const
     return m_password;
 }
 
-void CouchCloudDatabasePrivate::send(const QString &method, const QByteArray &encodedPath, const QByteArray &query, std::optional<QByteArray> body,
-    std::function<void(const Reply &)> done, qint64 maximumBytes)
+quint64 CouchCloudDatabasePrivate::send(const QString &method, const QByteArray &encodedPath, const QByteArray &query, std::optional<QByteArray> body,
+    std::function<void(const Reply &)> done, qint64 maximumBytes, double idleTimeout)
 {
     URLRequest request(urlFor(encodedPath, query));
+    if (idleTimeout > 0)
+        request.setTimeoutInterval(idleTimeout);
     request.setHTTPMethod(method);
     request.setValueForHTTPHeaderField(u"application/json"_s, u"Accept"_s);
     request.setValueForHTTPHeaderField(u"application/json"_s, u"Content-Type"_s);
@@ -220,6 +222,19 @@ void CouchCloudDatabasePrivate::send(const QString &method, const QByteArray &en
         m_tasks[*taskSlot] = task;
     }
     task->resume();
+    return *taskSlot;
+}
+
+void CouchCloudDatabasePrivate::cancel(quint64 request)
+{
+    std::shared_ptr<URLSessionDataTask> task;
+    {
+        std::lock_guard lock(m_mutex);
+        if (const auto found = m_tasks.find(request); found != m_tasks.end())
+            task = found->second.lock();
+    }
+    if (task)
+        task->cancel();
 }
 
 void CouchCloudDatabasePrivate::cancelAll()

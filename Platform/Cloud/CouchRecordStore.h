@@ -62,6 +62,11 @@ public:
     QFuture<CloudZoneChanges> fetchZoneChanges(const CloudRecordZoneID &zoneID, const std::optional<QByteArray> &token, int resultsLimit) override;
     QFuture<CloudQueryResult> performQuery(
         const CloudQuery &query, const CloudRecordZoneID &zoneID, const std::optional<QByteArray> &cursor, const QStringList &desiredKeys) override;
+    /**
+     * A long poll of the database's changes kept open while the listener lives ("_changes" with feed=longpoll and a
+     * heartbeat every 30 s; 90 s without a byte fail it), from now on, each answer continuing from its last sequence.
+     */
+    std::unique_ptr<CloudChangeListener> listenForChanges(const CloudRecordZoneID &zoneID, CloudChangeListenerHandlers handlers) override;
 
     void cancelAllRequests() override;
 

@@ -59,9 +59,14 @@ public:
     void setPassword(std::optional<QString> password);
     std::optional<QString> password() const;
 
-    /** Sends one request; `done` runs on the main thread. */
-    void send(const QString &method, const QByteArray &encodedPath, const QByteArray &query, std::optional<QByteArray> body,
-        std::function<void(const Reply &)> done, qint64 maximumBytes = URLSessionConfiguration::DefaultMaximumResponseBytes);
+    /**
+     * Sends one request; `done` runs on the main thread. A positive `idleTimeout` replaces the session's 60 s without
+     * a byte. Answers the request's number, for cancel().
+     */
+    quint64 send(const QString &method, const QByteArray &encodedPath, const QByteArray &query, std::optional<QByteArray> body,
+        std::function<void(const Reply &)> done, qint64 maximumBytes = URLSessionConfiguration::DefaultMaximumResponseBytes, double idleTimeout = 0);
+    /** Ends one request at once: its `done` sees a cancellation. */
+    void cancel(quint64 request);
     void cancelAll();
     Error errorForReply(const Reply &reply, Target target) const;
 

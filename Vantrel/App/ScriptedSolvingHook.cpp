@@ -4,9 +4,11 @@
 #include "VantrelApp.h"
 #include "VantrelMainMenu.h"
 
+#include <VantrelFoundation/Archive/PuzzleArchive.h>
 #include <VantrelFoundation/Model/CrosswordPuzzle.h>
 #include <VantrelFoundation/Model/SolvingHistory.h>
 #include <VantrelFoundation/Model/TimedSolvingSession.h>
+#include <VantrelFoundation/Sync/VTCloudCoordinator.h>
 #include <VantrelUI/Document/PuzzleDocument.h>
 #include <VantrelUI/Window/PuzzleWindowController.h>
 
@@ -15,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,6 +35,13 @@ namespace
 
 constexpr int WindowPollMilliseconds = 20;
 constexpr int WindowPollAttempts = 1500; // 30 s: a sanitizer build starts slowly
+constexpr int SyncTimeoutMilliseconds = 60000;
+
+void printLine(const QByteArray &line)
+{
+    std::fputs(QByteArray(line + '\n').constData(), stdout);
+    std::fflush(stdout);
+}
 
 QList<PuzzleDocument *> puzzleDocuments()
 {
@@ -94,10 +104,11 @@ QJsonObject describe(PuzzleDocument &document)
 
 void ScriptedSolvingHook::startFromEnvironment(QObject *parent)
 {
-    if (!qEnvironmentVariableIsSet("VANTREL_TEST_TYPE") && !qEnvironmentVariableIsSet("VANTREL_TEST_REPORT") && !qEnvironmentVariableIsSet("VANTREL_TEST_QUIT"))
+    if (!qEnvironmentVariableIsSet("VANTREL_TEST_TYPE") && !qEnvironmentVariableIsSet("VANTREL_TEST_REPORT") && !qEnvironmentVariableIsSet("VANTREL_TEST_QUIT")
+        && !qEnvironmentVariableIsSet("VANTREL_TEST_SYNC"))
         return;
     auto *hook = new ScriptedSolvingHook(parent);
-    QTimer::singleShot(0, hook, [hook] { hook->waitForWindow(WindowPollAttempts); });
+    QTimer::singleShot(0, hook, [hook] { hook->syncThenWaitForWindow(); });
 }
 
 ScriptedSolvingHook::ScriptedSolvingHook(QObject *parent)
@@ -105,8 +116,55 @@ ScriptedSolvingHook::ScriptedSolvingHook(QObject *parent)
     , m_letters(qEnvironmentVariable("VANTREL_TEST_TYPE"))
     , m_reportPath(qEnvironmentVariable("VANTREL_TEST_REPORT"))
     , m_quit(!qEnvironmentVariable("VANTREL_TEST_QUIT").isEmpty())
+    , m_sync(!qEnvironmentVariable("VANTREL_TEST_SYNC").isEmpty())
     , m_intervalMilliseconds(std::max(0, qEnvironmentVariableIntValue("VANTREL_TEST_TYPE_INTERVAL")))
 {
+}
+
+void ScriptedSolvingHook::syncThenWaitForWindow()
+{
+    const auto archive = PuzzleArchive::shared();
+    const auto coordinator = archive ? archive->cloudCoordinator() : nullptr;
+    if (!m_sync || !coordinator) {
+        if (m_sync)
+            printLine("synced off");
+        waitForWindow(WindowPollAttempts);
+        return;
+    }
+    auto *watcher = new QFutureWatcher<VTCloudCoordinator::RemoteFetchResult>(this);
+    auto *timeout = new QTimer(this);
+    timeout->setSingleShot(true);
+    const auto done = [this, watcher, timeout](const char *result) {
+        watcher->disconnect(this);
+        timeout->disconnect(this);
+        watcher->deleteLater();
+        timeout->deleteLater();
+        printLine(QByteArray("synced ") + result);
+        waitForWindow(WindowPollAttempts);
+    };
+    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, done] {
+        const QFuture<VTCloudCoordinator::RemoteFetchResult> fetch = watcher->future();
+        VTCloudCoordinator::RemoteFetchResult result = VTCloudCoordinator::RemoteFetchResult::failed;
+        try {
+            if (fetch.resultCount() > 0)
+                result = fetch.result();
+        } catch (const std::exception &) {
+        }
+        switch (result) {
+        case VTCloudCoordinator::RemoteFetchResult::newData:
+            done("newData");
+            break;
+        case VTCloudCoordinator::RemoteFetchResult::noData:
+            done("noData");
+            break;
+        case VTCloudCoordinator::RemoteFetchResult::failed:
+            done("failed");
+            break;
+        }
+    });
+    connect(timeout, &QTimer::timeout, this, [done] { done("timedOut"); });
+    timeout->start(SyncTimeoutMilliseconds);
+    watcher->setFuture(coordinator->fetchRemoteChanges());
 }
 
 void ScriptedSolvingHook::waitForWindow(int attemptsLeft)

@@ -20,6 +20,9 @@ class PuzzleDocument;
  *   with its library copy, its entries row by row with "." for an empty square and its steps as shorthand, then
  *   the entries of the puzzle the window's grid shows and whether that is the document's puzzle).
  * - VANTREL_TEST_QUIT=1: then quits through the Quit command of the File menu.
+ * - VANTREL_TEST_SYNC=1: first, once the launch has settled, asks the sync coordinator for a fetch of remote changes,
+ *   waits for it at most 60 s and prints "synced <result>" ("newData", "noData" or "failed"; "timedOut" when it did
+ *   not end in time, "off" without a coordinator).
  *
  * Without VANTREL_TEST_TYPE the report and the quit follow once the launch has settled.
  */
@@ -32,6 +35,7 @@ public:
 
 private:
     explicit ScriptedSolvingHook(QObject *parent);
+    void syncThenWaitForWindow();
     void waitForWindow(int attemptsLeft);
     void typeNext();
     void finish();
@@ -40,6 +44,7 @@ private:
     QString m_letters;
     QString m_reportPath;
     bool m_quit = false;
+    bool m_sync = false;
     int m_intervalMilliseconds = 0;
     qsizetype m_typed = 0;
     QPointer<PuzzleDocument> m_document;

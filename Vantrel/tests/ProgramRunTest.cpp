@@ -56,7 +56,8 @@ public:
         // What the program leaks at its end is not what these runs check (and a killed run reports nothing).
         if (const QString asan = m_environment.value(u"ASAN_OPTIONS"_s); !asan.isEmpty())
             m_environment.insert(u"ASAN_OPTIONS"_s, asan + u":detect_leaks=0"_s);
-        for (const char *variable : {"VANTREL_TEST_TYPE", "VANTREL_TEST_REPORT", "VANTREL_TEST_QUIT", "VANTREL_SCREENSHOT", "VANTREL_MEASURE_FIRST_PAINT"})
+        for (const char *variable :
+            {"VANTREL_TEST_TYPE", "VANTREL_TEST_REPORT", "VANTREL_TEST_QUIT", "VANTREL_TEST_SYNC", "VANTREL_SCREENSHOT", "VANTREL_MEASURE_FIRST_PAINT"})
             m_environment.remove(QString::fromLatin1(variable)); // These runs end the program in many ways (killed too): no watchdog reports on them.
         m_environment.insert(u"VANTREL_NO_CRASH_REPORTER"_s, u"1"_s);
     }
@@ -185,6 +186,61 @@ QString fixtureCopy(const std::filesystem::path &fixtures, const ProgramHome &ho
     const QString path = home.filePath(name);
     QFile::remove(path);
     return QFile::copy(QString::fromStdString((fixtures / relative).string()), path) ? path : QString();
+}
+
+// The diagnostics report for a support request: printed without a window or a display, before any hand-off to a
+// running Vantrel, from the library's database read as it is; a home without a library keeps having none.
+TEST(ProgramSyncDiagnostics, PrintsTheReportWithoutADisplayAndNeverMakesOrChangesTheDatabase)
+{
+    ProgramHome home;
+    const QString databasePath = home.filePath(u"XDG_DATA_HOME/Vantrel/Puzzles.db"_s);
+    const auto diagnose = [&] {
+        QProcess process;
+        QProcessEnvironment environment = home.environment();
+        for (const QString &variable : {u"QT_QPA_PLATFORM"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s})
+            environment.remove(variable);
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(home.filePath(QString()));
+        process.start(QStringLiteral(VANTREL_PROGRAM), {u"--sync-diagnostics"_s});
+        EXPECT_TRUE(process.waitForFinished(RunTimeoutMilliseconds));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().right(4000).toStdString();
+        return QString::fromUtf8(process.readAllStandardOutput());
+    };
+
+    const QString empty = diagnose();
+    EXPECT_TRUE(empty.startsWith(u"Vantrel Sync Diagnostics\nGenerated: "_s)) << empty.toStdString();
+    for (const QString &line : {u"\nSync running: no\n"_s, u"\nSync target: none\n"_s, u"\nAccount status: noAccount\n"_s, u"\nUnavailable: not open\n"_s})
+        EXPECT_TRUE(empty.contains(line)) << line.toStdString() << " not in:\n" << empty.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(databasePath));
+
+    {
+        QDir().mkpath(QFileInfo(databasePath).path());
+        const auto database = PuzzleDatabase::open(QUrl::fromLocalFile(databasePath));
+        PuzzleRecord puzzle;
+        puzzle.contentHash = QString(64, u'c');
+        puzzle.title = u"Diagnosed"_s;
+        puzzle.localFileName = u"diagnosed.vantrel"_s;
+        database->insertPuzzle(puzzle);
+    }
+    const QByteArray before = vantrel::test::fileContents(databasePath);
+    const QString library = diagnose();
+    EXPECT_TRUE(library.contains(u"\nPuzzles: 1 (0 known to the server, 0 local only, 1 awaiting upload)\n"_s)) << library.toStdString();
+    EXPECT_EQ(vantrel::test::fileContents(databasePath), before);
+}
+
+// The sync hook of the program test runs before the rest of the hook; without a sync server there is nothing to ask.
+TEST(ProgramSyncHook, WithoutASyncServerItSaysSoAndTheRunGoesOn)
+{
+    VANTREL_REQUIRE_FIXTURES(fixtures);
+    ProgramHome home;
+    const QString path = fixtureCopy(fixtures, home, "puz/kotwords__test.puz", u"test.puz"_s);
+    ASSERT_FALSE(path.isEmpty());
+    QProcess process;
+    home.start(process, {path}, {{u"VANTREL_TEST_SYNC"_s, u"1"_s}, {u"VANTREL_TEST_TYPE"_s, u"A"_s}, {u"VANTREL_TEST_QUIT"_s, u"1"_s}});
+    ProgramHome::expectCleanEnd(process);
+    const QByteArray output = process.readAllStandardOutput();
+    EXPECT_TRUE(output.startsWith("synced off\ntyped 1\n")) << output.toStdString();
 }
 
 struct QuitPuzzle

@@ -116,22 +116,32 @@ std::shared_ptr<PuzzleDatabase> PuzzleDatabase::open(const QUrl &databaseURL, do
     return database;
 }
 
+std::shared_ptr<PuzzleDatabase> PuzzleDatabase::openReadOnly(const QUrl &databaseURL, double busyTimeout)
+{
+    std::shared_ptr<PuzzleDatabase> database(new PuzzleDatabase(databaseURL));
+    database->openConnection(busyTimeout, true);
+    return database;
+}
+
 sqlite3 *PuzzleDatabase::connection() const
 {
     return m_connection->handle.get();
 }
 
-void PuzzleDatabase::openConnection(double busyTimeout)
+void PuzzleDatabase::openConnection(double busyTimeout, bool readOnly)
 {
     const QString path = m_databaseURL.isLocalFile() ? m_databaseURL.toLocalFile() : m_databaseURL.path();
     sqlite3 *handle = nullptr;
-    const int result = sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const int result = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);
     // Whatever SQLite handed back is closed by its owner, also after a failure.
     m_connection->handle.reset(handle);
     if (result != SQLITE_OK)
         throw PuzzleDatabaseError::failedToOpen(path);
     const double milliseconds = std::isfinite(busyTimeout) ? std::clamp(busyTimeout * 1000.0, 0.0, double(std::numeric_limits<int>::max())) : 0.0;
     sqlite3_busy_timeout(connection(), int(milliseconds));
+    if (readOnly)
+        return;
     // A file the process may not write opens read-only without a word; every step would then fail.
     if (sqlite3_db_readonly(connection(), "main") == 1)
         throw PuzzleDatabaseError::sqlError(u"The database file can only be read"_s, SQLITE_READONLY);

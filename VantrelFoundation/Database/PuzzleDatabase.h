@@ -91,6 +91,12 @@ public:
      * SQLITE_READONLY when it can only be read.
      */
     [[nodiscard]] static std::shared_ptr<PuzzleDatabase> open(const QUrl &databaseURL, double busyTimeout = defaultBusyTimeout);
+    /**
+     * Opens the existing database file at `databaseURL` for reading only: nothing is created, checked or upgraded,
+     * and every write fails. For looking at a library without changing it.
+     * \throws PuzzleDatabaseError failedToOpen with the path (also when the file does not exist).
+     */
+    [[nodiscard]] static std::shared_ptr<PuzzleDatabase> openReadOnly(const QUrl &databaseURL, double busyTimeout = defaultBusyTimeout);
     /** Closes the connection. */
     ~PuzzleDatabase();
     PuzzleDatabase(const PuzzleDatabase &) = delete;
@@ -232,7 +238,7 @@ public:
 
 private:
     explicit PuzzleDatabase(const QUrl &databaseURL);
-    void openConnection(double busyTimeout);
+    void openConnection(double busyTimeout, bool readOnly = false);
     void checkIntegrity();
     void upgradeSchema();
     int readSchemaVersion();

@@ -82,6 +82,11 @@ VTCloudSyncCoordinator::~VTCloudSyncCoordinator()
     m_accountChangedObserver.reset();
     m_didBecomeActiveObserver.reset();
     stop();
+    // The listener ends on the main thread, where it was made (its timer lives there).
+    if (platform::MainQueue::isMainThread())
+        m_changeListener.reset();
+    else if (m_changeListener)
+        platform::MainQueue::async([listener = std::shared_ptr<platform::CloudChangeListener>(std::move(m_changeListener))] {});
     // The last owner can be a task on one of the coordinator's own threads, which cannot wait for itself: the pool
     // and the queues are then let go on a thread of their own, once that task has ended. Not on the main queue,
     // whose tasks are dropped unrun when the application ends.
@@ -208,6 +213,8 @@ Status VTCloudSyncCoordinator::refreshAccountStatus(bool resumeIfAvailable)
     if (status == Status::available) {
         qCInfo(lcVantrelFoundation).noquote() << u"Sync server account is now available — resuming sync"_s;
         if (resumeIfAvailable && isSyncEnabled()) {
+            // The listener ended with the account's refusal (or never ran): it listens again from now on.
+            ensureSubscriptionExists();
             resumeFetch();
             uploadPendingPuzzles();
             uploadPendingSteps();
@@ -277,19 +284,13 @@ void VTCloudSyncCoordinator::scheduleRetry(RetryableWork work, bool madeProgress
     if (!isSyncEnabled() || isStopped())
         return;
     const platform::Date now = platform::Date::now();
-    const double deferralLeft = [&] {
-        const std::optional<platform::Date> until = requestsDeferredUntil();
-        return until ? until->secondsSince(now) : 0.0;
-    }();
     std::lock_guard lock(m_retryStateLock);
     const int key = static_cast<int>(work);
     if (m_scheduledRetries.contains(key))
         return;
     const qint64 count = madeProgress ? 1 : m_consecutiveFailures.value(key, 0) + 1;
     m_consecutiveFailures.insert(key, count);
-    double delay = std::min(maximumRetryDelay, baseRetryDelay * std::pow(2.0, static_cast<double>(std::max<qint64>(count - 1, 0))));
-    if (!(delay > deferralLeft))
-        delay = deferralLeft;
+    const double delay = retryDelayAfter(count);
     const quint64 identifier = m_nextRetryIdentifier++;
     // The timer fires on the step queue and hands the work to a thread of its own, so nothing waits on that queue.
     auto item = std::make_shared<platform::WorkItem>(m_stepUploadQueue->asyncAfter(delay, [weak = weak_from_this(), key, identifier] {
@@ -306,6 +307,14 @@ void VTCloudSyncCoordinator::scheduleRetry(RetryableWork work, bool madeProgress
         self->startTask([key](VTCloudSyncCoordinator &coordinator) { coordinator.runRetry(static_cast<RetryableWork>(key)); });
     }));
     m_scheduledRetries.insert(key, ScheduledRetry {item, identifier, now.addingSeconds(delay), delay});
+}
+
+double VTCloudSyncCoordinator::retryDelayAfter(qint64 failures) const
+{
+    const std::optional<platform::Date> until = requestsDeferredUntil();
+    const double deferralLeft = until ? until->secondsSince(platform::Date::now()) : 0.0;
+    const double delay = std::min(maximumRetryDelay, baseRetryDelay * std::pow(2.0, static_cast<double>(std::max<qint64>(failures - 1, 0))));
+    return delay > deferralLeft ? delay : deferralLeft;
 }
 
 void VTCloudSyncCoordinator::runRetry(RetryableWork work)
@@ -411,23 +420,6 @@ platform::CloudRecord VTCloudSyncCoordinator::makePuzzleRecord(const PuzzleRecor
 }
 
 // ---- Work ------------------------------------------------------------------------------------------------------
-
-void VTCloudSyncCoordinator::startListeningForRemoteChanges()
-{
-    // Receiving changes comes later; until then listening means sending what waits.
-    if (!isSyncEnabled())
-        return;
-    startTask([](VTCloudSyncCoordinator &coordinator) {
-        coordinator.uploadPendingPuzzles();
-        coordinator.uploadPendingSteps();
-    });
-}
-
-void VTCloudSyncCoordinator::handleRemoteNotification(const QVariantMap &, std::function<void(RemoteFetchResult)> completion)
-{
-    if (completion)
-        completion(RemoteFetchResult::noData);
-}
 
 void VTCloudSyncCoordinator::resumeFetch()
 {
@@ -987,6 +979,19 @@ void VTCloudSyncCoordinator::stop()
 {
     m_stop.request_stop();
     m_database->cancelAllRequests();
+    {
+        std::lock_guard lock(m_listenerStateLock);
+        m_isListening = false;
+    }
+    // A listener waiting to ask again would ask after the quit: it ends now (its poll was cancelled above).
+    if (platform::MainQueue::isMainThread()) {
+        m_changeListener.reset();
+    } else {
+        platform::MainQueue::async([weak = weak_from_this()] {
+            if (const auto self = weak.lock())
+                self->m_changeListener.reset();
+        });
+    }
     std::lock_guard lock(m_retryStateLock);
     for (const ScheduledRetry &retry : std::as_const(m_scheduledRetries))
         retry.item->cancel();

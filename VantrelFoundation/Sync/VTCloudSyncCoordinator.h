@@ -155,6 +155,8 @@ public:
     /** The Puzzle record of `puzzle`, its file `fileURL` as the asset; sends nothing. */
     platform::CloudRecord makePuzzleRecord(const PuzzleRecord &puzzle, const QUrl &fileURL) const;
     platform::CloudRecordZoneID zoneID() const;
+    /** The record store every request goes to. */
+    const std::shared_ptr<platform::CloudDatabase> &recordStore() const { return m_database; }
     /** @} */
 
     /** @name Puzzles
@@ -318,6 +320,22 @@ public:
     void fetchStepsForOpenPuzzles(const QSet<QString> &contentHashes, const std::shared_ptr<PuzzleDatabase> &database);
     /** @} */
 
+    /** @name Listening for remote changes
+     * @{ */
+    /** The user information key naming where a push came from, and the value of the listener's pushes. */
+    static inline const QString subscriptionIDKey = QStringLiteral("subscriptionID");
+    static inline const QString subscriptionID = QStringLiteral("puzzle-zone-changes");
+
+    /**
+     * Makes sure the change listener runs: with the account available, starts it unless it runs (the record store
+     * watches the zone while the program runs); otherwise records the account's failure. Sends no request itself.
+     * Blocks for the account check: not on the main thread. Never throws.
+     */
+    void ensureSubscriptionExists();
+    /** Whether the change listener runs: started, and not ended by a refusal of the server or the quit. */
+    bool isListeningForChanges() const;
+    /** @} */
+
     /**
      * At quit: ends every wait at once, cancels the requests in flight and the pending retries, and starts nothing new.
      * Work in progress ends as soon as its request does. Any thread.
@@ -344,6 +362,11 @@ protected:
     std::stop_token stopToken() const { return m_stop.get_token(); }
 
 private:
+    /** The back-off after `failures` failures in a row: 15 × 2^(failures − 1) seconds, at most 900, at least the deferral left. */
+    double retryDelayAfter(qint64 failures) const;
+    /** What the change listener does after a failure: the seconds until it asks again, or nothing to end it. Main thread. */
+    std::optional<double> changeListenerFailed(const platform::Error &error);
+    platform::CloudChangeListenerHandlers changeListenerHandlers();
     platform::CloudAccountStatus currentAccountStatus();
     void runRetry(RetryableWork work);
     /** The archive's database; null before it has one or once the archive is gone. */
@@ -403,6 +426,12 @@ private:
     mutable std::mutex m_requestStateLock;
     std::optional<platform::Date> m_requestsDeferredUntil;
     bool m_zoneIsKnownToExist = false;
+
+    mutable std::mutex m_listenerStateLock;
+    bool m_isListening = false;
+    qint64 m_listenerFailures = 0;
+    // Made and ended on the main thread.
+    std::unique_ptr<platform::CloudChangeListener> m_changeListener;
 
     struct ScheduledRetry
     {

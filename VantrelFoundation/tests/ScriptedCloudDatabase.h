@@ -138,6 +138,31 @@ public:
 
     void cancelAllRequests() override { ++m_cancellations; }
 
+    /** Listens by keeping the handlers for the test to call (on the main thread); the listener's end is counted. */
+    std::unique_ptr<platform::CloudChangeListener> listenForChanges(
+        const platform::CloudRecordZoneID &, platform::CloudChangeListenerHandlers handlers) override
+    {
+        class Listener : public platform::CloudChangeListener
+        {
+        public:
+            explicit Listener(ScriptedCloudDatabase *store)
+                : m_store(store)
+            {
+            }
+            ~Listener() override { ++m_store->m_endedListeners; }
+
+        private:
+            ScriptedCloudDatabase *m_store;
+        };
+        m_listenerHandlers = std::move(handlers);
+        ++m_startedListeners;
+        return std::make_unique<Listener>(this);
+    }
+    /** The handlers of the last listener started. */
+    const platform::CloudChangeListenerHandlers &listenerHandlers() const { return m_listenerHandlers; }
+    int startedListeners() const { return m_startedListeners; }
+    int endedListeners() const { return m_endedListeners; }
+
     void setStatus(platform::CloudAccountStatus status)
     {
         std::lock_guard lock(m_mutex);
@@ -178,6 +203,10 @@ private:
     int m_accountChecks = 0;
     int m_zoneSaves = 0;
     std::atomic<int> m_cancellations = 0;
+    // Touched on the main thread only.
+    platform::CloudChangeListenerHandlers m_listenerHandlers;
+    int m_startedListeners = 0;
+    int m_endedListeners = 0;
 };
 
 namespace CloudSyncTesting

@@ -127,7 +127,7 @@ QFuture<CloudQueryResult> CloudDatabase::performQuery(const CloudQuery &, const 
     return noServiceFuture<CloudQueryResult>();
 }
 
-std::unique_ptr<CloudChangeListener> CloudDatabase::listenForChanges(const CloudRecordZoneID &, std::function<void()>)
+std::unique_ptr<CloudChangeListener> CloudDatabase::listenForChanges(const CloudRecordZoneID &, CloudChangeListenerHandlers)
 {
     return nullptr;
 }

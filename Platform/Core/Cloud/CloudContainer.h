@@ -107,11 +107,22 @@ struct PLATFORMCORE_EXPORT CloudQueryResult
     std::optional<QByteArray> cursor;
 };
 
-/** Keeps a change listener running; destroying it stops the listener. */
+/** Keeps a change listener running; destroying it stops the listener (a request in flight is cancelled). */
 class PLATFORMCORE_EXPORT CloudChangeListener
 {
 public:
     virtual ~CloudChangeListener();
+};
+
+/** What a change listener tells its owner and asks of it; each is called on the main thread. */
+struct PLATFORMCORE_EXPORT CloudChangeListenerHandlers
+{
+    /** The server answered; `changed` when it reported changes of the zone (the listener goes on after them). */
+    std::function<void(bool changed)> answered;
+    /** A request failed: the seconds until the listener asks again, or nothing to end it (it sends nothing more). */
+    std::function<std::optional<double>(const Error &error)> failed;
+    /** Seconds the next request has to wait because the server asked for a pause; 0 sends it at once. Asked before each request. */
+    std::function<double()> deferral;
 };
 
 /**
@@ -161,8 +172,11 @@ public:
     /** A page of the query's records with only `desiredKeys`, continuing `cursor` when given. */
     virtual QFuture<CloudQueryResult> performQuery(
         const CloudQuery &query, const CloudRecordZoneID &zoneID, const std::optional<QByteArray> &cursor, const QStringList &desiredKeys);
-    /** Calls `changed` (on the main thread) whenever the zone changes, until the listener returned is destroyed; null when unsupported. */
-    virtual std::unique_ptr<CloudChangeListener> listenForChanges(const CloudRecordZoneID &zoneID, std::function<void()> changed);
+    /**
+     * Watches the zone for changes made from now on, telling `handlers` of each answer and failure, until the listener
+     * returned is destroyed or a failure ends it; null when unsupported. Main thread, as is the listener's end.
+     */
+    virtual std::unique_ptr<CloudChangeListener> listenForChanges(const CloudRecordZoneID &zoneID, CloudChangeListenerHandlers handlers);
     /** Ends every request in flight at once (their futures fail with operationCancelled); later requests still go. Any thread. */
     virtual void cancelAllRequests() { }
 
