@@ -200,12 +200,20 @@ public:
     void setCachedMaintenanceVersion(const QString &folderName, qint64 version);
     /** The folder's cached maintenance number (0 when none is cached). */
     qint64 cachedMaintenanceVersion(const QString &folderName) const;
+    /** Whether writeLibraryFile() may replace what is already at its URL. */
+    enum class ExistingFile {
+        replace,
+        keep,
+    };
     /**
      * Writes a library file the one way every library file is written: under a coordinated write claim on
      * the file (or inside this thread's exclusive access), through a temporary beside it renamed over it,
      * keeping the old file's creation date. Returns the error, already logged, when nothing was written.
+     * With ExistingFile::keep anything already at the URL (a file, a folder, a link) stays as it is: the look
+     * and the write happen under the one claim, and an occupied URL answers the error (POSIXErrorDomain,
+     * EEXIST), which is not logged.
      */
-    std::optional<platform::Error> writeLibraryFile(const QUrl &url, const QByteArray &bytes) const;
+    std::optional<platform::Error> writeLibraryFile(const QUrl &url, const QByteArray &bytes, ExistingFile existing = ExistingFile::replace) const;
     /** @} */
 
     /**

@@ -16,12 +16,14 @@
 #include <VantrelFoundation/Sync/VTCloudCoordinator.h>
 
 #include <Platform/Core/Dispatch/MainQueue.h>
+#include <Platform/Core/Files/AtomicFile.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QUuid>
 
+#include <cerrno>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -62,12 +64,22 @@ const TimedSolvingSession *findSession(const CrosswordPuzzle &puzzle, const QStr
 
 } // namespace
 
-std::optional<platform::Error> PuzzleArchive::writeLibraryFile(const QUrl &url, const QByteArray &bytes) const
+std::optional<platform::Error> PuzzleArchive::writeLibraryFile(const QUrl &url, const QByteArray &bytes, ExistingFile existing) const
 {
+    const auto write = [&](const QUrl &writingURL) -> std::optional<platform::Error> {
+        if (existing == ExistingFile::keep) {
+            // A link counts even when it leads nowhere: the write would follow it out of the library.
+            const QFileInfo info(writingURL.toLocalFile());
+            if (info.exists() || info.isSymLink())
+                return platform::Error::withDescription(platform::POSIXErrorDomain, EEXIST, u"A file of that name exists already."_s)
+                    .withUserInfoValue(platform::Error::FilePathKey, writingURL.toLocalFile());
+        }
+        return PuzzleLibraryLayout::writeLibraryFile(writingURL, bytes);
+    };
     std::optional<platform::Error> error;
     if (coordinatedURLs()) {
         // Inside this thread's exclusive access the whole library is claimed already.
-        error = PuzzleLibraryLayout::writeLibraryFile(url, bytes);
+        error = write(url);
     } else {
         platform::FileCoordinator coordinator(const_cast<PuzzleArchive *>(this));
         bool ran = false;
@@ -75,7 +87,7 @@ std::optional<platform::Error> PuzzleArchive::writeLibraryFile(const QUrl &url, 
             url,
             [&](const QUrl &writingURL) {
                 ran = true;
-                error = PuzzleLibraryLayout::writeLibraryFile(writingURL, bytes);
+                error = write(writingURL);
             },
             exclusiveAccessTimeout);
         if (coordination)
@@ -83,7 +95,8 @@ std::optional<platform::Error> PuzzleArchive::writeLibraryFile(const QUrl &url, 
         else if (!ran)
             error = platform::Error::withDescription(platform::FileCoordinator::ErrorDomain, 0, u"The write was not coordinated."_s);
     }
-    if (error)
+    const bool kept = existing == ExistingFile::keep && error && error->domain() == platform::POSIXErrorDomain && error->code() == EEXIST;
+    if (error && !kept)
         qCWarning(lcVantrelFoundation).noquote() << u"Failed to write puzzle library file "_s + url.toLocalFile() + u": "_s + error->localizedDescription();
     return error;
 }
