@@ -1,5 +1,5 @@
-// What comes from other computers: a remote Puzzle record filed into the library and the database. Remote steps are
-// not replayed yet.
+// What comes from other computers: a remote Puzzle record filed into the library and the database, and steps stored
+// from other computers brought into an open document or the puzzle's file.
 
 #include "VTCloudSyncCoordinator.h"
 
@@ -8,22 +8,30 @@
 #include <VantrelFoundation/Archive/PuzzleLibraryLayout.h>
 #include <VantrelFoundation/Database/PuzzleDatabase.h>
 #include <VantrelFoundation/Database/PuzzleRecord.h>
+#include <VantrelFoundation/Database/SessionRecord.h>
 #include <VantrelFoundation/Formats/Registry/CrosswordFormat.h>
 #include <VantrelFoundation/Logging.h>
 #include <VantrelFoundation/Model/CrosswordPuzzle.h>
 #include <VantrelFoundation/Model/PuzzleDataLimits.h>
+#include <VantrelFoundation/Model/PuzzleNotifications.h>
+#include <VantrelFoundation/Model/RemoteSolvingStep.h>
 #include <VantrelFoundation/Model/StepRecord.h>
 #include <VantrelFoundation/Sync/CloudSyncActivityLog.h>
 
 #include <KTFoundation/Dates/KTGregorianDate.h>
 
+#include <Platform/Core/Dispatch/MainQueue.h>
 #include <Platform/Core/Files/AtomicFile.h>
+#include <Platform/Core/Notifications/NotificationCenter.h>
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
 
 using namespace Qt::StringLiterals;
 
@@ -131,6 +139,158 @@ FiledFile fileRemotePuzzle(const PuzzleArchive &archive, const QUrl &folder, con
     return {std::nullopt, platform::Error::withDescription(platform::POSIXErrorDomain, EEXIST, u"No free file name was found."_s)};
 }
 
+/**
+ * The user-information key of "RemoteStepsReceivedNotification" holding the puzzle file's URL, which the document
+ * reads: the notification centre compares senders by address, so the URL travels beside the steps.
+ */
+const QString remoteStepsFileURLKey = QStringLiteral("object");
+
+/** What the open documents did with a session's steps. */
+enum class OfferAnswer {
+    taken,
+    notTaken,
+    /** The coordinator stopped before the main thread took the offer. */
+    stopped,
+};
+
+/**
+ * Offers a session's steps to the open documents, on the main thread where they live, and waits for the answer: the
+ * flag an observer sets while the post runs. The wait ends early when the coordinator stops, since at quit the main
+ * thread may itself be waiting for this thread's work to end.
+ */
+OfferAnswer offerToOpenDocuments(
+    const QUrl &fileURL, const QList<RemoteSolvingStep> &steps, const QString &sessionID, platform::Date sessionStartDate, std::stop_token stop)
+{
+    struct Offer
+    {
+        std::mutex mutex;
+        std::condition_variable_any answered;
+        std::optional<bool> taken;
+    };
+    auto offer = std::make_shared<Offer>();
+    auto post = [offer, fileURL, steps, sessionID, sessionStartDate] {
+        const auto flag = std::make_shared<RemoteReplayFlag>();
+        QVariantMap info;
+        info.insert(remoteStepsFileURLKey, fileURL);
+        info.insert(PuzzleNotificationKey::steps(), QVariant::fromValue(steps));
+        info.insert(PuzzleNotificationKey::handled(), QVariant::fromValue(flag));
+        info.insert(PuzzleNotificationKey::sessionID(), sessionID);
+        info.insert(PuzzleNotificationKey::sessionStartDate(), QVariant::fromValue(sessionStartDate));
+        try {
+            platform::NotificationCenter::defaultCenter().post(PuzzleNotification::remoteStepsReceived(), nullptr, info);
+        } catch (const std::exception &error) {
+            qCWarning(lcVantrelFoundation).noquote() << u"An open document failed to take remote steps: "_s + QString::fromUtf8(error.what());
+        }
+        {
+            std::lock_guard lock(offer->mutex);
+            offer->taken = flag->value();
+        }
+        offer->answered.notify_all();
+    };
+    if (platform::MainQueue::isMainThread())
+        post();
+    else if (stop.stop_requested())
+        return OfferAnswer::stopped;
+    else
+        platform::MainQueue::async(std::move(post));
+    std::unique_lock lock(offer->mutex);
+    if (!offer->answered.wait(lock, stop, [&] { return offer->taken.has_value(); }))
+        return OfferAnswer::stopped;
+    return *offer->taken ? OfferAnswer::taken : OfferAnswer::notTaken;
+}
+
+/** The step texts as the log shows them: each quoted, the whole in brackets. */
+QString rawStepTexts(const QList<StepRecord> &records)
+{
+    QStringList quoted;
+    for (const StepRecord &record : records)
+        quoted.append(u'"' + record.stepData + u'"');
+    return u'[' + quoted.join(u", "_s) + u']';
+}
+
+/** Brings one session's new steps into the open document showing its puzzle, or else into the puzzle's file. */
+void replayRemoteSession(const PuzzleArchive &archive, const QString &sessionID, QList<StepRecord> records, PuzzleDatabase &database, std::stop_token stop)
+{
+    std::optional<SessionRecord> session;
+    try {
+        session = database.getSession(sessionID);
+    } catch (const PuzzleDatabaseError &) {
+    }
+    if (!session) {
+        qCInfo(lcVantrelFoundation).noquote() << u"Replay skipped — no session for "_s + shortened(sessionID);
+        return;
+    }
+    std::optional<QUrl> fileURL;
+    try {
+        if (const std::optional<PuzzleRecord> puzzle = database.getPuzzle(session->puzzleContentHash))
+            fileURL = archive.localFileURL(*puzzle);
+    } catch (const PuzzleDatabaseError &) {
+    }
+    if (!fileURL) {
+        qCInfo(lcVantrelFoundation).noquote() << u"Replay skipped — no puzzle for session "_s + shortened(sessionID) + u" (hash: '"_s
+                + shortened(session->puzzleContentHash) + u"')"_s;
+        return;
+    }
+
+    std::stable_sort(records.begin(), records.end(), [](const StepRecord &a, const StepRecord &b) { return a.stepIndex < b.stepIndex; });
+    QList<RemoteSolvingStep> parsed;
+    for (const StepRecord &record : std::as_const(records)) {
+        if (std::optional<RemoteSolvingStep> step = RemoteSolvingStep::fromRecord(record))
+            parsed.append(std::move(*step));
+    }
+    if (parsed.isEmpty()) {
+        qCInfo(lcVantrelFoundation).noquote() << u"Replay skipped — no parseable steps for session "_s + shortened(sessionID) + u" (raw: "_s
+                + rawStepTexts(records) + u")"_s;
+        return;
+    }
+
+    const QString name = fileURL->fileName();
+    qCInfo(lcVantrelFoundation).noquote() << u"Replaying "_s + QString::number(parsed.size()) + u" steps onto "_s + name;
+    const OfferAnswer answer = offerToOpenDocuments(*fileURL, parsed, sessionID, session->startDate, stop);
+    if (answer == OfferAnswer::stopped) {
+        // The steps are stored: the puzzle's next opening replays them.
+        qCInfo(lcVantrelFoundation).noquote() << u"Replay stopped — sync is ending: "_s + name;
+        return;
+    }
+    if (answer == OfferAnswer::taken) {
+        // The document saves its puzzle itself; writing the file here as well would race its save.
+        qCInfo(lcVantrelFoundation).noquote() << u"Replay handled by open document: "_s + name;
+    } else {
+        using Outcome = PuzzleArchive::PuzzleFileUpdate::Outcome;
+        const PuzzleArchive::PuzzleFileUpdate update = archive.updatePuzzleFile(*fileURL, [&](CrosswordPuzzle &puzzle) {
+            puzzle.replayRemoteSteps(parsed, sessionID, session->startDate);
+            return true;
+        });
+        switch (update.outcome) {
+        case Outcome::written:
+        case Outcome::unchanged:
+            qCInfo(lcVantrelFoundation).noquote() << u"Replay saved to disk: "_s + name;
+            break;
+        case Outcome::notCoordinated:
+            qCWarning(lcVantrelFoundation).noquote() << u"Replay failed — couldn't coordinate access to "_s + name + u": "_s + update.failure;
+            break;
+        case Outcome::unreadable:
+            qCWarning(lcVantrelFoundation).noquote() << u"Replay failed — couldn't load puzzle from "_s + name;
+            break;
+        case Outcome::unwritableFormat:
+            qCInfo(lcVantrelFoundation).noquote() << u"Replay not written — can't write the format of "_s + name;
+            break;
+        case Outcome::notSaved:
+            qCWarning(lcVantrelFoundation).noquote() << u"Replay failed — couldn't save "_s + name + u": "_s + update.failure;
+            break;
+        }
+    }
+
+    // The completion columns follow the file as it is now, whoever wrote it.
+    if (const std::shared_ptr<CrosswordPuzzle> puzzle = puzzleInFile(*fileURL)) {
+        const double progress = puzzle->completionProgress();
+        try {
+            database.updatePuzzleCompletion(session->puzzleContentHash, progress, progress >= 1.0);
+        } catch (const PuzzleDatabaseError &) {
+        }
+    }
+}
+
 } // namespace
 
 VTCloudSyncCoordinator::RemotePuzzleOutcome VTCloudSyncCoordinator::applyRemotePuzzleRecord(const platform::CloudRecord &record, PuzzleDatabase &database)
@@ -232,4 +392,29 @@ VTCloudSyncCoordinator::RemotePuzzleOutcome VTCloudSyncCoordinator::applyRemoteP
     return RemotePuzzleOutcome::applied;
 }
 
-void VTCloudSyncCoordinator::replayNewRemoteSteps(const QList<StepRecord> &, PuzzleDatabase &) { }
+void VTCloudSyncCoordinator::replayNewRemoteSteps(const QList<StepRecord> &steps, PuzzleDatabase &database)
+{
+    const std::shared_ptr<PuzzleArchive> archive = this->archive();
+    if (!archive)
+        return;
+    // One session at a time, the session whose earliest step is oldest first, so a later session builds on it.
+    QList<QString> sessionIDs;
+    QHash<QString, QList<StepRecord>> bySession;
+    for (const StepRecord &step : steps) {
+        auto it = bySession.find(step.sessionID);
+        if (it == bySession.end()) {
+            sessionIDs.append(step.sessionID);
+            it = bySession.insert(step.sessionID, {});
+        }
+        it->append(step);
+    }
+    QHash<QString, double> earliest;
+    for (auto it = bySession.cbegin(); it != bySession.cend(); ++it) {
+        const auto first = std::min_element(it->cbegin(), it->cend(),
+            [](const StepRecord &a, const StepRecord &b) { return a.timestamp.secondsSinceReferenceDate < b.timestamp.secondsSinceReferenceDate; });
+        earliest.insert(it.key(), first->timestamp.secondsSinceReferenceDate);
+    }
+    std::stable_sort(sessionIDs.begin(), sessionIDs.end(), [&](const QString &a, const QString &b) { return earliest.value(a) < earliest.value(b); });
+    for (const QString &sessionID : std::as_const(sessionIDs))
+        replayRemoteSession(*archive, sessionID, bySession.value(sessionID), database, stopToken());
+}
