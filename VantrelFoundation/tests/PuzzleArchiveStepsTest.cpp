@@ -454,10 +454,7 @@ TEST_F(SolvingSteps, UpdatingAPuzzleFileWritesItInItsOwnFormat)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QUrl puz = QUrl::fromLocalFile(folder + u"/Twin.puz"_s);
-        QFile file(puz.toLocalFile());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(c.bytes);
-        file.close();
+        ASSERT_TRUE(writeBytes(puz.toLocalFile(), c.bytes));
         EXPECT_EQ(m_archive
                       ->updatePuzzleFile(puz,
                           [](CrosswordPuzzle &puzzle) {

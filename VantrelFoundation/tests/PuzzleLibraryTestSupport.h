@@ -109,6 +109,14 @@ inline QByteArray readBytes(const QString &path)
     return LibraryFiles::readFile(path).value_or(QByteArray());
 }
 
+/** Writes `bytes` as the file at `path`, making its folder first; false when it could not. */
+inline bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
 /** Waits for the archive's background passes and the main-queue work they posted. */
 inline void settle()
 {

@@ -70,13 +70,7 @@ protected:
         paths.sort();
         return paths;
     }
-    void writeFile(const QString &relativePath, const QByteArray &bytes)
-    {
-        QDir().mkpath(QFileInfo(folderPath(relativePath)).path());
-        QFile file(folderPath(relativePath));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
+    void writeFile(const QString &relativePath, const QByteArray &bytes) { ASSERT_TRUE(writeBytes(folderPath(relativePath), bytes)); }
 
     std::shared_ptr<CrosswordPuzzle> m_remote = smallPuzzle(u"Remote"_s, 2026, 3, 5);
     std::shared_ptr<CrosswordPuzzle> m_local = smallPuzzle(u"Local"_s, 2026, 3, 5, u"WXYZ"_s);

@@ -60,12 +60,8 @@ protected:
     /** A 2 × 2 puzzle filed in the library as `fileName` with `bytes` (native by default), with its row. */
     QUrl filePuzzle(const QString &fileName, std::optional<QByteArray> bytes = std::nullopt)
     {
-        QDir().mkpath(folderPath(u"SOURCE-1"_s));
         const QString path = folderPath(u"SOURCE-1/"_s + fileName);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes ? *bytes : nativeBytes(*m_puzzle));
-        file.close();
+        EXPECT_TRUE(writeBytes(path, bytes ? *bytes : nativeBytes(*m_puzzle)));
         const QUrl url = QUrl::fromLocalFile(path);
         PuzzleRecord row = PuzzleDatabaseTesting::puzzle('a');
         row.contentHash = CrosswordPuzzle::fromLocalURL(url)->contentHash();

@@ -118,9 +118,7 @@ TEST_F(SyncServer, PuzzlesFiledOnAnotherComputerKeepThisOnesFileAndRowOrGoBeside
     QTemporaryDir elsewhere;
     const auto fileElsewhere = [&](const CrosswordPuzzle &puzzle) {
         const QString path = elsewhere.filePath(puzzle.title() + u".vantrel"_s);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(nativeBytes(puzzle));
+        EXPECT_TRUE(writeBytes(path, nativeBytes(puzzle)));
         return QUrl::fromLocalFile(path);
     };
     const std::shared_ptr<platform::CloudDatabase> otherComputer = makeStore();
@@ -134,14 +132,8 @@ TEST_F(SyncServer, PuzzlesFiledOnAnotherComputerKeepThisOnesFileAndRowOrGoBeside
     // This computer filed "Shared" (and solved a little of it) and "Ours", and sends them up: "Shared" is there already.
     const auto solved = CrosswordPuzzleDocument::fromVantrelJSONData(nativeBytes(*shared));
     solved->programmaticSetUserAnswer(u"S"_s, GridPosition {0, 0});
-    QDir().mkpath(folderPath(u"Daily"_s));
-    const auto fileHere = [&](const QString &name, const QByteArray &bytes) {
-        QFile file(folderPath(u"Daily/"_s + name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    };
-    fileHere(sharedName, nativeBytes(*solved));
-    fileHere(u"Other.vantrel"_s, nativeBytes(*ours));
+    ASSERT_TRUE(writeBytes(folderPath(u"Daily/"_s + sharedName), nativeBytes(*solved)));
+    ASSERT_TRUE(writeBytes(folderPath(u"Daily/Other.vantrel"_s), nativeBytes(*ours)));
     db().insertPuzzle(rowOf(*shared, sharedName));
     db().insertPuzzle(rowOf(*ours, u"Other.vantrel"_s));
     m_coordinator->uploadPuzzleIfEnabled(rowOf(*shared, sharedName), QUrl::fromLocalFile(folderPath(u"Daily/"_s + sharedName)));
