@@ -114,6 +114,7 @@ set(VANTREL_UNITY_EXCLUSIONS
     VantrelFoundation/Formats/NYTJSON/NYTJSONPuzzle.cpp
     VantrelFoundation/Formats/UclickXML/UclickXMLReader.cpp
     VantrelFoundation/Model/CrosswordPuzzle.cpp
+    VantrelFoundation/Sync/VTCloudSyncRemoteRecords.cpp # file-local helpers of the sync sources (short names, puzzle files)
     Vantrel/App/SoftwareUpdater.cpp
     # With VANTREL_UNITY_BUILD_TESTS: test helpers of the same name (utcDate(), utc(), grids, fixtures).
     Platform/Core/tests/CalendarTest.cpp

@@ -200,12 +200,20 @@ public:
     void setCachedMaintenanceVersion(const QString &folderName, qint64 version);
     /** The folder's cached maintenance number (0 when none is cached). */
     qint64 cachedMaintenanceVersion(const QString &folderName) const;
+    /** Whether writeLibraryFile() may replace what is already at its URL. */
+    enum class ExistingFile {
+        replace,
+        keep,
+    };
     /**
      * Writes a library file the one way every library file is written: under a coordinated write claim on
      * the file (or inside this thread's exclusive access), through a temporary beside it renamed over it,
      * keeping the old file's creation date. Returns the error, already logged, when nothing was written.
+     * With ExistingFile::keep anything already at the URL (a file, a folder, a link) stays as it is: the look
+     * and the write happen under the one claim, and an occupied URL answers the error (POSIXErrorDomain,
+     * EEXIST), which is not logged.
      */
-    std::optional<platform::Error> writeLibraryFile(const QUrl &url, const QByteArray &bytes) const;
+    std::optional<platform::Error> writeLibraryFile(const QUrl &url, const QByteArray &bytes, ExistingFile existing = ExistingFile::replace) const;
     /** @} */
 
     /**
@@ -365,11 +373,34 @@ public:
     void healMissingDatabaseRow(const QUrl &fileURL, const PuzzleSource &source, qint64 dayOfCommonEra, PuzzleDatabase &database);
     /** @} */
 
+    /** What updatePuzzleFile() did with the file. */
+    struct PuzzleFileUpdate
+    {
+        enum class Outcome {
+            /** The updated puzzle was written back. */
+            written,
+            /** The update asked for no write. */
+            unchanged,
+            /** No claim on the file was granted. */
+            notCoordinated,
+            /** The file could not be read or holds no puzzle. */
+            unreadable,
+            /** The file's format has no writer here (NYT JSON, Uclick XML, unknown): it stays as it is. */
+            unwritableFormat,
+            /** Encoding or writing failed. */
+            notSaved,
+        };
+        Outcome outcome = Outcome::unchanged;
+        /** What went wrong, for notCoordinated and notSaved. */
+        QString failure;
+    };
     /**
      * Reads the puzzle file under a coordinated write claim, builds its puzzle with notifications off, runs
-     * `update` and, when it answers true, writes the puzzle back in the file's own format. Failures are logged.
+     * `update` and, when it answers true, writes the puzzle back in the file's own format: native bytes into a
+     * native file or into one whose bytes are a native document, Across Lite into the other Across Lite files.
+     * A file of a format without a writer is never written. Failures are logged.
      */
-    void updatePuzzleFile(const QUrl &fileURL, const std::function<bool(CrosswordPuzzle &)> &update) const;
+    PuzzleFileUpdate updatePuzzleFile(const QUrl &fileURL, const std::function<bool(CrosswordPuzzle &)> &update) const;
 
 protected:
     PuzzleArchive(const QUrl &localSolvingFolder, const QList<std::shared_ptr<PuzzleSource>> &sources);

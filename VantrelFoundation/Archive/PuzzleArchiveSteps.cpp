@@ -16,12 +16,14 @@
 #include <VantrelFoundation/Sync/VTCloudCoordinator.h>
 
 #include <Platform/Core/Dispatch/MainQueue.h>
+#include <Platform/Core/Files/AtomicFile.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QUuid>
 
+#include <cerrno>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -62,12 +64,22 @@ const TimedSolvingSession *findSession(const CrosswordPuzzle &puzzle, const QStr
 
 } // namespace
 
-std::optional<platform::Error> PuzzleArchive::writeLibraryFile(const QUrl &url, const QByteArray &bytes) const
+std::optional<platform::Error> PuzzleArchive::writeLibraryFile(const QUrl &url, const QByteArray &bytes, ExistingFile existing) const
 {
+    const auto write = [&](const QUrl &writingURL) -> std::optional<platform::Error> {
+        if (existing == ExistingFile::keep) {
+            // A link counts even when it leads nowhere: the write would follow it out of the library.
+            const QFileInfo info(writingURL.toLocalFile());
+            if (info.exists() || info.isSymLink())
+                return platform::Error::withDescription(platform::POSIXErrorDomain, EEXIST, u"A file of that name exists already."_s)
+                    .withUserInfoValue(platform::Error::FilePathKey, writingURL.toLocalFile());
+        }
+        return PuzzleLibraryLayout::writeLibraryFile(writingURL, bytes);
+    };
     std::optional<platform::Error> error;
     if (coordinatedURLs()) {
         // Inside this thread's exclusive access the whole library is claimed already.
-        error = PuzzleLibraryLayout::writeLibraryFile(url, bytes);
+        error = write(url);
     } else {
         platform::FileCoordinator coordinator(const_cast<PuzzleArchive *>(this));
         bool ran = false;
@@ -75,7 +87,7 @@ std::optional<platform::Error> PuzzleArchive::writeLibraryFile(const QUrl &url, 
             url,
             [&](const QUrl &writingURL) {
                 ran = true;
-                error = PuzzleLibraryLayout::writeLibraryFile(writingURL, bytes);
+                error = write(writingURL);
             },
             exclusiveAccessTimeout);
         if (coordination)
@@ -83,7 +95,8 @@ std::optional<platform::Error> PuzzleArchive::writeLibraryFile(const QUrl &url, 
         else if (!ran)
             error = platform::Error::withDescription(platform::FileCoordinator::ErrorDomain, 0, u"The write was not coordinated."_s);
     }
-    if (error)
+    const bool kept = existing == ExistingFile::keep && error && error->domain() == platform::POSIXErrorDomain && error->code() == EEXIST;
+    if (error && !kept)
         qCWarning(lcVantrelFoundation).noquote() << u"Failed to write puzzle library file "_s + url.toLocalFile() + u": "_s + error->localizedDescription();
     return error;
 }
@@ -182,65 +195,61 @@ void PuzzleArchive::persistSolvingChange(
     postArchiveDidChange();
 }
 
-void PuzzleArchive::updatePuzzleFile(const QUrl &fileURL, const std::function<bool(CrosswordPuzzle &)> &update) const
+PuzzleArchive::PuzzleFileUpdate PuzzleArchive::updatePuzzleFile(const QUrl &fileURL, const std::function<bool(CrosswordPuzzle &)> &update) const
 {
+    using Outcome = PuzzleFileUpdate::Outcome;
     platform::FileCoordinator coordinator(const_cast<PuzzleArchive *>(this));
+    PuzzleFileUpdate result;
     const auto body = [&](const QUrl &url) {
         std::shared_ptr<CrosswordPuzzle> puzzle;
+        std::optional<QByteArray> bytes;
         try {
-            const std::optional<QByteArray> bytes = LibraryFiles::readFile(url.toLocalFile());
+            bytes = LibraryFiles::readFile(url.toLocalFile());
             if (!bytes)
                 throw CrosswordPuzzleError(CrosswordPuzzleError::Code::invalidPuzzleDataError);
             puzzle = CrosswordPuzzle::fromLocalURL(url, *bytes);
             puzzle->setNotificationsEnabled(false);
         } catch (const std::exception &error) {
             qCWarning(lcVantrelFoundation).noquote() << u"Failed to load puzzle file "_s + url.toLocalFile() + u": "_s + QString::fromUtf8(error.what());
+            result.outcome = Outcome::unreadable;
             return;
         }
         if (!update(*puzzle))
             return;
-        // Each file is written in its own format. One whose format has no writer here (NYT JSON, Uclick XML)
-        // is left as it is and the puzzle goes on as a native document beside it, which its row then names:
-        // written under the other's name, it would no longer read.
+        // Each file is written in its own format, which its reader, chosen by the name, expects. A native
+        // document under an Across Lite name stays native; a format without a writer here (NYT JSON, Uclick
+        // XML) is never written: its steps stay in the database, which replays them when the file is opened.
         const CrosswordFormat format = CrosswordFormat::fromURL(url);
-        const bool ownFormat = format == CrosswordFormat::acrossLite || format == CrosswordFormat::vantrel;
-        QUrl target = url;
-        if (!ownFormat) {
-            const QFileInfo info(url.toLocalFile());
-            target = QUrl::fromLocalFile(info.path() + u'/'
-                + LibraryFiles::freeFileName(info.path(), info.completeBaseName() + u'.' + PuzzleLibraryLayout::fileExtension(CrosswordFormat::vantrel)));
+        if (!format.isWritable()) {
+            qCInfo(lcVantrelFoundation).noquote() << u"Left puzzle file "_s + url.toLocalFile() + u" as it is: its format cannot be written"_s;
+            result.outcome = Outcome::unwritableFormat;
+            return;
         }
-        QByteArray bytes;
+        const bool native = format == CrosswordFormat::vantrel || CrosswordPuzzleDocument::dataLooksLikeJSON(*bytes);
+        QByteArray updated;
         try {
-            bytes = format == CrosswordFormat::acrossLite ? AcrossLiteEncoder::acrossLiteDataRepresentation(*puzzle)
-                                                          : CrosswordPuzzleDocument::vantrelDataRepresentation(*puzzle);
+            updated = native ? CrosswordPuzzleDocument::vantrelDataRepresentation(*puzzle) : AcrossLiteEncoder::acrossLiteDataRepresentation(*puzzle);
         } catch (const std::exception &error) {
             qCWarning(lcVantrelFoundation).noquote() << u"Failed to encode puzzle file "_s + url.toLocalFile() + u": "_s + QString::fromUtf8(error.what());
+            result = {Outcome::notSaved, QString::fromUtf8(error.what())};
             return;
         }
-        if (const auto error = PuzzleLibraryLayout::writeLibraryFile(target, bytes)) {
-            qCWarning(lcVantrelFoundation).noquote() << u"Failed to write puzzle file "_s + target.toLocalFile() + u": "_s + error->localizedDescription();
+        if (const auto error = PuzzleLibraryLayout::writeLibraryFile(url, updated)) {
+            qCWarning(lcVantrelFoundation).noquote() << u"Failed to write puzzle file "_s + url.toLocalFile() + u": "_s + error->localizedDescription();
+            result = {Outcome::notSaved, error->localizedDescription()};
             return;
         }
-        if (ownFormat)
-            return;
-        qCInfo(lcVantrelFoundation).noquote() << u"Kept "_s + url.toLocalFile() + u" as it is and filed its puzzle as "_s + target.toLocalFile();
-        const std::shared_ptr<PuzzleDatabase> database = puzzleDatabase();
-        if (database) {
-            try {
-                database->setPuzzleFileName(puzzle->contentHash(), target.fileName());
-            } catch (const PuzzleDatabaseError &error) {
-                qCWarning(lcVantrelFoundation).noquote() << u"Failed to record the new file of a puzzle: "_s + error.description();
-            }
-        }
-        postArchiveDidChange();
+        result.outcome = Outcome::written;
     };
     if (coordinatedURLs()) {
         body(fileURL);
-        return;
+        return result;
     }
-    if (const auto error = coordinator.coordinateWriting(fileURL, body, exclusiveAccessTimeout))
+    if (const auto error = coordinator.coordinateWriting(fileURL, body, exclusiveAccessTimeout)) {
         qCWarning(lcVantrelFoundation).noquote() << u"Failed to coordinate access to "_s + fileURL.toLocalFile() + u": "_s + error->localizedDescription();
+        result = {Outcome::notCoordinated, error->localizedDescription()};
+    }
+    return result;
 }
 
 // Reconciling.

@@ -1,13 +1,420 @@
+// What comes from other computers: a remote Puzzle record filed into the library and the database, and steps stored
+// from other computers brought into an open document or the puzzle's file.
+
 #include "VTCloudSyncCoordinator.h"
 
+#include <VantrelFoundation/Archive/LibraryFiles.h>
+#include <VantrelFoundation/Archive/PuzzleArchive.h>
+#include <VantrelFoundation/Archive/PuzzleLibraryLayout.h>
 #include <VantrelFoundation/Database/PuzzleDatabase.h>
+#include <VantrelFoundation/Database/PuzzleRecord.h>
+#include <VantrelFoundation/Database/SessionRecord.h>
+#include <VantrelFoundation/Formats/Registry/CrosswordFormat.h>
+#include <VantrelFoundation/Logging.h>
+#include <VantrelFoundation/Model/CrosswordPuzzle.h>
+#include <VantrelFoundation/Model/PuzzleDataLimits.h>
+#include <VantrelFoundation/Model/PuzzleNotifications.h>
+#include <VantrelFoundation/Model/RemoteSolvingStep.h>
 #include <VantrelFoundation/Model/StepRecord.h>
+#include <VantrelFoundation/Sync/CloudSyncActivityLog.h>
 
-// Nothing arrives from other computers yet: no remote record is filed and no remote step is replayed.
+#include <KTFoundation/Dates/KTGregorianDate.h>
 
-VTCloudSyncCoordinator::RemotePuzzleOutcome VTCloudSyncCoordinator::applyRemotePuzzleRecord(const platform::CloudRecord &, PuzzleDatabase &)
+#include <Platform/Core/Dispatch/MainQueue.h>
+#include <Platform/Core/Files/AtomicFile.h>
+#include <Platform/Core/Notifications/NotificationCenter.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
+
+using namespace Qt::StringLiterals;
+
+namespace
 {
-    return RemotePuzzleOutcome::skipped;
+
+/** The most bytes one name in a path may have on the file systems a library lives on. */
+constexpr qsizetype maximumNameBytes = 255;
+/** How many numbered names filing tries when others take them meanwhile. */
+constexpr int maximumFilingAttempts = 8;
+
+QString shortened(const QString &text)
+{
+    return text.left(8) + u"..."_s;
 }
 
-void VTCloudSyncCoordinator::replayNewRemoteSteps(const QList<StepRecord> &, PuzzleDatabase &) { }
+/**
+ * Whether a name from a remote record can be one path component of the library as it stands: not empty, not "." or
+ * "..", no "/" and no control character (NUL among them), and no longer than a file name may be.
+ */
+bool isPlainPathComponent(const QString &name)
+{
+    if (name.isEmpty() || name == u"."_s || name == u".."_s || name.contains(u'/'))
+        return false;
+    if (std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+        return false;
+    return name.toUtf8().size() <= maximumNameBytes;
+}
+
+/**
+ * Whether a remote record may name a library file so: a plain component whose extension is a puzzle format the
+ * library reads. The folder's own files ("Metadata.json", "MissingPuzzles.json") are never written from outside.
+ */
+bool isRemotePuzzleFileName(const QString &name)
+{
+    return isPlainPathComponent(name) && CrosswordFormat::fromPathExtension(QFileInfo(name).suffix()).isReadable();
+}
+
+/** The bytes of the record's puzzle asset (sent along, or a file it names), within the readers' size bound. */
+std::optional<QByteArray> assetBytes(const platform::CloudRecord &record)
+{
+    const std::optional<platform::CloudAsset> asset = record.assetValue(u"puzzleData"_s);
+    if (!asset)
+        return std::nullopt;
+    std::optional<QByteArray> bytes = asset->data;
+    if (!bytes && !asset->filePath.isEmpty()) {
+        if (QFileInfo(asset->filePath).size() > PuzzleDataLimits::MaximumDataSize)
+            return std::nullopt;
+        bytes = LibraryFiles::readFile(asset->filePath);
+    }
+    if (!bytes || bytes->size() > PuzzleDataLimits::MaximumDataSize)
+        return std::nullopt;
+    return bytes;
+}
+
+/** The puzzle in `url`'s file, or null when there is none or it does not read. */
+std::shared_ptr<CrosswordPuzzle> puzzleInFile(const QUrl &url)
+{
+    try {
+        return CrosswordPuzzle::fromLocalURL(url);
+    } catch (const std::exception &) {
+        return nullptr;
+    }
+}
+
+bool holdsPuzzle(const QUrl &url, const QString &contentHash)
+{
+    const std::shared_ptr<CrosswordPuzzle> puzzle = puzzleInFile(url);
+    return puzzle && puzzle->contentHash() == contentHash;
+}
+
+bool isErrno(const std::optional<platform::Error> &error, int code)
+{
+    return error && error->domain() == platform::POSIXErrorDomain && error->code() == code;
+}
+
+/** Where filing a remote puzzle ended: its file, or the failure that left it unwritten. */
+struct FiledFile
+{
+    std::optional<QUrl> url;
+    std::optional<platform::Error> error;
+};
+
+/**
+ * Files `bytes`, the puzzle `contentHash`, as `fileName` in `folder` without ever replacing a file: a file there
+ * holding this puzzle is taken as it is; anything else there keeps its name and the puzzle goes beside it under the
+ * first free numbered name, as filing a download does.
+ */
+FiledFile fileRemotePuzzle(const PuzzleArchive &archive, const QUrl &folder, const QString &fileName, const QByteArray &bytes, const QString &contentHash)
+{
+    QString name = fileName;
+    for (int attempt = 0; attempt < maximumFilingAttempts; ++attempt) {
+        const std::optional<QUrl> url = PuzzleLibraryLayout::urlInside(folder, {name});
+        if (!url)
+            return {std::nullopt, platform::Error::withDescription(platform::POSIXErrorDomain, EINVAL, u"The file name leaves the library."_s)};
+        std::optional<platform::Error> error = archive.writeLibraryFile(*url, bytes, PuzzleArchive::ExistingFile::keep);
+        if (!error)
+            return {url, std::nullopt};
+        if (!isErrno(error, EEXIST))
+            return {std::nullopt, error};
+        if (holdsPuzzle(*url, contentHash))
+            return {url, std::nullopt};
+        name = LibraryFiles::freeFileName(folder.toLocalFile(), fileName);
+    }
+    return {std::nullopt, platform::Error::withDescription(platform::POSIXErrorDomain, EEXIST, u"No free file name was found."_s)};
+}
+
+/**
+ * The user-information key of "RemoteStepsReceivedNotification" holding the puzzle file's URL, which the document
+ * reads: the notification centre compares senders by address, so the URL travels beside the steps.
+ */
+const QString remoteStepsFileURLKey = QStringLiteral("object");
+
+/** What the open documents did with a session's steps. */
+enum class OfferAnswer {
+    taken,
+    notTaken,
+    /** The coordinator stopped before the main thread took the offer. */
+    stopped,
+};
+
+/**
+ * Offers a session's steps to the open documents, on the main thread where they live, and waits for the answer: the
+ * flag an observer sets while the post runs. The wait ends early when the coordinator stops, since at quit the main
+ * thread may itself be waiting for this thread's work to end.
+ */
+OfferAnswer offerToOpenDocuments(
+    const QUrl &fileURL, const QList<RemoteSolvingStep> &steps, const QString &sessionID, platform::Date sessionStartDate, std::stop_token stop)
+{
+    struct Offer
+    {
+        std::mutex mutex;
+        std::condition_variable_any answered;
+        std::optional<bool> taken;
+    };
+    auto offer = std::make_shared<Offer>();
+    auto post = [offer, fileURL, steps, sessionID, sessionStartDate] {
+        const auto flag = std::make_shared<RemoteReplayFlag>();
+        QVariantMap info;
+        info.insert(remoteStepsFileURLKey, fileURL);
+        info.insert(PuzzleNotificationKey::steps(), QVariant::fromValue(steps));
+        info.insert(PuzzleNotificationKey::handled(), QVariant::fromValue(flag));
+        info.insert(PuzzleNotificationKey::sessionID(), sessionID);
+        info.insert(PuzzleNotificationKey::sessionStartDate(), QVariant::fromValue(sessionStartDate));
+        try {
+            platform::NotificationCenter::defaultCenter().post(PuzzleNotification::remoteStepsReceived(), nullptr, info);
+        } catch (const std::exception &error) {
+            qCWarning(lcVantrelFoundation).noquote() << u"An open document failed to take remote steps: "_s + QString::fromUtf8(error.what());
+        }
+        {
+            std::lock_guard lock(offer->mutex);
+            offer->taken = flag->value();
+        }
+        offer->answered.notify_all();
+    };
+    if (platform::MainQueue::isMainThread())
+        post();
+    else if (stop.stop_requested())
+        return OfferAnswer::stopped;
+    else
+        platform::MainQueue::async(std::move(post));
+    std::unique_lock lock(offer->mutex);
+    if (!offer->answered.wait(lock, stop, [&] { return offer->taken.has_value(); }))
+        return OfferAnswer::stopped;
+    return *offer->taken ? OfferAnswer::taken : OfferAnswer::notTaken;
+}
+
+/** The step texts as the log shows them: each quoted, the whole in brackets. */
+QString rawStepTexts(const QList<StepRecord> &records)
+{
+    QStringList quoted;
+    for (const StepRecord &record : records)
+        quoted.append(u'"' + record.stepData + u'"');
+    return u'[' + quoted.join(u", "_s) + u']';
+}
+
+/** Brings one session's new steps into the open document showing its puzzle, or else into the puzzle's file. */
+void replayRemoteSession(const PuzzleArchive &archive, const QString &sessionID, QList<StepRecord> records, PuzzleDatabase &database, std::stop_token stop)
+{
+    std::optional<SessionRecord> session;
+    try {
+        session = database.getSession(sessionID);
+    } catch (const PuzzleDatabaseError &) {
+    }
+    if (!session) {
+        qCInfo(lcVantrelFoundation).noquote() << u"Replay skipped — no session for "_s + shortened(sessionID);
+        return;
+    }
+    std::optional<QUrl> fileURL;
+    try {
+        if (const std::optional<PuzzleRecord> puzzle = database.getPuzzle(session->puzzleContentHash))
+            fileURL = archive.localFileURL(*puzzle);
+    } catch (const PuzzleDatabaseError &) {
+    }
+    if (!fileURL) {
+        qCInfo(lcVantrelFoundation).noquote() << u"Replay skipped — no puzzle for session "_s + shortened(sessionID) + u" (hash: '"_s
+                + shortened(session->puzzleContentHash) + u"')"_s;
+        return;
+    }
+
+    std::stable_sort(records.begin(), records.end(), [](const StepRecord &a, const StepRecord &b) { return a.stepIndex < b.stepIndex; });
+    QList<RemoteSolvingStep> parsed;
+    for (const StepRecord &record : std::as_const(records)) {
+        if (std::optional<RemoteSolvingStep> step = RemoteSolvingStep::fromRecord(record))
+            parsed.append(std::move(*step));
+    }
+    if (parsed.isEmpty()) {
+        qCInfo(lcVantrelFoundation).noquote() << u"Replay skipped — no parseable steps for session "_s + shortened(sessionID) + u" (raw: "_s
+                + rawStepTexts(records) + u")"_s;
+        return;
+    }
+
+    const QString name = fileURL->fileName();
+    qCInfo(lcVantrelFoundation).noquote() << u"Replaying "_s + QString::number(parsed.size()) + u" steps onto "_s + name;
+    const OfferAnswer answer = offerToOpenDocuments(*fileURL, parsed, sessionID, session->startDate, stop);
+    if (answer == OfferAnswer::stopped) {
+        // The steps are stored: the puzzle's next opening replays them.
+        qCInfo(lcVantrelFoundation).noquote() << u"Replay stopped — sync is ending: "_s + name;
+        return;
+    }
+    if (answer == OfferAnswer::taken) {
+        // The document saves its puzzle itself; writing the file here as well would race its save.
+        qCInfo(lcVantrelFoundation).noquote() << u"Replay handled by open document: "_s + name;
+    } else {
+        using Outcome = PuzzleArchive::PuzzleFileUpdate::Outcome;
+        const PuzzleArchive::PuzzleFileUpdate update = archive.updatePuzzleFile(*fileURL, [&](CrosswordPuzzle &puzzle) {
+            puzzle.replayRemoteSteps(parsed, sessionID, session->startDate);
+            return true;
+        });
+        switch (update.outcome) {
+        case Outcome::written:
+        case Outcome::unchanged:
+            qCInfo(lcVantrelFoundation).noquote() << u"Replay saved to disk: "_s + name;
+            break;
+        case Outcome::notCoordinated:
+            qCWarning(lcVantrelFoundation).noquote() << u"Replay failed — couldn't coordinate access to "_s + name + u": "_s + update.failure;
+            break;
+        case Outcome::unreadable:
+            qCWarning(lcVantrelFoundation).noquote() << u"Replay failed — couldn't load puzzle from "_s + name;
+            break;
+        case Outcome::unwritableFormat:
+            qCInfo(lcVantrelFoundation).noquote() << u"Replay not written — can't write the format of "_s + name;
+            break;
+        case Outcome::notSaved:
+            qCWarning(lcVantrelFoundation).noquote() << u"Replay failed — couldn't save "_s + name + u": "_s + update.failure;
+            break;
+        }
+    }
+
+    // The completion columns follow the file as it is now, whoever wrote it.
+    if (const std::shared_ptr<CrosswordPuzzle> puzzle = puzzleInFile(*fileURL)) {
+        const double progress = puzzle->completionProgress();
+        try {
+            database.updatePuzzleCompletion(session->puzzleContentHash, progress, progress >= 1.0);
+        } catch (const PuzzleDatabaseError &) {
+        }
+    }
+}
+
+} // namespace
+
+VTCloudSyncCoordinator::RemotePuzzleOutcome VTCloudSyncCoordinator::applyRemotePuzzleRecord(const platform::CloudRecord &record, PuzzleDatabase &database)
+{
+    const std::shared_ptr<PuzzleArchive> archive = this->archive();
+    if (!archive)
+        return RemotePuzzleOutcome::failed;
+    const QString recordName = record.recordID().recordName;
+
+    // A record that carries no puzzle is passed over without counting: there is nothing to file.
+    const std::optional<QByteArray> bytes = assetBytes(record);
+    if (!bytes)
+        return RemotePuzzleOutcome::skipped;
+
+    // A record without a place in this library is passed over and counted; the place is found by the rule
+    // localFileURL() finds files by, and nothing from the record may leave the library or name its own files.
+    const auto skip = [&](const QString &reason) {
+        qCInfo(lcVantrelFoundation).noquote() << u"Skipped remote puzzle "_s + shortened(recordName) + u": "_s + reason;
+        CloudSyncActivityLog::shared().recordSkippedRemotePuzzle();
+        return RemotePuzzleOutcome::skipped;
+    };
+    const QString sourceValue = record.stringValue(u"sourceID"_s).value_or(QString());
+    if (sourceValue.isEmpty())
+        return skip(u"it names no source"_s);
+    const QString source = archive->canonicalSourceID(sourceValue);
+    const QString fileName = record.stringValue(u"localFileName"_s).value_or(QString());
+    if (!isRemotePuzzleFileName(fileName))
+        return skip(u"its file name cannot be used"_s);
+    QString folderName;
+    if (const std::optional<QString> sourceName = archive->sourceFolderName(source))
+        folderName = PuzzleLibraryLayout::safePathComponent(*sourceName);
+    else if (isPlainPathComponent(source) && PuzzleLibraryLayout::safePathComponent(source) == source)
+        folderName = source;
+    else
+        return skip(u"its source cannot name a folder"_s);
+    const std::optional<QUrl> folder = PuzzleLibraryLayout::urlInside(archive->localSolvingFolder(), {folderName});
+    const std::optional<QUrl> fileURL = PuzzleLibraryLayout::urlInside(archive->localSolvingFolder(), {folderName, fileName});
+    if (!folder || !fileURL)
+        return skip(u"its place leaves the library"_s);
+
+    // Only bytes that read as a puzzle of the format the name says are filed: anything else would sit in the
+    // library under a puzzle's name for ever, since an existing file is never replaced.
+    std::shared_ptr<CrosswordPuzzle> puzzle;
+    try {
+        puzzle = CrosswordPuzzle::fromLocalURL(*fileURL, *bytes);
+    } catch (const std::exception &error) {
+        qCInfo(lcVantrelFoundation).noquote() << u"Skipped remote puzzle "_s + shortened(recordName) + u": its data is not a puzzle ("_s
+                + QString::fromUtf8(error.what()) + u")"_s;
+        return RemotePuzzleOutcome::skipped;
+    }
+    const QString contentHash = puzzle->contentHash();
+
+    try {
+        const std::optional<PuzzleRecord> existing = database.getPuzzle(contentHash);
+        // The puzzle's file may be here already, under its own row's name (filed beside another file earlier).
+        std::optional<QUrl> placed;
+        if (existing) {
+            if (const std::optional<QUrl> url = archive->localFileURL(*existing); url && holdsPuzzle(*url, contentHash))
+                placed = url;
+        }
+        if (!placed) {
+            QDir().mkpath(folder->toLocalFile());
+            const FiledFile filed = fileRemotePuzzle(*archive, *folder, fileName, *bytes, contentHash);
+            if (isErrno(filed.error, ENAMETOOLONG))
+                return skip(u"its file name is too long for this library"_s);
+            if (!filed.url) {
+                qCWarning(lcVantrelFoundation).noquote()
+                    << u"Failed to file remote puzzle "_s + shortened(contentHash) + u": "_s + (filed.error ? filed.error->localizedDescription() : QString());
+                return RemotePuzzleOutcome::failed;
+            }
+            placed = filed.url;
+        }
+
+        if (existing) {
+            database.updatePuzzleFileLocation(contentHash, source, placed->fileName());
+        } else {
+            const platform::Date now = platform::Date::now();
+            PuzzleRecord row;
+            row.contentHash = contentHash;
+            row.sourceID = source;
+            row.title = record.stringValue(u"title"_s).value_or(QString());
+            row.author = record.stringValue(u"author"_s).value_or(QString());
+            row.copyright = record.stringValue(u"copyright"_s).value_or(QString());
+            row.publishDate
+                = puzzle->publicationDate() ? std::optional<qint64>(puzzle->publicationDate()->dayOfCommonEra()) : record.integerValue(u"publishDate"_s);
+            row.dateAdded = now;
+            row.localFileName = placed->fileName();
+            row.percentComplete = record.doubleValue(u"percentComplete"_s).value_or(0.0);
+            row.isCompleted = record.boolValue(u"isCompleted"_s).value_or(false);
+            row.lastModifiedDate = now;
+            database.insertPuzzle(row);
+        }
+        database.updateSyncStatus(contentHash, record.recordChangeTag());
+        qCInfo(lcVantrelFoundation).noquote() << u"Applied remote puzzle "_s + shortened(contentHash) + u" as "_s + folderName + u'/' + placed->fileName();
+    } catch (const PuzzleDatabaseError &error) {
+        qCWarning(lcVantrelFoundation).noquote() << u"Failed to record remote puzzle "_s + shortened(contentHash) + u": "_s + error.description();
+        return RemotePuzzleOutcome::failed;
+    }
+    return RemotePuzzleOutcome::applied;
+}
+
+void VTCloudSyncCoordinator::replayNewRemoteSteps(const QList<StepRecord> &steps, PuzzleDatabase &database)
+{
+    const std::shared_ptr<PuzzleArchive> archive = this->archive();
+    if (!archive)
+        return;
+    // One session at a time, the session whose earliest step is oldest first, so a later session builds on it.
+    QList<QString> sessionIDs;
+    QHash<QString, QList<StepRecord>> bySession;
+    for (const StepRecord &step : steps) {
+        auto it = bySession.find(step.sessionID);
+        if (it == bySession.end()) {
+            sessionIDs.append(step.sessionID);
+            it = bySession.insert(step.sessionID, {});
+        }
+        it->append(step);
+    }
+    QHash<QString, double> earliest;
+    for (auto it = bySession.cbegin(); it != bySession.cend(); ++it) {
+        const auto first = std::min_element(it->cbegin(), it->cend(),
+            [](const StepRecord &a, const StepRecord &b) { return a.timestamp.secondsSinceReferenceDate < b.timestamp.secondsSinceReferenceDate; });
+        earliest.insert(it.key(), first->timestamp.secondsSinceReferenceDate);
+    }
+    std::stable_sort(sessionIDs.begin(), sessionIDs.end(), [&](const QString &a, const QString &b) { return earliest.value(a) < earliest.value(b); });
+    for (const QString &sessionID : std::as_const(sessionIDs))
+        replayRemoteSession(*archive, sessionID, bySession.value(sessionID), database, stopToken());
+}

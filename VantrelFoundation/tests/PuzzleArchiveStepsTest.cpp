@@ -5,6 +5,7 @@
 #include "TestPrinters.h"
 
 #include <VantrelFoundation/Archive/PuzzleLibraryLayout.h>
+#include <VantrelFoundation/Formats/AcrossLite/AcrossLiteEncoder.h>
 
 #include <KTFoundation/Files/KTFileOperations.h>
 
@@ -419,32 +420,60 @@ TEST_F(SolvingSteps, WithoutADatabaseTheFileStillKeepsEveryStep)
 
 TEST_F(SolvingSteps, UpdatingAPuzzleFileWritesItInItsOwnFormat)
 {
+    using Outcome = PuzzleArchive::PuzzleFileUpdate::Outcome;
     filedPuzzle(false);
-    m_archive->updatePuzzleFile(m_url, [](CrosswordPuzzle &puzzle) {
+    const auto rename = [](CrosswordPuzzle &puzzle) {
         puzzle.setTitle(u"Renamed"_s);
         return true;
-    });
+    };
+    EXPECT_EQ(m_archive->updatePuzzleFile(m_url, rename).outcome, Outcome::written);
     EXPECT_EQ(CrosswordPuzzle::fromLocalURL(m_url)->title(), u"Renamed"_s);
     const QByteArray before = readBytes(m_url.toLocalFile());
-    m_archive->updatePuzzleFile(m_url, [](CrosswordPuzzle &puzzle) {
-        puzzle.setTitle(u"Not written"_s);
-        return false;
-    });
+    EXPECT_EQ(m_archive
+                  ->updatePuzzleFile(m_url,
+                      [](CrosswordPuzzle &puzzle) {
+                          puzzle.setTitle(u"Not written"_s);
+                          return false;
+                      })
+                  .outcome,
+        Outcome::unchanged);
     EXPECT_EQ(readBytes(m_url.toLocalFile()), before);
+
+    // An Across Lite file stays Across Lite, unless its bytes are a native document, which stays native.
+    const QString folder = QFileInfo(m_url.toLocalFile()).path();
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        bool native;
+    };
+    const Case cases[] = {
+        {"Across Lite bytes", AcrossLiteEncoder::acrossLiteDataRepresentation(*CrosswordPuzzle::fromLocalURL(m_url)), false},
+        {"native bytes", before, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QUrl puz = QUrl::fromLocalFile(folder + u"/Twin.puz"_s);
+        ASSERT_TRUE(writeBytes(puz.toLocalFile(), c.bytes));
+        EXPECT_EQ(m_archive
+                      ->updatePuzzleFile(puz,
+                          [](CrosswordPuzzle &puzzle) {
+                              puzzle.setTitle(u"Twin"_s);
+                              return true;
+                          })
+                      .outcome,
+            Outcome::written);
+        const QByteArray written = readBytes(puz.toLocalFile());
+        EXPECT_EQ(CrosswordPuzzleDocument::dataLooksLikeJSON(written), c.native);
+        EXPECT_EQ(CrosswordPuzzle::fromLocalURL(puz)->title(), u"Twin"_s);
+    }
 }
 
-// A library file of a format the archive has no writer for (NYT JSON here) is never written over with
-// another format: it stays as it was, and the puzzle with its steps goes on as a native document beside it,
-// which the puzzle's row names from then on.
-TEST_F(SolvingSteps, AFileOfAFormatWithoutAWriterGoesOnAsANativeDocumentBesideIt)
+// A library file of a format the archive has no writer for (NYT JSON here) is never written, neither over
+// with another format nor beside: the steps stay in the database, which replays them when it is opened.
+TEST_F(SolvingSteps, AFileOfAFormatWithoutAWriterIsNeverWritten)
 {
-    const QByteArray json = R"({
-        "puzzle_meta": {"formatType": "Normal", "publishType": "Daily", "title": "Grid", "printDate": "2026-1-5", "printDotw": 1,
-            "editor": "E", "copyright": "2026", "height": 2, "width": 2, "notes": [], "links": [], "layoutExtra": [], "author": "Someone"},
-        "puzzle_data": {"layout": [1, 1, 1, 1], "answers": ["A", "B", "C", "D"],
-            "clues": {"A": [{"clueNum": 1, "clueStart": 0, "clueEnd": 1, "value": "Top"}, {"clueNum": 3, "clueStart": 2, "clueEnd": 3, "value": "Bottom"}],
-                      "D": [{"clueNum": 1, "clueStart": 0, "clueEnd": 2, "value": "Left"}, {"clueNum": 2, "clueStart": 1, "clueEnd": 3, "value": "Right"}]}}
-    })";
+    const QByteArray json = smallNYTJSON();
     m_imported = source(u"Imported Puzzles"_s, PuzzleSource::unsortedPuzzleSourceUniqueID);
     QDir().mkpath(folderPath(u"Imported Puzzles"_s));
     const QUrl url = QUrl::fromLocalFile(folderPath(u"Imported Puzzles/Grid.nytjson"_s));
@@ -466,15 +495,16 @@ TEST_F(SolvingSteps, AFileOfAFormatWithoutAWriterGoesOnAsANativeDocumentBesideIt
 
     // The database's steps written into the library's copy, as the replayed-file repair does.
     const auto sessions = m_archive->puzzleDatabase()->getSessions(hash);
-    m_archive->updatePuzzleFile(url, [&](CrosswordPuzzle &copy) { return m_archive->replayDatabaseSteps(copy, sessions, *m_archive->puzzleDatabase()) > 0; });
+    const PuzzleArchive::PuzzleFileUpdate update = m_archive->updatePuzzleFile(
+        url, [&](CrosswordPuzzle &copy) { return m_archive->replayDatabaseSteps(copy, sessions, *m_archive->puzzleDatabase()) > 0; });
 
+    EXPECT_EQ(update.outcome, PuzzleArchive::PuzzleFileUpdate::Outcome::unwritableFormat);
     EXPECT_EQ(readBytes(url.toLocalFile()), json);
-    EXPECT_TRUE(CrosswordPuzzle::fromLocalURL(url));
-    const QUrl native = QUrl::fromLocalFile(folderPath(u"Imported Puzzles/Grid.vantrel"_s));
-    const auto reread = CrosswordPuzzle::fromLocalURL(native);
-    EXPECT_EQ(reread->userEnteredAnswer({1, 0}), u"B"_s);
-    EXPECT_EQ(reread->contentHash(), hash);
-    EXPECT_EQ(m_archive->puzzleDatabase()->getPuzzle(hash)->localFileName, u"Grid.vantrel"_s);
+    EXPECT_EQ(QDir(folderPath(u"Imported Puzzles"_s)).entryList({u"Grid*"_s}, QDir::Files), QStringList {u"Grid.nytjson"_s});
+    EXPECT_EQ(m_archive->puzzleDatabase()->getPuzzle(hash)->localFileName, u"Grid.nytjson"_s);
+    const auto reopened = CrosswordPuzzle::fromLocalURL(url);
+    m_archive->reconcileSteps(*reopened, url);
+    EXPECT_EQ(reopened->userEnteredAnswer({1, 0}), u"B"_s) << "nothing lost: opening replays the stored steps";
 }
 
 TEST_F(SolvingSteps, AKilledProcessLosesAtMostTheLastStep)

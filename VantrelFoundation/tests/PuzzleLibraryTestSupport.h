@@ -86,6 +86,18 @@ inline QByteArray nativeBytes(const CrosswordPuzzle &puzzle)
     return CrosswordPuzzleDocument::vantrelDataRepresentation(puzzle);
 }
 
+/** A 2 × 2 NYT JSON puzzle, "Grid", accepting A B / C D: a library file of a format the library cannot write. */
+inline QByteArray smallNYTJSON()
+{
+    return R"({
+        "puzzle_meta": {"formatType": "Normal", "publishType": "Daily", "title": "Grid", "printDate": "2026-1-5", "printDotw": 1,
+            "editor": "E", "copyright": "2026", "height": 2, "width": 2, "notes": [], "links": [], "layoutExtra": [], "author": "Someone"},
+        "puzzle_data": {"layout": [1, 1, 1, 1], "answers": ["A", "B", "C", "D"],
+            "clues": {"A": [{"clueNum": 1, "clueStart": 0, "clueEnd": 1, "value": "Top"}, {"clueNum": 3, "clueStart": 2, "clueEnd": 3, "value": "Bottom"}],
+                      "D": [{"clueNum": 1, "clueStart": 0, "clueEnd": 2, "value": "Left"}, {"clueNum": 2, "clueStart": 1, "clueEnd": 3, "value": "Right"}]}}
+    })";
+}
+
 /** Noon in New York of the day: the moment a download of that day is filed with. */
 inline platform::Date noonOf(qint64 year, qint64 month, qint64 day)
 {
@@ -95,6 +107,14 @@ inline platform::Date noonOf(qint64 year, qint64 month, qint64 day)
 inline QByteArray readBytes(const QString &path)
 {
     return LibraryFiles::readFile(path).value_or(QByteArray());
+}
+
+/** Writes `bytes` as the file at `path`, making its folder first; false when it could not. */
+inline bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 /** Waits for the archive's background passes and the main-queue work they posted. */

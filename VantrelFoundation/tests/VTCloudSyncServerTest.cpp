@@ -359,4 +359,68 @@ TEST_P(GarbageAnswers, NothingCountsAsUploadedAndARetryFollows)
 
 INSTANTIATE_TEST_SUITE_P(Answers, GarbageAnswers, ::testing::ValuesIn(garbageCases), [](const auto &info) { return std::string(info.param.name); });
 
+// Another computer's Puzzle records as the server delivers them (the file's bytes attached), applied to this library:
+// the same puzzle filed on both computers keeps this computer's file and row under the one record, and another
+// puzzle under a name this computer uses for its own is filed beside it.
+TEST_F(SyncServer, PuzzlesFiledOnAnotherComputerKeepThisOnesFileAndRowOrGoBesideAnotherPuzzle)
+{
+    using namespace PuzzleLibraryTesting;
+    m_archive->registerSource(daily());
+    const auto shared = smallPuzzle(u"Shared"_s, 2026, 3, 5);
+    const auto theirs = smallPuzzle(u"Theirs"_s, 2026, 3, 6, u"WXYZ"_s);
+    const auto ours = smallPuzzle(u"Ours"_s, 2026, 3, 6, u"QRST"_s);
+    const auto rowOf = [](const CrosswordPuzzle &puzzle, const QString &fileName) {
+        PuzzleRecord row = PuzzleDatabaseTesting::puzzle('a', u"daily-id"_s);
+        row.contentHash = puzzle.contentHash();
+        row.title = puzzle.title();
+        row.localFileName = fileName;
+        return row;
+    };
+    const QString sharedName = u"Daily (3-5-26).vantrel"_s;
+
+    // The other computer filed "Shared" and "Theirs" (under the name this one gives "Ours") and sent them up.
+    QTemporaryDir elsewhere;
+    const auto fileElsewhere = [&](const CrosswordPuzzle &puzzle) {
+        const QString path = elsewhere.filePath(puzzle.title() + u".vantrel"_s);
+        EXPECT_TRUE(writeBytes(path, nativeBytes(puzzle)));
+        return QUrl::fromLocalFile(path);
+    };
+    const std::shared_ptr<platform::CloudDatabase> otherComputer = makeStore();
+    auto signedIn = otherComputer->checkAccount(); // reads the password
+    ASSERT_TRUE(vantrel::test::waitUntil([&] { return signedIn.isFinished(); }, 30000));
+    auto sent = otherComputer->modifyRecords({m_coordinator->makePuzzleRecord(rowOf(*shared, sharedName), fileElsewhere(*shared)),
+        m_coordinator->makePuzzleRecord(rowOf(*theirs, u"Other.vantrel"_s), fileElsewhere(*theirs))});
+    ASSERT_TRUE(vantrel::test::waitUntil([&] { return sent.isFinished(); }, 30000));
+    ASSERT_FALSE(sent.result().error);
+
+    // This computer filed "Shared" (and solved a little of it) and "Ours", and sends them up: "Shared" is there already.
+    const auto solved = CrosswordPuzzleDocument::fromVantrelJSONData(nativeBytes(*shared));
+    solved->programmaticSetUserAnswer(u"S"_s, GridPosition {0, 0});
+    ASSERT_TRUE(writeBytes(folderPath(u"Daily/"_s + sharedName), nativeBytes(*solved)));
+    ASSERT_TRUE(writeBytes(folderPath(u"Daily/Other.vantrel"_s), nativeBytes(*ours)));
+    db().insertPuzzle(rowOf(*shared, sharedName));
+    db().insertPuzzle(rowOf(*ours, u"Other.vantrel"_s));
+    m_coordinator->uploadPuzzleIfEnabled(rowOf(*shared, sharedName), QUrl::fromLocalFile(folderPath(u"Daily/"_s + sharedName)));
+    ASSERT_TRUE(vantrel::test::waitUntil([&] { return unsyncedCount() == 1; }, 30000));
+    const QString serverRevision = platform::jsonString(document(shared->contentHash()), "_rev").value_or(QString());
+    EXPECT_FALSE(serverRevision.isEmpty());
+
+    // The other computer's records come back as the fetch receives them.
+    auto fetched = otherComputer->fetchRecords({{shared->contentHash(), m_coordinator->zoneID()}, {theirs->contentHash(), m_coordinator->zoneID()}});
+    ASSERT_TRUE(vantrel::test::waitUntil([&] { return fetched.isFinished(); }, 30000));
+    for (const platform::CloudRecordResult &result : fetched.result()) {
+        ASSERT_TRUE(result.record);
+        EXPECT_EQ(m_coordinator->applyRemotePuzzleRecord(*result.record, db()), VTCloudSyncCoordinator::RemotePuzzleOutcome::applied);
+    }
+
+    EXPECT_EQ(readBytes(folderPath(u"Daily/"_s + sharedName)), nativeBytes(*solved)) << "this computer's file and progress stay";
+    EXPECT_EQ(db().getPuzzle(shared->contentHash())->localFileName, sharedName);
+    PuzzleDatabaseTesting::RawConnection raw(databasePath());
+    EXPECT_EQ(raw.value(u"SELECT cloudRecordChangeTag FROM Puzzle WHERE contentHash = '"_s + shared->contentHash() + u"'"_s), serverRevision);
+    EXPECT_EQ(readBytes(folderPath(u"Daily/Other.vantrel"_s)), nativeBytes(*ours));
+    EXPECT_EQ(db().getPuzzle(theirs->contentHash())->localFileName, u"Other 2.vantrel"_s);
+    EXPECT_EQ(readBytes(folderPath(u"Daily/Other 2.vantrel"_s)), nativeBytes(*theirs));
+    EXPECT_EQ(db().getPuzzle(ours->contentHash())->localFileName, u"Other.vantrel"_s);
+}
+
 } // namespace
