@@ -4,6 +4,7 @@
 #include <VantrelFoundation/Sync/VTCloudCoordinator.h>
 #include <VantrelFoundation/Sync/VTCloudSyncBackend.h>
 #include <VantrelFoundation/Sync/VTCloudSyncCoordinator.h>
+#include <VantrelFoundation/Sync/VTCloudSyncCoordinator_p.h>
 #include <VantrelFoundation/Sync/VTCloudSyncErrors.h>
 #include <VantrelFoundation/Sync/VTCloudSyncSettings.h>
 
@@ -48,18 +49,6 @@ QString bundleText(const QString &key)
 {
     const QVariant value = platform::Bundle::mainBundle().infoValue(key);
     return value.typeId() == QMetaType::QString ? value.toString() : u"unknown"_s;
-}
-
-/** The store's answer to `future` (waited for on this thread); its failure is thrown. */
-template<typename T>
-T awaited(QFuture<T> future)
-{
-    future.waitForFinished();
-    if (future.resultCount() == 0) {
-        (void)future.results(); // throws the failure the future holds
-        throw platform::ErrorException(platform::cloudError(platform::CloudErrorCode::internalError, u"The sync server gave no answer."_s));
-    }
-    return future.result();
 }
 
 platform::Error errorOf(const std::exception &exception)
@@ -127,7 +116,7 @@ CloudSyncDiagnosticsReport CloudSyncDiagnosticsReport::gather(
         return valueWithin(probeTimeLimit, noAnswer, [store] {
             platform::CloudAccountStatus status = platform::CloudAccountStatus::couldNotDetermine;
             try {
-                status = awaited(store->checkAccount()).status;
+                status = VTCloudSyncInternal::awaitAnswer(store->checkAccount()).status;
             } catch (const std::exception &) {
             }
             return VTCloudSyncCoordinator::describe(status);
@@ -137,7 +126,7 @@ CloudSyncDiagnosticsReport CloudSyncDiagnosticsReport::gather(
         return valueWithin(probeTimeLimit, noAnswer, [store, handled, deferralWait] {
             deferralWait();
             try {
-                return accountHashOf(awaited(store->fetchUserRecordName()));
+                return accountHashOf(VTCloudSyncInternal::awaitAnswer(store->fetchUserRecordName()));
             } catch (const std::exception &exception) {
                 handled(errorOf(exception));
                 return unavailable(errorOf(exception));
@@ -148,7 +137,7 @@ CloudSyncDiagnosticsReport CloudSyncDiagnosticsReport::gather(
         return valueWithin(probeTimeLimit, noAnswer, [store, handled, deferralWait] {
             deferralWait();
             try {
-                (void)awaited(store->fetchRecordZone(platform::CloudRecordZoneID {VTCloudSyncCoordinator::zoneName}));
+                (void)VTCloudSyncInternal::awaitAnswer(store->fetchRecordZone(platform::CloudRecordZoneID {VTCloudSyncCoordinator::zoneName}));
                 return u"found"_s;
             } catch (const std::exception &exception) {
                 const platform::Error error = errorOf(exception);

@@ -11,6 +11,7 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 
 namespace VTCloudSyncInternal
 {
@@ -26,8 +27,12 @@ std::shared_ptr<VTCloudSyncCoordinator> lockReleasingOnMainThread(const std::wea
 
 } // namespace VTCloudSyncInternal
 
+namespace VTCloudSyncInternal
+{
+
+/** The store's answer to `future`, waited for on this thread; its failure is thrown (no answer as internalError). */
 template<typename T>
-T VTCloudSyncCoordinator::awaitResult(QFuture<T> future) const
+T awaitAnswer(QFuture<T> future)
 {
     future.waitForFinished();
     if (future.resultCount() == 0) {
@@ -36,4 +41,12 @@ T VTCloudSyncCoordinator::awaitResult(QFuture<T> future) const
         throw platform::ErrorException(platform::cloudError(platform::CloudErrorCode::internalError, QStringLiteral("The sync server gave no answer.")));
     }
     return future.result();
+}
+
+} // namespace VTCloudSyncInternal
+
+template<typename T>
+T VTCloudSyncCoordinator::awaitResult(QFuture<T> future) const
+{
+    return VTCloudSyncInternal::awaitAnswer(std::move(future));
 }
