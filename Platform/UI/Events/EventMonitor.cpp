@@ -99,7 +99,9 @@ namespace detail
 bool runKeyMonitors(QObject *, QKeyEvent &event)
 {
     KeyMonitors &state = keyMonitors();
-    if (state.monitors.empty() || state.running)
+    // Without monitors there is nothing to ask, unless the last key was swallowed: a monitor may have removed
+    // itself while swallowing it, and the rest of that key's way must stay swallowed.
+    if (state.running || (state.monitors.empty() && !state.lastSwallowed))
         return false;
     const KeySignature signature = KeySignature::of(event);
     const bool sameKey = signature == state.lastSignature;

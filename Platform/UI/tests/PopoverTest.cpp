@@ -217,6 +217,21 @@ TEST(KeyDownMonitor, SeesEachPressOnceBeforeItsWidgetAndMaySwallowIt)
     EXPECT_EQ(onceCalls, 1);
     EXPECT_EQ(field->text(), u"abde"_s);
     EXPECT_EQ(seen.size(), 4) << "a removed monitor sees nothing more";
+
+    // A monitor that swallows a press and removes itself (a popover closed by typing, which passes the press on
+    // itself): the press it swallowed stays swallowed, sent by code as by the window system.
+    EventMonitorToken closing = 0;
+    closing = addLocalKeyDownMonitor([&](QKeyEvent &) {
+        removeEventMonitor(closing);
+        return false;
+    });
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F, Qt::NoModifier, u"f"_s);
+    QCoreApplication::sendEvent(field, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F, Qt::NoModifier, u"f"_s);
+    QCoreApplication::sendEvent(field, &release);
+    EXPECT_EQ(field->text(), u"abde"_s) << "the swallowed press reached the field once its monitor was gone";
+    QTest::keyClick(field, Qt::Key_G);
+    EXPECT_EQ(field->text(), u"abdeg"_s);
 }
 
 TEST(KeyEventMonitor, SeesPressesAndReleasesOnceFromTheWindowSystemAndASwallowedPressFiresNoShortcut)
