@@ -177,6 +177,8 @@ PuzzleDocument::PuzzleDocument(QObject *parent)
 
 PuzzleDocument::~PuzzleDocument()
 {
+    // Open puzzles are counted per document: one destroyed without a close must not keep its puzzle open for ever.
+    d->reportOpenPuzzle(nullptr);
     d->stepForwarder->detach();
     if (d->puzzle && d->puzzle->solvingStepDelegate() == d->stepForwarder)
         d->puzzle->setSolvingStepDelegate(nullptr);

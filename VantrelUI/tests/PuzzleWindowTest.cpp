@@ -922,6 +922,15 @@ TEST_F(PuzzleWindowTest, OpeningAndClosingReportTheSamePuzzleOnceEach)
     EXPECT_EQ(opens, 1);
     document->close();
     EXPECT_FALSE(VTCloudCoordinator::isPuzzleOpen(hash));
+
+    // A document destroyed without a close lets its puzzle go as well.
+    auto *dropped = new PuzzleDocument;
+    dropped->setPuzzleModelObject(gridtest::puzzleFromRows(smallGrid));
+    dropped->makeWindowControllers();
+    const QString droppedHash = dropped->puzzleModelObject()->contentHash();
+    EXPECT_TRUE(VTCloudCoordinator::isPuzzleOpen(droppedHash));
+    delete dropped;
+    EXPECT_FALSE(VTCloudCoordinator::isPuzzleOpen(droppedHash));
 }
 
 // A whole solve as a person does it: a 15 × 15 file opened through the controller, every answer typed into
