@@ -3,7 +3,6 @@
 
 #include "PuzzleDatabaseTestSupport.h"
 #include "PuzzleLibraryTestSupport.h"
-#include "RecordingSyncCoordinator.h"
 #include "ScriptedCloudDatabase.h"
 
 #include <VantrelFoundation/Sync/CloudSyncActivityLog.h>
@@ -27,10 +26,44 @@ using Work = VTCloudSyncCoordinator::RetryableWork;
 using Code = platform::CloudErrorCode;
 using CloudSyncTesting::cloudFailure;
 using CloudSyncTesting::partialFailure;
-using CloudSyncTesting::RecordingSyncCoordinator;
 
 namespace
 {
+
+/** A coordinator whose resumed work only records that it ran. */
+class RecordingCoordinator : public VTCloudSyncCoordinator
+{
+public:
+    static std::shared_ptr<RecordingCoordinator> make(const std::shared_ptr<platform::CloudDatabase> &database)
+    {
+        std::shared_ptr<RecordingCoordinator> coordinator(new RecordingCoordinator(database));
+        coordinator->setUpObservers();
+        return coordinator;
+    }
+    QStringList calls() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_calls;
+    }
+
+protected:
+    explicit RecordingCoordinator(const std::shared_ptr<platform::CloudDatabase> &database)
+        : VTCloudSyncCoordinator(nullptr, database)
+    {
+    }
+    void resumeFetch() override { record(u"fetch"_s); }
+    void uploadPendingPuzzles() override { record(u"puzzles"_s); }
+    void uploadPendingSteps() override { record(u"steps"_s); }
+
+private:
+    void record(const QString &call)
+    {
+        std::lock_guard lock(m_mutex);
+        m_calls.append(call);
+    }
+    mutable std::mutex m_mutex;
+    QStringList m_calls;
+};
 
 class SyncCoordinator : public ::testing::Test
 {
@@ -53,10 +86,10 @@ protected:
     }
 
     /** A coordinator whose first account check (with the store's status now) has ended. */
-    std::shared_ptr<RecordingSyncCoordinator> &coordinator()
+    std::shared_ptr<RecordingCoordinator> &coordinator()
     {
         if (!m_coordinator) {
-            m_coordinator = RecordingSyncCoordinator::make(m_database);
+            m_coordinator = RecordingCoordinator::make(m_database);
             EXPECT_TRUE(vantrel::test::waitUntil([&] { return m_coordinator->lastKnownAccountStatus().has_value(); }));
         }
         return m_coordinator;
@@ -79,7 +112,7 @@ protected:
     std::shared_ptr<platform::ManualClock> m_clock = std::make_shared<platform::ManualClock>(platform::Date::fromSecondsSinceReferenceDate(1000));
     platform::ScopedClock m_scopedClock {m_clock};
     std::shared_ptr<ScriptedCloudDatabase> m_database = std::make_shared<ScriptedCloudDatabase>();
-    std::shared_ptr<RecordingSyncCoordinator> m_coordinator;
+    std::shared_ptr<RecordingCoordinator> m_coordinator;
 };
 
 // ---- The account ---------------------------------------------------------------------------------------------

@@ -5,7 +5,6 @@
 
 #include "PuzzleDatabaseTestSupport.h"
 #include "PuzzleLibraryTestSupport.h"
-#include "RecordingSyncCoordinator.h"
 #include "ScriptedCloudDatabase.h"
 
 #include <VantrelFoundation/Sync/CloudSyncActivityLog.h>
@@ -35,10 +34,51 @@ using Status = platform::CloudAccountStatus;
 using Code = platform::CloudErrorCode;
 using Result = VTCloudCoordinator::RemoteFetchResult;
 using CloudSyncTesting::cloudFailure;
-using CloudSyncTesting::RecordingSyncCoordinator;
 
 namespace
 {
+
+/** A coordinator whose fetch and uploads only record that they ran; the fetch answers `fetchResult`. */
+class ListeningCoordinator : public VTCloudSyncCoordinator
+{
+public:
+    static std::shared_ptr<ListeningCoordinator> make(const std::shared_ptr<platform::CloudDatabase> &database)
+    {
+        std::shared_ptr<ListeningCoordinator> coordinator(new ListeningCoordinator(database));
+        coordinator->setUpObservers();
+        return coordinator;
+    }
+    QStringList calls() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_calls;
+    }
+    int fetches() const { return static_cast<int>(calls().count(u"fetch"_s)); }
+
+    QFuture<RemoteFetchResult> fetchRemoteChanges() override
+    {
+        record(u"fetch"_s);
+        return QtFuture::makeReadyFuture(fetchResult.load());
+    }
+    std::atomic<RemoteFetchResult> fetchResult = RemoteFetchResult::newData;
+
+protected:
+    explicit ListeningCoordinator(const std::shared_ptr<platform::CloudDatabase> &database)
+        : VTCloudSyncCoordinator(nullptr, database)
+    {
+    }
+    void uploadPendingPuzzles() override { record(u"puzzles"_s); }
+    void uploadPendingSteps() override { record(u"steps"_s); }
+
+private:
+    void record(const QString &call)
+    {
+        std::lock_guard lock(m_mutex);
+        m_calls.append(call);
+    }
+    mutable std::mutex m_mutex;
+    QStringList m_calls;
+};
 
 class ListenerTest : public ::testing::Test
 {
@@ -61,7 +101,7 @@ protected:
     /** A coordinator on `store` whose first account check has ended. */
     void makeCoordinator(const std::shared_ptr<platform::CloudDatabase> &store)
     {
-        m_coordinator = RecordingSyncCoordinator::make(store);
+        m_coordinator = ListeningCoordinator::make(store);
         ASSERT_TRUE(vantrel::test::waitUntil([&] { return m_coordinator->lastKnownAccountStatus().has_value(); }));
     }
     /** The summaries of the activity log's failures, newest first. */
@@ -75,7 +115,7 @@ protected:
 
     std::shared_ptr<platform::ManualClock> m_clock = std::make_shared<platform::ManualClock>(platform::Date::fromSecondsSinceReferenceDate(1000));
     platform::ScopedClock m_scopedClock {m_clock};
-    std::shared_ptr<RecordingSyncCoordinator> m_coordinator;
+    std::shared_ptr<ListeningCoordinator> m_coordinator;
 };
 
 // ---- Pushes and the start-up, on the scripted store ------------------------------------------------------------
