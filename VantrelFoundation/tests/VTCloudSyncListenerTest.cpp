@@ -362,7 +362,10 @@ TEST_F(ServerListener, AnotherComputersUploadWakesItWithinASecondAndTheNextOneTo
     const qint64 second = uploadUntilWoken();
     EXPECT_GE(second, 0);
     EXPECT_LT(second, 1000);
-    EXPECT_EQ(m_coordinator->fetches(), startUpFetches + m_uploads);
+    // An upload made before the first poll reached the server (the poll starts from "now") wakes nothing, and
+    // another is made: never more fetches than uploads, as a poll that did not go on would give.
+    EXPECT_GE(m_coordinator->fetches(), startUpFetches + 2);
+    EXPECT_LE(m_coordinator->fetches(), startUpFetches + m_uploads);
     EXPECT_TRUE(failures().isEmpty()) << failures().join(u'\n').toStdString();
 }
 
