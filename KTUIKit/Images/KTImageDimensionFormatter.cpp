@@ -54,7 +54,7 @@ bool KTImageDimensionFormatter::getObjectValue(QVariant *object, const QString &
 {
     // A pixel text is pixels whatever the screen; points and unmarked text follow the factor.
     const bool pixels = text.endsWith(u"px"_s);
-    const platform::NumberFormatter &formatter = text.endsWith(u"px"_s) ? m_pxFormatter : text.endsWith(u"pt"_s) ? m_ptFormatter : displayFormatter();
+    const platform::NumberFormatter &formatter = pixels ? m_pxFormatter : text.endsWith(u"pt"_s) ? m_ptFormatter : displayFormatter();
     const std::optional<double> value = formatter.numberFromString(text);
     if (!value) {
         if (errorDescription)

@@ -399,6 +399,8 @@ private:
     void enqueueFetchWork(bool tracksFetchState, std::function<void(VTCloudSyncCoordinator &)> operation);
     RemoteFetchResult performRemoteFetch();
     FetchPassOutcome performFetchRemoteChangesOnce(const std::shared_ptr<PuzzleDatabase> &database);
+    /** The puzzles opened since the last step fetch took them; they are taken now. */
+    QSet<QString> takeOpenedPuzzlesAwaitingFetch();
     /** The step fetch of the puzzles opened since the last one took them. */
     void fetchStepsOfOpenedPuzzles();
 

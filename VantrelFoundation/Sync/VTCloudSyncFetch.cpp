@@ -206,13 +206,17 @@ std::optional<platform::Date> VTCloudSyncCoordinator::lastFetchDate() const
     return m_lastFetchDate;
 }
 
-void VTCloudSyncCoordinator::fetchStepsOfOpenedPuzzles()
+QSet<QString> VTCloudSyncCoordinator::takeOpenedPuzzlesAwaitingFetch()
 {
     QSet<QString> hashes;
-    {
-        std::lock_guard lock(m_fetchStateLock);
-        hashes.swap(m_openedPuzzlesAwaitingFetch);
-    }
+    std::lock_guard lock(m_fetchStateLock);
+    hashes.swap(m_openedPuzzlesAwaitingFetch);
+    return hashes;
+}
+
+void VTCloudSyncCoordinator::fetchStepsOfOpenedPuzzles()
+{
+    QSet<QString> hashes = takeOpenedPuzzlesAwaitingFetch();
     // A page boundary of a fetch that ran meanwhile may have taken them.
     if (hashes.isEmpty() || isStopped())
         return;
@@ -345,11 +349,7 @@ VTCloudSyncCoordinator::FetchPassOutcome VTCloudSyncCoordinator::performFetchRem
         }
         // A long catch-up: the puzzles open here get their steps between pages, all of them after the first page
         // and afterwards those opened since.
-        QSet<QString> hashes;
-        {
-            std::lock_guard lock(m_fetchStateLock);
-            hashes.swap(m_openedPuzzlesAwaitingFetch);
-        }
+        QSet<QString> hashes = takeOpenedPuzzlesAwaitingFetch();
         if (!openPuzzlesIncluded)
             hashes.unite(openPuzzleContentHashes());
         fetchStepsForOpenPuzzles(hashes, database);
