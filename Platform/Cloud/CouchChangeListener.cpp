@@ -91,8 +91,7 @@ private:
             return;
         }
         // Opaque text from CouchDB, a number from other servers: sent back as the text it came as.
-        const auto sequence = parseJson(page->lastSequence);
-        m_since = sequence && sequence->is_string() ? QByteArray::fromStdString(sequence->get<std::string>()) : page->lastSequence;
+        m_since = couch::sinceParameter(page->lastSequence);
         if (m_handlers.answered)
             m_handlers.answered(page->rowCount > 0);
         poll();

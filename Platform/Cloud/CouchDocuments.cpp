@@ -240,6 +240,16 @@ std::optional<QList<AllDocsRow>> decodeAllDocs(const QByteArray &body, const QSe
     return result;
 }
 
+QByteArray sinceParameter(const QByteArray &sequenceJson)
+{
+    const auto parsed = parseJson(sequenceJson);
+    if (parsed && parsed->is_string())
+        return QByteArray::fromStdString(parsed->get<std::string>());
+    if (parsed && parsed->is_number())
+        return serializeJson(*parsed);
+    return sequenceJson;
+}
+
 std::optional<ChangesPage> decodeChanges(const QByteArray &body)
 {
     const auto answer = parsedObject(body);

@@ -86,6 +86,11 @@ struct PLATFORMCLOUD_EXPORT ChangesPage
 };
 
 PLATFORMCLOUD_EXPORT std::optional<ChangesPage> decodeChanges(const QByteArray &body);
+/**
+ * What a "since" parameter sends for a sequence kept as JSON (a page's lastSequence): CouchDB's opaque text
+ * unquoted, another server's number as written; anything else as it is.
+ */
+PLATFORMCLOUD_EXPORT QByteArray sinceParameter(const QByteArray &sequenceJson);
 /** The documents of a "_find" answer (their JSON texts). */
 PLATFORMCLOUD_EXPORT std::optional<QList<QByteArray>> decodeFind(const QByteArray &body);
 /** The user name of a "_session" answer: an empty string for an anonymous session, nothing when malformed. */

@@ -771,12 +771,7 @@ QFuture<CloudZoneChanges> CouchCloudDatabase::fetchZoneChanges(const CloudRecord
     // Without a token the feed starts at its beginning: no "since" at all.
     QByteArray query = "limit=" + QByteArray::number(resultsLimit) + "&include_docs=true";
     if (token) {
-        QByteArray since = *token;
-        const auto parsed = parseJson(*token);
-        if (parsed && parsed->is_string())
-            since = QByteArray::fromStdString(parsed->get<std::string>());
-        else if (parsed && parsed->is_number())
-            since = serializeJson(*parsed);
+        const QByteArray since = couch::sinceParameter(*token);
         query = "since=" + QUrl::toPercentEncoding(QString::fromUtf8(since)) + '&' + query;
     }
     d->send(u"GET"_s, d->databasePath("_changes"), query, std::nullopt, [self = d, zoneID, resultsLimit, promise](const Reply &reply) {
