@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -171,5 +172,8 @@ int main(int argc, char **argv)
         fail(u"The preview could not be written to %1: %2"_s.arg(arguments->output, file.errorString()));
         return 1;
     }
+    // The thumbnail is written: a limit reached while the program tears down must not turn it into a failure.
+    ::alarm(0);
+    ::signal(SIGXCPU, SIG_IGN);
     return 0;
 }

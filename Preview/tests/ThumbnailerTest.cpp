@@ -384,7 +384,11 @@ TEST_P(ThumbnailerHostileFiles, EndWithinTheLimitsAndBoundedMemory)
         EXPECT_EQ(QFileInfo::exists(output), run.exitCode == 0);
     } else {
         EXPECT_TRUE(run.signal == SIGXCPU || run.signal == SIGALRM || run.signal == SIGKILL) << "signal " << run.signal << qPrintable(run.errors);
-        EXPECT_FALSE(QFileInfo::exists(output));
+        // Only the kernel's last word (the hard CPU limit) may fall after the thumbnail was written; never a part of one.
+        if (QFileInfo::exists(output)) {
+            EXPECT_EQ(run.signal, SIGKILL);
+            EXPECT_FALSE(QImage(output).isNull());
+        }
     }
     EXPECT_GT(run.peakResidentKiB, 0) << "the peak was not read";
     EXPECT_LT(run.peakResidentKiB, PeakResidentBoundKiB);
