@@ -17,7 +17,9 @@ using namespace platform::couch;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
-    const QSet<QString> sent {QStringLiteral("a"), QStringLiteral("S_0"), QStringLiteral("~_design/x")};
+    // The short names of the hand-written seeds and the keys the test server's captured answers were asked for.
+    const QSet<QString> sent {QStringLiteral("a"), QStringLiteral("S_0"), QStringLiteral("~_design/x"),
+        QStringLiteral("3f1c0a7e9b2d4c6e8f10a2b4c6d8e0f1a3b5c7d9e1f3a5b7c9d1e3f5a7b9c1d3"), QStringLiteral("~_weird"), QStringLiteral("missing-puzzle-hash")};
 
     if (const auto results = decodeBulkResults(input, sent)) {
         QSet<QString> seen;
@@ -38,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (const auto page = decodeChanges(input)) {
         if (page->lastSequence.isEmpty() || page->documents.size() > page->rowCount)
             std::abort();
+        // The next request's "since" is made from the token a page leaves.
+        (void)sinceParameter(page->lastSequence);
         for (const QByteArray &document : page->documents)
             (void)recordForDocument(document, CloudRecordZoneID {QStringLiteral("Puzzles")});
     }
