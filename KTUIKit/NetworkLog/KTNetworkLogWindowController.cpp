@@ -14,10 +14,13 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QGlyphRun>
+#include <QHash>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +71,68 @@ QStringList networkLogDiagnosticLines(const KTNetworkLoggingEvent &event)
 QString networkLogBlock(const QStringList &lines)
 {
     return lines.join(u'\n') + u"\n\n"_s;
+}
+
+/** The glyphs \a text lays out as on one line in \a font, with their places. */
+QList<std::pair<QList<quint32>, QList<QPointF>>> networkLogGlyphs(const QString &text, const QFont &font)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QList<std::pair<QList<quint32>, QList<QPointF>>> runs;
+    const QList<QGlyphRun> glyphRuns = layout.glyphRuns();
+    for (const QGlyphRun &run : glyphRuns)
+        runs.append({run.glyphIndexes(), run.positions()});
+    return runs;
+}
+
+QFont networkLogUnshapedFont(const QFont &font)
+{
+    QFont unshaped = font;
+    unshaped.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    return unshaped;
+}
+
+/**
+ * Whether \a font draws plain Latin text as the same glyphs without OpenType shaping: most fixed-pitch fonts
+ * do, those with programming ligatures or contextual alternates do not. Asked once per font, of every printable
+ * ASCII character and every pair of punctuation marks.
+ */
+bool networkLogFontDrawsLatinAlikeUnshaped(const QFont &font)
+{
+    static QHash<QString, bool> answers;
+    const QString key = font.key();
+    if (const auto found = answers.constFind(key); found != answers.cend())
+        return *found;
+    QString probe;
+    for (char16_t unit = 0x21; unit < 0x7f; ++unit)
+        probe += QChar(unit);
+    const QString punctuation = u"!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~"_s;
+    for (const QChar first : punctuation) {
+        for (const QChar second : punctuation)
+            probe += u' ' + first + second;
+    }
+    probe += u" fi fl ff ffi ffl www Th"_s;
+    const bool alike = networkLogGlyphs(probe, font) == networkLogGlyphs(probe, networkLogUnshapedFont(font));
+    answers.insert(key, alike);
+    return alike;
+}
+
+/**
+ * Laying out each event's text as it arrived was most of an append's time, and most of that was OpenType
+ * shaping, which plain Latin text in a font without ligatures does not need: such text takes a format that
+ * skips it. Combining marks and other scripts (from U+0300 on, but for the line breaks of a block) are shaped.
+ */
+QTextCharFormat networkLogTextFormat(const QString &text, QTextCharFormat format)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x300 && c != QChar::LineSeparator && c != QChar::ParagraphSeparator)
+            return format;
+    }
+    if (networkLogFontDrawsLatinAlikeUnshaped(format.font()))
+        format.setFont(networkLogUnshapedFont(format.font()));
+    return format;
 }
 
 [[noreturn]] void stopForMissingNetworkLogLayout()
@@ -319,7 +384,6 @@ void KTNetworkLogWindowController::appendEventConsoleText(const QString &text)
 void KTNetworkLogWindowController::appendConsoleBlock(const QString &text, int band)
 {
     QTextDocument *document = m_consoleTextView->document();
-    const QTextCharFormat textFormat = attributesForConsoleText();
     const QTextCharFormat separatorFormat = eventSeparatorAttributes();
     QString body = text.trimmed();
     // An event's lines go into blocks of a few lines each, broken inside by line separators: with a block for
@@ -341,6 +405,7 @@ void KTNetworkLogWindowController::appendConsoleBlock(const QString &text, int b
         units[kept++] = c;
     }
     body.truncate(kept);
+    const QTextCharFormat textFormat = networkLogTextFormat(body, attributesForConsoleText());
 
     QTextCursor cursor(document);
     cursor.movePosition(QTextCursor::End);

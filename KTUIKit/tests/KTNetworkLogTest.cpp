@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -340,6 +341,43 @@ TEST_F(NetworkLog, ALongEventStaysOnItsBandWithEveryLineBreakKept)
         const int y = int(console->cursorRect().center().y() * shown.devicePixelRatio());
         EXPECT_EQ(shown.pixelColor(0, y), console->bandColor(1)) << "line " << line;
         EXPECT_EQ(shown.pixelColor(shown.width() - 1, y), console->bandColor(1)) << "line " << line;
+    }
+}
+
+TEST_F(NetworkLog, TheConsoleDrawsItsTextAsFullyShapedTextWouldLook)
+{
+    // Plain Latin text skips the shaping it does not need, and looks the same; combining marks and other
+    // scripts keep it. Each line is drawn in the font the console gave it and in the same font fully shaped.
+    const auto drawn = [](const QString &text, const QFont &font) {
+        QImage image(900, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(4, 28), text);
+        return image;
+    };
+    struct Line
+    {
+        QString text;
+        bool unshaped;
+    };
+    const Line lines[] = {
+        {u"{\"id\": 12, \"title\": \"<b>&amp;</b> fi fl ff -> => != www\"} Caf\u00e9 \u00df\u00bd"_s, true},
+        {u"Cafe\u0301 A\u0308 n\u0303"_s, false},
+        {u"\u0645\u0631\u062d\u0628\u0627 \u05e9\u05dc\u05d5\u05dd"_s, false},
+        {u"\u65e5\u672c\u8a9e\u306e\u30af\u30ed\u30b9\u30ef\u30fc\u30c9 \u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \u201cquoted\u201d"_s, false},
+    };
+    for (const Line &line : lines) {
+        controller->recordNetworkLoggingEvent(makeEvent(KTNetworkLoggingEventPhase::response, line.text));
+        showLog();
+        const QTextCursor found = controller->consoleTextView()->document()->find(line.text);
+        ASSERT_FALSE(found.isNull()) << line.text.toStdString();
+        const QFont consoleFont = found.charFormat().font();
+        EXPECT_EQ(bool(consoleFont.styleStrategy() & QFont::PreferNoShaping), line.unshaped) << line.text.toStdString();
+        QFont shaped = consoleFont;
+        shaped.setStyleStrategy(QFont::PreferDefault);
+        EXPECT_EQ(drawn(line.text, consoleFont), drawn(line.text, shaped)) << line.text.toStdString();
     }
 }
 
