@@ -15,6 +15,7 @@
 #include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/UI/Layouts/LayoutRegistry.h>
 #include <Platform/UI/Services/Workspace.h>
+#include <Platform/UI/Windows/ScreenGeometry.h>
 #include <Platform/UI/Windows/Sheets.h>
 #include <Platform/UI/Windows/WindowFrameAutosave.h>
 
@@ -24,8 +25,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -65,10 +68,21 @@ class NetworkLog : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The window shows at the sizes these tests ask for, on a screen larger than the test platform's (at
+        // scale 2 it would shrink them to fit).
+        previousScreens = platform::setScreenGeometryProvider([](const QWidget *) {
+            return std::optional<platform::ScreenGeometry>(platform::ScreenGeometry {{0, 0, 1920, 1080}, {0, 0, 1920, 1080}});
+        });
         controller = std::make_unique<TestLogController>();
         // No secret of another test's request may change what these tests read.
         controller->setRequestSensitiveStringsProvider([] { return QStringList(); });
         controller->setResponseSensitiveStringsProvider([] { return QStringList(); });
+    }
+
+    void TearDown() override
+    {
+        controller.reset();
+        platform::setScreenGeometryProvider(previousScreens);
     }
 
     /** Shows the window at a known size, as the user would see it. */
@@ -82,6 +96,7 @@ protected:
     }
 
     std::unique_ptr<TestLogController> controller;
+    platform::ScreenGeometryProvider previousScreens;
 };
 
 TEST_F(NetworkLog, TheKitRegistersItsLayoutAndTheWindowIsBuiltFromIt)
@@ -107,6 +122,44 @@ TEST_F(NetworkLog, TheKitRegistersItsLayoutAndTheWindowIsBuiltFromIt)
     EXPECT_EQ(font.pointSizeF(), 12.0);
     EXPECT_TRUE(QFontInfo(font).fixedPitch());
     EXPECT_EQ(controller->defaultSaveFileName(), applicationName() + u" Network Log.txt"_s);
+}
+
+TEST(NetworkLogWindow, ItFitsTheScreenAtItsFirstSizeAndWithAFrameKeptOnALargerScreen)
+{
+    // Run at scale 1 and 2: the window, its decorations included, stays within the screen; a kept frame that fits
+    // comes back as it was.
+    auto &defaults = platform::UserDefaults::standard();
+    const QString key = platform::windowFrameDefaultsKey(u"KTNetworkLogWindow"_s);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect fitting(available.x() + 10, available.y() + 20, available.width() - 30, available.height() - 60);
+    struct Case
+    {
+        const char *name;
+        QString kept;
+        std::optional<QRect> keeps;
+    };
+    const Case cases[] = {
+        {"first size", QString(), std::nullopt},
+        {"the whole screen", u"%1 %2 %3 %4"_s.arg(available.x()).arg(available.y()).arg(available.width()).arg(available.height()), std::nullopt},
+        {"from a larger screen", u"%1 %2 1400 1000"_s.arg(available.x() + 21).arg(available.y() + 40), std::nullopt},
+        {"fits", u"%1 %2 %3 %4"_s.arg(fitting.x()).arg(fitting.y()).arg(fitting.width()).arg(fitting.height()), fitting},
+    };
+    for (const Case &c : cases) {
+        if (c.kept.isEmpty())
+            defaults.removeObject(key);
+        else
+            defaults.setValue(key, c.kept);
+        TestLogController log;
+        log.showWindow();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        const QWidget *window = log.window();
+        EXPECT_TRUE(available.contains(window->frameGeometry())) << c.name;
+        if (c.keeps) {
+            EXPECT_EQ(window->geometry(), *c.keeps) << c.name;
+        }
+    }
+    defaults.removeObject(key);
 }
 
 TEST(NetworkLogDeathTest, AWindowWithoutItsLayoutStopsTheProgram)

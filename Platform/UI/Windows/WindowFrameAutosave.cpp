@@ -2,12 +2,15 @@
 
 #include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/UI/Threading/MainThreadChecker.h>
+#include <Platform/UI/Windows/ScreenGeometry.h>
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMargins>
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -61,6 +64,36 @@ std::optional<QRect> fittedOnAScreen(const QRect &rect)
     return std::nullopt;
 }
 
+QMargins decorationsOf(const QWidget *window)
+{
+    const QRect outer = window->frameGeometry();
+    const QRect inner = window->geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(), outer.bottom() - inner.bottom());
+}
+
+/**
+ * Shrinks a window that, decorations included, is larger than the usable part of its screen, and moves it
+ * inside. The decorations are known only once the window shows, so a kept frame (or a first size) that filled
+ * the screen would leave the title bar or the bottom edge with its buttons out of reach. A window that fits keeps
+ * its size and place.
+ */
+void fitInsideItsScreen(QWidget *window)
+{
+    const std::optional<ScreenGeometry> screen = screenGeometry(window);
+    if (!screen || window->isMaximized() || window->isFullScreen() || window->isMinimized())
+        return;
+    const QRect available = screen->availableGeometry;
+    const QRect outer = window->frameGeometry();
+    if (outer.width() <= available.width() && outer.height() <= available.height())
+        return;
+    const QMargins decorations = decorationsOf(window);
+    const QSize size = window->size().boundedTo(available.size().shrunkBy(decorations)).expandedTo(window->minimumSize());
+    QRect fitted(outer.topLeft(), size.grownBy(decorations));
+    fitted.moveLeft(std::max(available.left(), std::min(fitted.left(), available.right() + 1 - fitted.width())));
+    fitted.moveTop(std::max(available.top(), std::min(fitted.top(), available.bottom() + 1 - fitted.height())));
+    window->setGeometry(fitted.marginsRemoved(decorations));
+}
+
 /**
  * Saves the frame of the window it belongs to (its parent) after each move and resize while the window shows:
  * a window laid out before it first shows has no place the user chose yet.
@@ -81,16 +114,39 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched == parent()) {
-            auto *window = static_cast<QWidget *>(watched);
-            if (window->isVisible() && !window->isMinimized() && !window->isMaximized() && !window->isFullScreen())
-                UserDefaults::standard().setValue(windowFrameDefaultsKey(m_name), frameText(window->geometry()));
+        if (watched != parent())
+            return false;
+        auto *window = static_cast<QWidget *>(watched);
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Move || type == QEvent::Resize) && window->isVisible() && !window->isMinimized() && !window->isMaximized()
+            && !window->isFullScreen())
+            UserDefaults::standard().setValue(windowFrameDefaultsKey(m_name), frameText(window->geometry()));
+        // The fit waits for the decorations: it runs when the window shows and again whenever they change (the
+        // window manager frames a window after it maps), never merely because the user moved it.
+        if (type == QEvent::Show || ((type == QEvent::Move || type == QEvent::Resize) && window->isVisible() && decorationsOf(window) != m_decorations)) {
+            m_decorations = decorationsOf(window);
+            if (!m_fitQueued) {
+                m_fitQueued = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        m_fitQueued = false;
+                        auto *shown = static_cast<QWidget *>(parent());
+                        if (shown->isVisible()) {
+                            fitInsideItsScreen(shown);
+                            m_decorations = decorationsOf(shown);
+                        }
+                    },
+                    Qt::QueuedConnection);
+            }
         }
         return false;
     }
 
 private:
     QString m_name;
+    QMargins m_decorations;
+    bool m_fitQueued = false;
 };
 
 FrameAutosaver *autosaverOf(const QWidget *window)

@@ -312,6 +312,54 @@ TEST(WindowFrames, AFrameKeptUnderANameComesBackAndFollowsTheUser)
     defaults.removeObject(key);
 }
 
+TEST(WindowFrames, AShownWindowFitsItsScreenWithItsDecorations)
+{
+    // The screen a window at scale 2 finds on a 1920 x 1080 display, and a window under a kept name shown on it:
+    // one that fits keeps its frame, wherever the user put it; one that fills the screen before its decorations
+    // are counted is shrunk and moved until the decorations fit too.
+    const QRect available(0, 0, 960, 540);
+    const ScreenGeometryProvider previous = setScreenGeometryProvider([available](const QWidget *) {
+        return std::optional<ScreenGeometry>(ScreenGeometry {available, available});
+    });
+    auto &defaults = UserDefaults::standard();
+    const QString key = windowFrameDefaultsKey(u"TestFit"_s);
+    struct Case
+    {
+        const char *name;
+        QRect shown;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"the whole screen", available, false},
+        {"too tall", {100, 20, 500, 540}, false},
+        {"too wide and off to the left", {-300, 40, 1000, 300}, false},
+        {"a small window", {100, 100, 400, 300}, true},
+        {"partly off the screen", {700, 400, 400, 300}, true},
+    };
+    for (const Case &c : cases) {
+        defaults.removeObject(key);
+        QWidget window;
+        window.setMinimumSize(200, 150);
+        setWindowFrameAutosaveName(&window, u"TestFit"_s);
+        window.setGeometry(c.shown);
+        window.show();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const QRect frame = window.frameGeometry();
+        if (c.fits) {
+            EXPECT_EQ(window.geometry(), c.shown) << c.name;
+            continue;
+        }
+        ASSERT_NE(frame, window.geometry()) << "the platform draws no decorations: nothing to fit (" << c.name << ")";
+        EXPECT_TRUE(available.contains(frame)) << c.name << ": " << frame.x() << ' ' << frame.y() << ' ' << frame.width() << ' ' << frame.height();
+        EXPECT_TRUE(frame.width() == available.width() || frame.height() == available.height()) << c.name << ": no smaller than it must be";
+        EXPECT_EQ(defaults.stringForKey(key), u"%1 %2 %3 %4"_s.arg(window.geometry().x()).arg(window.geometry().y()).arg(window.width()).arg(window.height()))
+            << c.name;
+    }
+    defaults.removeObject(key);
+    setScreenGeometryProvider(previous);
+}
+
 TEST(Backing, ConversionsScaleByTheDevicePixelRatio)
 {
     QWidget window;
