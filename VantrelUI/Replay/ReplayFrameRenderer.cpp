@@ -7,6 +7,7 @@
 #include <QColorSpace>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 ReplayFrameRenderer::ReplayFrameRenderer(std::shared_ptr<PuzzleView> view, Redrawing redrawing)
@@ -70,18 +71,10 @@ std::optional<QImage> ReplayFrameRenderer::drawWhole() const
 std::optional<QImage> ReplayFrameRenderer::drawChanged(const std::vector<SquareState> &states)
 {
     const qint64 width = m_view->puzzle()->gridWidth();
+    // The runs of changed squares, row by row, and the rectangle of squares around them all.
+    std::vector<std::pair<qint64, qint64>> runs;
     qsizetype changed = 0;
-    for (size_t i = 0; i < states.size(); ++i)
-        changed += states[i] == m_previousStates[i] ? 0 : 1;
-    // Drawing nearly every square one run at a time costs more than drawing them all at once.
-    if (10 * changed > 9 * qsizetype(states.size()))
-        return std::nullopt;
-    QImage image = m_previous;
-    QPainter painter(&image);
-    if (!painter.isActive())
-        return std::nullopt;
-    // Each run of changed squares in a row is drawn as a whole picture is, over the transparent start it has
-    // there (a translucent grid background must not fall on the old picture).
+    qint64 top = -1, bottom = -1, left = width, right = -1;
     for (size_t i = 0; i < states.size();) {
         if (states[i] == m_previousStates[i]) {
             ++i;
@@ -91,13 +84,40 @@ std::optional<QImage> ReplayFrameRenderer::drawChanged(const std::vector<SquareS
         size_t end = i + 1;
         while (end < states.size() && qint64(end) / width == row && !(states[end] == m_previousStates[end]))
             ++end;
-        const QRectF area = m_view->displayRect(GridPosition::fromCellOffset(qint64(i), width))
-                                .united(m_view->displayRect(GridPosition::fromCellOffset(qint64(end) - 1, width)));
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(area, Qt::transparent);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        m_view->drawGrid(painter, area);
+        runs.emplace_back(qint64(i), qint64(end) - 1);
+        changed += qsizetype(end - i);
+        top = top < 0 ? row : top;
+        bottom = row;
+        left = std::min(left, qint64(i) % width);
+        right = std::max(right, (qint64(end) - 1) % width);
         i = end;
+    }
+    // Drawing nearly every square one run at a time costs more than drawing them all at once.
+    if (10 * changed > 9 * qsizetype(states.size()))
+        return std::nullopt;
+    const auto area = [this, width](qint64 first, qint64 last) {
+        return m_view->displayRect(GridPosition::fromCellOffset(first, width)).united(m_view->displayRect(GridPosition::fromCellOffset(last, width)));
+    };
+    std::vector<QRectF> areas;
+    // Changes close together are drawn in one go with the unchanged squares among them (drawn as they were):
+    // one drawing measures each text once.
+    if (!runs.empty() && (bottom - top + 1) * (right - left + 1) <= 2 * changed) {
+        areas.push_back(area(top * width + left, bottom * width + right));
+    } else {
+        for (const auto &[first, last] : runs)
+            areas.push_back(area(first, last));
+    }
+    QImage image = m_previous;
+    QPainter painter(&image);
+    if (!painter.isActive())
+        return std::nullopt;
+    // Each area is drawn as a whole picture is, over the transparent start it has there (a translucent grid
+    // background must not fall on the old picture).
+    for (const QRectF &rect : areas) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(rect, Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        m_view->drawGrid(painter, rect);
     }
     painter.end();
     m_squaresDrawnLast = changed;

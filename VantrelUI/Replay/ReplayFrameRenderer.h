@@ -18,7 +18,8 @@ class PuzzleView;
  * Draws the frames of a replay's animated GIF with a grid that is never shown (ReplayAnimationBuilder's
  * DrawFrame): an image of two pixels per point of the view, in sRGB. A frame after the first starts as a copy
  * of the one before, and only the squares whose entry, marks, trail strength or selection changed are drawn
- * again; the pixels are the same as those of a whole drawing. A frame in which nearly all squares changed, and a
+ * again (with the unchanged ones among them when they lie close together); the pixels are the same as those of
+ * a whole drawing. A frame in which nearly all squares changed, and a
  * grid with an overlay picture, are drawn whole. Main thread only.
  */
 class VANTRELUI_EXPORT ReplayFrameRenderer
@@ -38,7 +39,7 @@ public:
      * and returns the picture, or nothing when it could not be made.
      */
     std::optional<QImage> draw(const SolvingReplayEngine::Strengths &strengths, std::optional<GridPosition> selectedSquare);
-    /** How many squares the last frame drew again; every square when it was drawn whole. */
+    /** How many squares changed in the last frame and were drawn again; every square when it was drawn whole. */
     qsizetype squaresDrawnLast() const { return m_squaresDrawnLast; }
 
 private:
