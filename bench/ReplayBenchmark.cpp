@@ -51,6 +51,7 @@ namespace
 {
 
 using vantrel::bench::percentile;
+using vantrel::bench::processMicros;
 using vantrel::bench::threadMicros;
 
 constexpr qint64 Side = 21;
@@ -114,13 +115,6 @@ void resetPeakMemory()
     QFile clear(u"/proc/self/clear_refs"_s);
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
-}
-
-double processMicros()
-{
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
 }
 
 void BM_ReplayGIF21x21With2000Entries(benchmark::State &state)

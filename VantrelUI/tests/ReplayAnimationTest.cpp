@@ -83,6 +83,15 @@ QList<int> hundredths(const ReplayAnimationBuilder::Frames &frames)
     return result;
 }
 
+/** Lets the job's slices, encoding and delivery run until it ends (or a generous number of rounds passed). */
+void settle(const std::shared_ptr<ReplayAnimationRenderJob> &job)
+{
+    for (int round = 0; round < 200 && !job->isFinished(); ++round) {
+        platform::WorkerPool::shared().waitForAll();
+        platform::MainQueue::drain();
+    }
+}
+
 class ReplayAnimationTest : public ::testing::Test
 {
 protected:
@@ -331,10 +340,7 @@ TEST_F(ReplayAnimationTest, ACancelledRenderEndsBetweenSlicesWithNothing)
             return std::optional<QByteArray>(QByteArray::number(qsizetype(frames.size())));
         });
     whole->addCompletion([&](const std::optional<QByteArray> &data) { results.append(data); });
-    for (int round = 0; round < 100 && !whole->isFinished(); ++round) {
-        platform::WorkerPool::shared().waitForAll();
-        platform::MainQueue::drain();
-    }
+    settle(whole);
     ASSERT_TRUE(whole->isFinished());
     EXPECT_EQ(encodings, 1);
     ASSERT_EQ(results.size(), 1);
@@ -351,12 +357,6 @@ TEST_F(ReplayAnimationTest, WithoutAnEncoderOfItsOwnARenderCompressesEachFrameAs
     const auto makeBuilder = [&](Recorder &recorder) {
         recorder.puzzle = engine->freshPuzzleClone();
         return std::make_unique<ReplayAnimationBuilder>(engine->timeline(), ReplayDuration::seconds1, recorder.puzzle, Qt::blue, false, recorder.drawFrame());
-    };
-    const auto settle = [](const std::shared_ptr<ReplayAnimationRenderJob> &job) {
-        for (int round = 0; round < 200 && !job->isFinished(); ++round) {
-            platform::WorkerPool::shared().waitForAll();
-            platform::MainQueue::drain();
-        }
     };
 
     // Cancelled after three frames went to the worker pool: every waiter hears, with nothing.
