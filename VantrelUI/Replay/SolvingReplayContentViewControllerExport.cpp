@@ -22,10 +22,9 @@
 #include <Platform/UI/Windows/Sheets.h>
 
 #include <QApplication>
-#include <QColorSpace>
 #include <QDrag>
 #include <QFileDialog>
-#include <QPainter>
+#include <QPixmap>
 #include <QTextBoundaryFinder>
 
 #include <cmath>
