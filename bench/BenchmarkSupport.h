@@ -9,12 +9,24 @@
 namespace vantrel::bench
 {
 
+/** The processor time of \a clock, in microseconds. */
+inline double cpuMicros(clockid_t clock)
+{
+    timespec now {};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+}
+
 /** The calling thread's own processor time, in microseconds: other processes on a busy machine do not count. */
 inline double threadMicros()
 {
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+    return cpuMicros(CLOCK_THREAD_CPUTIME_ID);
+}
+
+/** The processor time of every thread of this process, in microseconds. */
+inline double processMicros()
+{
+    return cpuMicros(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 /** The value below which `fraction` of the values lie (0 for none). */

@@ -1,8 +1,11 @@
 // The solving replay of a generated 21 × 21 solve whose timeline keeps 2,000 entries (two sessions, wrong letters
 // overwritten, the last step completing the grid), offscreen:
-// - the animated GIF with the default options: every frame drawn, then encoded (frame count, bytes, the split
-//   between drawing and encoding and the peak memory above the start as counters), and the same through the
-//   render job of the replay view (slices on the main queue, encoding on the worker pool);
+// - the animated GIF with the default options as the replay view makes it: every frame drawn on this thread
+//   while the frames drawn so far are compressed on the worker pool, then the compression of the last ones
+//   (frame count, bytes, the time until the last frame is drawn and the time after it, the processor time of
+//   this thread and of the whole process, and the peak memory above the start as counters); the same with every
+//   frame drawn first and then encoded as one list; and the same through the render job of the replay view
+//   (slices on the main queue);
 // - playback in an open replay window under a manual clock: one trail tick (the strengths for the present
 //   moment and the repaint of the grid at ratios 1 and 2) and one playback tick (0.05 s: the steps that fall due
 //   applied to the replay's copy and reported to the view), median and 99th percentile;
@@ -12,6 +15,7 @@
 
 #include <VantrelUI/Replay/ReplayAnimationBuilder.h>
 #include <VantrelUI/Replay/ReplayAnimationRenderJob.h>
+#include <VantrelUI/Replay/ReplayGIFCompression.h>
 #include <VantrelUI/Replay/SolvingReplayContentViewController.h>
 #include <VantrelUI/Replay/SolvingReplayEngine.h>
 #include <VantrelUI/Replay/SolvingReplayWindowController.h>
@@ -47,6 +51,7 @@ namespace
 {
 
 using vantrel::bench::percentile;
+using vantrel::bench::processMicros;
 using vantrel::bench::threadMicros;
 
 constexpr qint64 Side = 21;
@@ -121,6 +126,57 @@ void BM_ReplayGIF21x21With2000Entries(benchmark::State &state)
         return;
     }
     const auto settings = controller.currentAnimationSettings();
+    std::vector<double> drawing, compressing, total, drawingCPU, processCPU;
+    double frames = 0, bytes = 0, peakMiB = 0;
+    for (auto _ : state) {
+        resetPeakMemory();
+        const double residentBefore = statusKiB("VmRSS");
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = threadMicros();
+        const double processStart = processMicros();
+        std::unique_ptr<ReplayAnimationBuilder> builder = controller.makeAnimationBuilder(settings);
+        const auto compression = ReplayGIFCompression::make();
+        builder->setFrameHandler(compression->frameHandler());
+        while (!builder->runSlice(ReplayAnimationRenderJob::DefaultSliceBudget)) { }
+        std::vector<double> durations = ReplayAnimationBuilder::durations(builder->takeFrames());
+        builder.reset();
+        const double drawn = millisSince(start);
+        drawingCPU.push_back((threadMicros() - cpuStart) / 1000.0);
+        const auto compressStart = std::chrono::steady_clock::now();
+        frames = double(durations.size());
+        const std::optional<QByteArray> data = compression->finishAndWait(std::move(durations));
+        compressing.push_back(millisSince(compressStart));
+        processCPU.push_back((processMicros() - processStart) / 1000.0);
+        drawing.push_back(drawn);
+        total.push_back(millisSince(start));
+        if (!data) {
+            state.SkipWithError("no GIF");
+            return;
+        }
+        bytes = double(data->size());
+        peakMiB = std::max(peakMiB, (statusKiB("VmHWM") - residentBefore) / 1024.0);
+    }
+    state.counters["frames"] = frames;
+    state.counters["gif_bytes"] = bytes;
+    state.counters["draw_p50_ms"] = percentile(drawing, 0.5);
+    state.counters["after_last_frame_p50_ms"] = percentile(compressing, 0.5);
+    state.counters["total_p50_ms"] = percentile(total, 0.5);
+    state.counters["draw_cpu_p50_ms"] = percentile(drawingCPU, 0.5);
+    state.counters["process_cpu_p50_ms"] = percentile(processCPU, 0.5);
+    state.counters["peak_above_start_MiB"] = peakMiB;
+}
+BENCHMARK(BM_ReplayGIF21x21With2000Entries)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Every frame drawn first, then the whole list encoded at once (as a replay with an encoder of its own does).
+void BM_ReplayGIFDrawnThenEncoded(benchmark::State &state)
+{
+    const auto puzzle = generatedSolve();
+    SolvingReplayContentViewController controller(puzzle, SolvingReplayContentViewController::ControlsPlacement::bottomBar);
+    if (controller.replayEngine()->totalSteps() != Entries) {
+        state.SkipWithError("the generated solve does not keep 2,000 entries");
+        return;
+    }
+    const auto settings = controller.currentAnimationSettings();
     const auto encoder = ReplayAnimationRenderJob::gifEncoder();
     std::vector<double> drawing, encoding, total, drawingCPU, encodingCPU;
     double frames = 0, bytes = 0, peakMiB = 0;
@@ -160,7 +216,7 @@ void BM_ReplayGIF21x21With2000Entries(benchmark::State &state)
     state.counters["encode_cpu_p50_ms"] = percentile(encodingCPU, 0.5);
     state.counters["peak_above_start_MiB"] = peakMiB;
 }
-BENCHMARK(BM_ReplayGIF21x21With2000Entries)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReplayGIFDrawnThenEncoded)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The path a copy takes: the render job draws in slices between other events and encodes on the worker pool.
 void BM_ReplayGIFThroughTheRenderJob(benchmark::State &state)

@@ -403,20 +403,10 @@ void PuzzleGridRenderer::drawAnswerText(GridPosition square)
     const QRectF box = m_view.insetDisplayRect(square);
     if (text.size() > LongestAnswerShownWhole)
         text = ktStringByAppendingEllipsis(text.left(LongestAnswerShownWhole - 1));
-
-    double pointSize = m_view.letterFontPointSize();
-    QFont font = sizedFont(pointSize);
-    if (text.size() >= 2) {
-        // Shrink by a tenth at a time until the text fits; a square too narrow for any legible size shows nothing.
-        if (!(box.width() > 0))
-            return;
-        while (QFontMetricsF(font, m_painter.device()).horizontalAdvance(text) > box.width()) {
-            pointSize *= MultiLetterShrinkFactor;
-            if (pointSize < SmallestMultiLetterPointSize)
-                return;
-            font = sizedFont(pointSize);
-        }
-    }
+    const std::optional<FittedAnswerText> fitted = fittedAnswerText(text, box.width());
+    if (!fitted)
+        return;
+    const QFont &font = fitted->font;
 
     platform::Color color = m_view.colorForPuzzleAnswer(square);
     std::optional<QColor> shadow;
@@ -428,17 +418,43 @@ void PuzzleGridRenderer::drawAnswerText(GridPosition square)
             shadow = isDark() ? QColor(Qt::darkGray) : QColor(Qt::lightGray);
         }
     }
-    const QFontMetricsF metrics(font, m_painter.device());
-    const double width = metrics.horizontalAdvance(text);
+    const double width = fitted->width;
     const bool onScreen = m_view.isVisible();
     double nudge = 0;
     if (m_scale > 1)
         nudge = onScreen ? 0 : 0.5;
     else
         nudge = text.size() < 2 ? 0 : 1;
-    const double capital = metrics.tightBoundingRect(u"A"_s).height();
+    const double capital = fitted->capitalHeight;
     const QPointF origin = alignedPoint(QPointF(box.center().x() - width * 0.5 + nudge, box.top() + box.height() * 0.5 + capital * 0.5 + box.height() / 7));
     drawShadowedText(origin, text, font, legibleColor(color.toQColor(), squareBackground(square)), shadow, box.height());
+}
+
+std::optional<PuzzleGridRenderer::FittedAnswerText> PuzzleGridRenderer::fittedAnswerText(const QString &text, double boxWidth)
+{
+    // Squares of one grid share their size, so one measurement serves every square showing the same text.
+    const auto cached = m_fittedAnswers.constFind(text);
+    if (cached != m_fittedAnswers.constEnd() && cached->first == boxWidth)
+        return cached->second;
+    std::optional<FittedAnswerText> fitted;
+    double pointSize = m_view.letterFontPointSize();
+    QFont font = sizedFont(pointSize);
+    bool fits = true;
+    if (text.size() >= 2) {
+        // Shrink by a tenth at a time until the text fits; a square too narrow for any legible size shows nothing.
+        fits = boxWidth > 0;
+        while (fits && QFontMetricsF(font, m_painter.device()).horizontalAdvance(text) > boxWidth) {
+            pointSize *= MultiLetterShrinkFactor;
+            fits = pointSize >= SmallestMultiLetterPointSize;
+            if (fits)
+                font = sizedFont(pointSize);
+        }
+    }
+    if (fits) {
+        const QFontMetricsF metrics(font, m_painter.device());
+        fitted = FittedAnswerText {font, metrics.horizontalAdvance(text), metrics.tightBoundingRect(u"A"_s).height()};
+    }
+    return m_fittedAnswers.insert(text, {boxWidth, fitted})->second;
 }
 
 void PuzzleGridRenderer::drawStatusSymbol(GridPosition square, const QRectF &cell, PuzzleCellState status)

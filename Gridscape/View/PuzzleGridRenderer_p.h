@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QRectF>
 #include <QSet>
 #include <QString>
@@ -48,6 +49,15 @@ private:
     std::optional<platform::Color> entryFillColor(GridPosition square) const;
     double drawClueNumber(qint64 number, GridPosition square, const QRectF &cell);
     void drawAnswerText(GridPosition square);
+    /** The font an answer's text is drawn in, shrunk to fit a square \a boxWidth wide, and its measures. */
+    struct FittedAnswerText
+    {
+        QFont font;
+        double width = 0;
+        double capitalHeight = 0;
+    };
+    /** Nothing when the text fits no legible size. */
+    std::optional<FittedAnswerText> fittedAnswerText(const QString &text, double boxWidth);
     void drawStatusSymbol(GridPosition square, const QRectF &cell, PuzzleCellState status);
     /** The colour the drawing leaves under a square's contents: background, shading, highlight, entry fill. */
     QColor squareBackground(GridPosition square) const;
@@ -73,4 +83,6 @@ private:
     double m_scale = 1;
     /** The squares of the highlighted word (none when the view highlights nothing). */
     QSet<GridPosition> m_highlightedSquares;
+    /** Fitted answer texts by text, with the box width they were fitted to. */
+    QHash<QString, std::pair<double, std::optional<FittedAnswerText>>> m_fittedAnswers;
 };

@@ -125,6 +125,37 @@ QImage ktBlurredImage(const QImage &image, double sigma)
     return result;
 }
 
+namespace
+{
+
+/** The blurred picture of a shadow and what it was made of. */
+struct BlurredShadow
+{
+    QPainterPath path;
+    QColor color;
+    QPointF offset;
+    double sigma = 0;
+    double scale = 0;
+    QImage image;
+
+    bool isFor(const QPainterPath &otherPath, const QColor &otherColor, QPointF otherOffset, double otherSigma, double otherScale) const
+    {
+        if (image.isNull() || color != otherColor || offset != otherOffset || sigma != otherSigma || scale != otherScale
+            || path.elementCount() != otherPath.elementCount() || path.fillRule() != otherPath.fillRule())
+            return false;
+        // Exactly the same path: QPainterPath's own comparison forgives small differences.
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const QPainterPath::Element a = path.elementAt(i);
+            const QPainterPath::Element b = otherPath.elementAt(i);
+            if (a.type != b.type || a.x != b.x || a.y != b.y)
+                return false;
+        }
+        return true;
+    }
+};
+
+} // namespace
+
 void ktDrawBlurredShadow(QPainter &painter, const QPainterPath &path, const QColor &color, QPointF offset, double blurRadius)
 {
     if (path.isEmpty())
@@ -138,16 +169,21 @@ void ktDrawBlurredShadow(QPainter &painter, const QPainterPath &path, const QCol
     const QSize pixels(int(std::ceil(area.width() * scale)), int(std::ceil(area.height() * scale)));
     if (pixels.isEmpty() || qint64(pixels.width()) * pixels.height() > 64LL * 1024 * 1024)
         return;
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter offscreen(&image);
-        offscreen.setRenderHint(QPainter::Antialiasing, true);
-        offscreen.scale(scale, scale);
-        offscreen.translate(-area.topLeft() + offset);
-        offscreen.fillPath(path, color);
+    // A shadow drawn again unchanged (an animation's frames over a badge at rest) reuses its blur, the costly part.
+    thread_local BlurredShadow last;
+    if (!last.isFor(path, color, offset, sigma, scale)) {
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter offscreen(&image);
+            offscreen.setRenderHint(QPainter::Antialiasing, true);
+            offscreen.scale(scale, scale);
+            offscreen.translate(-area.topLeft() + offset);
+            offscreen.fillPath(path, color);
+        }
+        last = BlurredShadow {path, color, offset, sigma, scale, ktBlurredImage(image, sigma * scale)};
     }
-    const QImage blurred = ktBlurredImage(image, sigma * scale);
+    const QImage blurred = last.image;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.drawImage(area, blurred);

@@ -10,6 +10,7 @@
 #include <QPixmap>
 
 #include <cmath>
+#include <thread>
 
 TEST(KTDrawingExtensions, AngleConversions)
 {
@@ -123,5 +124,36 @@ TEST(KTDrawingExtensions, BlurSpreadsEvenlyAndShadowsFallAtTheirOffsetAtAnyScale
         EXPECT_LT(grey(25, 35), 100) << ratio << ": the shadow's middle is dark";
         EXPECT_EQ(grey(25, 15), 255) << ratio << ": nothing where the path itself is";
         EXPECT_EQ(grey(5, 35), 255) << ratio;
+    }
+}
+
+// A shadow drawn again unchanged may reuse its blur; every shadow must still look as it does drawn afresh (a new
+// thread starts with nothing kept).
+TEST(KTDrawingExtensions, AShadowDrawnAgainLooksAsItDoesDrawnAfresh)
+{
+    struct Shadow
+    {
+        const char *name;
+        QColor color;
+        QPointF offset;
+        double blur;
+        double left;
+    };
+    const QList<Shadow> shadows {{"first", Qt::black, {0, 4}, 3.0, 10}, {"again", Qt::black, {0, 4}, 3.0, 10}, {"another colour", Qt::blue, {0, 4}, 3.0, 10},
+        {"another offset", Qt::blue, {0, 5}, 3.0, 10}, {"another blur", Qt::blue, {0, 5}, 2.0, 10}, {"another path", Qt::blue, {0, 5}, 2.0, 10.25}};
+    const auto draw = [](const Shadow &shadow) {
+        QImage canvas(48, 48, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::white);
+        QPainter painter(&canvas);
+        QPainterPath path;
+        path.addRoundedRect(shadow.left, 10, 20, 12, 6, 6);
+        ktDrawBlurredShadow(painter, path, shadow.color, shadow.offset, shadow.blur);
+        return canvas;
+    };
+    for (const Shadow &shadow : shadows) {
+        const QImage drawn = draw(shadow);
+        QImage afresh;
+        std::thread([&] { afresh = draw(shadow); }).join();
+        EXPECT_TRUE(drawn == afresh) << shadow.name;
     }
 }

@@ -59,14 +59,6 @@ private:
     GifFileType *m_gif = nullptr;
 };
 
-/** A frame compressed on its own: its image descriptor, local colour table and LZW data. */
-struct EncodedFrame
-{
-    QByteArray imageBlock;
-    bool hasTransparency = false;
-    int transparentIndex = 0;
-};
-
 /** Whether every pixel of \a image (32 bits, alpha first) is at least half opaque, so that it is stored without a transparent entry. */
 bool isOpaque(const QImage &image)
 {
@@ -126,7 +118,7 @@ constexpr qsizetype ScreenHeaderLength = 13;
  * \a image compressed as a frame of a \a canvas sized GIF. When \a previous (the frame shown before it) has the
  * same size and both are opaque, only the part that differs from it is stored, over the picture left in place.
  */
-std::optional<EncodedFrame> encodeFrame(const QImage &frame, const QImage &previousFrame, QSize canvas)
+std::optional<GIFCompressedFrame> encodeFrame(const QImage &frame, const QImage &previousFrame, QSize canvas)
 {
     // Compared premultiplied, the form drawn pictures come in (pixels equal there look the same); only the part
     // stored is converted for the palette.
@@ -169,7 +161,7 @@ std::optional<EncodedFrame> encodeFrame(const QImage &frame, const QImage &previ
     }
     if (!writer.close() || buffer.size() < ScreenHeaderLength + 2 || buffer.at(ScreenHeaderLength) != ',' || !buffer.endsWith(';'))
         return std::nullopt;
-    EncodedFrame encoded;
+    GIFCompressedFrame encoded;
     encoded.imageBlock = buffer.mid(ScreenHeaderLength, buffer.size() - ScreenHeaderLength - 1);
     encoded.hasTransparency = quantized.transparentIndex.has_value();
     encoded.transparentIndex = quantized.transparentIndex.value_or(0);
@@ -177,18 +169,13 @@ std::optional<EncodedFrame> encodeFrame(const QImage &frame, const QImage &previ
 }
 
 /** Encodes every frame, on as many threads as the machine has cores (at most eight); nothing when one fails. */
-std::optional<std::vector<EncodedFrame>> encodeFrames(const std::vector<GIFEncoderFrame> &frames, QSize canvas)
+std::optional<std::vector<GIFCompressedFrame>> encodeFrames(const std::vector<GIFEncoderFrame> &frames, QSize canvas)
 {
-    std::vector<std::optional<EncodedFrame>> encoded(frames.size());
+    std::vector<std::optional<GIFCompressedFrame>> encoded(frames.size());
     std::atomic<size_t> next {0};
     const auto work = [&] {
-        for (size_t i = next++; i < frames.size(); i = next++) {
-            try {
-                encoded[i] = encodeFrame(frames[i].image, i > 0 ? frames[i - 1].image : QImage(), canvas);
-            } catch (const std::bad_alloc &) {
-                encoded[i].reset();
-            }
-        }
+        for (size_t i = next++; i < frames.size(); i = next++)
+            encoded[i] = GIFEncoder::compressFrame(frames[i].image, i > 0 ? frames[i - 1].image : QImage(), canvas);
     };
     const size_t threads = std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, (frames.size() + 1) / 2});
     {
@@ -197,9 +184,9 @@ std::optional<std::vector<EncodedFrame>> encodeFrames(const std::vector<GIFEncod
             helpers.emplace_back(work);
         work();
     }
-    std::vector<EncodedFrame> result;
+    std::vector<GIFCompressedFrame> result;
     result.reserve(frames.size());
-    for (std::optional<EncodedFrame> &frame : encoded) {
+    for (std::optional<GIFCompressedFrame> &frame : encoded) {
         if (!frame)
             return std::nullopt;
         result.push_back(std::move(*frame));
@@ -228,10 +215,31 @@ std::optional<QByteArray> GIFEncoder::encode(const std::vector<GIFEncoderFrame> 
         height = std::max(height, frame.image.height());
     }
 
-    const std::optional<std::vector<EncodedFrame>> encoded = encodeFrames(frames, QSize(width, height));
+    const std::optional<std::vector<GIFCompressedFrame>> encoded = encodeFrames(frames, QSize(width, height));
     if (!encoded)
         return std::nullopt;
+    std::vector<double> delays;
+    delays.reserve(frames.size());
+    for (const GIFEncoderFrame &frame : frames)
+        delays.push_back(frame.delay);
+    return assemble(QSize(width, height), *encoded, delays, loopCount);
+}
 
+std::optional<GIFCompressedFrame> GIFEncoder::compressFrame(const QImage &image, const QImage &previous, QSize canvas)
+{
+    if (image.isNull() || image.width() > canvas.width() || image.height() > canvas.height() || canvas.width() > 65535 || canvas.height() > 65535)
+        return std::nullopt;
+    try {
+        return encodeFrame(image, previous, canvas);
+    } catch (const std::bad_alloc &) {
+        return std::nullopt;
+    }
+}
+
+QByteArray GIFEncoder::assemble(QSize canvas, const std::vector<GIFCompressedFrame> &frames, const std::vector<double> &delays, std::optional<int> loopCount)
+{
+    const int width = canvas.width();
+    const int height = canvas.height();
     // The file around the frames: header, logical screen without a global colour table (as giflib writes it), the
     // looping extension, each frame after its graphic control extension, and the trailer.
     QByteArray data("GIF89a");
@@ -249,13 +257,13 @@ std::optional<QByteArray> GIFEncoder::encode(const std::vector<GIFEncoderFrame> 
         data.append(char(0));
     }
     for (size_t i = 0; i < frames.size(); ++i) {
-        const EncodedFrame &frame = (*encoded)[i];
+        const GIFCompressedFrame &frame = frames[i];
         // A frame with transparent pixels is cleared before the next one is drawn; the others stay in place, for
         // the next to draw only what changed.
         const int disposal = frame.hasTransparency ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT;
         data.append("\x21\xF9\x04", 3);
         data.append(char((disposal << 2) | (frame.hasTransparency ? 1 : 0)));
-        appendLittleEndian16(data, int(std::clamp(std::lround(frames[i].delay * 100.0), 0L, 65535L)));
+        appendLittleEndian16(data, int(std::clamp(std::lround((i < delays.size() ? delays[i] : 0.0) * 100.0), 0L, 65535L)));
         data.append(char(frame.hasTransparency ? frame.transparentIndex : 0));
         data.append(char(0));
         data.append(frame.imageBlock);

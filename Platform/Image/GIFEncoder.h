@@ -19,6 +19,15 @@ struct PLATFORMIMAGE_EXPORT GIFEncoderFrame
     double delay = 0;
 };
 
+/** One frame compressed on its own by GIFEncoder::compressFrame(), waiting for GIFEncoder::assemble(). */
+struct PLATFORMIMAGE_EXPORT GIFCompressedFrame
+{
+    /** The image descriptor, local colour table and LZW data. */
+    QByteArray imageBlock;
+    bool hasTransparency = false;
+    int transparentIndex = 0;
+};
+
 /**
  * Writes GIF files, each frame compressed by giflib. Every frame gets its own palette from ColorQuantizer (exact
  * when it has at most 256 colours) and a graphic control extension with its delay; a frame with transparent
@@ -38,6 +47,19 @@ public:
      * GIF can say (65535 pixels), or when giflib fails.
      */
     static std::optional<QByteArray> encode(const std::vector<GIFEncoderFrame> &frames, std::optional<int> loopCount);
+
+    /**
+     * \a image compressed as a frame of a GIF whose canvas is \a canvas, shown after \a previous (null for the
+     * first frame), exactly as encode() compresses it. The frames of one GIF can be compressed in any order, on
+     * any threads, for example each as soon as it is drawn. Nothing for a null image, one larger than the
+     * canvas, or when giflib fails.
+     */
+    static std::optional<GIFCompressedFrame> compressFrame(const QImage &image, const QImage &previous, QSize canvas);
+    /**
+     * The GIF of \a frames, compressed by compressFrame() for \a canvas, in display order, each shown for its
+     * delay in \a delays (seconds, as many as frames), looping as encode() says.
+     */
+    static QByteArray assemble(QSize canvas, const std::vector<GIFCompressedFrame> &frames, const std::vector<double> &delays, std::optional<int> loopCount);
 };
 
 } // namespace platform

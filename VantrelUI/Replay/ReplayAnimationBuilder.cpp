@@ -97,17 +97,37 @@ ReplayAnimationBuilder::Frames ReplayAnimationBuilder::buildAll()
     return takeFrames();
 }
 
+std::vector<double> ReplayAnimationBuilder::durations(const Frames &frames)
+{
+    std::vector<double> result;
+    result.reserve(frames.size());
+    for (const KTImage::AnimatedGIFFrame &frame : frames)
+        result.push_back(frame.duration);
+    return result;
+}
+
+void ReplayAnimationBuilder::appendFrame(const QImage &image, double duration)
+{
+    if (m_frameHandler) {
+        // Only the newest image is drawn on again (by the ending); the handler has the others.
+        if (!m_frames.empty())
+            m_frames.back().image = QImage();
+        m_frameHandler(image, FramePlacement::appended);
+    }
+    m_frames.push_back({image, duration});
+}
+
 void ReplayAnimationBuilder::drawOpening()
 {
     m_puzzle->setNotificationsEnabled(false);
     if (const std::optional<QImage> image = m_draw(std::nullopt, std::nullopt))
-        m_frames.push_back({*image, FrameInterval});
+        appendFrame(*image, FrameInterval);
 }
 
 void ReplayAnimationBuilder::appendOrLengthen(const std::optional<QImage> &image)
 {
     if (image)
-        m_frames.push_back({*image, FrameInterval});
+        appendFrame(*image, FrameInterval);
 }
 
 void ReplayAnimationBuilder::drawFrame(int frame)
@@ -154,18 +174,23 @@ void ReplayAnimationBuilder::appendEnding()
     const QString message = SolvingReplayEngine::solvedMessage(solvingTime);
     QImage base = m_frames.back().image;
     base.setDevicePixelRatio(1.0);
-    Frames ending;
-    for (double t = EndingFrameInterval; t < SolvingReplayEngine::EndingAnimationDuration; t += EndingFrameInterval) {
-        if (const auto image = renderReplayEndingFrame(base, message, m_badgeColor, SolvingReplayEngine::endingAppearance(t)))
-            ending.push_back({*image, EndingFrameInterval});
-    }
-    if (const auto image = renderReplayEndingFrame(base, message, m_badgeColor, SolvingReplayEngine::EndingAppearance {}))
-        ending.push_back({*image, SolvingReplayEngine::EndingHoldDuration});
-    if (ending.empty())
+    // Each frame joins the list as it is drawn, so that a frame handler can take it at once.
+    QImage last;
+    const auto append = [&](const std::optional<QImage> &image, double duration) {
+        if (!image)
+            return;
+        appendFrame(*image, duration);
+        last = *image;
+    };
+    for (double t = EndingFrameInterval; t < SolvingReplayEngine::EndingAnimationDuration; t += EndingFrameInterval)
+        append(renderReplayEndingFrame(base, message, m_badgeColor, SolvingReplayEngine::endingAppearance(t)), EndingFrameInterval);
+    append(renderReplayEndingFrame(base, message, m_badgeColor, SolvingReplayEngine::EndingAppearance {}), SolvingReplayEngine::EndingHoldDuration);
+    if (last.isNull())
         return;
     // The GIF opens on the finished, badged grid, held for a moment.
-    m_frames.insert(m_frames.begin(), KTImage::AnimatedGIFFrame {ending.back().image, SolvingReplayEngine::OpeningHoldDuration});
-    m_frames.insert(m_frames.end(), ending.begin(), ending.end());
+    m_frames.insert(m_frames.begin(), KTImage::AnimatedGIFFrame {last, SolvingReplayEngine::OpeningHoldDuration});
+    if (m_frameHandler)
+        m_frameHandler(last, FramePlacement::prepended);
 }
 
 std::optional<QImage> renderReplayEndingFrame(

@@ -33,6 +33,13 @@ public:
      */
     using DrawFrame = std::function<std::optional<QImage>(const SolvingReplayEngine::Strengths &strengths, std::optional<GridPosition> selectedSquare)>;
     using Frames = std::vector<KTImage::AnimatedGIFFrame>;
+    /** Where a new frame goes: after the others, or in front of them all (the opening picture, made last). */
+    enum class FramePlacement {
+        appended,
+        prepended,
+    };
+    /** Receives each frame's image the moment it joins the list (see setFrameHandler()). */
+    using FrameHandler = std::function<void(const QImage &image, FramePlacement placement)>;
 
     static constexpr double FrameInterval = 0.08;
     static constexpr double EndingFrameInterval = 0.04;
@@ -60,6 +67,17 @@ public:
     /** Runs every slice at once and returns the frames (for callers that need no event loop between frames). */
     Frames buildAll();
 
+    /**
+     * Hands each frame's image to \a handler as soon as it joins the list, instead of keeping them all: the
+     * builder then holds only the newest image (the ending is drawn over it), so work such as compressing can
+     * go on while later frames are drawn, and a frame's memory goes once that work is done. The frames taken
+     * at the end keep their durations; their images are null but for the newest and the opening picture. Set
+     * it before the first slice.
+     */
+    void setFrameHandler(FrameHandler handler) { m_frameHandler = std::move(handler); }
+    /** The durations of \a frames, in their order. */
+    static std::vector<double> durations(const Frames &frames);
+
 private:
     enum class Phase {
         opening,
@@ -72,6 +90,7 @@ private:
     void drawFrame(int frame);
     void appendEnding();
     void appendOrLengthen(const std::optional<QImage> &image);
+    void appendFrame(const QImage &image, double duration);
     static double frameTime(qint64 frames);
 
     SolvingReplayEngine::Timeline m_timeline;
@@ -88,6 +107,7 @@ private:
     qsizetype m_applied = 0;
     SolvingReplayEngine::Strengths m_previousStrengths;
     Frames m_frames;
+    FrameHandler m_frameHandler;
 };
 
 /** Renders one frame of the ending over `base` (same pixel size, device pixel ratio 1); nothing when it cannot. */

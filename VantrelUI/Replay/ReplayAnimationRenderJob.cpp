@@ -1,5 +1,7 @@
 #include "ReplayAnimationRenderJob.h"
 
+#include <VantrelUI/Replay/ReplayGIFCompression.h>
+
 #include <Platform/Core/Dispatch/MainQueue.h>
 #include <Platform/Core/Dispatch/WorkerPool.h>
 
@@ -20,6 +22,10 @@ ReplayAnimationRenderJob::ReplayAnimationRenderJob(PrivateTag, std::unique_ptr<R
     , m_encoder(std::move(encoder))
     , m_sliceBudget(sliceBudget)
 {
+    if (!m_encoder && m_builder) {
+        m_compression = ReplayGIFCompression::make();
+        m_builder->setFrameHandler(m_compression->frameHandler());
+    }
 }
 
 ReplayAnimationRenderJob::~ReplayAnimationRenderJob() = default;
@@ -41,6 +47,8 @@ void ReplayAnimationRenderJob::cancel()
     m_cancelled = true;
     // The frames (and the grid that draws them) go now; an encoding under way finds the job cancelled.
     m_builder.reset();
+    if (m_compression)
+        m_compression->cancel();
     platform::MainQueue::async([self = shared_from_this()] { self->finish(std::nullopt); });
 }
 
@@ -63,6 +71,24 @@ void ReplayAnimationRenderJob::runSlice()
 
 void ReplayAnimationRenderJob::encode()
 {
+    std::weak_ptr<ReplayAnimationRenderJob> weak = weak_from_this();
+    const auto deliver = [weak](std::optional<QByteArray> data) {
+        platform::MainQueue::async([weak, data = std::move(data)] {
+            if (const auto job = weak.lock(); job && !job->m_cancelled)
+                job->finish(data);
+        });
+    };
+    if (m_compression) {
+        std::vector<double> durations = ReplayAnimationBuilder::durations(m_builder->takeFrames());
+        m_builder.reset();
+        if (durations.empty()) {
+            m_compression->cancel();
+            finish(std::nullopt);
+            return;
+        }
+        m_compression->finish(std::move(durations), deliver);
+        return;
+    }
     ReplayAnimationBuilder::Frames frames = m_builder->takeFrames();
     // The builder holds a widget: it goes here, on the main thread, before anything leaves for the pool.
     m_builder.reset();
@@ -70,15 +96,8 @@ void ReplayAnimationRenderJob::encode()
         finish(std::nullopt);
         return;
     }
-    std::weak_ptr<ReplayAnimationRenderJob> weak = weak_from_this();
     auto shared = std::make_shared<ReplayAnimationBuilder::Frames>(std::move(frames));
-    platform::WorkerPool::shared().run([weak, shared, encoder = m_encoder](std::stop_token) {
-        std::optional<QByteArray> data = encoder ? encoder(*shared) : std::nullopt;
-        platform::MainQueue::async([weak, data = std::move(data)] {
-            if (const auto job = weak.lock(); job && !job->m_cancelled)
-                job->finish(data);
-        });
-    });
+    platform::WorkerPool::shared().run([shared, encoder = m_encoder, deliver](std::stop_token) { deliver(encoder(*shared)); });
 }
 
 void ReplayAnimationRenderJob::finish(std::optional<QByteArray> data)

@@ -3,6 +3,8 @@
 #include <VantrelUI/Replay/ReplayAnimationBuilder.h>
 #include <VantrelUI/vantrelui_export.h>
 
+class ReplayGIFCompression;
+
 #include <QByteArray>
 
 #include <functional>
@@ -12,8 +14,9 @@
 
 /**
  * One render of a replay's animated GIF: the frames are drawn in slices on the main queue (each slice works
- * for at most the slice budget of steady time, then lets other events through), encoded on the worker pool,
- * and handed on the main queue to everyone waiting. Several askers share one job. Cancelling stops the work
+ * for at most the slice budget of steady time, then lets other events through), encoded on the worker pool
+ * (by default each frame as soon as it is drawn, see ReplayGIFCompression), and handed on the main queue to
+ * everyone waiting. Several askers share one job. Cancelling stops the work
  * at the next slice, or drops the encoded result when it comes back; the waiting completions then receive
  * nothing. Main thread only; held by std::shared_ptr (the queued slices hold it too).
  */
@@ -34,9 +37,12 @@ public:
     /** The encoder of the application: a GIF that loops for ever. */
     static Encoder gifEncoder();
 
-    /** Starts drawing with `builder` on the next turn of the main queue. */
+    /**
+     * Starts drawing with `builder` on the next turn of the main queue. Without an encoder, the GIF's frames are
+     * compressed while later ones are drawn; an encoder gets the whole list at the end instead.
+     */
     [[nodiscard]] static std::shared_ptr<ReplayAnimationRenderJob> start(
-        std::unique_ptr<ReplayAnimationBuilder> builder, Encoder encoder = gifEncoder(), double sliceBudget = DefaultSliceBudget);
+        std::unique_ptr<ReplayAnimationBuilder> builder, Encoder encoder = {}, double sliceBudget = DefaultSliceBudget);
     ReplayAnimationRenderJob(PrivateTag, std::unique_ptr<ReplayAnimationBuilder> builder, Encoder encoder, double sliceBudget);
     ~ReplayAnimationRenderJob();
 
@@ -56,6 +62,7 @@ private:
 
     std::unique_ptr<ReplayAnimationBuilder> m_builder;
     Encoder m_encoder;
+    std::shared_ptr<ReplayGIFCompression> m_compression;
     double m_sliceBudget = DefaultSliceBudget;
     bool m_cancelled = false;
     bool m_finished = false;

@@ -2,6 +2,7 @@
 
 #include <VantrelUI/Completion/CompletionReplayControlling.h>
 #include <VantrelUI/Replay/ReplayDuration.h>
+#include <VantrelUI/Replay/ReplayFrameRenderer.h>
 #include <VantrelUI/Replay/SolvingReplayEngine.h>
 #include <VantrelUI/vantrelui_export.h>
 
@@ -196,16 +197,23 @@ public:
     QMimeData *makeDragMimeData();
     /** Starts a copy-only drag of the GIF with the snapshot as its image (no drag without a snapshot). */
     void startAnimationDrag(QWidget *source);
+    /** The grid a GIF's frames are drawn with, showing `puzzle`: never shown, two pixels per point whatever the screen. */
+    std::shared_ptr<PuzzleView> makeAnimationPuzzleView(const std::shared_ptr<CrosswordPuzzle> &puzzle) const;
     /**
      * The frame builder of a GIF for `settings`: a fresh copy of the puzzle drawn by a grid that is never shown,
-     * 14 points per square at two pixels per point, always light. Null when the puzzle's data does not decode.
+     * 14 points per square at two pixels per point, always light, each frame drawing again only what changed
+     * (unless `redrawing` says otherwise). Null when the puzzle's data does not decode.
      */
-    std::unique_ptr<ReplayAnimationBuilder> makeAnimationBuilder(const AnimationSettings &settings) const;
+    std::unique_ptr<ReplayAnimationBuilder> makeAnimationBuilder(
+        const AnimationSettings &settings, ReplayFrameRenderer::Redrawing redrawing = ReplayFrameRenderer::Redrawing::changedSquares) const;
     /** The render under way, if any (for tests). */
     std::shared_ptr<ReplayAnimationRenderJob> animationExport() const;
     /** The slice budget of renders started from now on (tests make it tiny to cancel between slices). */
     void setRenderSliceBudget(double seconds) { m_renderSliceBudget = seconds; }
-    /** Replaces the GIF encoder of renders started from now on (tests give one that fails). */
+    /**
+     * Replaces the GIF encoder of renders started from now on, which then gets the whole list of frames (tests
+     * give one that fails); none, the default, compresses each frame while the next ones are drawn.
+     */
     void setAnimationEncoder(std::function<std::optional<QByteArray>(const std::vector<KTImage::AnimatedGIFFrame> &)> encoder);
     /** @} */
 

@@ -6,6 +6,7 @@
 #include <VantrelUI/Replay/ReplayAnimationBuilder.h>
 #include <VantrelUI/Replay/ReplayAnimationMimeData.h>
 #include <VantrelUI/Replay/ReplayAnimationRenderJob.h>
+#include <VantrelUI/Replay/ReplayGIFCompression.h>
 #include <VantrelUI/VantrelUIBundle.h>
 
 #include <Gridscape/Grid/PuzzleGridGeometry.h>
@@ -21,10 +22,9 @@
 #include <Platform/UI/Windows/Sheets.h>
 
 #include <QApplication>
-#include <QColorSpace>
 #include <QDrag>
 #include <QFileDialog>
-#include <QPainter>
+#include <QPixmap>
 #include <QTextBoundaryFinder>
 
 #include <cmath>
@@ -45,37 +45,6 @@ QString gifMimeType()
 }
 // Linux refuses longer names.
 constexpr qsizetype MaximumFileNameBytes = 255;
-
-/** The grid the GIF's frames are drawn with: never shown, two pixels per point whatever the screen. */
-std::shared_ptr<PuzzleView> makeGIFRenderingPuzzleView(const std::shared_ptr<CrosswordPuzzle> &puzzle, const SolvingReplayContentViewController &controller)
-{
-    auto view = std::make_shared<PuzzleView>();
-    view->setBackingScaleOverride(2.0);
-    const double cell = SolvingReplayContentViewController::AnimationCellSize;
-    const double line = PuzzleGridGeometry::puzzleGridLineWidth(cell, 2.0);
-    view->resize(int(std::ceil(double(puzzle->gridWidth()) * cell + line)), int(std::ceil(double(puzzle->gridHeight()) * cell + line)));
-    view->setEditingMode(PuzzleViewEditingMode::viewing);
-    view->setHighlightsFocusedWord(false);
-    view->setShowsCellStatusSymbols(false);
-    view->setPuzzle(puzzle);
-    controller.applyReplayAppearance(view.get());
-    return view;
-}
-
-std::optional<QImage> renderFrameImage(const PuzzleView &view)
-{
-    const QSizeF points = QSizeF(view.size());
-    QImage image(int(std::ceil(2 * points.width())), int(std::ceil(2 * points.height())), QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return std::nullopt;
-    image.setDevicePixelRatio(2.0);
-    image.setColorSpace(QColorSpace(QColorSpace::SRgb));
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    view.drawGrid(painter, QRectF(QPointF(0, 0), points));
-    painter.end();
-    return image;
-}
 
 } // namespace
 
@@ -143,7 +112,23 @@ void SolvingReplayContentViewController::animationData(std::function<void(const 
     });
 }
 
-std::unique_ptr<ReplayAnimationBuilder> SolvingReplayContentViewController::makeAnimationBuilder(const AnimationSettings &settings) const
+std::shared_ptr<PuzzleView> SolvingReplayContentViewController::makeAnimationPuzzleView(const std::shared_ptr<CrosswordPuzzle> &puzzle) const
+{
+    auto view = std::make_shared<PuzzleView>();
+    view->setBackingScaleOverride(2.0);
+    const double cell = AnimationCellSize;
+    const double line = PuzzleGridGeometry::puzzleGridLineWidth(cell, 2.0);
+    view->resize(int(std::ceil(double(puzzle->gridWidth()) * cell + line)), int(std::ceil(double(puzzle->gridHeight()) * cell + line)));
+    view->setEditingMode(PuzzleViewEditingMode::viewing);
+    view->setHighlightsFocusedWord(false);
+    view->setShowsCellStatusSymbols(false);
+    view->setPuzzle(puzzle);
+    applyReplayAppearance(view.get());
+    return view;
+}
+
+std::unique_ptr<ReplayAnimationBuilder> SolvingReplayContentViewController::makeAnimationBuilder(
+    const AnimationSettings &settings, ReplayFrameRenderer::Redrawing redrawing) const
 {
     std::shared_ptr<CrosswordPuzzle> puzzle;
     try {
@@ -151,15 +136,10 @@ std::unique_ptr<ReplayAnimationBuilder> SolvingReplayContentViewController::make
     } catch (...) {
         return nullptr;
     }
-    std::shared_ptr<PuzzleView> view = makeGIFRenderingPuzzleView(puzzle, *this);
+    auto renderer = std::make_shared<ReplayFrameRenderer>(makeAnimationPuzzleView(puzzle), redrawing);
     return std::make_unique<ReplayAnimationBuilder>(m_engine->timeline(), settings.duration, puzzle,
         SolvingReplayEngine::endingBadgeColor(palette(settings.spoilerFree).solved), settings.showsSolvingTime,
-        [view](const SolvingReplayEngine::Strengths &strengths, std::optional<GridPosition> square) {
-            if (square)
-                view->setSelectedSquare(*square);
-            view->setRecentEntryStrengths(strengths);
-            return renderFrameImage(*view);
-        });
+        [renderer](const SolvingReplayEngine::Strengths &strengths, std::optional<GridPosition> square) { return renderer->draw(strengths, square); });
 }
 
 std::optional<QByteArray> SolvingReplayContentViewController::animationDataNow()
@@ -174,12 +154,21 @@ std::optional<QByteArray> SolvingReplayContentViewController::animationDataNow()
         m_animationExport->second->cancel();
         m_animationExport.reset();
     }
-    const std::unique_ptr<ReplayAnimationBuilder> builder = makeAnimationBuilder(settings);
+    std::unique_ptr<ReplayAnimationBuilder> builder = makeAnimationBuilder(settings);
     if (!builder)
         return std::nullopt;
-    const ReplayAnimationBuilder::Frames frames = builder->buildAll();
-    const auto encoder = m_animationEncoder ? m_animationEncoder : ReplayAnimationRenderJob::gifEncoder();
-    std::optional<QByteArray> data = frames.empty() ? std::nullopt : encoder(frames);
+    std::optional<QByteArray> data;
+    if (m_animationEncoder) {
+        const ReplayAnimationBuilder::Frames frames = builder->buildAll();
+        data = frames.empty() ? std::nullopt : m_animationEncoder(frames);
+    } else {
+        // Each frame is compressed on the worker pool while the next ones are drawn.
+        const auto compression = ReplayGIFCompression::make();
+        builder->setFrameHandler(compression->frameHandler());
+        std::vector<double> durations = ReplayAnimationBuilder::durations(builder->buildAll());
+        builder.reset();
+        data = durations.empty() ? std::nullopt : compression->finishAndWait(std::move(durations));
+    }
     if (data)
         m_cachedAnimation = std::pair {settings, *data};
     else
@@ -226,8 +215,7 @@ std::shared_ptr<ReplayAnimationRenderJob> SolvingReplayContentViewController::st
         QApplication::beep();
         return nullptr;
     }
-    const auto job = ReplayAnimationRenderJob::start(
-        std::move(builder), m_animationEncoder ? m_animationEncoder : ReplayAnimationRenderJob::gifEncoder(), m_renderSliceBudget);
+    const auto job = ReplayAnimationRenderJob::start(std::move(builder), m_animationEncoder, m_renderSliceBudget);
     QPointer<SolvingReplayContentViewController> self(this);
     // The render's own ending: keep what it made while the options still match, and clear the slot it held.
     job->addCompletion([self, settings, weakJob = std::weak_ptr<ReplayAnimationRenderJob>(job)](const std::optional<QByteArray> &data) {

@@ -83,6 +83,15 @@ QList<int> hundredths(const ReplayAnimationBuilder::Frames &frames)
     return result;
 }
 
+/** Lets the job's slices, encoding and delivery run until it ends (or a generous number of rounds passed). */
+void settle(const std::shared_ptr<ReplayAnimationRenderJob> &job)
+{
+    for (int round = 0; round < 200 && !job->isFinished(); ++round) {
+        platform::WorkerPool::shared().waitForAll();
+        platform::MainQueue::drain();
+    }
+}
+
 class ReplayAnimationTest : public ::testing::Test
 {
 protected:
@@ -331,14 +340,48 @@ TEST_F(ReplayAnimationTest, ACancelledRenderEndsBetweenSlicesWithNothing)
             return std::optional<QByteArray>(QByteArray::number(qsizetype(frames.size())));
         });
     whole->addCompletion([&](const std::optional<QByteArray> &data) { results.append(data); });
-    for (int round = 0; round < 100 && !whole->isFinished(); ++round) {
-        platform::WorkerPool::shared().waitForAll();
-        platform::MainQueue::drain();
-    }
+    settle(whole);
     ASSERT_TRUE(whole->isFinished());
     EXPECT_EQ(encodings, 1);
     ASSERT_EQ(results.size(), 1);
     EXPECT_TRUE(results.constFirst().has_value());
     whole->addCompletion([&](const std::optional<QByteArray> &data) { results.append(data); });
     EXPECT_EQ(results.size(), 2) << "a late asker hears at once";
+}
+
+TEST_F(ReplayAnimationTest, WithoutAnEncoderOfItsOwnARenderCompressesEachFrameAsItIsDrawn)
+{
+    auto source = makePuzzle(5, 5);
+    source->solvingHistory().setSessions({typedSolve(5, 5, 1.0)});
+    auto engine = SolvingReplayEngine::make(*source);
+    const auto makeBuilder = [&](Recorder &recorder) {
+        recorder.puzzle = engine->freshPuzzleClone();
+        return std::make_unique<ReplayAnimationBuilder>(engine->timeline(), ReplayDuration::seconds1, recorder.puzzle, Qt::blue, false, recorder.drawFrame());
+    };
+
+    // Cancelled after three frames went to the worker pool: every waiter hears, with nothing.
+    Recorder cancelled;
+    auto job = ReplayAnimationRenderJob::start(makeBuilder(cancelled), {}, 0.0);
+    QList<std::optional<QByteArray>> results;
+    job->addCompletion([&](const std::optional<QByteArray> &data) { results.append(data); });
+    for (int slice = 0; slice < 3; ++slice)
+        QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(cancelled.calls.size(), 3);
+    job->cancel();
+    settle(job);
+    EXPECT_EQ(job->slicesRun(), 3);
+    EXPECT_EQ(cancelled.calls.size(), 3);
+    EXPECT_EQ(results, QList<std::optional<QByteArray>> {std::nullopt});
+
+    // Uncancelled: the GIF of the whole list, byte for byte.
+    Recorder streamed;
+    Recorder listed;
+    const auto expected = KTImage::animatedGIFData(makeBuilder(listed)->buildAll(), 0);
+    ASSERT_TRUE(expected);
+    results.clear();
+    auto complete = ReplayAnimationRenderJob::start(makeBuilder(streamed));
+    complete->addCompletion([&](const std::optional<QByteArray> &data) { results.append(data); });
+    settle(complete);
+    ASSERT_TRUE(complete->isFinished());
+    EXPECT_EQ(results, QList<std::optional<QByteArray>> {expected});
 }

@@ -7,6 +7,8 @@
 
 #include <VantrelUI/Replay/ReplayAnimationMimeData.h>
 #include <VantrelUI/Replay/ReplayAnimationRenderJob.h>
+#include <VantrelUI/Replay/ReplayFrameRenderer.h>
+#include <VantrelUI/Replay/ReplayGIFCompression.h>
 #include <VantrelUI/Replay/SolvingReplayContentViewController.h>
 #include <VantrelUI/Replay/SolvingReplayWindowController.h>
 
@@ -70,6 +72,43 @@ protected:
         QList<std::pair<double, SolvingStep>> steps;
         for (qint64 offset = 0; offset < 10; ++offset)
             steps.append({double(offset), change(offset % 5, offset / 5, answerAt(offset))});
+        puzzle->solvingHistory().setSessions({session(u"S"_s, 100, steps)});
+        return puzzle;
+    }
+
+    /**
+     * A 6 × 6 puzzle with black, circled and shaded squares, whose history has what changes a square's picture:
+     * wrong letters typed over, a several-letter entry, a square cleared, a reveal, a check and a reset, then
+     * every answer typed.
+     */
+    static std::shared_ptr<CrosswordPuzzle> variedSolve()
+    {
+        constexpr qint64 side = 6;
+        auto puzzle = makePuzzle(side, side);
+        puzzle->setNotificationsEnabled(false);
+        puzzle->setIsWhiteSquare(false, GridPosition {2, 2});
+        puzzle->setIsWhiteSquare(false, GridPosition {4, 3});
+        puzzle->setCircled(true, GridPosition {0, 0});
+        puzzle->setCircled(true, GridPosition {5, 1});
+        puzzle->setShaded(true, GridPosition {1, 4});
+        puzzle->setShaded(true, GridPosition {5, 5});
+        puzzle->setNotificationsEnabled(true);
+        QList<std::pair<double, SolvingStep>> steps;
+        const auto add = [&steps](SolvingStep step) { steps.append({double(steps.size()), std::move(step)}); };
+        const auto typeAll = [&](qint64 squares, const std::function<QString(qint64)> &letter) {
+            for (qint64 offset = 0; offset < squares; ++offset) {
+                const GridPosition square = GridPosition::fromCellOffset(offset, side);
+                if (!puzzle->isBlackSquare(square))
+                    add(change(square.column, square.row, letter(offset)));
+            }
+        };
+        typeAll(2 * side, [](qint64) { return u"Z"_s; });
+        add(change(1, 3, u"ABC"_s));
+        add(clearing(0, 1));
+        add(SolvingStep(SolvingStep::Action::reveal({GridPosition {3, 4}})));
+        add(SolvingStep(SolvingStep::Action::check({GridPosition {0, 0}, GridPosition {1, 0}})));
+        add(SolvingStep(SolvingStep::Action::reset()));
+        typeAll(side * side, answerAt);
         puzzle->solvingHistory().setSessions({session(u"S"_s, 100, steps)});
         return puzzle;
     }
@@ -464,6 +503,43 @@ TEST_F(ReplayViewTest, TwoCopiesRenderOnceAndTheClipboardHoldsTheGIF)
     EXPECT_TRUE(looping.replayEngine()->isPlaying());
     looping.stopReplay();
     settle([&] { return looping.hasPreparedAnimation(); });
+}
+
+TEST_F(ReplayViewTest, GIFFramesDrawnSquareBySquareAreTheWholeDrawingsAndCompressToTheSameGIF)
+{
+    Controller controller(variedSolve(), Controller::ControlsPlacement::bottomBar);
+    const Controller::AnimationSettings settings = controller.currentAnimationSettings();
+    const ReplayAnimationBuilder::Frames whole = controller.makeAnimationBuilder(settings, ReplayFrameRenderer::Redrawing::everything)->buildAll();
+    ASSERT_GT(whole.size(), size_t(40));
+
+    // The same frames drawn again only where squares changed, each compressed as soon as it is drawn.
+    const auto puzzle = controller.replayEngine()->freshPuzzleClone();
+    ReplayFrameRenderer renderer(controller.makeAnimationPuzzleView(puzzle));
+    QList<qsizetype> redrawn;
+    ReplayAnimationBuilder builder(controller.replayEngine()->timeline(), settings.duration, puzzle,
+        SolvingReplayEngine::endingBadgeColor(Controller::palette(settings.spoilerFree).solved), settings.showsSolvingTime,
+        [&](const SolvingReplayEngine::Strengths &strengths, std::optional<GridPosition> square) {
+            std::optional<QImage> image = renderer.draw(strengths, square);
+            redrawn.append(renderer.squaresDrawnLast());
+            return image;
+        });
+    std::vector<QImage> images;
+    const auto compression = ReplayGIFCompression::make();
+    const ReplayAnimationBuilder::FrameHandler compress = compression->frameHandler();
+    builder.setFrameHandler([&](const QImage &image, ReplayAnimationBuilder::FramePlacement placement) {
+        images.insert(placement == ReplayAnimationBuilder::FramePlacement::prepended ? images.begin() : images.end(), image);
+        compress(image, placement);
+    });
+    const std::vector<double> durations = ReplayAnimationBuilder::durations(builder.buildAll());
+    ASSERT_EQ(images.size(), whole.size());
+    ASSERT_EQ(durations.size(), whole.size());
+    for (size_t i = 0; i < whole.size(); ++i) {
+        EXPECT_EQ(durations[i], whole[i].duration) << "frame " << i;
+        EXPECT_TRUE(images[i] == whole[i].image) << "frame " << i;
+    }
+    // The grid has 36 squares; a frame drawn whole counts them all.
+    EXPECT_GT(std::count_if(redrawn.cbegin(), redrawn.cend(), [](qsizetype squares) { return squares < 36; }), 20) << "most frames draw a few squares again";
+    EXPECT_EQ(compression->finishAndWait(durations), KTImage::animatedGIFData(whole, 0));
 }
 
 TEST_F(ReplayViewTest, AnotherX11ClientReadsTheCopiedGIF)

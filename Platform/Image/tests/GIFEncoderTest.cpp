@@ -108,3 +108,34 @@ TEST(GIFEncoder, FramesThatChangeLittleTakeLittleSpace)
     ASSERT_TRUE(one && ten);
     EXPECT_LT(ten->size(), one->size() + one->size() / 4);
 }
+
+// Frames compressed one at a time, in any order (as a caller does while it still draws the next ones), make the
+// same file as the whole list encoded at once.
+TEST_P(GIFEncoderSequence, FramesCompressedOneByOneInAnyOrderMakeTheSameFile)
+{
+    const std::vector<QImage> images = GetParam().frames();
+    std::vector<GIFEncoderFrame> frames;
+    std::vector<double> delays;
+    QSize canvas;
+    for (size_t i = 0; i < images.size(); ++i) {
+        frames.push_back({images[i], 0.04 * double(i + 1)});
+        delays.push_back(frames.back().delay);
+        canvas = canvas.expandedTo(images[i].size());
+    }
+    std::vector<GIFCompressedFrame> compressed(images.size());
+    for (size_t i = images.size(); i-- > 0;) {
+        const std::optional<GIFCompressedFrame> frame = GIFEncoder::compressFrame(images[i], i > 0 ? images[i - 1] : QImage(), canvas);
+        ASSERT_TRUE(frame) << "frame " << i;
+        compressed[i] = *frame;
+    }
+    EXPECT_EQ(GIFEncoder::assemble(canvas, compressed, delays, 0), GIFEncoder::encode(frames, 0));
+}
+
+TEST(GIFEncoder, AFrameIsCompressedOnlyWhenItFitsTheCanvas)
+{
+    const QImage image = patterned({30, 20});
+    EXPECT_TRUE(GIFEncoder::compressFrame(image, QImage(), {30, 20}));
+    EXPECT_FALSE(GIFEncoder::compressFrame(image, QImage(), {29, 20}));
+    EXPECT_FALSE(GIFEncoder::compressFrame(image, QImage(), {30, 19}));
+    EXPECT_FALSE(GIFEncoder::compressFrame(QImage(), QImage(), {30, 20}));
+}
