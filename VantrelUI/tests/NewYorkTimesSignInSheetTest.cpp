@@ -11,6 +11,7 @@
 #include <KTUIKit/Web/KTWebWindowController.h>
 
 #include <Platform/Core/Dispatch/MainQueue.h>
+#include <Platform/UI/Appearance/Appearance.h>
 #include <Platform/UI/Windows/ModalSession.h>
 #include <Platform/UI/Windows/Sheets.h>
 #include <Platform/Web/WebEngineProcess.h>
@@ -227,6 +228,18 @@ TEST_F(SignInSheetTest, ClosingTheWindowWithoutAMessageReportsNoSignIn)
     ASSERT_TRUE(waitUntil([&] { return !m_calls.isEmpty(); }, PageWait));
     settle();
     EXPECT_EQ(m_calls, QList<bool> {false});
+}
+
+TEST_F(SignInSheetTest, ThePublishersPageIsDrawnOnWhiteInEitherAppearance)
+{
+    // The page is drawn without our dark styles, as the web draws it: its text expects a white canvas.
+    makeSheet(u"/login"_s);
+    for (const auto name : {platform::Appearance::Name::Dark, platform::Appearance::Name::Light}) {
+        platform::Appearance::setApplicationAppearance(platform::Appearance(name));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page()->backgroundColor(), QColor(Qt::white)) << (name == platform::Appearance::Name::Dark ? "dark" : "light");
+    }
+    platform::Appearance::setApplicationAppearance(std::nullopt);
 }
 
 TEST_F(SignInSheetTest, AuthLinksOfThePublisherStayInTheWindowAndOthersGoToTheBrowser)
