@@ -192,10 +192,11 @@ int main(int argc, char **argv)
 
         // The settings' sources tab: the factory sources with their icons among the user's.
         auto &preferences = PreferenceWindowController::sharedInstance();
-        preferences.selectSourcesTab();
         preferences.window()->move(60, 60);
         preferences.showWindow();
         if (QTest::qWaitForWindowExposed(preferences.window())) {
+            // Once shown: the first showing brings back the tab the settings had last.
+            preferences.selectSourcesTab();
             settle(500);
             ok &= vantrel::test::saveWindowShot(preferences.window(), folder, u"preferences-sources"_s + suffix);
         } else {
