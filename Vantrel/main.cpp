@@ -67,16 +67,7 @@ int main(int argc, char **argv)
     app.singleInstance().listen();
 
     AppDelegate delegate;
-    app.singleInstance().setRequestHandler([&app, &delegate](const LaunchRequest &forwarded) {
-        app.openRequest(forwarded);
-        if (forwarded.isEmpty() && !VantrelApp::hasVisibleWindow())
-            delegate.presentUIForUntitledDocument();
-        for (QWidget *window : QApplication::topLevelWidgets())
-            if (window->isVisible() && window->testAttribute(Qt::WA_QuitOnClose)) {
-                window->raise();
-                window->activateWindow();
-            }
-    });
+    app.singleInstance().setRequestHandler([&app](const LaunchRequest &forwarded) { app.openForwardedRequest(forwarded); });
 
     // Screenshot mode for checking the program under a virtual display: VANTREL_SCREENSHOT=<file.png> saves the
     // whole screen a few seconds after launch and quits. Set before the launch, which may run the welcome

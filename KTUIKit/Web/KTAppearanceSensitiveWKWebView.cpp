@@ -116,9 +116,15 @@ void KTAppearanceSensitiveWKWebView::setDrawsBackground(bool draws)
     applyPageBackground();
 }
 
+void KTAppearanceSensitiveWKWebView::setFixedPageBackground(const std::optional<QColor> &colour)
+{
+    m_fixedPageBackground = colour;
+    applyPageBackground();
+}
+
 void KTAppearanceSensitiveWKWebView::applyPageBackground()
 {
-    const QColor colour = m_drawsBackground ? palette().color(QPalette::Window) : QColor(Qt::transparent);
+    const QColor colour = m_drawsBackground ? m_fixedPageBackground.value_or(palette().color(QPalette::Window)) : QColor(Qt::transparent);
     if (m_page->backgroundColor() != colour)
         m_page->setBackgroundColor(colour);
 }

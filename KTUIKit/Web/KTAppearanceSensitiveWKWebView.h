@@ -7,6 +7,7 @@
 #include <Platform/Web/WebPage.h>
 #include <Platform/Web/WebViewConfiguration.h>
 
+#include <QColor>
 #include <QHash>
 #include <QPointer>
 #include <QVariant>
@@ -66,6 +67,12 @@ public:
      */
     bool drawsBackground() const { return m_drawsBackground; }
     void setDrawsBackground(bool draws);
+    /**
+     * The colour drawn behind the page in place of the window's, whatever the appearance; nothing: the window's.
+     * For someone else's page drawn as the web draws it (without the dark styles): on white, as its text expects.
+     */
+    const std::optional<QColor> &fixedPageBackground() const { return m_fixedPageBackground; }
+    void setFixedPageBackground(const std::optional<QColor> &colour);
 
     /** Calls the page's dark or light switch for the view's effective appearance; nothing while loading. */
     virtual void updateContentForEffectiveAppearance();
@@ -109,6 +116,7 @@ private:
     bool m_inspectable = false;
     bool m_isLoading = false;
     bool m_drawsBackground = false;
+    std::optional<QColor> m_fixedPageBackground;
     std::optional<bool> m_lastDark;
     QHash<QString, AsyncCompletion> m_asyncJavascriptCallbacks;
     // Expires with the members, before the base class deletes the page: the page's destructor answers the

@@ -58,8 +58,9 @@ QStringList LaunchRequest::entries() const
     QStringList result;
     for (const QUrl &file : files)
         result.append(file.toLocalFile());
+    // Encoded as sent: a decoded "%20" is a space, which the receiving launch's strict reading refuses.
     for (const QUrl &url : urls)
-        result.append(url.toString());
+        result.append(url.toString(QUrl::FullyEncoded));
     return result;
 }
 

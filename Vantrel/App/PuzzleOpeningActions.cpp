@@ -48,9 +48,32 @@ public:
             m_actions->cancelDownload();
         QDialog::reject();
     }
+    /** The source's name: a borderless field shown as a label, in the window's text colour. */
+    void setSourceField(QLineEdit *field)
+    {
+        m_sourceField = field;
+        styleSourceField();
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        QDialog::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange)
+            styleSourceField();
+    }
 
 private:
+    // A style sheet keeps the colours of the palette it was applied under: the text colour is given with it and
+    // given again at each palette change (the name stayed black on the dark panel after a switch of appearance).
+    void styleSourceField()
+    {
+        if (m_sourceField)
+            m_sourceField->setStyleSheet(u"QLineEdit { background: transparent; color: %1; }"_s.arg(palette().color(QPalette::WindowText).name()));
+    }
+
     QPointer<PuzzleOpeningActions> m_actions;
+    QPointer<QLineEdit> m_sourceField;
 };
 
 /** Deletes the web window's controller once its window has closed. */
@@ -117,7 +140,7 @@ void PuzzleOpeningActions::buildDownloadPanel()
     bold.setBold(true);
     field->setFont(bold);
     // Shown as a label: the window's colour behind it.
-    field->setStyleSheet(u"QLineEdit { background: transparent; }"_s);
+    panel->setSourceField(field);
     layout->addWidget(field);
     auto *bar = new QProgressBar(panel);
     bar->setTextVisible(false);

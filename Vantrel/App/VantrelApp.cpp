@@ -117,8 +117,9 @@ VantrelApp::~VantrelApp()
         m_archive->stopBackgroundWork();
     platform::WorkerPool::shared().waitForAll();
     PuzzleArchive::setShared(nullptr);
-    if (LegacyPreferenceWindowController *preferences = LegacyPreferenceWindowController::sharedInstanceIfMade())
-        preferences->setPuzzleAggregator(nullptr);
+    // The settings window goes while the application object still stands: destroyed with the object's children,
+    // after the widget system has gone, its hidden sheets crashed the quit of any launch that had shown it.
+    delete LegacyPreferenceWindowController::sharedInstanceIfMade();
     m_archive.reset();
     m_aggregator.reset();
 }
@@ -149,6 +150,10 @@ void VantrelApp::startLibrary()
     PuzzleAggregator::setNewYorkTimesSignInPresenter(NewYorkTimesAuthenticationViewController::signInPresenter());
     m_archive = m_aggregator->puzzleArchive();
     PreferenceWindowController::sharedInstance().setPuzzleAggregator(m_aggregator);
+    // The settings store the list at each change the aggregator announces; the merge made with it came before
+    // anyone listened, so a list it changed (all of it on a first launch) is stored here.
+    if (const QVariantList merged = m_aggregator->propertyListConfiguration(); merged != savedPuzzleSourceList())
+        platform::UserDefaults::standard().setValue(PuzzleSourcesKey, merged);
     delete m_puzzleOpeningActions;
     m_puzzleOpeningActions = new PuzzleOpeningActions(m_aggregator, this);
     // Reset links arrive as URL requests (a second launch forwards its own).
@@ -247,8 +252,23 @@ void VantrelApp::openRequest(const LaunchRequest &request)
         else if (result.document && result.documentWasAlreadyOpen)
             result.document->showWindows();
     }
+    // Encoded: the handlers read the text strictly, and a decoded "%20" would be a space they refuse.
     for (const QUrl &url : request.urls)
-        platform::URLEventDispatcher::deliver(url.toString());
+        platform::URLEventDispatcher::deliver(url.toString(QUrl::FullyEncoded));
+}
+
+void VantrelApp::openForwardedRequest(const LaunchRequest &forwarded)
+{
+    openRequest(forwarded);
+    if (forwarded.isEmpty() && !hasVisibleWindow()) {
+        if (auto *delegate = AppDelegate::shared())
+            delegate->presentUIForUntitledDocument();
+    }
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->testAttribute(Qt::WA_QuitOnClose)) {
+            window->raise();
+            window->activateWindow();
+        }
 }
 
 bool VantrelApp::hasVisibleWindow()

@@ -77,6 +77,11 @@ public:
     void finishLaunching() override;
     /** Opens the request's files as documents and hands its addresses to the URL handler. */
     void openRequest(const LaunchRequest &request);
+    /**
+     * What a second launch handed over: its files and addresses as openRequest() opens them (nothing: a new
+     * untitled document when no window shows), then the windows raised.
+     */
+    void openForwardedRequest(const LaunchRequest &forwarded);
     /** Whether any document or other window of the application is shown. */
     static bool hasVisibleWindow();
 

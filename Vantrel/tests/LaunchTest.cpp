@@ -40,19 +40,8 @@ namespace
 
 const QStringList applicationSteps = {u"application object"_s, u"document controller"_s, u"preference defaults"_s};
 
-void settle()
-{
-    platform::WorkerPool::shared().waitForAll();
-    platform::MainQueue::drain();
-    QCoreApplication::processEvents();
-}
-
-/** The outside fixtures' folder: VANTREL_FIXTURES_DIR of the environment (scripts/test passes it on), else the build's. */
-QString fixturesFolder()
-{
-    const QString overridden = qEnvironmentVariable("VANTREL_FIXTURES_DIR");
-    return overridden.isEmpty() ? QStringLiteral(VANTREL_FIXTURES_DIR) : overridden;
-}
+using launchtest::fixturesFolder;
+using launchtest::settle;
 
 /** A writable copy of a fixture puzzle in \a dir, or empty without fixtures. */
 QString fixtureCopy(const QTemporaryDir &dir, const char *fixture)

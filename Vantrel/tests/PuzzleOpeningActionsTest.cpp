@@ -19,6 +19,7 @@
 #include <KTUIKit/Web/KTNewsWindowController.h>
 
 #include <Platform/Core/Dates/Clock.h>
+#include <Platform/UI/Appearance/Appearance.h>
 #include <Platform/UI/Documents/Document.h>
 #include <Platform/UI/Windows/ModalSession.h>
 
@@ -182,6 +183,30 @@ TEST_F(PuzzleOpeningTest, TheActionsAreTheAggregatorsDelegateAndHandItTheDownloa
     EXPECT_FALSE(m_actions->downloadPanel()->isVisible()) << "closed while idle";
     m_actions.reset();
     EXPECT_EQ(m_aggregator->progressDelegate(), nullptr) << "a delegate that goes clears itself";
+}
+
+TEST_F(PuzzleOpeningTest, TheDownloadPanelDrawsTheSourcesNameInTheTextColourOfEachAppearance)
+{
+    QDialog *panel = m_actions->downloadPanel();
+    QLineEdit *field = m_actions->sourceField();
+    field->setText(u"Morning Crossword"_s);
+    panel->show();
+    for (const auto &[appearance, dark] : {std::pair {platform::Appearance::Name::Dark, true}, std::pair {platform::Appearance::Name::Light, false}}) {
+        platform::Appearance::setApplicationAppearance(platform::Appearance(appearance));
+        QCoreApplication::processEvents();
+        // The name's strokes are the field's pixels farthest from the panel's own colour.
+        const QImage drawn = panel->grab(field->geometry()).toImage();
+        const int background = qGray(panel->palette().color(QPalette::Window).rgb());
+        int farthest = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                farthest = std::max(farthest, std::abs(qGray(drawn.pixel(x, y)) - background));
+        EXPECT_GT(farthest, 120) << (dark ? "dark" : "light") << ": the name stands out from the panel";
+        const int text = qGray(panel->palette().color(QPalette::WindowText).rgb());
+        EXPECT_EQ(text > background, dark);
+    }
+    platform::Appearance::setApplicationAppearance(std::nullopt);
+    panel->hide();
 }
 
 TEST_F(PuzzleOpeningTest, ADatedPuzzleInTheLibraryOpensWithoutADownload)

@@ -109,11 +109,13 @@ TEST(LaunchRequestTest, MessagesAreBoundedAndMalformedOnesRefused)
     const QString path = makeFile(dir, u"p.puz"_s);
     LaunchRequest request;
     request.files = {QUrl::fromLocalFile(path)};
-    request.urls = {QUrl(u"vantrel://open"_s)};
+    // A link with an encoded space (a reset link naming "AV Club") arrives as it was sent.
+    request.urls = {QUrl(u"vantrel://open"_s), QUrl(u"vantrel://reset-auth?source=AV%20Club"_s)};
     const QByteArray message = request.encode();
     const auto decoded = LaunchRequest::decode(message);
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(*decoded, request.entries());
+    EXPECT_EQ(LaunchRequest::fromUntrusted(*decoded).urls, request.urls);
 
     EXPECT_FALSE(LaunchRequest::decode(message.left(message.size() - 1)).has_value()) << "truncated";
     EXPECT_FALSE(LaunchRequest::decode(message + "x").has_value()) << "trailing bytes";

@@ -44,36 +44,9 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-void settle()
-{
-    platform::WorkerPool::shared().waitForAll();
-    platform::MainQueue::drain();
-    QCoreApplication::processEvents();
-}
-
-/** Answers every alert that shows while it lives (as Return does) and keeps their headlines. */
-class AlertAnswerer : public QObject
-{
-public:
-    AlertAnswerer()
-    {
-        m_timer.setInterval(50);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (auto *alert = qobject_cast<KTAlertPanel *>(platform::modalWindow())) {
-                headlines.append(alert->messageText());
-                QTest::keyClick(alert, Qt::Key_Return);
-            } else if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                headlines.append(box->text());
-                box->accept();
-            }
-        });
-        m_timer.start();
-    }
-    QStringList headlines;
-
-private:
-    QTimer m_timer;
-};
+using launchtest::AlertAnswerer;
+using launchtest::rowOfSource;
+using launchtest::settle;
 
 QVariantMap dailySource()
 {
@@ -190,14 +163,6 @@ TEST(LaunchMenus, APickInTheSourcesMenuOpensTheLibrarysCopyOfTheNewestPuzzle)
 }
 
 /** The row of the source named \a name in the welcome window's list, or -1. */
-int rowOfSource(WelcomeViewController &view, const QString &name)
-{
-    for (int row = 0; row < view.puzzleSourcesOutlineView()->numberOfRows(); ++row)
-        if (const auto source = view.sourceItem(row); source && source->displayName() == name)
-            return row;
-    return -1;
-}
-
 TEST(LaunchMenus, TheWelcomeWindowOpensAnImportedPuzzleOnItsDayAndComesBackAfterAnAlert)
 {
     // The daily source and the Imported Puzzles source, which the shipped list ends with.

@@ -110,6 +110,10 @@ NewYorkTimesAuthenticationViewController::NewYorkTimesAuthenticationViewControll
     store->loadAllCookies();
 
     m_webContentViewController = new KTWebContentViewController(KTWebContent::remoteWebContent(m_loginPageURL), m_contentDelegate, true);
+    // The publisher's page is drawn as the web draws it, without our dark styles: its text expects the web's white
+    // canvas, and on the dark window colour a page without a background of its own read black on dark.
+    if (KTAppearanceSensitiveWKWebView *view = m_webContentViewController->webView())
+        view->setFixedPageBackground(QColor(Qt::white));
     m_webWindowController = new KTWebWindowController(m_webContentViewController, std::nullopt, std::nullopt, this);
     Q_ASSERT_X(m_webWindowController->window(), "NewYorkTimesAuthenticationViewController", "a web window controller without a window");
 }

@@ -11,12 +11,14 @@
 #include <KTUIKit/Web/KTWebWindowController.h>
 
 #include <Platform/Core/Dispatch/MainQueue.h>
+#include <Platform/UI/Appearance/Appearance.h>
 #include <Platform/UI/Windows/ModalSession.h>
 #include <Platform/UI/Windows/Sheets.h>
 #include <Platform/Web/WebEngineProcess.h>
 #include <Platform/Web/WebProfiles.h>
 
 #include <LoopbackHTTPServer.h>
+#include <tests/support/PublisherSignInScript.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -40,20 +42,7 @@ namespace
 
 constexpr int PageWait = 60000;
 
-/**
- * The factory list's kind of detection script: it posts, as the message body, the JSON that the page puts into
- * its body's "data-post" attribute, and marks the page so tests see where it ran.
- */
-const QString DetectionScript = uR"(
-document.addEventListener('DOMContentLoaded', function () {
-    document.documentElement.setAttribute('data-detector', 'ran');
-    new MutationObserver(function () {
-        var post = document.body.getAttribute('data-post');
-        if (post !== null)
-            window.webkit.messageHandlers.loginPanelMessageHandler.postMessage(JSON.parse(post));
-    }).observe(document.body, { attributes: true });
-});
-)"_s;
+using vantrel::test::PublisherDetectionScript;
 
 /** The publisher's sign-in page: its button signs in (the server sets the cookies) and then posts "loginCompleted". */
 const QByteArray SignInPage = R"html(<!DOCTYPE html><html><head><title>Publisher Sign In</title>
@@ -103,7 +92,7 @@ protected:
     }
 
     QUrl publisherURL(const QString &path) const { return QUrl(u"http://signin.publisher.localhost:%1%2"_s.arg(m_server.port()).arg(path)); }
-    void makeSheet(const QString &path, const QString &script = DetectionScript) { m_sheet = new Sheet(publisherURL(path), script); }
+    void makeSheet(const QString &path, const QString &script = PublisherDetectionScript) { m_sheet = new Sheet(publisherURL(path), script); }
     QWidget *sheetWindow() const { return m_sheet->webWindowController()->window(); }
     QWebEnginePage *page() const { return m_sheet->webContentViewController()->webView()->page(); }
     /** The value of `script` in the page's world `world`, waiting for it. */
@@ -241,6 +230,18 @@ TEST_F(SignInSheetTest, ClosingTheWindowWithoutAMessageReportsNoSignIn)
     EXPECT_EQ(m_calls, QList<bool> {false});
 }
 
+TEST_F(SignInSheetTest, ThePublishersPageIsDrawnOnWhiteInEitherAppearance)
+{
+    // The page is drawn without our dark styles, as the web draws it: its text expects a white canvas.
+    makeSheet(u"/login"_s);
+    for (const auto name : {platform::Appearance::Name::Dark, platform::Appearance::Name::Light}) {
+        platform::Appearance::setApplicationAppearance(platform::Appearance(name));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page()->backgroundColor(), QColor(Qt::white)) << (name == platform::Appearance::Name::Dark ? "dark" : "light");
+    }
+    platform::Appearance::setApplicationAppearance(std::nullopt);
+}
+
 TEST_F(SignInSheetTest, AuthLinksOfThePublisherStayInTheWindowAndOthersGoToTheBrowser)
 {
     makeSheet(u"/login"_s);
@@ -272,7 +273,7 @@ TEST_F(SignInSheetTest, AuthLinksOfThePublisherStayInTheWindowAndOthersGoToTheBr
 TEST_F(SignInSheetTest, TheDetectionScriptRunsInNoPageOfAnotherHost)
 {
     // A script that tries to end the guard around it early, and a page that moves on to another "*.localhost" host.
-    const QString escaping = u"}})(); document.documentElement.setAttribute('data-escaped', 'yes'); (function () {{"_s + DetectionScript;
+    const QString escaping = u"}})(); document.documentElement.setAttribute('data-escaped', 'yes'); (function () {{"_s + PublisherDetectionScript;
     makeSheet(u"/moving"_s, escaping);
     QWidget parent;
     parent.resize(800, 600);

@@ -1,10 +1,10 @@
 // The Sources menu and what it opens, photographed in the running application on a real display
-// (scripts/screenshots runs it under Xvfb): Vantrel starts as the program does, with a few sources of the
-// user's own and a puzzle from the command line; then the Sources menu open over the puzzle window (and its
-// group's submenu), the download panel with the "unavailable" alert a pick shows in this build, a suspended
-// source's explanation, and the source sign-in prompt, in the light and the dark appearance. Takes
-// "--output <folder>" and "--puzzle <file.puz>" (by default an outside fixture when the fixtures are beside
-// the project).
+// (scripts/screenshots runs it under Xvfb): Vantrel starts as the program does, with factory sources of the
+// loopback server, a few sources of the user's own and a puzzle from the command line;
+// then the Sources menu open over the puzzle window (and its group's submenu), the settings' sources tab, the
+// download panel while a puzzle's body arrives slowly, a suspended source's explanation, and the source sign-in
+// prompt, in the light and the dark appearance. Takes "--output <folder>" and "--puzzle <file.puz>" (by default an
+// outside fixture when the fixtures are beside the project).
 
 #include <Vantrel/App/AppDelegate.h>
 #include <Vantrel/App/PuzzleDocumentController.h>
@@ -13,17 +13,23 @@
 #include <Vantrel/App/VantrelApp.h>
 #include <Vantrel/App/VantrelMainMenu.h>
 
+#include <Vantrel/Preferences/PreferenceWindowController.h>
+
 #include <VantrelFoundation/Sources/PuzzleSourceKeys.h>
 #include <VantrelUI/Document/PuzzleDocument.h>
+#include <VantrelUI/Sources/PuzzleAggregator.h>
 #include <VantrelUI/Window/PuzzleWindowController.h>
 
 #include <KTUIKit/Application/KTMainMenu.h>
 #include <KTUIKit/Web/KTWebWindowController.h>
 
+#include <Platform/Core/Dates/DateFormatter.h>
 #include <Platform/Core/Defaults/UserDefaults.h>
+#include <Platform/Core/PropertyList/PropertyList.h>
 #include <Platform/UI/Appearance/Appearance.h>
 #include <Platform/UI/Windows/ModalSession.h>
 
+#include <LoopbackHTTPServer.h>
 #include <tests/support/ScreenshotSupport.h>
 #include <tests/support/UserFolders.h>
 
@@ -46,23 +52,37 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-QVariantMap source(const QString &name, const QString &identifier, qint64 days = 127)
+QVariantMap source(const QUrl &server, const QString &name, const QString &identifier, qint64 days = 127)
 {
     return {{kPuzzleSourceNameKey, name}, {kPuzzleSourceUniqueIdentifer, identifier},
-        {kPuzzleSourceURLKey, QString(u"https://example.com/"_s + identifier + u"/%Y%m%d.puz"_s)}, {kPuzzleSourceAvailableDaysKey, days}};
+        {kPuzzleSourceURLKey, QString(server.toString() + identifier + u"/%Y%m%d.puz"_s)}, {kPuzzleSourceAvailableDaysKey, days}};
 }
 
 /** The sources a user set up: two plain ones, a group of two and one that is taking a break. */
-QVariantList userSources()
+QVariantList userSources(const QUrl &server)
 {
-    QVariantMap indie = source(u"Indie Puzzles"_s, u"indie"_s);
+    QVariantMap indie = source(server, u"Indie Puzzles"_s, u"indie"_s);
     indie.insert(kPuzzleSourceChildIdentifiersKey, QStringList {u"mini"_s, u"themeless"_s});
-    QVariantMap paused = source(u"Sunday Stumper"_s, u"stumper"_s, 0x40);
+    QVariantMap paused = source(server, u"Sunday Stumper"_s, u"stumper"_s, 0x40);
     paused.insert(kPuzzleSuspensionExplanationKey,
         u"<h3>The Sunday Stumper is taking a break</h3><p>Its editor is away until spring. Puzzles already in your library "
         "stay where they are, and new ones will arrive here once it is back.</p>"_s);
-    return {source(u"Daily Grid"_s, u"daily"_s), source(u"Weekend Cryptic"_s, u"cryptic"_s, 0x41), indie, source(u"Monday Mini"_s, u"mini"_s, 0x20),
-        source(u"Thursday Themeless"_s, u"themeless"_s, 0x04), paused};
+    return {source(server, u"Weekend Cryptic"_s, u"cryptic"_s, 0x41), indie, source(server, u"Monday Mini"_s, u"mini"_s, 0x20),
+        source(server, u"Thursday Themeless"_s, u"themeless"_s, 0x04), paused};
+}
+
+/** The factory list: three daily sources of the loopback server, their icons named (the generic one stands in). */
+QByteArray factoryList(const QUrl &server)
+{
+    QVariantList sources;
+    for (const auto &[name, identifier] :
+        {std::pair {u"Daily Grid"_s, u"daily"_s}, std::pair {u"Morning Crossword"_s, u"morning"_s}, std::pair {u"Lunchtime Puzzle"_s, u"lunch"_s}}) {
+        QVariantMap dictionary = source(server, name, identifier);
+        dictionary.insert(kPuzzleSourceFaviconNameKey, QString(identifier + u"-favicon"_s));
+        sources << dictionary;
+    }
+    return platform::PropertyList::toData(QVariantMap {{u"DefaultSourcesVersion"_s, 1}, {u"PuzzleSources"_s, sources}}, platform::PropertyList::Format::XML)
+        .value_or(QByteArray());
 }
 
 /** Lets the screen catch up: painting, the web pages' loads. */
@@ -103,12 +123,16 @@ int main(int argc, char **argv)
             puzzlePath = QString::fromLocal8Bit(argv[i + 1]);
     QFile puzzle(puzzlePath);
     const QString copy = home.filePath(u"Today.puz"_s);
-    if (!puzzle.exists() || !puzzle.copy(copy)) {
+    if (!puzzle.exists() || !puzzle.copy(copy) || !puzzle.open(QIODevice::ReadOnly)) {
         std::printf("no puzzle at %s: nothing to photograph\n", qPrintable(puzzlePath));
         return 0;
     }
+    const QByteArray puzzleBytes = puzzle.readAll();
 
-    platform::UserDefaults::standard().setValue(u"PuzzleSources"_s, userSources());
+    // Every source is on this computer's loopback server: nothing leaves the machine.
+    vantrel::test::LoopbackHTTPServer server;
+    PuzzleAggregator::setShippedDefaultPuzzleSourcesData(factoryList(server.url()));
+    platform::UserDefaults::standard().setValue(u"PuzzleSources"_s, userSources(server.url()));
     AppDelegate delegate;
     app.launch(LaunchRequest::fromArguments({copy}, home.path()));
     const auto documents = app.documentController()->documents();
@@ -166,29 +190,57 @@ int main(int argc, char **argv)
         bar->setActiveAction(nullptr);
         settle();
 
-        // A pick: the download panel, and this build's alert in front of it.
-        QAction *daily = itemTitled(sources, u"Daily Grid"_s);
-        QTimer::singleShot(900, &app, [&, suffix] {
-            QWidget *alert = platform::modalWindow();
-            if (!alert) {
-                std::printf("FAILED: no alert\n");
-                ok = false;
-                return;
-            }
-            QWidget *panel = app.puzzleOpeningActions()->downloadPanel();
-            // Both on screen and drawn before they are photographed.
-            if (!QTest::qWaitForWindowExposed(alert) || !QTest::qWaitForWindowExposed(panel))
-                std::printf("the alert or the download panel did not show; photographing the screen as it is\n");
+        // The settings' sources tab: the factory sources with their icons among the user's.
+        auto &preferences = PreferenceWindowController::sharedInstance();
+        preferences.window()->move(60, 60);
+        preferences.showWindow();
+        if (QTest::qWaitForWindowExposed(preferences.window())) {
+            // Once shown: the first showing brings back the tab the settings had last.
+            preferences.selectSourcesTab();
             settle(500);
-            ok &= vantrel::test::saveScreenArea(screen, alert->frameGeometry().adjusted(-10, -10, 10, 10), folder, u"download-unavailable"_s + suffix);
-            // As a person sees it: the puzzle window, the download panel and the alert in front.
-            const QRect all = window->frameGeometry().united(panel->frameGeometry()).united(alert->frameGeometry());
-            ok &= vantrel::test::saveScreenArea(screen, all.adjusted(-10, -10, 10, 10), folder, u"download-unavailable-screen"_s + suffix);
-            QTest::keyClick(alert, Qt::Key_Return);
-        });
-        if (daily)
-            daily->trigger();
+            ok &= vantrel::test::saveWindowShot(preferences.window(), folder, u"preferences-sources"_s + suffix);
+        } else {
+            std::printf("FAILED: the settings window did not show\n");
+            ok = false;
+        }
+        preferences.window()->hide();
         settle();
+
+        // A pick whose puzzle arrives slowly: the download panel part-way, then the puzzle's window. A source of
+        // each appearance's own, since the first pick files its newest puzzle.
+        const QString picked = QByteArrayView(name) == "light" ? u"Daily Grid"_s : u"Morning Crossword"_s;
+        const auto pickedSource = app.puzzleAggregator()->puzzleSource(QByteArrayView(name) == "light" ? u"daily"_s : u"morning"_s);
+        platform::DateFormatter day;
+        day.setDateFormat(u"yyyyMMdd"_s);
+        day.setTimeZone(pickedSource->publicationTimeZone());
+        vantrel::test::ScriptedResponse slow = vantrel::test::ScriptedResponse::text(200, puzzleBytes, "application/x-crossword");
+        slow.holdBody = true;
+        server.setResponse("GET",
+            "/" + pickedSource->uniqueIdentifier().toLatin1() + "/" + day.stringFromDate(pickedSource->dateForPuzzle(0)->date()).toLatin1() + ".puz", slow);
+        if (QAction *item = itemTitled(sources, picked)) {
+            item->trigger();
+            QWidget *panel = app.puzzleOpeningActions()->downloadPanel();
+            if (QTest::qWaitFor([&] { return server.heldCount() == 1; }, 20000) && QTest::qWaitForWindowExposed(panel)) {
+                server.sendHeldBody(puzzleBytes.size() * 2 / 5);
+                settle(800);
+                ok &= vantrel::test::saveWindowShot(panel, folder, u"download-panel"_s + suffix);
+                // As a person sees it: the panel over the puzzle window.
+                ok &= vantrel::test::saveScreenArea(
+                    screen, window->frameGeometry().united(panel->frameGeometry()).adjusted(-10, -10, 10, 10), folder, u"download-panel-screen"_s + suffix);
+                server.sendHeldBody(puzzleBytes.size());
+            } else {
+                std::printf("FAILED: the download did not start or its panel did not show\n");
+                ok = false;
+            }
+            if (!QTest::qWaitFor([&] { return !app.puzzleOpeningActions()->sourceBeingDownloaded(); }, 20000))
+                std::printf("the download did not end\n");
+            settle();
+            // The downloaded puzzle's window goes again; the first one stays for the next photographs.
+            for (auto *other : app.documentController()->documents())
+                if (other != document)
+                    other->close();
+            settle();
+        }
 
         // The source that is taking a break explains itself in a web window.
         if (QAction *paused = itemTitled(sources, u"Sunday Stumper"_s)) {

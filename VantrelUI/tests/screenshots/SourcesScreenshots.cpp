@@ -1,5 +1,7 @@
 // The source aggregator photographed on a real display (scripts/screenshots runs it under Xvfb): the sources'
-// icons in a list, and the alerts that end downloads from the loopback server, in the light and the dark appearance.
+// icons in a list, and the alerts that end downloads from the loopback server (a failure of each kind, a day without
+// a puzzle, an older puzzle taken in place of the newest, no older puzzles left), the sign-in prompt and a reset
+// link's alerts, in the light and the dark appearance.
 
 #include <VantrelUI/Document/ImportedPuzzlesSource.h>
 #include <VantrelUI/Sources/PuzzleAggregator.h>
@@ -22,9 +24,11 @@
 #include <Platform/UI/Windows/ModalSession.h>
 
 #include <LoopbackHTTPServer.h>
+#include <tests/support/UserFolders.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QPointer>
 #include <QScreen>
@@ -102,6 +106,11 @@ bool photographAlert(const std::function<void()> &request, const QString &folder
 
 int main(int argc, char **argv)
 {
+    // The sign-in names and the reset links touch the user defaults: those of a home of this run, not the user's.
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 2;
+    vantrel::test::isolateUserFolders(home);
     QApplication app(argc, argv);
     QString folder = QDir::currentPath();
     for (int i = 1; i + 1 < argc; ++i) {
@@ -109,32 +118,44 @@ int main(int argc, char **argv)
             folder = QString::fromLocal8Bit(argv[i + 1]);
     }
     QDir().mkpath(folder);
-    QTemporaryDir library;
     const QString scale = QString::number(app.devicePixelRatio());
     bool ok = true;
     vantrel::test::LoopbackHTTPServer server;
     // A day without a puzzle; every other path answers 404.
     server.setResponse("GET", "/daily/20240305.puz", vantrel::test::ScriptedResponse::text(204));
+    QFile samplePuzzle(QStringLiteral(VANTREL_SAMPLE_PUZZLE));
+    if (!samplePuzzle.open(QIODevice::ReadOnly)) {
+        std::printf("FAILED: no sample puzzle at %s\n", VANTREL_SAMPLE_PUZZLE);
+        return 1;
+    }
+    const QByteArray puzzleBytes = samplePuzzle.readAll();
     // No sign-in is ever kept: the keyring is a memory of this run.
     platform::SecretStore::setShared(std::make_shared<platform::MemorySecretStore>());
+    const auto source = [](const QString &name, const QString &identifier, const QString &urlTemplate) {
+        return QVariantMap {{kPuzzleSourceNameKey, name}, {kPuzzleSourceUniqueIdentifer, identifier}, {kPuzzleSourceURLKey, urlTemplate},
+            {kPuzzleSourceAvailableDaysKey, qint64(127)}};
+    };
+    const QVariantList configuration {
+        source(u"Daily Crossword"_s, u"daily"_s, u"http://127.0.0.1:%1/daily/%Y%m%d.puz"_s.arg(server.port())),
+        // Port 1 of this computer refuses every connection.
+        source(u"Unreachable Crossword"_s, u"unreachable"_s, u"http://127.0.0.1:1/%Y%m%d.puz"_s),
+        // Its two newest days are not on the server; the day before them is.
+        source(u"Evening Crossword"_s, u"evening"_s, u"http://127.0.0.1:%1/evening/%Y%m%d.puz"_s.arg(server.port())),
+        // Its newest puzzle is in the library and the four days before it are known to be missing.
+        source(u"Archive Crossword"_s, u"archive"_s, u"http://127.0.0.1:%1/archive/%Y%m%d.puz"_s.arg(server.port())),
+        // A subscription whose server refuses every request until the subscriber signs in.
+        source(u"AV Club Classic"_s, PuzzleSource::kAVClubClassicUniqueID, u"http://127.0.0.1:%1/avc/%Y%m%d.puz?u=%user%&p=%pass%"_s.arg(server.port())),
+        importedPuzzlesSourceDictionary(),
+    };
     {
-        const auto source = [](const QString &name, const QString &identifier, const QString &urlTemplate) {
-            return QVariantMap {{kPuzzleSourceNameKey, name}, {kPuzzleSourceUniqueIdentifer, identifier}, {kPuzzleSourceURLKey, urlTemplate},
-                {kPuzzleSourceAvailableDaysKey, qint64(127)}};
-        };
-        const QVariantList configuration {
-            source(u"Daily Crossword"_s, u"daily"_s, u"http://127.0.0.1:%1/daily/%Y%m%d.puz"_s.arg(server.port())),
-            // Port 1 of this computer refuses every connection.
-            source(u"Unreachable Crossword"_s, u"unreachable"_s, u"http://127.0.0.1:1/%Y%m%d.puz"_s),
-            // A subscription whose server refuses every request until the subscriber signs in.
-            source(u"AV Club Classic"_s, PuzzleSource::kAVClubClassicUniqueID, u"http://127.0.0.1:%1/avc/%Y%m%d.puz?u=%user%&p=%pass%"_s.arg(server.port())),
-            importedPuzzlesSourceDictionary(),
-        };
-        const auto aggregator = PuzzleAggregator::make(configuration, QUrl::fromLocalFile(library.filePath(u"Puzzles"_s)));
-        const auto daily = aggregator->puzzleSource(u"daily"_s);
         for (const auto &[appearance, name] : {std::pair<std::optional<platform::Appearance>, const char *> {std::nullopt, "light"},
                  {platform::Appearance(platform::Appearance::Name::Dark), "dark"}}) {
             platform::Appearance::setApplicationAppearance(appearance);
+            // A library of each appearance's own, so that both find the same days filed and missing.
+            QTemporaryDir library;
+            const auto aggregator = PuzzleAggregator::make(configuration, QUrl::fromLocalFile(library.filePath(u"Puzzles"_s)));
+            aggregator->puzzleArchive()->activateDatabase();
+            const auto daily = aggregator->puzzleSource(u"daily"_s);
             QWidget window;
             window.setWindowTitle(u"Sources"_s);
             auto *layout = new QVBoxLayout(&window);
@@ -156,9 +177,19 @@ int main(int argc, char **argv)
                 [&] { aggregator->downloadPuzzle(aggregator->puzzleSource(u"unreachable"_s), std::nullopt); }, folder, shot("download-failed-connection"));
             ok &= photographAlert([&] { aggregator->downloadPuzzle(daily, std::nullopt); }, folder, shot("download-failed"));
             ok &= photographAlert([&] { aggregator->downloadPuzzle(daily, fifthOfMarch2024()); }, folder, shot("no-puzzle-available"));
-            const auto avClub = aggregator->puzzleSource(PuzzleSource::kAVClubClassicUniqueID);
             platform::DateFormatter day;
             day.setDateFormat(u"yyyyMMdd"_s);
+            const auto evening = aggregator->puzzleSource(u"evening"_s);
+            day.setTimeZone(evening->publicationTimeZone());
+            server.setResponse("GET", "/evening/" + day.stringFromDate(evening->dateForPuzzle(2)->date()).toLatin1() + ".puz",
+                vantrel::test::ScriptedResponse::text(200, puzzleBytes, "application/x-crossword"));
+            ok &= photographAlert([&] { aggregator->downloadPuzzle(evening, std::nullopt); }, folder, shot("newest-unavailable"));
+            const auto archive = aggregator->puzzleSource(u"archive"_s);
+            ok &= aggregator->puzzleArchive()->savePuzzle(puzzleBytes, archive, archive->dateForPuzzle(0)->date()).has_value();
+            for (qint64 index = 1; index <= 4; ++index)
+                aggregator->puzzleArchive()->recordMissingPuzzle(archive, *archive->dateForPuzzle(index), 404);
+            ok &= photographAlert([&] { aggregator->downloadPuzzle(archive, std::nullopt); }, folder, shot("no-older-puzzles"));
+            const auto avClub = aggregator->puzzleSource(PuzzleSource::kAVClubClassicUniqueID);
             day.setTimeZone(avClub->publicationTimeZone());
             server.setResponse(
                 "*", "/avc/" + day.stringFromDate(avClub->dateForPuzzle(0)->date()).toLatin1() + ".puz", vantrel::test::ScriptedResponse::text(401, "Sign in"));
@@ -172,9 +203,9 @@ int main(int argc, char **argv)
             ok &= photographAlerts([&] { ok &= PuzzleSourceCredentialReset::handleURL(reset, *aggregator, std::nullopt); }, folder,
                 {shot("reset-confirmation"), shot("reset-deleted")});
             ok &= photographAlert([&] { PuzzleSourceCredentialReset::handleURL(reset, *aggregator, std::nullopt); }, folder, shot("reset-nothing-saved"));
+            platform::WorkerPool::shared().waitForAll();
+            platform::MainQueue::drain();
         }
-        platform::WorkerPool::shared().waitForAll();
-        platform::MainQueue::drain();
     }
     return ok ? 0 : 1;
 }

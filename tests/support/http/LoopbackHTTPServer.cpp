@@ -233,17 +233,23 @@ QUrl LoopbackHTTPServer::url(const QString &pathAndQuery) const
 
 void LoopbackHTTPServer::setResponse(const QByteArray &method, const QByteArray &path, const ScriptedResponse &response)
 {
-    m_routes[{method, path}] = Route {{response}, 0};
+    m_routes[{method, path}] = Route {{response}, 0, {}};
 }
 
 void LoopbackHTTPServer::setResponses(const QByteArray &method, const QByteArray &path, std::vector<ScriptedResponse> responses)
 {
-    m_routes[{method, path}] = Route {std::move(responses), 0};
+    m_routes[{method, path}] = Route {std::move(responses), 0, {}};
 }
 
 void LoopbackHTTPServer::requireBasicAuthentication(const QByteArray &path, const QByteArray &realm, const QByteArray &user, const QByteArray &password)
 {
     m_guards[path] = Guard {realm, "Basic " + QByteArray(user + ':' + password).toBase64(), 0};
+}
+
+void LoopbackHTTPServer::setResponder(
+    const QByteArray &method, const QByteArray &path, std::function<ScriptedResponse(const RecordedRequest &request)> responder)
+{
+    m_routes[{method, path}] = Route {{}, 0, std::move(responder)};
 }
 
 int LoopbackHTTPServer::challengeCount(const QByteArray &path) const
@@ -385,6 +391,8 @@ ScriptedResponse LoopbackHTTPServer::scriptedFor(const RecordedRequest &request)
     auto route = m_routes.find({request.method, path});
     if (route == m_routes.end())
         route = m_routes.find({"*", path});
+    if (route != m_routes.end() && route->second.responder)
+        return route->second.responder(request);
     if (route == m_routes.end() || route->second.responses.empty())
         return ScriptedResponse::text(404, "not found");
     Route &found = route->second;

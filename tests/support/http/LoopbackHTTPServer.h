@@ -127,6 +127,8 @@ public:
     void setResponse(const QByteArray &method, const QByteArray &path, const ScriptedResponse &response);
     /** Answers such requests with each response in turn; the last one then repeats. */
     void setResponses(const QByteArray &method, const QByteArray &path, std::vector<ScriptedResponse> responses);
+    /** Answers such requests with what `responder` makes of each (a server that looks at what it is sent). */
+    void setResponder(const QByteArray &method, const QByteArray &path, std::function<ScriptedResponse(const RecordedRequest &request)> responder);
     /**
      * Puts `path` behind HTTP Basic authentication: a request without "Authorization: Basic" of `user` and
      * `password` gets a 401 with a challenge of `realm`; one with them gets the scripted answer.
@@ -169,6 +171,7 @@ private:
     {
         std::vector<ScriptedResponse> responses;
         size_t next = 0;
+        std::function<ScriptedResponse(const RecordedRequest &)> responder;
     };
     struct Guard
     {
