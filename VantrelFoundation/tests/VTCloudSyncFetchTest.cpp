@@ -372,6 +372,10 @@ TEST_F(FetchAnswers, StepsOfOpenedPuzzles)
             docs += (docs.isEmpty() ? "" : ",") + Documents::step(session, QByteArray::number(index), hash);
         return json(200, R"({"docs":[)" + docs + "]}");
     };
+    // No puzzle: no request.
+    runOffMainThread([&] { m_coordinator->fetchStepsForOpenPuzzles({}, m_archive->puzzleDatabase()); });
+    EXPECT_TRUE(dataRequests().isEmpty());
+
     // Everything stored already: one request, nothing written.
     m_server.setResponse("POST", Database + "/_find", stepsAnswer(u"s1"_s, {0}));
     awaitFetch(m_coordinator->fetchStepsForOpenedPuzzle(hash));
@@ -396,29 +400,96 @@ TEST_F(FetchAnswers, StepsOfOpenedPuzzles)
     EXPECT_EQ(recorder().replays().size(), 2);
 }
 
-TEST_F(FetchAnswers, BecomingActiveFetchesThirtySecondsAfterTheLastFetchAndNeverBesideOne)
+// Becoming active fetches once 30 s have passed since the last fetch ended, and never beside a fetch that runs or
+// waits in the chain behind other fetch work.
+struct ActivationCase
 {
+    const char *name;
+    double secondsSinceLastFetch;
+    enum class Beside { nothing, aRunningFetch, aQueuedFetch } beside;
+    bool fetches;
+};
+
+class ForegroundFetch : public FetchAnswers, public ::testing::WithParamInterface<ActivationCase>
+{
+};
+
+TEST_P(ForegroundFetch, BecomingActiveFetchesOnlyWhenDueAndNeverBesideAnotherFetch)
+{
+    using Beside = ActivationCase::Beside;
+    const ActivationCase &activation = GetParam();
     EXPECT_EQ(fetch(), Result::noData);
     ASSERT_TRUE(m_coordinator->lastFetchDate());
-    m_clock->setNow(m_coordinator->lastFetchDate()->addingSeconds(29));
-    awaitFetch(m_coordinator->foregroundFetchIfDue());
-    EXPECT_EQ(changesRequests().size(), 1);
-    m_clock->setNow(m_coordinator->lastFetchDate()->addingSeconds(30));
-    awaitFetch(m_coordinator->foregroundFetchIfDue());
-    EXPECT_EQ(changesRequests().size(), 2);
+    m_clock->setNow(m_coordinator->lastFetchDate()->addingSeconds(activation.secondsSinceLastFetch));
 
-    // While a fetch waits for its answer, becoming active fetches nothing more.
-    m_clock->advance(60);
-    ScriptedResponse held = json(200, Documents::changes({}, "0"));
+    // The fetch beside it waits for an answer the test holds: its own, or that of the opened puzzle's step fetch
+    // ahead of it in the chain.
+    ScriptedResponse held = json(200, activation.beside == Beside::aQueuedFetch ? QByteArray(R"({"docs":[]})") : Documents::changes({}, "0"));
     held.holdBody = true;
-    setChanges({held});
-    QFuture<Result> running = m_coordinator->fetchRemoteChanges();
-    ASSERT_TRUE(vantrel::test::waitUntil([&] { return m_server.heldCount() == 1; }));
-    awaitFetch(m_coordinator->foregroundFetchIfDue());
+    QFuture<void> opened = QtFuture::makeReadyFuture();
+    QFuture<Result> beside = QtFuture::makeReadyFuture(Result::noData);
+    if (activation.beside == Beside::aRunningFetch) {
+        setChanges({held});
+        beside = m_coordinator->fetchRemoteChanges();
+    } else if (activation.beside == Beside::aQueuedFetch) {
+        m_server.setResponse("POST", Database + "/_find", held);
+        opened = m_coordinator->fetchStepsForOpenedPuzzle(HashA);
+    }
+    if (activation.beside != Beside::nothing) {
+        ASSERT_TRUE(vantrel::test::waitUntil([&] { return m_server.heldCount() == 1; }));
+    }
+    if (activation.beside == Beside::aQueuedFetch)
+        beside = m_coordinator->fetchRemoteChanges();
+
+    QFuture<void> activated = m_coordinator->foregroundFetchIfDue();
     m_server.sendHeldBody(100000);
-    EXPECT_EQ(awaitFetch(running), Result::noData);
-    EXPECT_EQ(changesRequests().size(), 3);
+    awaitFetch(opened);
+    EXPECT_EQ(awaitFetch(beside), Result::noData);
+    awaitFetch(activated);
+    const int besideFetches = activation.beside == Beside::nothing ? 0 : 1;
+    EXPECT_EQ(changesRequests().size(), 1 + besideFetches + (activation.fetches ? 1 : 0));
 }
+
+INSTANTIATE_TEST_SUITE_P(Activation, ForegroundFetch,
+    ::testing::Values(ActivationCase {"TwentyNineSecondsAfter", 29, ActivationCase::Beside::nothing, false},
+        ActivationCase {"ThirtySecondsAfter", 30, ActivationCase::Beside::nothing, true},
+        ActivationCase {"WhileAFetchRuns", 60, ActivationCase::Beside::aRunningFetch, false},
+        ActivationCase {"WhileAFetchIsQueued", 60, ActivationCase::Beside::aQueuedFetch, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A Session record starts when its "timestamp" says; without one, or with one of another type, it starts when it is
+// fetched. A page of nothing but sessions brings no new data.
+struct SessionStartCase
+{
+    const char *name;
+    const char *timestamp; ///< the member's JSON text; null: no member
+    std::optional<double> startDate; ///< none: the moment of the fetch
+};
+
+class FetchedSessionStart : public FetchAnswers, public ::testing::WithParamInterface<SessionStartCase>
+{
+};
+
+TEST_P(FetchedSessionStart, IsItsTimestampElseTheMomentOfTheFetch)
+{
+    const SessionStartCase &session = GetParam();
+    addUploadedPuzzle(1);
+    platform::Json document = platform::parseJson(Documents::session(u"s1"_s, numberedPuzzle(1).contentHash)).value_or(platform::Json::object());
+    document.erase("timestamp");
+    if (session.timestamp)
+        document["timestamp"] = platform::parseJson(session.timestamp).value_or(platform::Json());
+    setChanges({json(200, Documents::changes({platform::serializeJson(document)}, "1"))});
+    const platform::Date fetchedAt = platform::Date::now();
+    EXPECT_EQ(fetch(), Result::noData);
+    const std::optional<SessionRecord> stored = db().getSession(u"s1"_s);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->startDate, session.startDate ? platform::Date::fromSecondsSinceReferenceDate(*session.startDate) : fetchedAt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, FetchedSessionStart,
+    ::testing::Values(SessionStartCase {"WithATimestamp", "500", 500.0}, SessionStartCase {"WithoutATimestamp", nullptr, std::nullopt},
+        SessionStartCase {"WithATimestampOfAnotherType", R"("yesterday")", std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(FetchAnswers, APuzzleOpenedDuringALongFetchIsTakenAtTheNextPageBoundary)
 {
