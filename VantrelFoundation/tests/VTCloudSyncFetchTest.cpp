@@ -284,6 +284,62 @@ TEST_F(FetchAnswers, GarbageInTheChangeFeed)
     }
 }
 
+// What storing a page leaves: the later of one session's two records, nothing for steps stored already, and a line
+// and a change notice for a page of puzzles alone.
+struct StoredPageCase
+{
+    const char *name;
+    QList<QByteArray> documents;
+    int stepsStoredBefore; ///< of session "s1" of puzzle 1
+    Result result;
+    std::optional<double> sessionStart; ///< of "s1" afterwards
+    int replays;
+    QString logLine; ///< empty: no line, and no change notice
+};
+
+class StoredPage : public FetchAnswers, public ::testing::WithParamInterface<StoredPageCase>
+{
+};
+
+TEST_P(StoredPage, StoresWhatIsNewAndSaysSo)
+{
+    const StoredPageCase &page = GetParam();
+    addUploadedPuzzle(1);
+    if (page.stepsStoredBefore > 0)
+        addSteps(u"s1"_s, 1, page.stepsStoredBefore);
+    setFile(HashB, ScriptedResponse::text(200, "bytes"));
+    setChanges({json(200, Documents::changes(page.documents, "9"))});
+    int changeNotices = 0;
+    const platform::ObserverToken observer = platform::NotificationCenter::defaultCenter().addObserver(
+        PuzzleArchive::archiveDidChangeNotification, nullptr, [&](const platform::Notification &) { ++changeNotices; });
+    PuzzleLibraryTesting::LogLines log;
+    EXPECT_EQ(fetch(), page.result);
+    platform::MainQueue::drain();
+    if (page.sessionStart) {
+        EXPECT_EQ(db().getSession(u"s1"_s)->startDate, platform::Date::fromSecondsSinceReferenceDate(*page.sessionStart));
+    }
+    EXPECT_EQ(recorder().replays().size(), page.replays);
+    if (page.logLine.isEmpty()) {
+        EXPECT_FALSE(log.contains(u"Fetched "_s)) << log.lines().join(u'\n').toStdString();
+        EXPECT_EQ(changeNotices, 0);
+    } else {
+        EXPECT_TRUE(log.contains(page.logLine)) << log.lines().join(u'\n').toStdString();
+        EXPECT_GE(changeNotices, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, StoredPage,
+    ::testing::Values(StoredPageCase {"TheSameSessionTwiceKeepsTheLaterRecord",
+                          {Documents::session(u"s1"_s, numberedPuzzle(1).contentHash, 500), Documents::session(u"s1"_s, numberedPuzzle(1).contentHash, 700),
+                              Documents::step(u"s1"_s, "0", numberedPuzzle(1).contentHash)},
+                          0, Result::newData, 700.0, 1, u"Fetched 0 puzzles, 1 steps, 1 sessions"_s},
+        StoredPageCase {"StepsStoredAlreadyBringNothing",
+            {Documents::step(u"s1"_s, "0", numberedPuzzle(1).contentHash), Documents::step(u"s1"_s, "1", numberedPuzzle(1).contentHash)}, 2, Result::noData,
+            std::nullopt, 0, QString()},
+        StoredPageCase {"PuzzlesAlone", {Documents::puzzle(HashA), Documents::puzzle(HashB)}, 0, Result::newData, std::nullopt, 0,
+            u"Fetched 2 puzzles, 0 steps, 0 sessions"_s}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // Puzzles that sessions need and the library lacks come in one request; one that can never be read counts as not
 // on the server, so that it holds back no page; a passing failure keeps the page for the next fetch.
 TEST_F(FetchAnswers, MissingPuzzlesOfAPage)
