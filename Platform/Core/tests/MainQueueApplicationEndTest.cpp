@@ -1,8 +1,10 @@
-// The main thread at the end of the application object's life: work still queued for the main queue is destroyed
-// with that object, and what it held (the last reference to an object bound to the main thread) is let go there.
-// Each test makes its application object itself, so this program has a main of its own.
+// The end of the application object's life: work still queued for the main queue is destroyed with that object, and
+// what it held (the last reference to an object bound to the main thread, owning serial queues) is let go on the main
+// thread, which stays the main thread; a serial queue let go then ends without waiting for an event that can no
+// longer arrive. Each test makes its application object itself, so this program has a main of its own.
 
 #include <Platform/Core/Dispatch/MainQueue.h>
+#include <Platform/Core/Dispatch/SerialQueue.h>
 
 #include <gtest/gtest.h>
 
@@ -22,14 +24,15 @@ bool isMainThreadOnAnotherThread()
     return answer;
 }
 
-/** Notes, when destroyed, whether that happened on the main thread. */
+/** Notes, when destroyed, whether that happened on the main thread; owns a serial queue, as a sync coordinator does. */
 struct DestructionWitness
 {
     std::optional<bool> *onMainThread;
+    std::unique_ptr<platform::SerialQueue> queue = std::make_unique<platform::SerialQueue>(QStringLiteral("com.fenwary.tests.witness"));
     ~DestructionWitness() { *onMainThread = platform::MainQueue::isMainThread(); }
 };
 
-TEST(MainQueueApplicationEnd, WorkDroppedWithTheApplicationObjectGoesOnTheMainThreadWhichStaysTheMainThread)
+TEST(MainQueueApplicationEnd, WorkDroppedWithTheApplicationObjectGoesOnTheMainThreadAndItsSerialQueueEnds)
 {
     EXPECT_FALSE(platform::MainQueue::isMainThread()) << "no application object yet";
     std::optional<bool> droppedOnMainThread;
