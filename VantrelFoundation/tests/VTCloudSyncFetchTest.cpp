@@ -118,6 +118,24 @@ TEST_F(FetchAnswers, TheFirstFetchTakesTheWholeFeedAndTheNextGoesOnFromItsToken)
     EXPECT_EQ(recorder().replays().size(), 1);
 }
 
+// Two fetches asked for at once run in turn: the second asks from the token the first saved.
+TEST_F(FetchAnswers, TwoFetchesAskedForAtOnceRunInTurnTheSecondFromTheFirstsToken)
+{
+    ScriptedResponse first = json(200, pageOfPuzzleA({0}, R"("2-first")"));
+    first.holdBody = true;
+    setChanges({first, json(200, Documents::changes({}, R"("2-first")"))});
+    QFuture<Result> earlier = m_coordinator->fetchRemoteChanges();
+    QFuture<Result> later = m_coordinator->fetchRemoteChanges();
+    ASSERT_TRUE(vantrel::test::waitUntil([&] { return m_server.heldCount() == 1; }));
+    EXPECT_FALSE(vantrel::test::waitUntil([&] { return changesRequests().size() > 1; }, 300)) << "the second ran beside the first";
+    m_server.sendHeldBody(1000000);
+    EXPECT_EQ(awaitFetch(earlier), Result::newData);
+    EXPECT_EQ(awaitFetch(later), Result::noData);
+    const QList<QByteArray> targets = changesRequests();
+    ASSERT_EQ(targets.size(), 2);
+    EXPECT_TRUE(targets[1].contains("since=2-first&")) << targets[1].toStdString();
+}
+
 TEST_F(FetchAnswers, KnownStepsAreNotCollectedAndStepsWithoutAHashNameNoSession)
 {
     addUploadedPuzzle(1);
