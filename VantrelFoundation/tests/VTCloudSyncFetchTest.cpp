@@ -136,6 +136,22 @@ TEST_F(FetchAnswers, TwoFetchesAskedForAtOnceRunInTurnTheSecondFromTheFirstsToke
     EXPECT_TRUE(targets[1].contains("since=2-first&")) << targets[1].toStdString();
 }
 
+// At the program's end a fetch still waiting for its answer is stopped and the coordinator goes before the retiring
+// returns: nothing of it runs on after the application object.
+TEST_F(FetchAnswers, RetiringStopsTheWorkInFlightAndTheCoordinatorGoesBeforeItReturns)
+{
+    ScriptedResponse held = json(200, Documents::changes({}, "1"));
+    held.holdBody = true;
+    setChanges({held});
+    QFuture<Result> running = m_coordinator->fetchRemoteChanges();
+    ASSERT_TRUE(vantrel::test::waitUntil([&] { return m_server.heldCount() == 1; }));
+    const std::weak_ptr<VTCloudSyncCoordinator> weak = m_coordinator;
+    EXPECT_TRUE(VTCloudSyncCoordinator::retire(std::move(m_coordinator), 30));
+    EXPECT_TRUE(weak.expired());
+    EXPECT_TRUE(running.isFinished());
+    EXPECT_EQ(running.result(), Result::failed);
+}
+
 TEST_F(FetchAnswers, KnownStepsAreNotCollectedAndStepsWithoutAHashNameNoSession)
 {
     addUploadedPuzzle(1);
