@@ -14,6 +14,7 @@
 #include <Gridscape/Preferences/VantrelPreferences.h>
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
 #include <VantrelFoundation/Archive/PuzzleLibraryLayout.h>
+#include <VantrelFoundation/Sync/VTCloudSyncCoordinator.h>
 #include <VantrelUI/Sources/NewYorkTimesAuthenticationViewController.h>
 #include <VantrelUI/Sources/PuzzleAggregator.h>
 #include <VantrelUI/Window/PuzzleWindowController.h>
@@ -110,6 +111,14 @@ VantrelApp::~VantrelApp()
     delete m_documentController;
     delete std::exchange(m_puzzleOpeningActions, nullptr);
     m_singleInstance.reset();
+    // Sync work may still run (a step upload the last steps started): the coordinator stops and goes here, while the
+    // application object stands, instead of running on after main returns among what the process takes down (a
+    // pass recorded its failure in user defaults already destroyed).
+    if (m_archive) {
+        auto coordinator = std::dynamic_pointer_cast<VTCloudSyncCoordinator>(m_archive->cloudCoordinator());
+        m_archive->setCloudCoordinator(nullptr);
+        (void)VTCloudSyncCoordinator::retire(std::move(coordinator), 5.0);
+    }
     // The library's background passes use what the process takes down after main returns (it aborted on a
     // corrupted heap when Quit came during the first indexing pass): they stop at their next folder and are
     // waited for here, so the archive goes on this thread and nothing of it runs on afterwards.

@@ -5,6 +5,7 @@
 
 #include <tests/support/ClaimHoldingProcess.h>
 #include <tests/support/CrashWatchSupport.h>
+#include <tests/support/ProgramHome.h>
 #include <tests/support/TestSupport.h>
 
 #include <VantrelFoundation/Database/PuzzleDatabase.h>
@@ -36,141 +37,10 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-constexpr int RunTimeoutMilliseconds = 180000; // a sanitizer build with the web engine starts slowly
-
-/** A home folder of its own (HOME, the XDG folders, the single-instance socket) for the runs of one test. */
-class ProgramHome
-{
-public:
-    ProgramHome()
-    {
-        m_environment = QProcessEnvironment::systemEnvironment();
-        for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
-            const QString path = m_home.filePath(QString::fromLatin1(variable));
-            QDir().mkpath(path);
-            m_environment.insert(QString::fromLatin1(variable), path);
-        }
-        QFile::setPermissions(m_home.filePath(u"XDG_RUNTIME_DIR"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        m_environment.insert(u"HOME"_s, m_home.path());
-        m_environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-        // What the program leaks at its end is not what these runs check (and a killed run reports nothing).
-        if (const QString asan = m_environment.value(u"ASAN_OPTIONS"_s); !asan.isEmpty())
-            m_environment.insert(u"ASAN_OPTIONS"_s, asan + u":detect_leaks=0"_s);
-        for (const char *variable :
-            {"VANTREL_TEST_TYPE", "VANTREL_TEST_REPORT", "VANTREL_TEST_QUIT", "VANTREL_TEST_SYNC", "VANTREL_SCREENSHOT", "VANTREL_MEASURE_FIRST_PAINT"})
-            m_environment.remove(QString::fromLatin1(variable)); // These runs end the program in many ways (killed too): no watchdog reports on them.
-        m_environment.insert(u"VANTREL_NO_CRASH_REPORTER"_s, u"1"_s);
-    }
-
-    QString filePath(const QString &name) const { return m_home.filePath(name); }
-    const QProcessEnvironment &environment() const { return m_environment; }
-
-    /** Starts the program with \a arguments and the hook's variables in \a hook. */
-    void start(QProcess &process, const QStringList &arguments, const QList<std::pair<QString, QString>> &hook) const
-    {
-        QProcessEnvironment environment = m_environment;
-        for (const auto &[name, value] : hook)
-            environment.insert(name, value);
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(m_home.path());
-        process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.setReadChannel(QProcess::StandardOutput);
-        process.start(QStringLiteral(VANTREL_PROGRAM), arguments);
-    }
-
-    /** Runs the program until it ends by itself (through the hook's Quit); answers what its windows showed. */
-    QJsonArray runAndReport(const QStringList &arguments, const QString &letters = {}) const
-    {
-        const QString report = filePath(u"report.json"_s);
-        QFile::remove(report);
-        QProcess process;
-        QList<std::pair<QString, QString>> hook {{u"VANTREL_TEST_REPORT"_s, report}, {u"VANTREL_TEST_QUIT"_s, u"1"_s}};
-        if (!letters.isEmpty())
-            hook.append({u"VANTREL_TEST_TYPE"_s, letters});
-        start(process, arguments, hook);
-        expectCleanEnd(process);
-        QFile file(report);
-        if (!file.open(QIODevice::ReadOnly)) {
-            ADD_FAILURE() << "no report written; the program said: " << process.readAllStandardOutput().toStdString();
-            return {};
-        }
-        return QJsonDocument::fromJson(file.readAll()).array();
-    }
-
-    /** Waits for the program to end by itself (after the hook's Quit) and expects a clean end. */
-    static void expectCleanEnd(QProcess &process)
-    {
-        // (A process that has already ended answers false to waitForFinished.)
-        const bool finished = process.state() == QProcess::NotRunning || process.waitForFinished(RunTimeoutMilliseconds);
-        if (!finished)
-            process.kill();
-        EXPECT_TRUE(finished) << "the program did not end after the Quit command";
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().right(4000).toStdString();
-    }
-
-    /**
-     * Starts the program on \a arguments, has it type \a letters (\a intervalMilliseconds apart) and kills it with
-     * SIGKILL as soon as it has reported \a killAfter of them typed. Answers how many it reported typed in all.
-     */
-    qsizetype typeAndKill(const QStringList &arguments, const QString &letters, qsizetype killAfter, int intervalMilliseconds) const
-    {
-        QProcess process;
-        start(process, arguments, {{u"VANTREL_TEST_TYPE"_s, letters}, {u"VANTREL_TEST_TYPE_INTERVAL"_s, QString::number(intervalMilliseconds)}});
-        if (!process.waitForStarted()) {
-            ADD_FAILURE() << "the program did not start";
-            return -1;
-        }
-        const QByteArray mark = "typed " + QByteArray::number(killAfter) + '\n';
-        QDeadlineTimer deadline(RunTimeoutMilliseconds);
-        QByteArray output;
-        while (!output.contains(mark) && !deadline.hasExpired() && process.state() == QProcess::Running) {
-            process.waitForReadyRead(100);
-            output += process.readAllStandardOutput();
-        }
-        if (!output.contains(mark)) {
-            ADD_FAILURE() << "the program typed only: " << output.toStdString();
-            process.kill();
-            process.waitForFinished();
-            return -1;
-        }
-        ::kill(pid_t(process.processId()), SIGKILL);
-        EXPECT_TRUE(process.waitForFinished(30000));
-        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
-        output += process.readAllStandardOutput(); // what it reported before it died
-        static const QRegularExpression typed(u"typed (\\d+)\n"_s);
-        qsizetype count = 0;
-        for (auto match = typed.globalMatch(QString::fromUtf8(output)); match.hasNext();)
-            count = std::max<qsizetype>(count, match.next().captured(1).toLongLong());
-        return count;
-    }
-
-private:
-    QTemporaryDir m_home;
-    QProcessEnvironment m_environment;
-};
-
-/** The letter-entry steps of a reported puzzle, in order: the square ("column/row") and the letter. */
-QList<std::pair<QString, QString>> letterSteps(const QJsonObject &document)
-{
-    static const QRegularExpression entry(u"^e@\\((\\d+/\\d+):([A-Z])\\)$"_s);
-    QList<std::pair<QString, QString>> steps;
-    for (const QJsonValue &step : document.value(u"steps"_s).toArray())
-        if (const auto match = entry.match(step.toString()); match.hasMatch())
-            steps.append({match.captured(1), match.captured(2)});
-    return steps;
-}
-
-/** The entry the report shows at a square given as "column/row". */
-QString entryAt(const QJsonObject &document, const QString &square)
-{
-    const QStringList parts = square.split(u'/');
-    const QJsonArray rows = document.value(u"entries"_s).toArray();
-    const int column = parts.value(0).toInt();
-    const int row = parts.value(1).toInt();
-    const QString text = row < rows.size() ? rows[row].toString() : QString();
-    return column < text.size() ? text.mid(column, 1) : QString();
-}
+using vantrel::test::entryAt;
+using vantrel::test::letterSteps;
+using vantrel::test::ProgramHome;
+using vantrel::test::RunTimeoutMilliseconds;
 
 qsizetype filledSquares(const QJsonObject &document)
 {

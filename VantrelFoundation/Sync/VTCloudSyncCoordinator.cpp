@@ -20,7 +20,10 @@
 #include <Platform/Core/Dispatch/WorkItem.h>
 #include <Platform/Core/Dispatch/WorkerPool.h>
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QPromise>
+#include <QTimer>
 
 #include <cmath>
 #include <thread>
@@ -1001,4 +1004,23 @@ void VTCloudSyncCoordinator::stop()
 bool VTCloudSyncCoordinator::isStopped() const
 {
     return m_stop.stop_requested();
+}
+
+bool VTCloudSyncCoordinator::retire(std::shared_ptr<VTCloudSyncCoordinator> coordinator, double timeout)
+{
+    Q_ASSERT(platform::MainQueue::isMainThread());
+    if (!coordinator)
+        return true;
+    coordinator->stop();
+    const std::weak_ptr<VTCloudSyncCoordinator> weak = coordinator;
+    coordinator.reset();
+    // Work ends as soon as its request does, and the cancelled requests answer on this thread.
+    QDeadlineTimer deadline(qint64(timeout * 1000));
+    while (!weak.expired() && !deadline.hasExpired()) {
+        platform::MainQueue::drain();
+        QEventLoop pause;
+        QTimer::singleShot(10, &pause, &QEventLoop::quit);
+        pause.exec();
+    }
+    return weak.expired();
 }

@@ -342,6 +342,13 @@ public:
      */
     void stop();
     bool isStopped() const;
+    /**
+     * At the program's end: stops `coordinator`, lets go of this reference and runs the main queue until the work of
+     * its threads has handed back theirs (they release them there), at most `timeout` seconds of real time. It then
+     * goes while the application object stands, rather than running on after main returns among what the process
+     * takes down. Main thread only; true when it has gone.
+     */
+    static bool retire(std::shared_ptr<VTCloudSyncCoordinator> coordinator, double timeout);
 
 protected:
     VTCloudSyncCoordinator(const std::shared_ptr<PuzzleArchive> &archive, std::shared_ptr<platform::CloudDatabase> database);

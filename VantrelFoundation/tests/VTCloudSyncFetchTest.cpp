@@ -118,6 +118,40 @@ TEST_F(FetchAnswers, TheFirstFetchTakesTheWholeFeedAndTheNextGoesOnFromItsToken)
     EXPECT_EQ(recorder().replays().size(), 1);
 }
 
+// Two fetches asked for at once run in turn: the second asks from the token the first saved.
+TEST_F(FetchAnswers, TwoFetchesAskedForAtOnceRunInTurnTheSecondFromTheFirstsToken)
+{
+    ScriptedResponse first = json(200, pageOfPuzzleA({0}, R"("2-first")"));
+    first.holdBody = true;
+    setChanges({first, json(200, Documents::changes({}, R"("2-first")"))});
+    QFuture<Result> earlier = m_coordinator->fetchRemoteChanges();
+    QFuture<Result> later = m_coordinator->fetchRemoteChanges();
+    ASSERT_TRUE(vantrel::test::waitUntil([&] { return m_server.heldCount() == 1; }));
+    EXPECT_FALSE(vantrel::test::waitUntil([&] { return changesRequests().size() > 1; }, 300)) << "the second ran beside the first";
+    m_server.sendHeldBody(1000000);
+    EXPECT_EQ(awaitFetch(earlier), Result::newData);
+    EXPECT_EQ(awaitFetch(later), Result::noData);
+    const QList<QByteArray> targets = changesRequests();
+    ASSERT_EQ(targets.size(), 2);
+    EXPECT_TRUE(targets[1].contains("since=2-first&")) << targets[1].toStdString();
+}
+
+// At the program's end a fetch still waiting for its answer is stopped and the coordinator goes before the retiring
+// returns: nothing of it runs on after the application object.
+TEST_F(FetchAnswers, RetiringStopsTheWorkInFlightAndTheCoordinatorGoesBeforeItReturns)
+{
+    ScriptedResponse held = json(200, Documents::changes({}, "1"));
+    held.holdBody = true;
+    setChanges({held});
+    QFuture<Result> running = m_coordinator->fetchRemoteChanges();
+    ASSERT_TRUE(vantrel::test::waitUntil([&] { return m_server.heldCount() == 1; }));
+    const std::weak_ptr<VTCloudSyncCoordinator> weak = m_coordinator;
+    EXPECT_TRUE(VTCloudSyncCoordinator::retire(std::move(m_coordinator), 30));
+    EXPECT_TRUE(weak.expired());
+    EXPECT_TRUE(running.isFinished());
+    EXPECT_EQ(running.result(), Result::failed);
+}
+
 TEST_F(FetchAnswers, KnownStepsAreNotCollectedAndStepsWithoutAHashNameNoSession)
 {
     addUploadedPuzzle(1);
@@ -284,6 +318,62 @@ TEST_F(FetchAnswers, GarbageInTheChangeFeed)
     }
 }
 
+// What storing a page leaves: the later of one session's two records, nothing for steps stored already, and a line
+// and a change notice for a page of puzzles alone.
+struct StoredPageCase
+{
+    const char *name;
+    QList<QByteArray> documents;
+    int stepsStoredBefore; ///< of session "s1" of puzzle 1
+    Result result;
+    std::optional<double> sessionStart; ///< of "s1" afterwards
+    int replays;
+    QString logLine; ///< empty: no line, and no change notice
+};
+
+class StoredPage : public FetchAnswers, public ::testing::WithParamInterface<StoredPageCase>
+{
+};
+
+TEST_P(StoredPage, StoresWhatIsNewAndSaysSo)
+{
+    const StoredPageCase &page = GetParam();
+    addUploadedPuzzle(1);
+    if (page.stepsStoredBefore > 0)
+        addSteps(u"s1"_s, 1, page.stepsStoredBefore);
+    setFile(HashB, ScriptedResponse::text(200, "bytes"));
+    setChanges({json(200, Documents::changes(page.documents, "9"))});
+    int changeNotices = 0;
+    const platform::ObserverToken observer = platform::NotificationCenter::defaultCenter().addObserver(
+        PuzzleArchive::archiveDidChangeNotification, nullptr, [&](const platform::Notification &) { ++changeNotices; });
+    PuzzleLibraryTesting::LogLines log;
+    EXPECT_EQ(fetch(), page.result);
+    platform::MainQueue::drain();
+    if (page.sessionStart) {
+        EXPECT_EQ(db().getSession(u"s1"_s)->startDate, platform::Date::fromSecondsSinceReferenceDate(*page.sessionStart));
+    }
+    EXPECT_EQ(recorder().replays().size(), page.replays);
+    if (page.logLine.isEmpty()) {
+        EXPECT_FALSE(log.contains(u"Fetched "_s)) << log.lines().join(u'\n').toStdString();
+        EXPECT_EQ(changeNotices, 0);
+    } else {
+        EXPECT_TRUE(log.contains(page.logLine)) << log.lines().join(u'\n').toStdString();
+        EXPECT_GE(changeNotices, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, StoredPage,
+    ::testing::Values(StoredPageCase {"TheSameSessionTwiceKeepsTheLaterRecord",
+                          {Documents::session(u"s1"_s, numberedPuzzle(1).contentHash, 500), Documents::session(u"s1"_s, numberedPuzzle(1).contentHash, 700),
+                              Documents::step(u"s1"_s, "0", numberedPuzzle(1).contentHash)},
+                          0, Result::newData, 700.0, 1, u"Fetched 0 puzzles, 1 steps, 1 sessions"_s},
+        StoredPageCase {"StepsStoredAlreadyBringNothing",
+            {Documents::step(u"s1"_s, "0", numberedPuzzle(1).contentHash), Documents::step(u"s1"_s, "1", numberedPuzzle(1).contentHash)}, 2, Result::noData,
+            std::nullopt, 0, QString()},
+        StoredPageCase {"PuzzlesAlone", {Documents::puzzle(HashA), Documents::puzzle(HashB)}, 0, Result::newData, std::nullopt, 0,
+            u"Fetched 2 puzzles, 0 steps, 0 sessions"_s}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // Puzzles that sessions need and the library lacks come in one request; one that can never be read counts as not
 // on the server, so that it holds back no page; a passing failure keeps the page for the next fetch.
 TEST_F(FetchAnswers, MissingPuzzlesOfAPage)
@@ -372,6 +462,10 @@ TEST_F(FetchAnswers, StepsOfOpenedPuzzles)
             docs += (docs.isEmpty() ? "" : ",") + Documents::step(session, QByteArray::number(index), hash);
         return json(200, R"({"docs":[)" + docs + "]}");
     };
+    // No puzzle: no request.
+    runOffMainThread([&] { m_coordinator->fetchStepsForOpenPuzzles({}, m_archive->puzzleDatabase()); });
+    EXPECT_TRUE(dataRequests().isEmpty());
+
     // Everything stored already: one request, nothing written.
     m_server.setResponse("POST", Database + "/_find", stepsAnswer(u"s1"_s, {0}));
     awaitFetch(m_coordinator->fetchStepsForOpenedPuzzle(hash));
@@ -396,29 +490,96 @@ TEST_F(FetchAnswers, StepsOfOpenedPuzzles)
     EXPECT_EQ(recorder().replays().size(), 2);
 }
 
-TEST_F(FetchAnswers, BecomingActiveFetchesThirtySecondsAfterTheLastFetchAndNeverBesideOne)
+// Becoming active fetches once 30 s have passed since the last fetch ended, and never beside a fetch that runs or
+// waits in the chain behind other fetch work.
+struct ActivationCase
 {
+    const char *name;
+    double secondsSinceLastFetch;
+    enum class Beside { nothing, aRunningFetch, aQueuedFetch } beside;
+    bool fetches;
+};
+
+class ForegroundFetch : public FetchAnswers, public ::testing::WithParamInterface<ActivationCase>
+{
+};
+
+TEST_P(ForegroundFetch, BecomingActiveFetchesOnlyWhenDueAndNeverBesideAnotherFetch)
+{
+    using Beside = ActivationCase::Beside;
+    const ActivationCase &activation = GetParam();
     EXPECT_EQ(fetch(), Result::noData);
     ASSERT_TRUE(m_coordinator->lastFetchDate());
-    m_clock->setNow(m_coordinator->lastFetchDate()->addingSeconds(29));
-    awaitFetch(m_coordinator->foregroundFetchIfDue());
-    EXPECT_EQ(changesRequests().size(), 1);
-    m_clock->setNow(m_coordinator->lastFetchDate()->addingSeconds(30));
-    awaitFetch(m_coordinator->foregroundFetchIfDue());
-    EXPECT_EQ(changesRequests().size(), 2);
+    m_clock->setNow(m_coordinator->lastFetchDate()->addingSeconds(activation.secondsSinceLastFetch));
 
-    // While a fetch waits for its answer, becoming active fetches nothing more.
-    m_clock->advance(60);
-    ScriptedResponse held = json(200, Documents::changes({}, "0"));
+    // The fetch beside it waits for an answer the test holds: its own, or that of the opened puzzle's step fetch
+    // ahead of it in the chain.
+    ScriptedResponse held = json(200, activation.beside == Beside::aQueuedFetch ? QByteArray(R"({"docs":[]})") : Documents::changes({}, "0"));
     held.holdBody = true;
-    setChanges({held});
-    QFuture<Result> running = m_coordinator->fetchRemoteChanges();
-    ASSERT_TRUE(vantrel::test::waitUntil([&] { return m_server.heldCount() == 1; }));
-    awaitFetch(m_coordinator->foregroundFetchIfDue());
+    QFuture<void> opened = QtFuture::makeReadyFuture();
+    QFuture<Result> beside = QtFuture::makeReadyFuture(Result::noData);
+    if (activation.beside == Beside::aRunningFetch) {
+        setChanges({held});
+        beside = m_coordinator->fetchRemoteChanges();
+    } else if (activation.beside == Beside::aQueuedFetch) {
+        m_server.setResponse("POST", Database + "/_find", held);
+        opened = m_coordinator->fetchStepsForOpenedPuzzle(HashA);
+    }
+    if (activation.beside != Beside::nothing) {
+        ASSERT_TRUE(vantrel::test::waitUntil([&] { return m_server.heldCount() == 1; }));
+    }
+    if (activation.beside == Beside::aQueuedFetch)
+        beside = m_coordinator->fetchRemoteChanges();
+
+    QFuture<void> activated = m_coordinator->foregroundFetchIfDue();
     m_server.sendHeldBody(100000);
-    EXPECT_EQ(awaitFetch(running), Result::noData);
-    EXPECT_EQ(changesRequests().size(), 3);
+    awaitFetch(opened);
+    EXPECT_EQ(awaitFetch(beside), Result::noData);
+    awaitFetch(activated);
+    const int besideFetches = activation.beside == Beside::nothing ? 0 : 1;
+    EXPECT_EQ(changesRequests().size(), 1 + besideFetches + (activation.fetches ? 1 : 0));
 }
+
+INSTANTIATE_TEST_SUITE_P(Activation, ForegroundFetch,
+    ::testing::Values(ActivationCase {"TwentyNineSecondsAfter", 29, ActivationCase::Beside::nothing, false},
+        ActivationCase {"ThirtySecondsAfter", 30, ActivationCase::Beside::nothing, true},
+        ActivationCase {"WhileAFetchRuns", 60, ActivationCase::Beside::aRunningFetch, false},
+        ActivationCase {"WhileAFetchIsQueued", 60, ActivationCase::Beside::aQueuedFetch, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A Session record starts when its "timestamp" says; without one, or with one of another type, it starts when it is
+// fetched. A page of nothing but sessions brings no new data.
+struct SessionStartCase
+{
+    const char *name;
+    const char *timestamp; ///< the member's JSON text; null: no member
+    std::optional<double> startDate; ///< none: the moment of the fetch
+};
+
+class FetchedSessionStart : public FetchAnswers, public ::testing::WithParamInterface<SessionStartCase>
+{
+};
+
+TEST_P(FetchedSessionStart, IsItsTimestampElseTheMomentOfTheFetch)
+{
+    const SessionStartCase &session = GetParam();
+    addUploadedPuzzle(1);
+    platform::Json document = platform::parseJson(Documents::session(u"s1"_s, numberedPuzzle(1).contentHash)).value_or(platform::Json::object());
+    document.erase("timestamp");
+    if (session.timestamp)
+        document["timestamp"] = platform::parseJson(session.timestamp).value_or(platform::Json());
+    setChanges({json(200, Documents::changes({platform::serializeJson(document)}, "1"))});
+    const platform::Date fetchedAt = platform::Date::now();
+    EXPECT_EQ(fetch(), Result::noData);
+    const std::optional<SessionRecord> stored = db().getSession(u"s1"_s);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->startDate, session.startDate ? platform::Date::fromSecondsSinceReferenceDate(*session.startDate) : fetchedAt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, FetchedSessionStart,
+    ::testing::Values(SessionStartCase {"WithATimestamp", "500", 500.0}, SessionStartCase {"WithoutATimestamp", nullptr, std::nullopt},
+        SessionStartCase {"WithATimestampOfAnotherType", R"("yesterday")", std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(FetchAnswers, APuzzleOpenedDuringALongFetchIsTakenAtTheNextPageBoundary)
 {

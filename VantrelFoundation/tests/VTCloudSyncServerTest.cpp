@@ -423,4 +423,100 @@ TEST_F(SyncServer, PuzzlesFiledOnAnotherComputerKeepThisOnesFileAndRowOrGoBeside
     EXPECT_EQ(db().getPuzzle(ours->contentHash())->localFileName, u"Other.vantrel"_s);
 }
 
+// The same puzzle filed and solved on both computers before either synced: the server keeps one record of it with
+// one revision, which both rows take; each computer keeps its own file under its own name; and each computer's
+// session arrives on the other, in its database and written into its file.
+TEST_F(SyncServer, ThePuzzleFiledOnBothComputersBeforeSyncingKeepsEachFileAndRowAndBringsEachComputersSessionToTheOther)
+{
+    using namespace PuzzleLibraryTesting;
+    const auto puzzle = smallPuzzle(u"Shared"_s, 2026, 3, 5);
+    const QString hash = puzzle->contentHash();
+
+    QTemporaryDir otherHome;
+    ASSERT_TRUE(otherHome.isValid());
+    const auto other = PuzzleArchive::make(QUrl::fromLocalFile(otherHome.filePath(u"Puzzles"_s)), {});
+    settle();
+    other->activateDatabase();
+    settle();
+    ASSERT_TRUE(other->puzzleDatabase());
+    const auto otherCoordinator = VTCloudSyncCoordinator::make(other, makeStore());
+    ASSERT_TRUE(vantrel::test::waitUntil([&] { return otherCoordinator->lastKnownAccountStatus().has_value(); }));
+
+    struct Computer
+    {
+        PuzzleArchive &archive;
+        VTCloudSyncCoordinator &coordinator;
+        QString fileName;
+        QString sessionID;
+        SolvingStep step;
+        QString path() const { return archive.localSolvingFolder().toLocalFile() + u"/SOURCE-1/"_s + fileName; }
+        PuzzleDatabase &database() const { return *archive.puzzleDatabase(); }
+    };
+    const Computer here {*m_archive, *m_coordinator, u"Daily (3-5-26).vantrel"_s, u"here"_s, SolvingStep(SolvingStep::Action::change({0, 0}, u"A"_s))};
+    const Computer there {*other, *otherCoordinator, u"Shared.vantrel"_s, u"there"_s, SolvingStep(SolvingStep::Action::change({1, 1}, u"D"_s))};
+
+    // Each files the puzzle under its own name and solves a square of it, as typing leaves it: the step in the
+    // file's history and pending in the database.
+    double time = 1000;
+    for (const Computer *computer : {&here, &there}) {
+        const auto solved = CrosswordPuzzleDocument::fromVantrelJSONData(nativeBytes(*puzzle));
+        const platform::Date start = platform::Date::fromSecondsSinceReferenceDate(time);
+        const platform::Date stepDate = start.addingSeconds(5);
+        solved->replaySolvingStep(computer->step, computer->sessionID, start, stepDate);
+        ASSERT_TRUE(writeBytes(computer->path(), nativeBytes(*solved)));
+        PuzzleRecord row = PuzzleDatabaseTesting::puzzle('a');
+        row.contentHash = hash;
+        row.title = puzzle->title();
+        row.localFileName = computer->fileName;
+        computer->database().insertPuzzle(row);
+        computer->database().insertSession(SessionRecord {computer->sessionID, hash, start, stepDate, 5});
+        computer->database().insertStep(StepRecord {std::nullopt, computer->sessionID, 0, computer->step.shorthandDescription(), stepDate}, false);
+        time += 1000;
+    }
+
+    for (const Computer *computer : {&here, &there}) {
+        runPassingWithEvents([&] { computer->coordinator.uploadPendingPuzzles(); });
+        runPassingWithEvents([&] { computer->coordinator.uploadPendingSteps(); });
+        EXPECT_TRUE(computer->database().unsyncedPuzzles().isEmpty());
+    }
+    const auto puzzles = documentsOfType(u"Puzzle"_s);
+    ASSERT_EQ(puzzles.size(), 1u);
+    const QString revision = puzzles.begin()->second;
+    for (const Computer *computer : {&here, &there}) {
+        QFuture<VTCloudCoordinator::RemoteFetchResult> fetched = computer->coordinator.fetchRemoteChanges();
+        advanceClockUntil([&] { return fetched.isFinished(); });
+        EXPECT_EQ(fetched.result(), VTCloudCoordinator::RemoteFetchResult::newData) << computer->sessionID.toStdString();
+    }
+
+    for (const Computer *computer : {&here, &there}) {
+        SCOPED_TRACE(computer->sessionID.toStdString());
+        const std::optional<PuzzleRecord> row = computer->database().getPuzzle(hash);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->localFileName, computer->fileName);
+        EXPECT_EQ(QDir(QFileInfo(computer->path()).path()).entryList({u"*.vantrel"_s}, QDir::Files), QStringList {computer->fileName})
+            << "a second file of the puzzle";
+        PuzzleDatabaseTesting::RawConnection raw(computer->archive.databaseURL().toLocalFile());
+        EXPECT_EQ(raw.value(u"SELECT cloudRecordChangeTag FROM Puzzle"_s), revision);
+        EXPECT_EQ(raw.value(u"SELECT COUNT(*) FROM Puzzle"_s), u"1"_s);
+
+        const auto file = CrosswordPuzzle::fromLocalURL(QUrl::fromLocalFile(computer->path()));
+        ASSERT_TRUE(file);
+        for (const Computer *solver : {&here, &there}) {
+            const QList<StepRecord> steps = computer->database().getSteps(solver->sessionID);
+            ASSERT_EQ(steps.size(), 1) << solver->sessionID.toStdString();
+            EXPECT_EQ(steps[0].stepData, solver->step.shorthandDescription());
+            const TimedSolvingSession *session = nullptr;
+            for (const TimedSolvingSession &candidate : file->solvingHistory().sessions())
+                if (candidate.sessionID() == solver->sessionID)
+                    session = &candidate;
+            ASSERT_TRUE(session) << solver->sessionID.toStdString() << " is not in the file";
+            ASSERT_EQ(session->timedSolvingSteps().size(), 1);
+            EXPECT_EQ(session->timedSolvingSteps()[0].step, solver->step);
+        }
+        EXPECT_EQ(file->userEnteredAnswer({0, 0}), u"A"_s);
+        EXPECT_EQ(file->userEnteredAnswer({1, 1}), u"D"_s);
+    }
+    otherCoordinator->stop();
+}
+
 } // namespace

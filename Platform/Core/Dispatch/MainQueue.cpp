@@ -16,6 +16,8 @@ namespace
 {
 // Tasks queued through async() that have not run yet, so drain() knows when the queue is empty.
 std::atomic<long> s_pending {0};
+// The thread of the last application object seen: the main thread still, while that object is taken down.
+std::atomic<QThread *> s_applicationThread {nullptr};
 } // namespace
 
 void MainQueue::async(std::function<void()> block)
@@ -25,6 +27,7 @@ void MainQueue::async(std::function<void()> block)
         qCWarning(lcPlatformCore) << "MainQueue::async without an application object: the task is dropped";
         return;
     }
+    s_applicationThread.store(context->thread(), std::memory_order_relaxed);
     ++s_pending;
     QMetaObject::invokeMethod(
         context,
@@ -66,8 +69,14 @@ void MainQueue::sync(const std::function<void()> &block)
 
 bool MainQueue::isMainThread()
 {
-    const QObject *context = detail::mainContext();
-    return context && context->thread() == QThread::currentThread();
+    if (const QObject *context = detail::mainContext()) {
+        s_applicationThread.store(context->thread(), std::memory_order_relaxed);
+        return context->thread() == QThread::currentThread();
+    }
+    // The application object is gone, or going: the work still queued for it is destroyed with it, on its thread,
+    // and the last reference to an object bound to the main thread may go with that work.
+    QThread *main = s_applicationThread.load(std::memory_order_relaxed);
+    return main && main == QThread::currentThread();
 }
 
 void MainQueue::drain()

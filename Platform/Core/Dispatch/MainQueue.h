@@ -34,7 +34,10 @@ public:
      */
     static void sync(const std::function<void()> &block);
 
-    /** True on the thread of the application object. */
+    /**
+     * True on the thread of the application object; after that object is gone (and while it is taken down, when
+     * the work still queued for it is destroyed), on the thread it lived on. False before there is one.
+     */
     static bool isMainThread();
 
     /**

@@ -23,11 +23,17 @@ SerialQueue::SerialQueue(const QString &label)
 
 SerialQueue::~SerialQueue()
 {
-    // Queued after every task already posted, so those run before the thread stops.
-    detail::postTo(m_context, [thread = m_thread, context = m_context] {
-        detail::handOffRelease(context); // all the tasks did is seen by the destructor
-        thread->quit();
-    });
+    if (detail::mainContext()) {
+        // Queued after every task already posted, so those run before the thread stops.
+        detail::postTo(m_context, [thread = m_thread, context = m_context] {
+            detail::handOffRelease(context); // all the tasks did is seen by the destructor
+            thread->quit();
+        });
+    } else {
+        // Once the application object is gone (or while it is taken down) no event reaches the thread any more, so
+        // a stop queued there would never come: the tasks still queued are dropped and the loop ended from here.
+        m_thread->quit();
+    }
     m_thread->wait();
     detail::handOffAcquire(m_context);
     delete m_context;
