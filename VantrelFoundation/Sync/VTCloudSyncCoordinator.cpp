@@ -94,6 +94,8 @@ VTCloudSyncCoordinator::~VTCloudSyncCoordinator()
     // and the queues are then let go on a thread of their own, once that task has ended. Not on the main queue,
     // whose tasks are dropped unrun when the application ends.
     if (!platform::MainQueue::isMainThread()) {
+        // The record store's network session belongs to the main thread too.
+        platform::MainQueue::async([database = std::move(m_database)] {});
         std::thread([pool = std::move(m_pool), passes = std::move(m_stepPassQueue), uploads = std::move(m_stepUploadQueue),
                         fetches = std::move(m_fetchQueue)]() mutable {
             pool.reset();

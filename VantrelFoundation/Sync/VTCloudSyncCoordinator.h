@@ -413,7 +413,7 @@ private:
 
     // The archive holds the coordinator; the coordinator only refers to the archive.
     const std::weak_ptr<PuzzleArchive> m_localPuzzleArchive;
-    const std::shared_ptr<platform::CloudDatabase> m_database;
+    std::shared_ptr<platform::CloudDatabase> m_database;
     std::stop_source m_stop;
     std::unique_ptr<platform::WorkerPool> m_pool;
     std::unique_ptr<platform::SerialQueue> m_stepUploadQueue;

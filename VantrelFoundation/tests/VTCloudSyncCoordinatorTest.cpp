@@ -395,6 +395,26 @@ TEST_F(SyncCoordinator, StoppingEndsWaitsAndRetriesAndCancelsRequests)
     EXPECT_FALSE(vantrel::test::waitUntil([&] { return !m_coordinator->calls().isEmpty(); }, 100));
 }
 
+// The last reference can go on a worker thread (a task that outlived a coordinator replaced in the settings): the
+// record store's network session must still end on the main thread, where it was made.
+TEST_F(SyncCoordinator, ALastReferenceDroppedOnAnotherThreadLetsTheRecordStoreGoOnTheMainThread)
+{
+    struct ThreadNotingDatabase : ScriptedCloudDatabase
+    {
+        ~ThreadNotingDatabase() override { *endedOnMainThread = platform::MainQueue::isMainThread(); }
+        std::shared_ptr<std::atomic<int>> endedOnMainThread = std::make_shared<std::atomic<int>>(-1);
+    };
+    auto database = std::make_shared<ThreadNotingDatabase>();
+    const auto ended = database->endedOnMainThread;
+    auto coordinator = RecordingCoordinator::make(database);
+    database.reset();
+    ASSERT_TRUE(vantrel::test::waitUntil([&] { return coordinator->lastKnownAccountStatus().has_value(); }));
+    std::thread([last = std::move(coordinator)]() mutable { last.reset(); }).join();
+    EXPECT_EQ(ended->load(), -1) << "the record store went with the coordinator, on the worker thread";
+    EXPECT_TRUE(vantrel::test::waitUntil([&] { return ended->load() != -1; }));
+    EXPECT_EQ(ended->load(), 1);
+}
+
 // ---- Records ----------------------------------------------------------------------------------------------------
 
 TEST_F(SyncCoordinator, APuzzleRecordCarriesTheRowsFieldsAndOnlyThoseItHas)
