@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <future>
 
 namespace CloudSyncTesting
@@ -102,6 +104,28 @@ protected:
             m_clock->advance(clockStep);
         }
         running.get();
+    }
+    /**
+     * Turns the event loop for the record store's requests until `condition` holds, moving the clock 0.05 s per
+     * 10 ms of real time: the passes' pauses and waits pass, while a request to the server on this computer, answered
+     * in far less than a real second, stays far from its idle time-out in virtual time.
+     */
+    void advanceClockUntil(const std::function<bool()> &condition)
+    {
+        QElapsedTimer sinceMove;
+        sinceMove.start();
+        ASSERT_TRUE(vantrel::test::waitUntil(
+            [&] {
+                if (condition())
+                    return true;
+                if (sinceMove.elapsed() >= 10) {
+                    m_clock->advance(0.05);
+                    sinceMove.restart();
+                }
+                return false;
+            },
+            120000))
+            << "the work did not end";
     }
     /** Moves the clock to the pending puzzle retry and waits until its pass has ended. */
     void runPendingRetry()
