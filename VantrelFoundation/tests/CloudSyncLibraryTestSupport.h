@@ -36,6 +36,21 @@ inline PuzzleRecord numberedPuzzle(int i, const std::optional<QString> &sourceID
     return record;
 }
 
+/**
+ * Stops the coordinator and waits until the last reference to it has gone: a task of its own may still hold it, and
+ * hands it to the main queue to release. One released after the application object would end off the main thread.
+ */
+template<typename Coordinator>
+void releaseCoordinator(std::shared_ptr<Coordinator> &coordinator)
+{
+    if (!coordinator)
+        return;
+    const std::weak_ptr<Coordinator> gone = coordinator;
+    coordinator->stop();
+    coordinator.reset();
+    EXPECT_TRUE(vantrel::test::waitUntil([&] { return gone.expired(); })) << "the coordinator outlived its test";
+}
+
 class SyncLibraryTest : public PuzzleLibraryTesting::LibraryTest
 {
 protected:
@@ -51,9 +66,7 @@ protected:
     }
     void TearDown() override
     {
-        if (m_coordinator)
-            m_coordinator->stop();
-        m_coordinator.reset();
+        releaseCoordinator(m_coordinator);
         platform::MainQueue::drain();
         platform::UserDefaults::standard().removeObject(CloudSyncActivityLog::defaultsKey);
         platform::UserDefaults::standard().removeObject(VTCloudCoordinator::syncEnabledDefaultKey);

@@ -92,7 +92,7 @@ TEST_F(SyncServer, TwoLibrariesOfOneUserShareThePuzzleAndKeepTheirOwnSessions)
     PuzzleLibraryTesting::settle();
     ASSERT_TRUE(other->puzzleDatabase());
     PuzzleDatabase &otherDb = *other->puzzleDatabase();
-    const auto otherCoordinator = VTCloudSyncCoordinator::make(other, makeStore());
+    auto otherCoordinator = VTCloudSyncCoordinator::make(other, makeStore());
     ASSERT_TRUE(vantrel::test::waitUntil([&] { return otherCoordinator->lastKnownAccountStatus().has_value(); }));
 
     addPuzzles(1, 1);
@@ -134,7 +134,7 @@ TEST_F(SyncServer, TwoLibrariesOfOneUserShareThePuzzleAndKeepTheirOwnSessions)
     for (const auto &[id, stepRev] : steps)
         EXPECT_TRUE(stepRev.startsWith(u"1-"_s)) << id.toStdString();
     EXPECT_EQ(otherCoordinator->consecutiveFailures(Work::stepUpload), 0);
-    otherCoordinator->stop();
+    CloudSyncTesting::releaseCoordinator(otherCoordinator);
 }
 
 // The same server behind the loopback server's forwarding mode, whose faults each test scripts.
