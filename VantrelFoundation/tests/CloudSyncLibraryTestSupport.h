@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <future>
 
 namespace CloudSyncTesting
@@ -34,6 +36,21 @@ inline PuzzleRecord numberedPuzzle(int i, const std::optional<QString> &sourceID
     return record;
 }
 
+/**
+ * Stops the coordinator and waits until the last reference to it has gone: a task of its own may still hold it, and
+ * hands it to the main queue to release. One released after the application object would end off the main thread.
+ */
+template<typename Coordinator>
+void releaseCoordinator(std::shared_ptr<Coordinator> &coordinator)
+{
+    if (!coordinator)
+        return;
+    const std::weak_ptr<Coordinator> gone = coordinator;
+    coordinator->stop();
+    coordinator.reset();
+    EXPECT_TRUE(vantrel::test::waitUntil([&] { return gone.expired(); })) << "the coordinator outlived its test";
+}
+
 class SyncLibraryTest : public PuzzleLibraryTesting::LibraryTest
 {
 protected:
@@ -49,9 +66,7 @@ protected:
     }
     void TearDown() override
     {
-        if (m_coordinator)
-            m_coordinator->stop();
-        m_coordinator.reset();
+        releaseCoordinator(m_coordinator);
         platform::MainQueue::drain();
         platform::UserDefaults::standard().removeObject(CloudSyncActivityLog::defaultsKey);
         platform::UserDefaults::standard().removeObject(VTCloudCoordinator::syncEnabledDefaultKey);
@@ -102,6 +117,28 @@ protected:
             m_clock->advance(clockStep);
         }
         running.get();
+    }
+    /**
+     * Turns the event loop for the record store's requests until `condition` holds, moving the clock 0.05 s per
+     * 10 ms of real time: the passes' pauses and waits pass, while a request to the server on this computer, answered
+     * in far less than a real second, stays far from its idle time-out in virtual time.
+     */
+    void advanceClockUntil(const std::function<bool()> &condition)
+    {
+        QElapsedTimer sinceMove;
+        sinceMove.start();
+        ASSERT_TRUE(vantrel::test::waitUntil(
+            [&] {
+                if (condition())
+                    return true;
+                if (sinceMove.elapsed() >= 10) {
+                    m_clock->advance(0.05);
+                    sinceMove.restart();
+                }
+                return false;
+            },
+            120000))
+            << "the work did not end";
     }
     /** Moves the clock to the pending puzzle retry and waits until its pass has ended. */
     void runPendingRetry()

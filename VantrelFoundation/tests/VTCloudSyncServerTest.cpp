@@ -6,7 +6,6 @@
 #include "CouchSyncTestSupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -36,28 +35,6 @@ protected:
         return result;
     }
 
-    /**
-     * Turns the event loop for the record store's requests until `condition` holds, moving the clock 0.05 s per
-     * 10 ms of real time: slower than real time, so a request in flight never reaches its idle time-out in virtual
-     * time, yet the passes' pauses and waits pass.
-     */
-    void advanceClockUntil(const std::function<bool()> &condition)
-    {
-        QElapsedTimer sinceMove;
-        sinceMove.start();
-        ASSERT_TRUE(vantrel::test::waitUntil(
-            [&] {
-                if (condition())
-                    return true;
-                if (sinceMove.elapsed() >= 10) {
-                    m_clock->advance(0.05);
-                    sinceMove.restart();
-                }
-                return false;
-            },
-            120000))
-            << "the work did not end";
-    }
     /** Runs `work` on a thread of its own until it ends, the clock moving as advanceClockUntil() moves it. */
     void runPassingWithEvents(const std::function<void()> &work)
     {
@@ -115,7 +92,7 @@ TEST_F(SyncServer, TwoLibrariesOfOneUserShareThePuzzleAndKeepTheirOwnSessions)
     PuzzleLibraryTesting::settle();
     ASSERT_TRUE(other->puzzleDatabase());
     PuzzleDatabase &otherDb = *other->puzzleDatabase();
-    const auto otherCoordinator = VTCloudSyncCoordinator::make(other, makeStore());
+    auto otherCoordinator = VTCloudSyncCoordinator::make(other, makeStore());
     ASSERT_TRUE(vantrel::test::waitUntil([&] { return otherCoordinator->lastKnownAccountStatus().has_value(); }));
 
     addPuzzles(1, 1);
@@ -157,7 +134,7 @@ TEST_F(SyncServer, TwoLibrariesOfOneUserShareThePuzzleAndKeepTheirOwnSessions)
     for (const auto &[id, stepRev] : steps)
         EXPECT_TRUE(stepRev.startsWith(u"1-"_s)) << id.toStdString();
     EXPECT_EQ(otherCoordinator->consecutiveFailures(Work::stepUpload), 0);
-    otherCoordinator->stop();
+    CloudSyncTesting::releaseCoordinator(otherCoordinator);
 }
 
 // The same server behind the loopback server's forwarding mode, whose faults each test scripts.

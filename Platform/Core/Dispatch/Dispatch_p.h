@@ -36,7 +36,10 @@ void handOffAcquire(const void *token) noexcept;
  * A member of a callable queued for another thread, declared last: it releases its token each time the
  * callable is built, copied or moved, so also after Qt moved the whole callable into its own storage. The
  * callable calls ran() when done, and the mark's destructor acquires that: Qt may destroy the callable on
- * the queueing thread (a blocking call) once the receiving thread is finished with it.
+ * the queueing thread (a blocking call) once the receiving thread is finished with it. The mark releases
+ * itself when it is made as well, after the callable's other members: a callable that never ran (Qt deletes
+ * the pending events of a thread or an application that ends) is destroyed on a thread that saw none of
+ * their making otherwise.
  */
 class HandOffMark
 {
@@ -45,16 +48,19 @@ public:
         : m_token(token)
     {
         handOffRelease(m_token);
+        handOffRelease(this);
     }
     HandOffMark(const HandOffMark &other) noexcept
         : m_token(other.m_token)
     {
         handOffRelease(m_token);
+        handOffRelease(this);
     }
     HandOffMark &operator=(const HandOffMark &other) noexcept
     {
         m_token = other.m_token;
         handOffRelease(m_token);
+        handOffRelease(this);
         return *this;
     }
     ~HandOffMark() { handOffAcquire(this); }

@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,10 +10,21 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+extern char **environ;
 
 using namespace Qt::StringLiterals;
 
@@ -39,28 +51,60 @@ CouchTestServer::CouchTestServer()
         m_error = u"the test server's modules are not installed in "_s + serverFolder + InstallHint;
         return;
     }
-    m_process = std::make_unique<QProcess>();
-    m_process->setWorkingDirectory(m_folder->path());
-    m_process->setProcessChannelMode(QProcess::SeparateChannels);
-    m_process->start(node, {serverFolder + u"/server.js"_s});
-    if (!m_process->waitForStarted(20000)) {
-        m_error = u"node did not start: "_s + m_process->errorString() + InstallHint;
+    // Started with posix_spawn, not QProcess: QProcess's child runs in the parent's memory until it starts the program,
+    // and under ThreadSanitizer the sanitizer's own bookkeeping of that child lands on the parent's thread, which it
+    // then watches no more: every later hand-off to or from that thread reads as a data race.
+    int input[2];
+    if (pipe2(input, O_CLOEXEC) != 0) {
+        m_error = u"no pipe for the test server"_s;
         return;
     }
-    QByteArray output;
+    const QByteArray outputPath = QFile::encodeName(m_folder->filePath(u"output.txt"_s));
+    const QByteArray errorPath = QFile::encodeName(m_folder->filePath(u"errors.txt"_s));
+    const QByteArray folder = QFile::encodeName(m_folder->path());
+    QByteArray program = QFile::encodeName(node);
+    QByteArray script = QFile::encodeName(serverFolder + u"/server.js"_s);
+    char *arguments[] = {program.data(), script.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    // Files rather than pipes for what it prints: nothing here reads them while the tests run, and a full pipe would
+    // stop the server.
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(input[0]);
+    if (spawned != 0) {
+        ::close(input[1]);
+        m_error = u"node did not start: "_s + QString::fromLocal8Bit(strerror(spawned)) + InstallHint;
+        return;
+    }
+    m_pid = pid;
+    m_input = input[1];
+    const auto readFile = [](const QByteArray &path) {
+        QFile file(QFile::decodeName(path));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
     const QDeadlineTimer deadline(20000);
-    while (!deadline.hasExpired() && m_process->state() == QProcess::Running) {
-        m_process->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
-        output += m_process->readAllStandardOutput();
+    bool running = true;
+    while (!deadline.hasExpired() && running) {
+        running = waitpid(pid, nullptr, WNOHANG) == 0;
+        const QByteArray output = readFile(outputPath);
         const qsizetype at = output.indexOf("PORT ");
         const qsizetype end = at >= 0 ? output.indexOf('\n', at) : -1;
         if (end > at) {
             m_port = quint16(output.mid(at + 5, end - at - 5).trimmed().toUInt());
             break;
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    if (!running)
+        m_pid = -1;
     if (m_port == 0) {
-        m_error = u"the test server did not start: "_s + QString::fromUtf8(m_process->readAllStandardError()).left(2000) + InstallHint;
+        m_error = u"the test server did not start: "_s + QString::fromUtf8(readFile(errorPath)).left(2000) + InstallHint;
         return;
     }
     // The admin: the first server admin ends the "admin party" in which everyone is one.
@@ -73,13 +117,20 @@ CouchTestServer::CouchTestServer()
 
 CouchTestServer::~CouchTestServer()
 {
-    if (!m_process)
-        return;
     // The server ends when its standard input closes.
-    m_process->closeWriteChannel();
-    if (!m_process->waitForFinished(5000)) {
-        m_process->kill();
-        m_process->waitForFinished(5000);
+    if (m_input >= 0)
+        ::close(m_input);
+    if (m_pid < 0)
+        return;
+    const pid_t pid = pid_t(m_pid);
+    const QDeadlineTimer deadline(5000);
+    while (waitpid(pid, nullptr, WNOHANG) == 0) {
+        if (deadline.hasExpired()) {
+            ::kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 

@@ -7,7 +7,6 @@
 
 #include <memory>
 
-class QProcess;
 class QTemporaryDir;
 
 namespace vantrel::test
@@ -54,7 +53,9 @@ public:
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<QProcess> m_process;
+    // The server's process, and the pipe to its standard input: closing it ends the server.
+    qint64 m_pid = -1;
+    int m_input = -1;
     quint16 m_port = 0;
     QString m_error;
 };
