@@ -20,13 +20,16 @@
 #include <Platform/Core/Dispatch/WorkItem.h>
 #include <Platform/Core/Dispatch/WorkerPool.h>
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QPromise>
 #include <QTimer>
 
 #include <cmath>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using Status = platform::CloudAccountStatus;
@@ -37,6 +40,28 @@ namespace
 
 // Enough for an account check, a puzzle pass and a background upload at once, without taking the library's pool.
 constexpr int coordinatorThreads = 3;
+
+// Lets the last reference to an object made on the main thread go there. Once the application object is gone
+// nothing runs there any more: the object is then kept until the process ends, rather than taken down on a thread
+// it does not belong to.
+template<typename T>
+void releaseOnMainThread(std::shared_ptr<T> object)
+{
+    if (!object)
+        return;
+    if (platform::MainQueue::isMainThread()) {
+        object.reset();
+        return;
+    }
+    if (QCoreApplication::instance()) {
+        platform::MainQueue::async([last = std::move(object)] {});
+        return;
+    }
+    static auto *const keptLock = new std::mutex;
+    static auto *const kept = new std::vector<std::shared_ptr<void>>;
+    std::lock_guard lock(*keptLock);
+    kept->push_back(std::move(object));
+}
 
 } // namespace
 
@@ -86,16 +111,13 @@ VTCloudSyncCoordinator::~VTCloudSyncCoordinator()
     m_didBecomeActiveObserver.reset();
     stop();
     // The listener ends on the main thread, where it was made (its timer lives there).
-    if (platform::MainQueue::isMainThread())
-        m_changeListener.reset();
-    else if (m_changeListener)
-        platform::MainQueue::async([listener = std::shared_ptr<platform::CloudChangeListener>(std::move(m_changeListener))] {});
+    releaseOnMainThread(std::shared_ptr<platform::CloudChangeListener>(std::move(m_changeListener)));
     // The last owner can be a task on one of the coordinator's own threads, which cannot wait for itself: the pool
     // and the queues are then let go on a thread of their own, once that task has ended. Not on the main queue,
     // whose tasks are dropped unrun when the application ends.
     if (!platform::MainQueue::isMainThread()) {
         // The record store's network session belongs to the main thread too.
-        platform::MainQueue::async([database = std::move(m_database)] {});
+        releaseOnMainThread(std::move(m_database));
         std::thread([pool = std::move(m_pool), passes = std::move(m_stepPassQueue), uploads = std::move(m_stepUploadQueue),
                         fetches = std::move(m_fetchQueue)]() mutable {
             pool.reset();
