@@ -20,13 +20,13 @@
 #include <Platform/Core/Dispatch/WorkItem.h>
 #include <Platform/Core/Dispatch/WorkerPool.h>
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QPromise>
 #include <QTimer>
 
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -41,26 +41,55 @@ namespace
 // Enough for an account check, a puzzle pass and a background upload at once, without taking the library's pool.
 constexpr int coordinatorThreads = 3;
 
-// Lets the last reference to an object made on the main thread go there. Once the application object is gone
-// nothing runs there any more: the object is then kept until the process ends, rather than taken down on a thread
-// it does not belong to.
-template<typename T>
-void releaseOnMainThread(std::shared_ptr<T> object)
+// Objects waiting for the main thread to let them go. Once the application object is gone nothing runs there any
+// more: they are then kept until the process ends, rather than taken down on a thread they do not belong to.
+struct KeptForTheMainThread
+{
+    std::mutex lock;
+    std::map<quint64, std::shared_ptr<void>> objects;
+    quint64 nextKey = 0;
+};
+
+KeptForTheMainThread &keptForTheMainThread()
+{
+    static auto *const kept = new KeptForTheMainThread;
+    return *kept;
+}
+
+// Lets this reference go on the main thread at its next turn. The posted task holds only a key: a task dropped unrun
+// as the application ends is destroyed under Qt's own lock, where no destructor of ours may run (it posts events).
+void releaseLaterOnMainThread(std::shared_ptr<void> object)
 {
     if (!object)
         return;
-    if (platform::MainQueue::isMainThread()) {
+    KeptForTheMainThread &kept = keptForTheMainThread();
+    quint64 key = 0;
+    {
+        std::lock_guard lock(kept.lock);
+        key = kept.nextKey++;
+        kept.objects.emplace(key, std::move(object));
+    }
+    platform::MainQueue::async([key] {
+        std::shared_ptr<void> last;
+        {
+            KeptForTheMainThread &kept = keptForTheMainThread();
+            std::lock_guard lock(kept.lock);
+            if (const auto found = kept.objects.find(key); found != kept.objects.end()) {
+                last = std::move(found->second);
+                kept.objects.erase(found);
+            }
+        }
+        // `last` goes here, on the main thread, after the lock.
+    });
+}
+
+// Lets the last reference to an object made on the main thread go there: at once on it, else at its next turn.
+void releaseOnMainThread(std::shared_ptr<void> object)
+{
+    if (platform::MainQueue::isMainThread())
         object.reset();
-        return;
-    }
-    if (QCoreApplication::instance()) {
-        platform::MainQueue::async([last = std::move(object)] {});
-        return;
-    }
-    static auto *const keptLock = new std::mutex;
-    static auto *const kept = new std::vector<std::shared_ptr<void>>;
-    std::lock_guard lock(*keptLock);
-    kept->push_back(std::move(object));
+    else
+        releaseLaterOnMainThread(std::move(object));
 }
 
 } // namespace
@@ -82,7 +111,7 @@ std::shared_ptr<VTCloudSyncCoordinator> lockReleasingOnMainThread(const std::wea
         return nullptr;
     VTCloudSyncCoordinator *coordinator = strong.get();
     return std::shared_ptr<VTCloudSyncCoordinator>(
-        coordinator, [strong = std::move(strong)](VTCloudSyncCoordinator *) mutable { platform::MainQueue::async([last = std::move(strong)] {}); });
+        coordinator, [strong = std::move(strong)](VTCloudSyncCoordinator *) mutable { releaseLaterOnMainThread(std::move(strong)); });
 }
 
 } // namespace VTCloudSyncInternal
