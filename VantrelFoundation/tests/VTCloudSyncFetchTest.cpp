@@ -5,6 +5,8 @@
 #include "CloudSyncFetchTestSupport.h"
 #include "CouchSyncTestSupport.h"
 
+#include <numeric>
+
 using namespace Qt::StringLiterals;
 using namespace CloudSyncTesting;
 using vantrel::test::ScriptedResponse;
@@ -482,12 +484,26 @@ TEST_F(FetchAnswers, StepsOfOpenedPuzzles)
     EXPECT_EQ(storedSteps(u"s1"_s), (QStringList {u"0"_s, u"1"_s, u"2"_s, u"3"_s}));
     EXPECT_EQ(recorder().replays(), (QList<QStringList> {{u"s1:1"_s, u"s1:2"_s}, {u"s1:3"_s}}));
 
+    // Three again, the second one's first answer full (so a continuing request follows) and its continuing request
+    // failing: the steps of that first answer are not stored either; the first and third puzzles are.
+    QList<int> fullAnswer(1000);
+    std::iota(fullAnswer.begin(), fullAnswer.end(), 100);
+    const qsizetype queriesBefore = m_server.requestsFor(Database + "/_find").size();
+    m_server.setResponses(
+        "POST", Database + "/_find", {stepsAnswer(u"s1"_s, {4}), stepsAnswer(u"s1"_s, fullAnswer), json(500, "{}"), stepsAnswer(u"s1"_s, {5})});
+    runOffMainThread([&] { m_coordinator->fetchStepsForOpenPuzzles({hash, HashB, HashC}, m_archive->puzzleDatabase()); });
+    const auto queries = m_server.requestsFor(Database + "/_find").mid(queriesBefore);
+    ASSERT_EQ(queries.size(), 4);
+    EXPECT_EQ(platform::parseJson(queries[2].body).value_or(platform::Json())["skip"], 1000) << "the continuing request";
+    EXPECT_EQ(storedSteps(u"s1"_s), (QStringList {u"0"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s}));
+    EXPECT_EQ(recorder().replays().mid(2), (QList<QStringList> {{u"s1:4"_s}, {u"s1:5"_s}}));
+
     // An answer without "docs" stores nothing and records the failure.
     clearActivity();
     m_server.setResponse("POST", Database + "/_find", json(200, R"({"warning":"no index"})"));
     runOffMainThread([&] { m_coordinator->fetchStepsForOpenPuzzles({hash}, m_archive->puzzleDatabase()); });
     EXPECT_EQ(activity().recentFailures.size(), 1);
-    EXPECT_EQ(recorder().replays().size(), 2);
+    EXPECT_EQ(recorder().replays().size(), 4);
 }
 
 // Becoming active fetches once 30 s have passed since the last fetch ended, and never beside a fetch that runs or
