@@ -168,6 +168,20 @@ public:
     bool insertStep(const StepRecord &record, bool isSynced);
     /** Inserts the new steps of the batch as pending, all or none; duplicates are skipped. */
     void insertSteps(const QList<StepRecord> &records);
+    /** What insertUploadedSteps() did with one step. */
+    enum class StepInsertion {
+        inserted,
+        /** Its session already had that index: the stored step stays. */
+        alreadyStored,
+        /** Its row could not be written (its session is not stored, for one); the others were still inserted. */
+        failed,
+    };
+    /**
+     * Inserts steps that are on the server already (uploaded) in one transaction, answering for each, in order, as
+     * insertStep() would: a step that cannot be written fails alone.
+     * \throws PuzzleDatabaseError when the transaction itself failed: then none of them was stored.
+     */
+    QList<StepInsertion> insertUploadedSteps(const QList<StepRecord> &records);
     std::optional<qint64> maximumStepIndex(const QString &sessionID);
     /** The session's steps in index order, each with its step identifier. */
     QList<StepRecord> getSteps(const QString &sessionID);

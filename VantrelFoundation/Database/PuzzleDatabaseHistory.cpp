@@ -121,6 +121,36 @@ void PuzzleDatabase::insertSteps(const QList<StepRecord> &records)
     });
 }
 
+QList<PuzzleDatabase::StepInsertion> PuzzleDatabase::insertUploadedSteps(const QList<StepRecord> &records)
+{
+    return onQueue([&] {
+        QList<StepInsertion> answers;
+        answers.reserve(records.size());
+        transaction(connection(), [&] {
+            Statement statement(connection(), u"INSERT OR IGNORE INTO Step (sessionID, stepIndex, stepData, timestamp, uploadState) VALUES (?, ?, ?, ?, ?)"_s);
+            for (const StepRecord &record : records) {
+                statement.reset();
+                statement.bindText(1, record.sessionID);
+                statement.bindInt(2, int(record.stepIndex));
+                statement.bindText(3, record.stepData);
+                statement.bindDate(4, record.timestamp);
+                statement.bindInt(5, int(StepUploadState::uploaded));
+                try {
+                    statement.run();
+                    answers.append(sqlite3_changes(connection()) > 0 ? StepInsertion::inserted : StepInsertion::alreadyStored);
+                } catch (const PuzzleDatabaseError &) {
+                    // A failed statement undoes only itself, unless SQLite ended the whole transaction (a full disk, an
+                    // I/O error): then the steps inserted so far are gone too, and the batch fails as one.
+                    if (sqlite3_get_autocommit(connection()))
+                        throw;
+                    answers.append(StepInsertion::failed);
+                }
+            }
+        });
+        return answers;
+    });
+}
+
 std::optional<qint64> PuzzleDatabase::maximumStepIndex(const QString &sessionID)
 {
     return onQueue([&]() -> std::optional<qint64> {

@@ -494,13 +494,19 @@ bool VTCloudSyncCoordinator::storeFetchedPage(RemoteChangeBatch &batch)
     if (const qsizetype dropped = batch.stepRecords.size() - keptSteps.size(); dropped > 0)
         CloudSyncActivityLog::shared().recordDroppedRemoteSteps(dropped);
 
+    // Uploaded already: they came from the server. One transaction for the page, in which a step that cannot be
+    // written fails alone.
     bool allStepsStored = true;
     QList<StepRecord> insertedSteps;
-    for (const StepRecord &step : std::as_const(keptSteps)) {
+    if (!keptSteps.isEmpty()) {
         try {
-            // Uploaded already: they came from the server.
-            if (database.insertStep(step, true))
-                insertedSteps.append(step);
+            const QList<PuzzleDatabase::StepInsertion> insertions = database.insertUploadedSteps(keptSteps);
+            for (qsizetype i = 0; i < keptSteps.size(); ++i) {
+                if (insertions.value(i, PuzzleDatabase::StepInsertion::failed) == PuzzleDatabase::StepInsertion::failed)
+                    allStepsStored = false;
+                else if (insertions.at(i) == PuzzleDatabase::StepInsertion::inserted)
+                    insertedSteps.append(keptSteps.at(i));
+            }
         } catch (const std::exception &) {
             allStepsStored = false;
         }

@@ -100,6 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Operations, PuzzleDatabaseInterrupted,
         Operation {"updateSessionPuzzleHash", [](PuzzleDatabase &d) { d.updateSessionPuzzleHash(u"s1"_s, hash('b')); }},
         Operation {"insertStep", [](PuzzleDatabase &d) { d.insertStep(aStep, false); }},
         Operation {"insertSteps", [](PuzzleDatabase &d) { d.insertSteps({aStep}); }},
+        Operation {"insertUploadedSteps", [](PuzzleDatabase &d) { (void)d.insertUploadedSteps({aStep}); }},
         Operation {"maximumStepIndex", [](PuzzleDatabase &d) { (void)d.maximumStepIndex(u"s1"_s); }},
         Operation {"getSteps", [](PuzzleDatabase &d) { (void)d.getSteps(u"s1"_s); }},
         Operation {"stepCount", [](PuzzleDatabase &d) { (void)d.stepCount(u"s1"_s); }},
@@ -145,6 +146,20 @@ TEST_F(PuzzleDatabaseFailure, InsertStepsRollsBackAFailureMidBatch)
         // Far enough in for several rows to have been inserted before the failure.
         SQLiteFaults::ScopedInterrupt interrupt(200);
         EXPECT_THROW(db().insertSteps(batch), PuzzleDatabaseError);
+    }
+    EXPECT_EQ(db().stepCount(u"s1"_s), 3);
+}
+
+// A failure that ends the whole transaction (here an interrupt) takes the steps inserted before it along: the batch
+// fails as one, and none of its steps is stored.
+TEST_F(PuzzleDatabaseFailure, InsertUploadedStepsFailsAsOneWhenTheTransactionEnds)
+{
+    QList<StepRecord> batch;
+    for (int i = 10; i < 40; ++i)
+        batch.append(step(u"s1"_s, i, i));
+    {
+        SQLiteFaults::ScopedInterrupt interrupt(200);
+        EXPECT_THROW((void)db().insertUploadedSteps(batch), PuzzleDatabaseError);
     }
     EXPECT_EQ(db().stepCount(u"s1"_s), 3);
 }

@@ -333,6 +333,24 @@ TEST_F(PuzzleDatabaseRecords, InsertStepsIsAllOrNothing)
     EXPECT_EQ(db().maximumStepIndex(u"none"_s), std::nullopt);
 }
 
+TEST_F(PuzzleDatabaseRecords, InsertUploadedStepsAnswersForEachStepAndAFailureStaysAlone)
+{
+    using Insertion = PuzzleDatabase::StepInsertion;
+    db().insertPuzzle(puzzle('a'));
+    db().insertSession(session(u"s1"_s, 'a'));
+    db().insertStep(step(u"s1"_s, 0, 1, u"stored"_s), false);
+    EXPECT_TRUE(db().insertUploadedSteps({}).isEmpty());
+    const QList<Insertion> answers = db().insertUploadedSteps({step(u"s1"_s, 0, 2, u"known"_s), step(u"s1"_s, 1, 3, u"new"_s), step(u"missing-session"_s, 0, 4),
+        step(u"s1"_s, 1, 5, u"twice"_s), step(u"s1"_s, 2, 6, u"after the failure"_s)});
+    EXPECT_EQ(answers, (QList<Insertion> {Insertion::alreadyStored, Insertion::inserted, Insertion::failed, Insertion::alreadyStored, Insertion::inserted}));
+    QStringList stored;
+    for (const StepRecord &row : db().getSteps(u"s1"_s))
+        stored.append(row.stepData);
+    EXPECT_EQ(stored, (QStringList {u"stored"_s, u"new"_s, u"after the failure"_s}));
+    RawConnection connection(path());
+    EXPECT_EQ(connection.column(u"SELECT uploadState FROM Step ORDER BY stepIndex"_s), (QStringList {u"0"_s, u"1"_s, u"1"_s})) << "uploaded";
+}
+
 TEST_F(PuzzleDatabaseRecords, UnsyncedStepsComePuzzleByPuzzleMostRecentFirst)
 {
     db().insertPuzzle(puzzle('a'));
