@@ -145,58 +145,64 @@ FiledFile fileRemotePuzzle(const PuzzleArchive &archive, const QUrl &folder, con
  */
 const QString remoteStepsFileURLKey = QStringLiteral("object");
 
-/** What the open documents did with a session's steps. */
-enum class OfferAnswer {
-    taken,
-    notTaken,
-    /** The coordinator stopped before the main thread took the offer. */
-    stopped,
+/** One session's new steps, parsed and placed: ready to be offered to the documents and written into the file. */
+struct SessionReplay
+{
+    QString sessionID;
+    SessionRecord session;
+    QUrl fileURL;
+    /** In step-index order. */
+    QList<RemoteSolvingStep> steps;
 };
 
 /**
- * Offers a session's steps to the open documents, on the main thread where they live, and waits for the answer: the
- * flag an observer sets while the post runs. The wait ends early when the coordinator stops, since at quit the main
+ * Offers each session's steps to the open documents, one post of "RemoteStepsReceivedNotification" per session in the
+ * given order, all in one visit to the main thread where the documents live, and waits for the answers: whether an
+ * observer set the session's flag while its post ran. Nothing when the coordinator stopped first: at quit the main
  * thread may itself be waiting for this thread's work to end.
  */
-OfferAnswer offerToOpenDocuments(
-    const QUrl &fileURL, const QList<RemoteSolvingStep> &steps, const QString &sessionID, platform::Date sessionStartDate, std::stop_token stop)
+std::optional<QList<bool>> offerToOpenDocuments(const QList<SessionReplay> &replays, std::stop_token stop)
 {
     struct Offer
     {
         std::mutex mutex;
         std::condition_variable_any answered;
-        std::optional<bool> taken;
+        std::optional<QList<bool>> taken;
     };
     auto offer = std::make_shared<Offer>();
-    auto post = [offer, fileURL, steps, sessionID, sessionStartDate] {
-        const auto flag = std::make_shared<RemoteReplayFlag>();
-        QVariantMap info;
-        info.insert(remoteStepsFileURLKey, fileURL);
-        info.insert(PuzzleNotificationKey::steps(), QVariant::fromValue(steps));
-        info.insert(PuzzleNotificationKey::handled(), QVariant::fromValue(flag));
-        info.insert(PuzzleNotificationKey::sessionID(), sessionID);
-        info.insert(PuzzleNotificationKey::sessionStartDate(), QVariant::fromValue(sessionStartDate));
-        try {
-            platform::NotificationCenter::defaultCenter().post(PuzzleNotification::remoteStepsReceived(), nullptr, info);
-        } catch (const std::exception &error) {
-            qCWarning(lcVantrelFoundation).noquote() << u"An open document failed to take remote steps: "_s + QString::fromUtf8(error.what());
+    auto post = [offer, replays] {
+        QList<bool> taken;
+        for (const SessionReplay &replay : replays) {
+            const auto flag = std::make_shared<RemoteReplayFlag>();
+            QVariantMap info;
+            info.insert(remoteStepsFileURLKey, replay.fileURL);
+            info.insert(PuzzleNotificationKey::steps(), QVariant::fromValue(replay.steps));
+            info.insert(PuzzleNotificationKey::handled(), QVariant::fromValue(flag));
+            info.insert(PuzzleNotificationKey::sessionID(), replay.sessionID);
+            info.insert(PuzzleNotificationKey::sessionStartDate(), QVariant::fromValue(replay.session.startDate));
+            try {
+                platform::NotificationCenter::defaultCenter().post(PuzzleNotification::remoteStepsReceived(), nullptr, info);
+            } catch (const std::exception &error) {
+                qCWarning(lcVantrelFoundation).noquote() << u"An open document failed to take remote steps: "_s + QString::fromUtf8(error.what());
+            }
+            taken.append(flag->value());
         }
         {
             std::lock_guard lock(offer->mutex);
-            offer->taken = flag->value();
+            offer->taken = std::move(taken);
         }
         offer->answered.notify_all();
     };
     if (platform::MainQueue::isMainThread())
         post();
     else if (stop.stop_requested())
-        return OfferAnswer::stopped;
+        return std::nullopt;
     else
         platform::MainQueue::async(std::move(post));
     std::unique_lock lock(offer->mutex);
     if (!offer->answered.wait(lock, stop, [&] { return offer->taken.has_value(); }))
-        return OfferAnswer::stopped;
-    return *offer->taken ? OfferAnswer::taken : OfferAnswer::notTaken;
+        return std::nullopt;
+    return *offer->taken;
 }
 
 /** The step texts as the log shows them: each quoted, the whole in brackets. */
@@ -208,8 +214,8 @@ QString rawStepTexts(const QList<StepRecord> &records)
     return u'[' + quoted.join(u", "_s) + u']';
 }
 
-/** Brings one session's new steps into the open document showing its puzzle, or else into the puzzle's file. */
-void replayRemoteSession(const PuzzleArchive &archive, const QString &sessionID, QList<StepRecord> records, PuzzleDatabase &database, std::stop_token stop)
+/** One session's steps parsed and placed at its puzzle's file; nothing (and a console line) when it has no place or no step. */
+std::optional<SessionReplay> prepareSessionReplay(const PuzzleArchive &archive, const QString &sessionID, QList<StepRecord> records, PuzzleDatabase &database)
 {
     std::optional<SessionRecord> session;
     try {
@@ -218,7 +224,7 @@ void replayRemoteSession(const PuzzleArchive &archive, const QString &sessionID,
     }
     if (!session) {
         qCInfo(lcVantrelFoundation).noquote() << u"Replay skipped — no session for "_s + shortened(sessionID);
-        return;
+        return std::nullopt;
     }
     std::optional<QUrl> fileURL;
     try {
@@ -229,7 +235,7 @@ void replayRemoteSession(const PuzzleArchive &archive, const QString &sessionID,
     if (!fileURL) {
         qCInfo(lcVantrelFoundation).noquote() << u"Replay skipped — no puzzle for session "_s + shortened(sessionID) + u" (hash: '"_s
                 + shortened(session->puzzleContentHash) + u"')"_s;
-        return;
+        return std::nullopt;
     }
 
     std::stable_sort(records.begin(), records.end(), [](const StepRecord &a, const StepRecord &b) { return a.stepIndex < b.stepIndex; });
@@ -241,26 +247,26 @@ void replayRemoteSession(const PuzzleArchive &archive, const QString &sessionID,
     if (parsed.isEmpty()) {
         qCInfo(lcVantrelFoundation).noquote() << u"Replay skipped — no parseable steps for session "_s + shortened(sessionID) + u" (raw: "_s
                 + rawStepTexts(records) + u")"_s;
-        return;
+        return std::nullopt;
     }
+    qCInfo(lcVantrelFoundation).noquote() << u"Replaying "_s + QString::number(parsed.size()) + u" steps onto "_s + fileURL->fileName();
+    return SessionReplay {sessionID, std::move(*session), std::move(*fileURL), std::move(parsed)};
+}
 
-    const QString name = fileURL->fileName();
-    qCInfo(lcVantrelFoundation).noquote() << u"Replaying "_s + QString::number(parsed.size()) + u" steps onto "_s + name;
-    const OfferAnswer answer = offerToOpenDocuments(*fileURL, parsed, sessionID, session->startDate, stop);
-    if (answer == OfferAnswer::stopped) {
-        // The steps are stored: the puzzle's next opening replays them.
-        qCInfo(lcVantrelFoundation).noquote() << u"Replay stopped — sync is ending: "_s + name;
-        return;
-    }
-    if (answer == OfferAnswer::taken) {
-        // The document saves its puzzle itself; writing the file here as well would race its save.
-        qCInfo(lcVantrelFoundation).noquote() << u"Replay handled by open document: "_s + name;
-    } else {
-        using Outcome = PuzzleArchive::PuzzleFileUpdate::Outcome;
-        const PuzzleArchive::PuzzleFileUpdate update = archive.updatePuzzleFile(*fileURL, [&](CrosswordPuzzle &puzzle) {
-            puzzle.replayRemoteSteps(parsed, sessionID, session->startDate);
-            return true;
-        });
+/**
+ * Replays the sessions (all of one file, in their order) into that file in one coordinated read and write, and logs
+ * for each session how its file fared.
+ */
+void writeSessionsIntoFile(const PuzzleArchive &archive, const QUrl &fileURL, const QList<const SessionReplay *> &replays)
+{
+    using Outcome = PuzzleArchive::PuzzleFileUpdate::Outcome;
+    const PuzzleArchive::PuzzleFileUpdate update = archive.updatePuzzleFile(fileURL, [&](CrosswordPuzzle &puzzle) {
+        for (const SessionReplay *replay : replays)
+            puzzle.replayRemoteSteps(replay->steps, replay->sessionID, replay->session.startDate);
+        return true;
+    });
+    const QString name = fileURL.fileName();
+    for (qsizetype i = 0; i < replays.size(); ++i) {
         switch (update.outcome) {
         case Outcome::written:
         case Outcome::unchanged:
@@ -278,15 +284,6 @@ void replayRemoteSession(const PuzzleArchive &archive, const QString &sessionID,
         case Outcome::notSaved:
             qCWarning(lcVantrelFoundation).noquote() << u"Replay failed — couldn't save "_s + name + u": "_s + update.failure;
             break;
-        }
-    }
-
-    // The completion columns follow the file as it is now, whoever wrote it.
-    if (const std::shared_ptr<CrosswordPuzzle> puzzle = puzzleInFile(*fileURL)) {
-        const double progress = puzzle->completionProgress();
-        try {
-            database.updatePuzzleCompletion(session->puzzleContentHash, progress, progress >= 1.0);
-        } catch (const PuzzleDatabaseError &) {
         }
     }
 }
@@ -415,6 +412,51 @@ void VTCloudSyncCoordinator::replayNewRemoteSteps(const QList<StepRecord> &steps
         earliest.insert(it.key(), first->timestamp.secondsSinceReferenceDate);
     }
     std::stable_sort(sessionIDs.begin(), sessionIDs.end(), [&](const QString &a, const QString &b) { return earliest.value(a) < earliest.value(b); });
-    for (const QString &sessionID : std::as_const(sessionIDs))
-        replayRemoteSession(*archive, sessionID, bySession.value(sessionID), database, stopToken());
+    QList<SessionReplay> replays;
+    for (const QString &sessionID : std::as_const(sessionIDs)) {
+        if (std::optional<SessionReplay> replay = prepareSessionReplay(*archive, sessionID, bySession.value(sessionID), database))
+            replays.append(std::move(*replay));
+    }
+    if (replays.isEmpty())
+        return;
+
+    // Every session is offered on its own, in order, but in one visit to the main thread.
+    const std::optional<QList<bool>> taken = offerToOpenDocuments(replays, stopToken());
+    if (!taken) {
+        // The steps are stored: the puzzle's next opening replays them.
+        for (const SessionReplay &replay : std::as_const(replays))
+            qCInfo(lcVantrelFoundation).noquote() << u"Replay stopped — sync is ending: "_s + replay.fileURL.fileName();
+        return;
+    }
+
+    // The sessions no document took go into their files, each file read and written once for all of them, in order.
+    QList<QUrl> files;
+    QHash<QUrl, QList<const SessionReplay *>> untakenByFile;
+    QHash<QUrl, QSet<QString>> hashesByFile;
+    for (qsizetype i = 0; i < replays.size(); ++i) {
+        const SessionReplay &replay = replays.at(i);
+        if (!hashesByFile.contains(replay.fileURL))
+            files.append(replay.fileURL);
+        hashesByFile[replay.fileURL].insert(replay.session.puzzleContentHash);
+        if (taken->value(i)) {
+            // The document saves its puzzle itself; writing the file here as well would race its save.
+            qCInfo(lcVantrelFoundation).noquote() << u"Replay handled by open document: "_s + replay.fileURL.fileName();
+        } else {
+            untakenByFile[replay.fileURL].append(&replay);
+        }
+    }
+    for (const QUrl &file : std::as_const(files)) {
+        if (const auto untaken = untakenByFile.constFind(file); untaken != untakenByFile.cend())
+            writeSessionsIntoFile(*archive, file, *untaken);
+        // The completion columns follow the file as it is now, whoever wrote it.
+        if (const std::shared_ptr<CrosswordPuzzle> puzzle = puzzleInFile(file)) {
+            const double progress = puzzle->completionProgress();
+            for (const QString &hash : hashesByFile.value(file)) {
+                try {
+                    database.updatePuzzleCompletion(hash, progress, progress >= 1.0);
+                } catch (const PuzzleDatabaseError &) {
+                }
+            }
+        }
+    }
 }

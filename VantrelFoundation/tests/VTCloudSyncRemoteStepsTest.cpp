@@ -156,6 +156,37 @@ TEST_F(RemoteSteps, ASessionWithoutItsRowOrItsPuzzlesFileIsSkippedAndLogged)
 
 // ---- Who takes the steps -------------------------------------------------------------------------------------------
 
+// Sessions of two puzzles arriving together, one puzzle open: each session is offered on its own in the order of its
+// earliest step; the open one is left to its document, and the other file gets its sessions in that order.
+TEST_F(RemoteSteps, SessionsOfTwoFilesTogetherEachGoWhereTheirPuzzleIs)
+{
+    const QUrl open = filePuzzle(u"Open.vantrel"_s);
+    const QByteArray openBefore = readBytes(open.toLocalFile());
+    QList<StepRecord> fetched = storeSession(u"open-session"_s, {{0, change(0, 0, u"A"_s)}}, 2000);
+    const QUrl closed = filePuzzle(u"Closed.vantrel"_s, nativeBytes(*smallPuzzle(u"Replayed"_s, 2026, 3, 5, u"ABCE"_s)));
+    fetched += storeSession(u"later-closed-session"_s, {{0, change(0, 0, u"C"_s)}}, 3000);
+    fetched += storeSession(u"earlier-closed-session"_s, {{0, change(0, 0, u"B"_s)}, {1, change(1, 0, u"B"_s)}}, 1000);
+    m_openFile = open;
+    LogLines log;
+    replay(fetched);
+
+    QStringList offered;
+    for (const Offer &offer : std::as_const(m_offers))
+        offered.append(offer.sessionID + u'@' + offer.url.fileName());
+    EXPECT_EQ(offered, (QStringList {u"earlier-closed-session@Closed.vantrel"_s, u"open-session@Open.vantrel"_s, u"later-closed-session@Closed.vantrel"_s}));
+    EXPECT_TRUE(log.contains(u"Replay handled by open document: Open.vantrel"_s));
+    EXPECT_EQ(readBytes(open.toLocalFile()), openBefore);
+    const auto written = reread(closed);
+    EXPECT_EQ(written->userEnteredAnswer({0, 0}), u"C"_s) << "the later session's letter stands";
+    EXPECT_EQ(written->userEnteredAnswer({1, 0}), u"B"_s);
+    QStringList sessions;
+    for (const TimedSolvingSession &session : written->solvingHistory().sessions())
+        sessions.append(session.sessionID());
+    EXPECT_TRUE(sessions.contains(u"earlier-closed-session"_s) && sessions.contains(u"later-closed-session"_s));
+    EXPECT_FALSE(sessions.contains(u"open-session"_s));
+    EXPECT_EQ(db().getPuzzle(m_hash)->percentComplete, written->completionProgress());
+}
+
 TEST_F(RemoteSteps, AnOpenDocumentTakesTheStepsAndTheFileIsLeftToItsSaving)
 {
     // The file on disk already holds an answer the row does not know of yet.
