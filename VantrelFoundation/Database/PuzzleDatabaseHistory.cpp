@@ -25,6 +25,18 @@ QString code(StepUploadState state)
     return QString::number(int(state));
 }
 
+/** Inserts one step unless its session has that index already: the answer says which, through sqlite3_changes(). */
+const QString insertStepOrIgnore = u"INSERT OR IGNORE INTO Step (sessionID, stepIndex, stepData, timestamp, uploadState) VALUES (?, ?, ?, ?, ?)"_s;
+
+void bindStep(Statement &statement, const StepRecord &record, StepUploadState state)
+{
+    statement.bindText(1, record.sessionID);
+    statement.bindInt(2, int(record.stepIndex));
+    statement.bindText(3, record.stepData);
+    statement.bindDate(4, record.timestamp);
+    statement.bindInt(5, int(state));
+}
+
 } // namespace
 
 void PuzzleDatabase::insertSession(const SessionRecord &record)
@@ -93,12 +105,8 @@ void PuzzleDatabase::updateSessionPuzzleHash(const QString &sessionID, const QSt
 bool PuzzleDatabase::insertStep(const StepRecord &record, bool isSynced)
 {
     return onQueue([&] {
-        Statement statement(connection(), u"INSERT OR IGNORE INTO Step (sessionID, stepIndex, stepData, timestamp, uploadState) VALUES (?, ?, ?, ?, ?)"_s);
-        statement.bindText(1, record.sessionID);
-        statement.bindInt(2, int(record.stepIndex));
-        statement.bindText(3, record.stepData);
-        statement.bindDate(4, record.timestamp);
-        statement.bindInt(5, int(isSynced ? StepUploadState::uploaded : StepUploadState::pending));
+        Statement statement(connection(), insertStepOrIgnore);
+        bindStep(statement, record, isSynced ? StepUploadState::uploaded : StepUploadState::pending);
         statement.run();
         return sqlite3_changes(connection()) > 0;
     });
@@ -127,14 +135,10 @@ QList<PuzzleDatabase::StepInsertion> PuzzleDatabase::insertUploadedSteps(const Q
         QList<StepInsertion> answers;
         answers.reserve(records.size());
         transaction(connection(), [&] {
-            Statement statement(connection(), u"INSERT OR IGNORE INTO Step (sessionID, stepIndex, stepData, timestamp, uploadState) VALUES (?, ?, ?, ?, ?)"_s);
+            Statement statement(connection(), insertStepOrIgnore);
             for (const StepRecord &record : records) {
                 statement.reset();
-                statement.bindText(1, record.sessionID);
-                statement.bindInt(2, int(record.stepIndex));
-                statement.bindText(3, record.stepData);
-                statement.bindDate(4, record.timestamp);
-                statement.bindInt(5, int(StepUploadState::uploaded));
+                bindStep(statement, record, StepUploadState::uploaded);
                 try {
                     statement.run();
                     answers.append(sqlite3_changes(connection()) > 0 ? StepInsertion::inserted : StepInsertion::alreadyStored);
