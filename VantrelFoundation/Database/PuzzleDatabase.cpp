@@ -2,6 +2,8 @@
 
 #include "PuzzleDatabase_p.h"
 
+#include <VantrelFoundation/Logging.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -89,6 +91,12 @@ QString code(StepUploadState state)
 {
     return QString::number(int(state));
 }
+
+// Only pending rows, so that a page of the step upload costs what it reads and not the length of the history:
+// by time, to find the puzzle worked on last, and by session and time, for a puzzle's steps oldest first.
+const QString pendingStepIndexes = u"CREATE INDEX IF NOT EXISTS idx_step_pending_time ON Step(timestamp) WHERE uploadState = "_s
+    + code(StepUploadState::pending) + u";\nCREATE INDEX IF NOT EXISTS idx_step_pending_session ON Step(sessionID, timestamp) WHERE uploadState = "_s
+    + code(StepUploadState::pending) + u";"_s;
 
 } // namespace
 
@@ -185,16 +193,17 @@ void PuzzleDatabase::upgradeSchema()
 {
     sqlite3 *db = connection();
     const int version = readSchemaVersion();
+    // A file of a later version keeps its version and is used as it is.
+    if (version > schemaVersion)
+        return;
     if (version == 0) {
         upgradeStep(schemaVersion, [&] {
             execute(db, creationScript);
             execute(db, selectionCreation);
         });
+        createPendingStepIndexes();
         return;
     }
-    // A file of a later version keeps its version and is used as it is.
-    if (version >= schemaVersion)
-        return;
     if (version <= 1) {
         upgradeStep(2, [&] {
             execute(db,
@@ -224,5 +233,17 @@ UPDATE Session SET startDate = (SELECT MIN(timestamp) FROM Step WHERE Step.sessi
 WHERE (SELECT MIN(timestamp) FROM Step WHERE Step.sessionID = Session.sessionID) < startDate;
 )sql"_s);
         });
+    }
+    createPendingStepIndexes();
+}
+
+void PuzzleDatabase::createPendingStepIndexes()
+{
+    // No version of its own: a file without them reads the same, only slower, so files written before them get
+    // them at their next open, and a file that cannot take them (a full disk) is still used.
+    try {
+        execute(connection(), pendingStepIndexes);
+    } catch (const PuzzleDatabaseError &error) {
+        qCWarning(lcVantrelFoundation).noquote() << u"The index of steps to upload could not be made: "_s + error.description();
     }
 }

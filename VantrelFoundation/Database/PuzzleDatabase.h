@@ -188,7 +188,9 @@ public:
     qint64 stepCount(const QString &sessionID);
     /**
      * At most `limit` pending steps: the steps of the puzzle most recently worked on first, all of one puzzle
-     * together, each puzzle's steps oldest first.
+     * together, each puzzle's steps oldest first. Puzzles whose latest steps came at one time go in the order of
+     * their hashes, steps of one time in the order they were stored. Reads only pending rows, so a page costs the
+     * same however long the history is.
      */
     QList<StepRecord> unsyncedSteps(int limit);
     /** Marks the steps uploaded; returns how many rows changed. */
@@ -258,6 +260,10 @@ private:
     int readSchemaVersion();
     /** Runs one upgrade step and stamps the version it reaches, in one transaction. */
     void upgradeStep(int reachedVersion, const std::function<void()> &step);
+    /** Makes the indexes of pending steps where they are missing; a failure is logged, not thrown. */
+    void createPendingStepIndexes();
+    /** Appends at most `count` pending steps of the puzzle's sessions, oldest first. On the queue. */
+    void appendPendingSteps(const QString &puzzleContentHash, qsizetype count, QList<StepRecord> &steps);
 
     // Runs `body` on the queue and hands back its result or error.
     template<typename Body>

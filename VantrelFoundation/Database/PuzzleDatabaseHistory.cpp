@@ -6,6 +6,13 @@
 
 #include <VantrelFoundation/Logging.h>
 
+#include <QSet>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 using namespace PuzzleDatabaseSQL;
 
@@ -190,26 +197,66 @@ qint64 PuzzleDatabase::stepCount(const QString &sessionID)
 QList<StepRecord> PuzzleDatabase::unsyncedSteps(int limit)
 {
     return onQueue([&] {
-        Statement statement(connection(),
-            u"WITH pending AS (\n"
-            "    SELECT Step.stepID, Step.sessionID, Step.stepIndex, Step.stepData, Step.timestamp, Session.puzzleContentHash\n"
-            "    FROM Step JOIN Session ON Session.sessionID = Step.sessionID\n"
-            "    WHERE Step.uploadState = "_s
-                + code(StepUploadState::pending)
-                + u"\n),\n"
-                  "latestByPuzzle AS (\n"
-                  "    SELECT puzzleContentHash, MAX(timestamp) AS latestTimestamp FROM pending GROUP BY puzzleContentHash\n"
-                  ")\n"
-                  "SELECT pending.stepID, pending.sessionID, pending.stepIndex, pending.stepData, pending.timestamp\n"
-                  "FROM pending JOIN latestByPuzzle ON latestByPuzzle.puzzleContentHash = pending.puzzleContentHash\n"
-                  "ORDER BY latestByPuzzle.latestTimestamp DESC, pending.puzzleContentHash, pending.timestamp ASC\n"
-                  "LIMIT ?"_s);
-        statement.bindInt(1, limit);
+        // A negative limit, as in SQL, is none.
+        const qsizetype wanted = limit < 0 ? std::numeric_limits<qsizetype>::max() : limit;
         QList<StepRecord> steps;
-        while (statement.step())
-            steps.append(readStepRecord(statement));
+        // Walking the pending steps from the latest back, each puzzle met for the first time is the next one to
+        // go; only the rows of puzzles already taken, fewer than one page, are passed over on the way.
+        Statement latest(connection(),
+            u"SELECT Step.timestamp, Session.puzzleContentHash FROM Step CROSS JOIN Session ON Session.sessionID = Step.sessionID\n"
+            "WHERE Step.uploadState = "_s
+                + code(StepUploadState::pending) + u" ORDER BY Step.timestamp DESC"_s);
+        QSet<QString> taken;
+        bool more = wanted > 0 && latest.step();
+        while (more && steps.size() < wanted) {
+            // Puzzles whose latest pending steps share one time go in the order of their hashes, as SQLite sorts them.
+            const double time = latest.real(0);
+            QList<QByteArray> tied;
+            for (; more && latest.real(0) == time; more = latest.step()) {
+                const QString contentHash = latest.text(1);
+                if (!taken.contains(contentHash)) {
+                    taken.insert(contentHash);
+                    tied.append(contentHash.toUtf8());
+                }
+            }
+            std::sort(tied.begin(), tied.end());
+            for (const QByteArray &contentHash : std::as_const(tied)) {
+                if (steps.size() < wanted)
+                    appendPendingSteps(QString::fromUtf8(contentHash), wanted - steps.size(), steps);
+            }
+        }
         return steps;
     });
+}
+
+void PuzzleDatabase::appendPendingSteps(const QString &puzzleContentHash, qsizetype count, QList<StepRecord> &steps)
+{
+    // One cursor per session of the puzzle, each oldest first; merged by time, then by the order of storing.
+    std::vector<std::unique_ptr<Statement>> cursors;
+    Statement sessions(connection(), u"SELECT sessionID FROM Session WHERE puzzleContentHash = ?"_s);
+    sessions.bindText(1, puzzleContentHash);
+    while (sessions.step()) {
+        auto cursor = std::make_unique<Statement>(connection(),
+            stepColumns + u"FROM Step WHERE sessionID = ? AND uploadState = "_s + code(StepUploadState::pending) + u" ORDER BY timestamp, stepID"_s);
+        cursor->bindText(1, sessions.text(0));
+        if (cursor->step())
+            cursors.push_back(std::move(cursor));
+    }
+    const auto earlier = [](const Statement &a, const Statement &b) {
+        const double timeA = a.real(4);
+        const double timeB = b.real(4);
+        return timeA < timeB || (timeA == timeB && a.int64(0) < b.int64(0));
+    };
+    for (qsizetype added = 0; added < count && !cursors.empty(); ++added) {
+        auto next = cursors.begin();
+        for (auto cursor = cursors.begin() + 1; cursor != cursors.end(); ++cursor) {
+            if (earlier(**cursor, **next))
+                next = cursor;
+        }
+        steps.append(readStepRecord(**next));
+        if (!(*next)->step())
+            cursors.erase(next);
+    }
 }
 
 void PuzzleDatabase::excludeAllPendingStepsFromSync()

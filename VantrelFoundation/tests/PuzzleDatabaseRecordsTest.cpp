@@ -370,6 +370,125 @@ TEST_F(PuzzleDatabaseRecords, UnsyncedStepsComePuzzleByPuzzleMostRecentFirst)
     EXPECT_EQ(times(db().unsyncedSteps(10)), (QList<double> {3, 4, 5, 1, 2}));
 }
 
+// The upload order spelled out as one query over every pending step: puzzles by their latest pending step, newest
+// first, then by hash; each puzzle's steps (all its sessions together) oldest first, then in the order stored.
+QList<qint64> referenceUploadOrder(RawConnection &connection, int limit)
+{
+    QList<qint64> identifiers;
+    for (const QString &identifier : connection.column(uR"sql(
+WITH pending AS (
+    SELECT Step.stepID, Step.timestamp, Session.puzzleContentHash FROM Step JOIN Session ON Session.sessionID = Step.sessionID
+    WHERE Step.uploadState = 0),
+latest AS (SELECT puzzleContentHash, MAX(timestamp) AS latestTimestamp FROM pending GROUP BY puzzleContentHash)
+SELECT pending.stepID FROM pending JOIN latest USING (puzzleContentHash)
+ORDER BY latest.latestTimestamp DESC, pending.puzzleContentHash, pending.timestamp, pending.stepID LIMIT )sql"_s
+             + QString::number(limit)))
+        identifiers.append(identifier.toLongLong());
+    return identifiers;
+}
+
+QList<qint64> identifiersOf(const QList<StepRecord> &steps)
+{
+    QList<qint64> identifiers;
+    for (const StepRecord &s : steps)
+        identifiers.append(s.stepID.value_or(-1));
+    return identifiers;
+}
+
+// Puzzles with several sessions whose steps interleave in time, equal times inside a puzzle and between two puzzles'
+// latest steps, uploaded and excluded steps among the pending ones, sessions without a hash, and a step whose
+// session has no row.
+class PendingStepOrder : public DatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        for (const char letter : {'a', 'b', 'c', 'd', 'e'})
+            db().insertPuzzle(puzzle(letter));
+        db().insertSession(session(u"a1"_s, 'a'));
+        db().insertSession(session(u"a2"_s, 'a'));
+        db().insertSteps({step(u"a1"_s, 0, 10), step(u"a1"_s, 1, 20), step(u"a1"_s, 2, 30), step(u"a2"_s, 0, 15), step(u"a2"_s, 1, 30), step(u"a2"_s, 2, 35)});
+        db().insertStep(step(u"a1"_s, 3, 40), true);
+        // b's latest pending step comes at the same time as a's.
+        db().insertSession(session(u"b1"_s, 'b'));
+        db().insertSteps({step(u"b1"_s, 0, 35), step(u"b1"_s, 1, 5)});
+        db().insertSession(session(u"c1"_s, 'c'));
+        db().insertStep(step(u"c1"_s, 0, 50), true);
+        db().insertStep(step(u"c1"_s, 1, 2), false);
+        db().insertSession(session(u"d1"_s, 'd'));
+        db().insertStep(step(u"d1"_s, 0, 60), true);
+        // Three long sessions of one puzzle, taking turns, every fifth step at the time of the one before it.
+        QList<StepRecord> interleaved;
+        for (int i = 0; i < 120; ++i) {
+            const QString sessionID = u"e"_s + QString::number(i % 3);
+            if (i < 3)
+                db().insertSession(session(sessionID, 'e'));
+            interleaved.append(step(sessionID, i / 3, 100 + i - (i % 5 == 4 ? 1 : 0)));
+        }
+        db().insertSteps(interleaved);
+        db().insertSteps({step(u"e0"_s, 1000, 3), step(u"e1"_s, 1000, 3)});
+        db().excludeAllPendingStepsFromSync();
+        RawConnection raw(path());
+        raw.exec(u"UPDATE Step SET uploadState = 0 WHERE uploadState = 2 AND stepIndex < 1000"_s);
+        db().insertSession(session(u"f1"_s, 'a'));
+        db().insertSession(session(u"g1"_s, 'b'));
+        db().insertSteps({step(u"f1"_s, 0, 7), step(u"g1"_s, 0, 8)});
+        raw.exec(u"UPDATE Session SET puzzleContentHash = '' WHERE sessionID IN ('f1', 'g1')"_s);
+        // Written with foreign keys off, as an old file may hold it.
+        raw.exec(u"INSERT INTO Step (sessionID, stepIndex, stepData, timestamp, uploadState) VALUES ('gone', 0, 'c0,0:A', 500, 0)"_s);
+    }
+
+    /** Each step as getSteps() reads it, by identifier. */
+    QHash<qint64, StepRecord> storedSteps()
+    {
+        QHash<qint64, StepRecord> steps;
+        RawConnection raw(path());
+        for (const QString &sessionID : raw.column(u"SELECT sessionID FROM Session"_s)) {
+            for (const StepRecord &s : db().getSteps(sessionID))
+                steps.insert(*s.stepID, s);
+        }
+        return steps;
+    }
+};
+
+TEST_F(PendingStepOrder, EveryLimitReadsTheFrontOfTheOrder)
+{
+    RawConnection raw(path());
+    const QList<qint64> everything = referenceUploadOrder(raw, -1);
+    ASSERT_EQ(everything.size(), 131);
+    EXPECT_EQ(everything.first(), db().getSteps(u"e0"_s).first().stepID) << "the oldest step of the puzzle with the latest one";
+    const QHash<qint64, StepRecord> stored = storedSteps();
+    for (const int limit : {0, 1, 2, 5, 119, 120, 121, 126, 127, 128, 130, 131, 1000, -1}) {
+        const QList<StepRecord> page = db().unsyncedSteps(limit);
+        EXPECT_EQ(identifiersOf(page), referenceUploadOrder(raw, limit)) << "limit " << limit;
+        for (const StepRecord &s : page)
+            EXPECT_EQ(s, stored.value(*s.stepID));
+    }
+}
+
+// Pages read one after another, each marked uploaded before the next, as a pass does; steps typed meanwhile into
+// another puzzle make it the latest one, so they go next.
+TEST_F(PendingStepOrder, PagesFollowTheOrderAsStepsAreMarkedAndTyped)
+{
+    RawConnection raw(path());
+    int pages = 0;
+    for (;;) {
+        const QList<qint64> expected = referenceUploadOrder(raw, 30);
+        const QList<StepRecord> page = db().unsyncedSteps(30);
+        ASSERT_EQ(identifiersOf(page), expected) << "page " << pages;
+        if (page.isEmpty())
+            break;
+        db().markStepsSynced(identifiersOf(page));
+        if (++pages == 2) {
+            db().insertStep(step(u"c1"_s, 2, 1000), false);
+            EXPECT_EQ(identifiersOf(db().unsyncedSteps(2)), identifiersOf(QList<StepRecord> {db().getSteps(u"c1"_s)[1], db().getSteps(u"c1"_s)[2]}));
+        }
+    }
+    EXPECT_EQ(pages, 5);
+    EXPECT_EQ(raw.value(u"SELECT COUNT(*) FROM Step WHERE uploadState = 0"_s), u"1"_s) << "only the step without a session";
+}
+
 TEST_F(PuzzleDatabaseRecords, MarkingAndExcludingSteps)
 {
     storePuzzleWithSteps('a', u"s1"_s, 4);

@@ -63,7 +63,11 @@ TEST_F(PuzzleDatabaseSchema, NewFileGetsEveryTableAndIndexAtVersion6)
         (QStringList {u"MissingPuzzle"_s, u"Puzzle"_s, u"PuzzleSelection"_s, u"Session"_s, u"Step"_s, u"SyncState"_s, u"sqlite_sequence"_s}));
     EXPECT_EQ(connection.column(u"SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY name"_s),
         (QStringList {u"idx_puzzle_completed"_s, u"idx_puzzle_completion"_s, u"idx_puzzle_publish_date"_s, u"idx_puzzle_source"_s,
-            u"idx_puzzle_source_publish"_s, u"idx_session_puzzle"_s, u"idx_step_session"_s, u"idx_step_session_index"_s}));
+            u"idx_puzzle_source_publish"_s, u"idx_session_puzzle"_s, u"idx_step_pending_session"_s, u"idx_step_pending_time"_s, u"idx_step_session"_s,
+            u"idx_step_session_index"_s}));
+    // The indexes of steps to upload hold only pending rows.
+    EXPECT_EQ(connection.column(u"SELECT name || ' ' || partial FROM pragma_index_list('Step') WHERE name LIKE 'idx_step_pending_%' ORDER BY name"_s),
+        (QStringList {u"idx_step_pending_session 1"_s, u"idx_step_pending_time 1"_s}));
     EXPECT_EQ(connection.value(u"PRAGMA user_version"_s), u"6"_s);
     EXPECT_EQ(connection.value(u"PRAGMA journal_mode"_s), u"wal"_s);
 }
@@ -158,6 +162,37 @@ TEST_F(PuzzleDatabaseSchema, LaterVersionKeepsItsVersionAndSchema)
     EXPECT_EQ(database->getSession(u"session-late-start"_s)->startDate.secondsSinceReferenceDate, 600000300.0);
     RawConnection connection(path());
     EXPECT_EQ(connection.value(u"SELECT tag FROM PuzzleTag"_s), u"favourite"_s);
+}
+
+// A file this version wrote before the indexes of pending steps existed gets them at its next open, without
+// another version; one that cannot take them is still opened and read the same way.
+TEST_F(PuzzleDatabaseSchema, AVersion6FileGetsTheIndexesOfPendingStepsWhenItCan)
+{
+    {
+        const auto database = PuzzleDatabase::open(url());
+        database->insertPuzzle(puzzle('a'));
+        database->insertSession(session(u"s1"_s, 'a'));
+        database->insertSteps({step(u"s1"_s, 0, 2), step(u"s1"_s, 1, 1)});
+    }
+    const QStringList fresh = freshSchema();
+    const auto dropIndexes = [&] {
+        RawConnection connection(path());
+        connection.exec(u"DROP INDEX IF EXISTS idx_step_pending_time; DROP INDEX IF EXISTS idx_step_pending_session;"_s);
+    };
+    dropIndexes();
+    {
+        SQLiteFaults::ScopedDenial denial(
+            [](int action, const std::string &first, const std::string &) { return action == SQLITE_CREATE_INDEX && first == "idx_step_pending_session"; });
+        const auto database = PuzzleDatabase::open(url());
+        EXPECT_NE(schemaOf(path()), fresh);
+        const QList<StepRecord> steps = database->unsyncedSteps(10);
+        ASSERT_EQ(steps.size(), 2);
+        EXPECT_EQ(steps[0].stepIndex, 1);
+    }
+    dropIndexes();
+    (void)PuzzleDatabase::open(url());
+    EXPECT_EQ(userVersion(path()), 6);
+    EXPECT_EQ(schemaOf(path()), fresh);
 }
 
 // A failure half-way through an upgrade step leaves the file at the last finished version, and the next
