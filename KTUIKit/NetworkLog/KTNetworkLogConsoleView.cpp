@@ -39,6 +39,18 @@ bool KTNetworkLogConsoleView::isAtBottom() const
     return bar->value() == bar->maximum();
 }
 
+void KTNetworkLogConsoleView::resizeEvent(QResizeEvent *event)
+{
+    // A new width lays the text out anew, and the view keeps its first line where it was, no longer at the end:
+    // the window fitted to its screen after it showed, or resized by the user, would stop following new events.
+    const bool wasAtBottom = isAtBottom();
+    QPlainTextEdit::resizeEvent(event);
+    if (wasAtBottom) {
+        QScrollBar *bar = verticalScrollBar();
+        bar->setValue(bar->maximum());
+    }
+}
+
 void KTNetworkLogConsoleView::paintEvent(QPaintEvent *event)
 {
     // Qt's own block backgrounds stop short of the right padding; the bands are drawn here across the whole

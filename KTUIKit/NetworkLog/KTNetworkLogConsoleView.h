@@ -27,4 +27,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    /** A view that showed the end of its text still shows it at its new size. */
+    void resizeEvent(QResizeEvent *event) override;
 };

@@ -453,6 +453,26 @@ TEST_F(NetworkLog, TheViewFollowsTheEndOnlyWhenItWasAtTheBottom)
     EXPECT_EQ(bar->value(), bar->maximum());
 }
 
+TEST_F(NetworkLog, TheViewStaysAtTheEndOfAWrittenOutQueueAndFollowsTheNextEvent)
+{
+    // Replies whose lines wrap in the console: the lines the view counts change as it lays them out.
+    QString reply;
+    for (int line = 0; line < 60; ++line)
+        reply += u"{\"line\": %1, \"text\": \"%2\"}\n"_s.arg(line).arg(QString(150, u'w'));
+    for (int i = 0; i < 200; ++i)
+        controller->recordNetworkLoggingEvent(makeEvent(KTNetworkLoggingEventPhase::response, reply));
+    // Larger than the screen: the window is fitted to it once it shows, after the queue was written out.
+    showLog({2400, 1400});
+    QApplication::processEvents();
+    KTNetworkLogConsoleView *console = controller->consoleTextView();
+    ASSERT_LT(controller->window()->width(), 2400);
+    EXPECT_TRUE(console->isAtBottom()) << "the written-out queue ends the view";
+    controller->recordNetworkLoggingEvent(makeEvent(KTNetworkLoggingEventPhase::request, u"the next event"_s));
+    QApplication::processEvents();
+    EXPECT_TRUE(console->isAtBottom()) << "the view follows the next event";
+    EXPECT_TRUE(console->viewport()->rect().intersects(console->cursorRect(console->document()->find(u"the next event"_s)))) << "and shows it";
+}
+
 TEST_F(NetworkLog, SavingWritesTheConsolesTextAndRevealsTheFile)
 {
     QStringList revealed;
