@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -471,6 +472,88 @@ TEST_F(NetworkLog, TheViewStaysAtTheEndOfAWrittenOutQueueAndFollowsTheNextEvent)
     QApplication::processEvents();
     EXPECT_TRUE(console->isAtBottom()) << "the view follows the next event";
     EXPECT_TRUE(console->viewport()->rect().intersects(console->cursorRect(console->document()->find(u"the next event"_s)))) << "and shows it";
+}
+
+TEST_F(NetworkLog, TheScrollBarRepaintsOnlyWhenWhatItShowsChanged)
+{
+    showLog({500, 300});
+    KTNetworkLogConsoleView *console = controller->consoleTextView();
+    QScrollBar *bar = console->verticalScrollBar();
+    controller->recordNetworkLoggingEvent(makeEvent(KTNetworkLoggingEventPhase::response, u"a line\n"_s.repeated(50'000)));
+    QApplication::processEvents();
+    ASSERT_TRUE(console->isAtBottom());
+
+    // What the window shows of the bar, against the bar drawn afresh in its present state.
+    QWidget *window = controller->window();
+    const auto barShownAsItIs = [&] {
+        auto *shown = dynamic_cast<QImage *>(window->backingStore()->paintDevice());
+        if (!shown)
+            return false;
+        const QImage drawn = bar->grab().toImage().convertToFormat(shown->format());
+        const QRect area(QPoint(bar->mapTo(window, QPoint(0, 0)) * shown->devicePixelRatio()), drawn.size());
+        return shown->copy(area) == drawn;
+    };
+    struct Paints : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    bar->installEventFilter(&paints);
+
+    // A short event in a long console leaves the handle where it was: the bar is not painted again, though its
+    // range and value changed.
+    for (int i = 0; i < 20; ++i) {
+        const int maximum = bar->maximum();
+        controller->recordNetworkLoggingEvent(makeEvent(KTNetworkLoggingEventPhase::request, u"event %1"_s.arg(i)));
+        QApplication::processEvents();
+        ASSERT_GT(bar->maximum(), maximum);
+        ASSERT_TRUE(console->isAtBottom());
+    }
+    EXPECT_LE(paints.count, 2);
+    EXPECT_TRUE(barShownAsItIs());
+
+    // The user scrolls up, the handle moves: painted at once.
+    paints.count = 0;
+    bar->setValue(bar->maximum() / 2);
+    QApplication::processEvents();
+    EXPECT_GE(paints.count, 1);
+    EXPECT_TRUE(barShownAsItIs());
+    controller->recordNetworkLoggingEvent(makeEvent(KTNetworkLoggingEventPhase::request, u"while scrolled up"_s));
+    QApplication::processEvents();
+    EXPECT_TRUE(barShownAsItIs()) << "the handle moves up as the range grows";
+}
+
+TEST_F(NetworkLog, ClickingBesideTheHandlePagesAsInAnyPlainTextView)
+{
+    // The same text in the console and in a plain text view of the same size, font and wrapping: a click below the
+    // handle and then one above it leave both at the same line.
+    showLog({500, 300});
+    KTNetworkLogConsoleView *console = controller->consoleTextView();
+    QString text;
+    for (int line = 0; line < 400; ++line)
+        text += u"line %1 %2\n"_s.arg(line).arg(QString(line % 7 * 20, u'x'));
+    console->setPlainText(text);
+    QPlainTextEdit plain;
+    plain.setFrameShape(console->frameShape());
+    plain.setFont(console->font());
+    plain.setLineWrapMode(console->lineWrapMode());
+    plain.setWordWrapMode(console->wordWrapMode());
+    plain.document()->setDocumentMargin(console->document()->documentMargin());
+    plain.setPlainText(text);
+    plain.resize(console->size());
+    plain.show();
+    QApplication::processEvents();
+    for (const auto action : {QAbstractSlider::SliderPageStepAdd, QAbstractSlider::SliderPageStepAdd, QAbstractSlider::SliderPageStepSub}) {
+        plain.verticalScrollBar()->triggerAction(action);
+        console->verticalScrollBar()->triggerAction(action);
+        QApplication::processEvents();
+        EXPECT_EQ(console->verticalScrollBar()->value(), plain.verticalScrollBar()->value());
+        EXPECT_EQ(console->cursorForPosition(QPoint(20, 20)).blockNumber(), plain.cursorForPosition(QPoint(20, 20)).blockNumber());
+    }
 }
 
 TEST_F(NetworkLog, SavingWritesTheConsolesTextAndRevealsTheFile)
