@@ -459,8 +459,11 @@ void KTNetworkLogWindowController::trimConsoleTextIfNeeded()
     QTextCursor cursor(document);
     cursor.setPosition(0);
     cursor.setPosition(cut, QTextCursor::KeepAnchor);
+    // Inside an edit block the cursor does not lay out the line it is left on to remember its place on it.
+    cursor.beginEditBlock();
     cursor.removeSelectedText();
     document->firstBlock().setUserState(band);
+    cursor.endEditBlock();
 }
 
 void KTNetworkLogWindowController::clearConsole(QObject *)

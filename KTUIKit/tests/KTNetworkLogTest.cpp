@@ -323,8 +323,10 @@ TEST_F(NetworkLog, TrimmingKeepsTheLastNineteenMebiunitsOncePastTwenty)
     fillTo(KTNetworkLogWindowController::MaximumConsoleLength + 1);
     EXPECT_EQ(consoleLength(*controller), KTNetworkLogWindowController::TrimmedConsoleLength);
     EXPECT_TRUE(controller->consoleString().endsWith(u"zzz\n\n"_s));
-    // The line the cut leaves keeps its event's band.
-    EXPECT_EQ(controller->consoleTextView()->document()->firstBlock().userState(), 0);
+    // The line the cut leaves keeps its event's band; the cut lays out nothing.
+    const QTextBlock first = controller->consoleTextView()->document()->firstBlock();
+    EXPECT_EQ(first.userState(), 0);
+    EXPECT_EQ(first.layout()->lineCount(), 0);
 }
 
 TEST_F(NetworkLog, BandsAlternateAcrossTheWholeWidthAndStartAgainAfterAClear)
