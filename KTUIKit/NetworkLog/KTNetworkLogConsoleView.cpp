@@ -119,10 +119,20 @@ void KTNetworkLogConsoleView::resizeEvent(QResizeEvent *event)
     // the window fitted to its screen after it showed, or resized by the user, would stop following new events.
     const bool wasAtBottom = isAtBottom();
     QPlainTextEdit::resizeEvent(event);
-    if (wasAtBottom) {
-        QScrollBar *bar = verticalScrollBar();
-        bar->setValue(bar->maximum());
-    }
+    if (wasAtBottom)
+        scrollToEnd();
+}
+
+void KTNetworkLogConsoleView::scrollToEnd()
+{
+    // A view that shows its contents moves the pixels still shown and, to know by how much, lays out every line
+    // between its old first line and the new one: after an append, the whole new event, most of which it never
+    // shows. Without updates it only takes its new first line, and it is painted in full when they come back on
+    // (after an append it would be anyway).
+    QScrollBar *bar = verticalScrollBar();
+    viewport()->setUpdatesEnabled(false);
+    bar->setValue(bar->maximum());
+    viewport()->setUpdatesEnabled(true);
 }
 
 void KTNetworkLogConsoleView::paintEvent(QPaintEvent *event)

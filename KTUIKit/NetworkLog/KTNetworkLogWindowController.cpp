@@ -479,10 +479,8 @@ void KTNetworkLogWindowController::clearConsole(QObject *)
 
 void KTNetworkLogWindowController::scrollToEndOfDocument(QObject *)
 {
-    if (!m_consoleTextView)
-        return;
-    QScrollBar *bar = m_consoleTextView->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    if (m_consoleTextView)
+        m_consoleTextView->scrollToEnd();
 }
 
 void KTNetworkLogWindowController::saveToFile(QObject *)

@@ -476,6 +476,39 @@ TEST_F(NetworkLog, TheViewStaysAtTheEndOfAWrittenOutQueueAndFollowsTheNextEvent)
     EXPECT_TRUE(console->viewport()->rect().intersects(console->cursorRect(console->document()->find(u"the next event"_s)))) << "and shows it";
 }
 
+TEST_F(NetworkLog, FollowingTheEndLaysOutOnlyWhatTheViewShows)
+{
+    // An event of 2,400 lines (a hundred blocks of 24) arriving while the view is at the bottom of a console that
+    // already scrolls: the view follows to its end, and of the event's lines the append lays out only those the
+    // view then shows, not those it passed.
+    showLog({500, 900});
+    KTNetworkLogConsoleView *console = controller->consoleTextView();
+    controller->recordNetworkLoggingEvent(makeEvent(KTNetworkLoggingEventPhase::request, u"first\n"_s.repeated(200)));
+    QApplication::processEvents();
+    ASSERT_TRUE(console->isAtBottom());
+    QString content;
+    for (int line = 0; line < 2400; ++line)
+        content += u"line %1\n"_s.arg(line);
+    controller->recordNetworkLoggingEvent(makeEvent(KTNetworkLoggingEventPhase::response, content));
+    EXPECT_TRUE(console->isAtBottom());
+    // The event's first lines, where the change began, are laid out with it; the question is the lines after them.
+    QList<QTextBlock> laidOut;
+    for (QTextBlock block = console->document()->find(u"line 0"_s).block().next(); block.isValid(); block = block.next()) {
+        if (block.layout()->lineCount() > 0)
+            laidOut.append(block);
+    }
+    ASSERT_FALSE(laidOut.isEmpty());
+    EXPECT_EQ(laidOut.last(), console->document()->lastBlock());
+    QApplication::processEvents();
+    const QRect shown = console->viewport()->rect();
+    for (const QTextBlock &block : std::as_const(laidOut)) {
+        QTextCursor end(block);
+        end.movePosition(QTextCursor::EndOfBlock);
+        EXPECT_TRUE(console->cursorRect(QTextCursor(block)).top() < shown.bottom() && console->cursorRect(end).bottom() > shown.top())
+            << "block " << block.blockNumber() << " is laid out but not shown";
+    }
+}
+
 TEST_F(NetworkLog, TheScrollBarRepaintsOnlyWhenWhatItShowsChanged)
 {
     showLog({500, 300});
