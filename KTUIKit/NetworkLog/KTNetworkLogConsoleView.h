@@ -24,7 +24,11 @@ public:
     QColor bandColor(int band) const;
     /** Whether the view shows the end of its text (the vertical scroll bar at its maximum). */
     bool isAtBottom() const;
+    /** Shows the end of the text, laying out only what the view then shows. */
+    void scrollToEnd();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    /** A view that showed the end of its text still shows it at its new size. */
+    void resizeEvent(QResizeEvent *event) override;
 };

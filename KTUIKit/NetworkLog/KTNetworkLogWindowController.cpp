@@ -459,8 +459,11 @@ void KTNetworkLogWindowController::trimConsoleTextIfNeeded()
     QTextCursor cursor(document);
     cursor.setPosition(0);
     cursor.setPosition(cut, QTextCursor::KeepAnchor);
+    // Inside an edit block the cursor does not lay out the line it is left on to remember its place on it.
+    cursor.beginEditBlock();
     cursor.removeSelectedText();
     document->firstBlock().setUserState(band);
+    cursor.endEditBlock();
 }
 
 void KTNetworkLogWindowController::clearConsole(QObject *)
@@ -476,10 +479,8 @@ void KTNetworkLogWindowController::clearConsole(QObject *)
 
 void KTNetworkLogWindowController::scrollToEndOfDocument(QObject *)
 {
-    if (!m_consoleTextView)
-        return;
-    QScrollBar *bar = m_consoleTextView->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    if (m_consoleTextView)
+        m_consoleTextView->scrollToEnd();
 }
 
 void KTNetworkLogWindowController::saveToFile(QObject *)

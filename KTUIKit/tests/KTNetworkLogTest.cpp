@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -322,8 +323,10 @@ TEST_F(NetworkLog, TrimmingKeepsTheLastNineteenMebiunitsOncePastTwenty)
     fillTo(KTNetworkLogWindowController::MaximumConsoleLength + 1);
     EXPECT_EQ(consoleLength(*controller), KTNetworkLogWindowController::TrimmedConsoleLength);
     EXPECT_TRUE(controller->consoleString().endsWith(u"zzz\n\n"_s));
-    // The line the cut leaves keeps its event's band.
-    EXPECT_EQ(controller->consoleTextView()->document()->firstBlock().userState(), 0);
+    // The line the cut leaves keeps its event's band; the cut lays out nothing.
+    const QTextBlock first = controller->consoleTextView()->document()->firstBlock();
+    EXPECT_EQ(first.userState(), 0);
+    EXPECT_EQ(first.layout()->lineCount(), 0);
 }
 
 TEST_F(NetworkLog, BandsAlternateAcrossTheWholeWidthAndStartAgainAfterAClear)
@@ -451,6 +454,141 @@ TEST_F(NetworkLog, TheViewFollowsTheEndOnlyWhenItWasAtTheBottom)
 
     controller->window()->findChild<QPushButton *>(u"scrollToEndButton"_s)->click();
     EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+TEST_F(NetworkLog, TheViewStaysAtTheEndOfAWrittenOutQueueAndFollowsTheNextEvent)
+{
+    // Replies whose lines wrap in the console: the lines the view counts change as it lays them out.
+    QString reply;
+    for (int line = 0; line < 60; ++line)
+        reply += u"{\"line\": %1, \"text\": \"%2\"}\n"_s.arg(line).arg(QString(150, u'w'));
+    for (int i = 0; i < 200; ++i)
+        controller->recordNetworkLoggingEvent(makeEvent(KTNetworkLoggingEventPhase::response, reply));
+    // Larger than the screen: the window is fitted to it once it shows, after the queue was written out.
+    showLog({2400, 1400});
+    QApplication::processEvents();
+    KTNetworkLogConsoleView *console = controller->consoleTextView();
+    ASSERT_LT(controller->window()->width(), 2400);
+    EXPECT_TRUE(console->isAtBottom()) << "the written-out queue ends the view";
+    controller->recordNetworkLoggingEvent(makeEvent(KTNetworkLoggingEventPhase::request, u"the next event"_s));
+    QApplication::processEvents();
+    EXPECT_TRUE(console->isAtBottom()) << "the view follows the next event";
+    EXPECT_TRUE(console->viewport()->rect().intersects(console->cursorRect(console->document()->find(u"the next event"_s)))) << "and shows it";
+}
+
+TEST_F(NetworkLog, FollowingTheEndLaysOutOnlyWhatTheViewShows)
+{
+    // An event of 2,400 lines (a hundred blocks of 24) arriving while the view is at the bottom of a console that
+    // already scrolls: the view follows to its end, and of the event's lines the append lays out only those the
+    // view then shows, not those it passed.
+    showLog({500, 900});
+    KTNetworkLogConsoleView *console = controller->consoleTextView();
+    controller->recordNetworkLoggingEvent(makeEvent(KTNetworkLoggingEventPhase::request, u"first\n"_s.repeated(200)));
+    QApplication::processEvents();
+    ASSERT_TRUE(console->isAtBottom());
+    QString content;
+    for (int line = 0; line < 2400; ++line)
+        content += u"line %1\n"_s.arg(line);
+    controller->recordNetworkLoggingEvent(makeEvent(KTNetworkLoggingEventPhase::response, content));
+    EXPECT_TRUE(console->isAtBottom());
+    // The event's first lines, where the change began, are laid out with it; the question is the lines after them.
+    QList<QTextBlock> laidOut;
+    for (QTextBlock block = console->document()->find(u"line 0"_s).block().next(); block.isValid(); block = block.next()) {
+        if (block.layout()->lineCount() > 0)
+            laidOut.append(block);
+    }
+    ASSERT_FALSE(laidOut.isEmpty());
+    EXPECT_EQ(laidOut.last(), console->document()->lastBlock());
+    QApplication::processEvents();
+    const QRect shown = console->viewport()->rect();
+    for (const QTextBlock &block : std::as_const(laidOut)) {
+        QTextCursor end(block);
+        end.movePosition(QTextCursor::EndOfBlock);
+        EXPECT_TRUE(console->cursorRect(QTextCursor(block)).top() < shown.bottom() && console->cursorRect(end).bottom() > shown.top())
+            << "block " << block.blockNumber() << " is laid out but not shown";
+    }
+}
+
+TEST_F(NetworkLog, TheScrollBarRepaintsOnlyWhenWhatItShowsChanged)
+{
+    showLog({500, 300});
+    KTNetworkLogConsoleView *console = controller->consoleTextView();
+    QScrollBar *bar = console->verticalScrollBar();
+    controller->recordNetworkLoggingEvent(makeEvent(KTNetworkLoggingEventPhase::response, u"a line\n"_s.repeated(50'000)));
+    QApplication::processEvents();
+    ASSERT_TRUE(console->isAtBottom());
+
+    // What the window shows of the bar, against the bar drawn afresh in its present state.
+    QWidget *window = controller->window();
+    const auto barShownAsItIs = [&] {
+        auto *shown = dynamic_cast<QImage *>(window->backingStore()->paintDevice());
+        if (!shown)
+            return false;
+        const QImage drawn = bar->grab().toImage().convertToFormat(shown->format());
+        const QRect area(QPoint(bar->mapTo(window, QPoint(0, 0)) * shown->devicePixelRatio()), drawn.size());
+        return shown->copy(area) == drawn;
+    };
+    struct Paints : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    bar->installEventFilter(&paints);
+
+    // A short event in a long console leaves the handle where it was: the bar is not painted again, though its
+    // range and value changed.
+    for (int i = 0; i < 20; ++i) {
+        const int maximum = bar->maximum();
+        controller->recordNetworkLoggingEvent(makeEvent(KTNetworkLoggingEventPhase::request, u"event %1"_s.arg(i)));
+        QApplication::processEvents();
+        ASSERT_GT(bar->maximum(), maximum);
+        ASSERT_TRUE(console->isAtBottom());
+    }
+    EXPECT_LE(paints.count, 2);
+    EXPECT_TRUE(barShownAsItIs());
+
+    // The user scrolls up, the handle moves: painted at once.
+    paints.count = 0;
+    bar->setValue(bar->maximum() / 2);
+    QApplication::processEvents();
+    EXPECT_GE(paints.count, 1);
+    EXPECT_TRUE(barShownAsItIs());
+    controller->recordNetworkLoggingEvent(makeEvent(KTNetworkLoggingEventPhase::request, u"while scrolled up"_s));
+    QApplication::processEvents();
+    EXPECT_TRUE(barShownAsItIs()) << "the handle moves up as the range grows";
+}
+
+TEST_F(NetworkLog, ClickingBesideTheHandlePagesAsInAnyPlainTextView)
+{
+    // The same text in the console and in a plain text view of the same size, font and wrapping: a click below the
+    // handle and then one above it leave both at the same line.
+    showLog({500, 300});
+    KTNetworkLogConsoleView *console = controller->consoleTextView();
+    QString text;
+    for (int line = 0; line < 400; ++line)
+        text += u"line %1 %2\n"_s.arg(line).arg(QString(line % 7 * 20, u'x'));
+    console->setPlainText(text);
+    QPlainTextEdit plain;
+    plain.setFrameShape(console->frameShape());
+    plain.setFont(console->font());
+    plain.setLineWrapMode(console->lineWrapMode());
+    plain.setWordWrapMode(console->wordWrapMode());
+    plain.document()->setDocumentMargin(console->document()->documentMargin());
+    plain.setPlainText(text);
+    plain.resize(console->size());
+    plain.show();
+    QApplication::processEvents();
+    for (const auto action : {QAbstractSlider::SliderPageStepAdd, QAbstractSlider::SliderPageStepAdd, QAbstractSlider::SliderPageStepSub}) {
+        plain.verticalScrollBar()->triggerAction(action);
+        console->verticalScrollBar()->triggerAction(action);
+        QApplication::processEvents();
+        EXPECT_EQ(console->verticalScrollBar()->value(), plain.verticalScrollBar()->value());
+        EXPECT_EQ(console->cursorForPosition(QPoint(20, 20)).blockNumber(), plain.cursorForPosition(QPoint(20, 20)).blockNumber());
+    }
 }
 
 TEST_F(NetworkLog, SavingWritesTheConsolesTextAndRevealsTheFile)

@@ -1,6 +1,7 @@
 // Screenshots of the network log window in the light and the dark appearance: a request, its reply, a redacted
-// form post and a failed exchange on their alternating bands, then the window with its save sheet. Run under Xvfb
-// by scripts/screenshots (once per scale); the PNGs go to the folder given with --output.
+// form post and a failed exchange on their alternating bands, then the window with its save sheet, then after a
+// long session watched live. Run under Xvfb by scripts/screenshots (once per scale); the PNGs go to the folder
+// given with --output.
 
 #include <KTUIKit/Application/KTAppearanceStyle.h>
 #include <KTUIKit/NetworkLog/KTNetworkLogWindowController.h>
@@ -73,6 +74,14 @@ int main(int argc, char **argv)
         if (QWidget *sheet = platform::attachedSheet(window))
             platform::endSheet(sheet, 0);
         kitshots::settle();
+
+        // A long session watched live: the view follows the end, and the scroll bar's handle sits at the bottom.
+        for (int round = 0; round < 60; ++round) {
+            record(log);
+            QApplication::processEvents();
+        }
+        kitshots::settle();
+        kitshots::saveScreenArea(window->frameGeometry().adjusted(-10, -10, 10, 10), u"network-log-long-"_s + appearance);
     }
     return 0;
 }
