@@ -150,18 +150,47 @@ TEST_F(PuzzleDatabaseFailure, InsertStepsRollsBackAFailureMidBatch)
     EXPECT_EQ(db().stepCount(u"s1"_s), 3);
 }
 
-// A failure that ends the whole transaction (here an interrupt) takes the steps inserted before it along: the batch
-// fails as one, and none of its steps is stored.
+// A failure that ends the whole transaction (here an interrupt in the middle of an insert) takes the steps inserted
+// before it along: the batch then fails as one, and none of its steps is stored. Elsewhere an interrupt fails only its
+// own statement (SQLite also reports one that arrives as a statement ends, after its row is written), and the batch
+// goes on: every step it answers as inserted must then be stored. Where the interrupts land depends on SQLite's
+// programs for the statements, so the batch is interrupted at every few instructions.
 TEST_F(PuzzleDatabaseFailure, InsertUploadedStepsFailsAsOneWhenTheTransactionEnds)
 {
-    QList<StepRecord> batch;
-    for (int i = 10; i < 40; ++i)
-        batch.append(step(u"s1"_s, i, i));
-    {
-        SQLiteFaults::ScopedInterrupt interrupt(200);
-        EXPECT_THROW((void)db().insertUploadedSteps(batch), PuzzleDatabaseError);
+    int endedTransactions = 0;
+    for (long callbacks = 0; callbacks < 600; callbacks += 7) {
+        SCOPED_TRACE(callbacks);
+        QList<StepRecord> batch;
+        const qint64 first = 1000 + callbacks * 10;
+        for (qint64 i = first; i < first + 10; ++i)
+            batch.append(step(u"s1"_s, i, double(i)));
+        const qint64 before = db().stepCount(u"s1"_s);
+        QList<PuzzleDatabase::StepInsertion> answers;
+        bool threw = false;
+        {
+            SQLiteFaults::ScopedInterrupt interrupt(callbacks);
+            try {
+                answers = db().insertUploadedSteps(batch);
+            } catch (const PuzzleDatabaseError &) {
+                threw = true;
+            }
+        }
+        if (threw) {
+            ++endedTransactions;
+            EXPECT_EQ(db().stepCount(u"s1"_s), before);
+            continue;
+        }
+        ASSERT_EQ(answers.size(), batch.size());
+        QSet<qint64> stored;
+        for (const StepRecord &record : db().getSteps(u"s1"_s))
+            stored.insert(record.stepIndex);
+        for (qsizetype i = 0; i < batch.size(); ++i) {
+            if (answers[i] == PuzzleDatabase::StepInsertion::inserted) {
+                EXPECT_TRUE(stored.contains(batch[i].stepIndex)) << "step " << batch[i].stepIndex << " answered as inserted";
+            }
+        }
     }
-    EXPECT_EQ(db().stepCount(u"s1"_s), 3);
+    EXPECT_GT(endedTransactions, 0);
 }
 
 TEST_F(PuzzleDatabaseFailure, ReassignAndAdoptAreAllOrNothing)
