@@ -1,5 +1,7 @@
 #include "NetworkLogPresenter.h"
 
+#include "VantrelMainMenu.h"
+
 #include <KTUIKit/NetworkLog/KTNetworkLogWindowController.h>
 
 #include <Platform/UI/Windows/WindowFunctions.h>
@@ -16,8 +18,12 @@ public:
     {
         KTNetworkLogWindowController *controller = KTNetworkLogWindowController::shared();
         controller->showWindow(sender);
-        if (QWidget *window = controller->window())
+        if (QWidget *window = controller->window()) {
+            // The log window carries the application's menus, as the puzzle and settings windows do, so that Close
+            // and Quit and their keys work while it is in front.
+            installMainMenuBar(window);
             platform::makeKeyAndOrderFront(window);
+        }
     }
 };
 } // namespace

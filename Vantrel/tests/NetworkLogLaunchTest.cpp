@@ -10,6 +10,7 @@
 #include <Gridscape/Preferences/GridscapeKeys.h>
 #include <KTFoundation/Authentication/KTAuthentication.h>
 #include <KTFoundation/HTTP/KTHTTPRequest.h>
+#include <KTUIKit/Application/KTMainMenu.h>
 #include <KTUIKit/NetworkLog/KTNetworkLogConsoleView.h>
 #include <KTUIKit/NetworkLog/KTNetworkLogWindowController.h>
 #include <KTWebClientCore/Calls/KTWebFormParameter.h>
@@ -28,11 +29,13 @@
 #include <nlohmann/json.hpp>
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextDocument>
 
 using namespace Qt::StringLiterals;
@@ -165,6 +168,18 @@ TEST(LaunchNetworkLog, EveryExchangeSinceTheLaunchShowsAndNoSecretInAnyForm)
     ASSERT_EQ(revealed.size(), 1);
     EXPECT_EQ(QUrl(revealed.constFirst()).toLocalFile(), path) << "the saved file is shown in the file manager";
     platform::Workspace::setFileManagerCall({});
+
+    // The window carries the application's menus, so their keys work while it is in front: Close's closes it.
+    ASSERT_NE(log->window()->findChild<KTMainMenuBar *>(), nullptr);
+    log->window()->activateWindow();
+    QApplication::setActiveWindow(log->window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(log->window()));
+    QAction *close = vantrelMenuItem(u"File"_s, u"performClose:"_s);
+    ASSERT_NE(close, nullptr);
+    // The platform's key for Close (Ctrl+W, or Ctrl+F4 where the platform's bindings say so).
+    QTest::keySequence(log->window(), close->shortcut());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(log->window()->isVisible());
 }
 
 } // namespace
