@@ -1,5 +1,7 @@
 // Resolving appearance-sensitive colours, as a grid view does for every square it paints.
 
+#include "BenchmarkSupport.h"
+
 #include <KTUIKit/Views/KTAppearanceSensitiveColor.h>
 
 #include <Platform/UI/Appearance/Appearance.h>
@@ -63,10 +65,5 @@ int main(int argc, char **argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vantrel::bench::runBenchmarks(argc, argv);
 }

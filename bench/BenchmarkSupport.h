@@ -1,6 +1,8 @@
 #pragma once
 
-// What the benchmarks that report percentiles share.
+// What the benchmarks share: running the selected ones, and the clocks and percentiles of those that report them.
+
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <ctime>
@@ -36,6 +38,17 @@ inline double percentile(std::vector<double> values, double fraction)
         return 0;
     std::sort(values.begin(), values.end());
     return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
+}
+
+/** Runs the benchmarks the command line selects: 1 when it holds an argument none of them knows, else 0. */
+inline int runBenchmarks(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace vantrel::bench

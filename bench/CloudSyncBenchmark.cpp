@@ -16,6 +16,9 @@
 // its answer): the benchmark hands the coordinator a record store that forwards every call to the real one and
 // times it. The clock moves only while no request is in flight, so no request reaches its idle time-out.
 
+#include "BenchmarkSupport.h"
+#include "ProgramHomeSupport.h"
+
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
 #include <VantrelFoundation/Database/PuzzleDatabase.h>
 #include <VantrelFoundation/Database/PuzzleRecord.h>
@@ -341,6 +344,16 @@ void reportOwnTime(benchmark::State &state, const char *name, double seconds, co
     state.counters["requests"] = store.requests();
 }
 
+// Untimed, before each run: the server's database emptied, and everything of the library to be sent again.
+void startOver(benchmark::State &state, Library &library)
+{
+    state.PauseTiming();
+    emptyServerDatabase();
+    library.requeueEverything();
+    library.store().reset();
+    state.ResumeTiming();
+}
+
 // ---- Up ----------------------------------------------------------------------------------------------------------
 
 void BM_UploadTenThousandSteps(benchmark::State &state)
@@ -352,11 +365,7 @@ void BM_UploadTenThousandSteps(benchmark::State &state)
     library.file(*puzzle, u"Solved.vantrel"_s);
     library.typeSession(u"one-long-session"_s, puzzle->contentHash(), Steps, 700000000);
     for (auto _ : state) {
-        state.PauseTiming();
-        emptyServerDatabase();
-        library.requeueEverything();
-        library.store().reset();
-        state.ResumeTiming();
+        startOver(state, library);
         const double seconds = runDriven(library.store(), [&] { library.coordinator().uploadPendingSteps(); });
         state.SetIterationTime(seconds);
         reportOwnTime(state, "own_us_per_step", seconds, library.store(), Steps);
@@ -387,11 +396,7 @@ void BM_UploadThousandPuzzleLibrary(benchmark::State &state)
     for (int n = 0; n < Puzzles; ++n)
         library.file(*puzzleNumber(n), u"Puzzle "_s + QString::number(n) + u".vantrel"_s);
     for (auto _ : state) {
-        state.PauseTiming();
-        emptyServerDatabase();
-        library.requeueEverything();
-        library.store().reset();
-        state.ResumeTiming();
+        startOver(state, library);
         const double seconds = runDriven(
             library.store(), [&] { library.coordinator().uploadPendingPuzzles(); }, [&] { return library.puzzlePassesEnded(); });
         state.SetIterationTime(seconds);
@@ -479,19 +484,9 @@ int main(int argc, char **argv)
     // while they shut down.
     static int arguments = argc;
     static QCoreApplication application(arguments, argv);
-    // Private folders for the user defaults and coordination locks of the run.
-    static QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath(u"config"_s).toUtf8());
-    qputenv("XDG_DATA_HOME", home.filePath(u"data"_s).toUtf8());
-    qputenv("XDG_RUNTIME_DIR", home.filePath(u"runtime"_s).toUtf8());
-    QDir().mkpath(home.filePath(u"runtime"_s));
+    vantrel::bench::usePrivateFolders();
     platform::UserDefaults::standard().setValue(PuzzleArchive::legacyMigrationCompleteDefaultKey, true);
     VTCloudCoordinator::setSyncEnabled(true);
     static platform::ScopedClock clock(std::make_shared<platform::ManualClock>(platform::Date::fromSecondsSinceReferenceDate(800000000)));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vantrel::bench::runBenchmarks(argc, argv);
 }

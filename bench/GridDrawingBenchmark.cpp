@@ -1,6 +1,8 @@
 // The grid's drawing on a 21 × 21 Sunday grid: a full paint into an image at one and two device pixels per
 // point, and one key press delivered to the grid view with the area it asks to redraw then painted.
 
+#include "BenchmarkSupport.h"
+
 #include <Gridscape/Preferences/VantrelPreferences.h>
 #include <Gridscape/View/PuzzleView.h>
 
@@ -122,10 +124,5 @@ int main(int argc, char **argv)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     platform::UserDefaults::standard().registerDefaults(VantrelPreferences::defaultValues());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vantrel::bench::runBenchmarks(argc, argv);
 }

@@ -3,6 +3,8 @@
 // computed, then the end of the event-loop turn (the undo group closes). The drawing itself is not part
 // of it.
 
+#include "BenchmarkSupport.h"
+
 #include <Gridscape/Grid/PuzzleGridController.h>
 #include <Gridscape/Grid/PuzzleGridHost.h>
 #include <Gridscape/Preferences/VantrelPreferences.h>
@@ -101,10 +103,5 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     platform::UserDefaults::standard().registerDefaults(VantrelPreferences::defaultValues());
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vantrel::bench::runBenchmarks(argc, argv);
 }

@@ -3,6 +3,8 @@
 // column's start on a 150-item flow of four columns (it runs on scroll events); and painting one scroll step of
 // the continuous list of a 21 × 21 puzzle.
 
+#include "BenchmarkSupport.h"
+
 #include <Gridscape/InlineClues/ConnectedFlow.h>
 #include <Gridscape/InlineClues/InlineClueListModel.h>
 #include <Gridscape/InlineClues/InlineClueListView.h>
@@ -174,10 +176,5 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vantrel::bench::runBenchmarks(argc, argv);
 }

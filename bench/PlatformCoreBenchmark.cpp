@@ -1,5 +1,7 @@
 // The platform core under load: user defaults taking many changes, calendars read from several threads.
 
+#include "BenchmarkSupport.h"
+
 #include <Platform/Core/Dates/Calendar.h>
 #include <Platform/Core/Dates/TimeZone.h>
 #include <Platform/Core/Defaults/UserDefaults.h>
@@ -161,10 +163,5 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     ::setenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()).constData(), 1);
     QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vantrel::bench::runBenchmarks(argc, argv);
 }

@@ -3,6 +3,8 @@
 // delegate answering from an in-memory map of 10,000 days; and the clue tables of the same puzzle filled,
 // measured and painted, as when a puzzle window opens.
 
+#include "BenchmarkSupport.h"
+
 #include <Gridscape/Calendar/VantrelCalendarPicker.h>
 #include <Gridscape/Calendar/VantrelCalendarPickerDelegate.h>
 #include <Gridscape/Clues/ClueListDataSource.h>
@@ -135,10 +137,5 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vantrel::bench::runBenchmarks(argc, argv);
 }

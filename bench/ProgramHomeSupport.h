@@ -1,11 +1,12 @@
 #pragma once
 
-// What the benchmarks that run the real program share: a private home for its runs.
+// Private homes: for the runs of the real program, and for the benchmarks that run the libraries in their own process.
 
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QTemporaryDir>
 
 namespace vantrel::bench
 {
@@ -26,6 +27,19 @@ inline QProcessEnvironment privateHomeEnvironment(const QString &root)
     environment.insert(QStringLiteral("HOME"), root);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     return environment;
+}
+
+/**
+ * Points this process's user defaults, data and coordination locks at private folders, kept until it ends: the
+ * libraries it runs read and write nothing of the user's. Call it once the application object stands.
+ */
+inline void usePrivateFolders()
+{
+    static QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_RUNTIME_DIR", home.filePath(QStringLiteral("runtime")).toUtf8());
+    QDir().mkpath(home.filePath(QStringLiteral("runtime")));
 }
 
 } // namespace vantrel::bench

@@ -16,6 +16,9 @@
 // Filing: 10,000 small puzzles filed one by one into one folder of a library with its database, until the
 // folder's index holds them all on disk. Goal: under 30 s for the whole run.
 
+#include "BenchmarkSupport.h"
+#include "ProgramHomeSupport.h"
+
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
 #include <VantrelFoundation/Archive/PuzzleData.h>
 #include <VantrelFoundation/Archive/PuzzleLibraryLayout.h>
@@ -486,15 +489,6 @@ int main(int argc, char **argv)
     // need the application while they shut down.
     static int arguments = argc;
     static QCoreApplication application(arguments, argv);
-    // Private folders for the user defaults and coordination locks of the run.
-    static QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath(u"config"_s).toUtf8());
-    qputenv("XDG_RUNTIME_DIR", home.filePath(u"runtime"_s).toUtf8());
-    QDir().mkpath(home.filePath(u"runtime"_s));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    vantrel::bench::usePrivateFolders();
+    return vantrel::bench::runBenchmarks(argc, argv);
 }

@@ -2,6 +2,8 @@
 // steps (what activation does before the application can start; goal: under 50 ms), and storing 10,000
 // steps in one call.
 
+#include "BenchmarkSupport.h"
+
 #include <VantrelFoundation/Database/PuzzleDatabase.h>
 
 #include <benchmark/benchmark.h>
@@ -136,10 +138,5 @@ BENCHMARK(BM_InsertTenThousandSteps)->UseRealTime()->Unit(benchmark::kMillisecon
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vantrel::bench::runBenchmarks(argc, argv);
 }

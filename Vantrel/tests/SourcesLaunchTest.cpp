@@ -41,6 +41,7 @@
 #include <Platform/Web/WebProfiles.h>
 
 #include <LoopbackHTTPServer.h>
+#include <tests/support/NewYorkNoon.h>
 #include <tests/support/PublisherSignInScript.h>
 #include <tests/support/ScopedDefault.h>
 
@@ -62,6 +63,7 @@ using launchtest::AlertAnswerer;
 using launchtest::rowOfSource;
 using launchtest::settle;
 using vantrel::test::LoopbackHTTPServer;
+using vantrel::test::newYorkNoon;
 using vantrel::test::RecordedRequest;
 using vantrel::test::ScriptedResponse;
 using vantrel::test::waitUntil;
@@ -73,19 +75,6 @@ constexpr int PageWait = 60000;
 const QString AVClubName = u"AV Club"_s;
 const QString AVClubUser = u"solver one@example.com"_s;
 const QString AVClubPassword = u"p&ss=1 +%"_s;
-
-/** Noon in New York on a day of March 2024: the clock's "now" and the days asked for. */
-KTCalendarDate newYorkNoon(int day)
-{
-    platform::Calendar calendar;
-    calendar.setTimeZone(*platform::TimeZone::fromIdentifier(u"America/New_York"_s));
-    platform::DateComponents components;
-    components.year = 2024;
-    components.month = 3;
-    components.day = day;
-    components.hour = 12;
-    return KTCalendarDate(*calendar.dateFromComponents(components), calendar);
-}
 
 QByteArray fixture(const QString &relativePath)
 {

@@ -16,6 +16,7 @@
 #include <Platform/Core/Dates/Clock.h>
 #include <Platform/Core/Dates/ClockWait.h>
 #include <Platform/Core/Dispatch/MainQueue.h>
+#include <Platform/Core/Dispatch/MainThreadRelease.h>
 #include <Platform/Core/Dispatch/SerialQueue.h>
 #include <Platform/Core/Dispatch/WorkItem.h>
 #include <Platform/Core/Dispatch/WorkerPool.h>
@@ -26,10 +27,8 @@
 #include <QTimer>
 
 #include <cmath>
-#include <map>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 using namespace Qt::StringLiterals;
 using Status = platform::CloudAccountStatus;
@@ -40,57 +39,6 @@ namespace
 
 // Enough for an account check, a puzzle pass and a background upload at once, without taking the library's pool.
 constexpr int coordinatorThreads = 3;
-
-// Objects waiting for the main thread to let them go. Once the application object is gone nothing runs there any
-// more: they are then kept until the process ends, rather than taken down on a thread they do not belong to.
-struct KeptForTheMainThread
-{
-    std::mutex lock;
-    std::map<quint64, std::shared_ptr<void>> objects;
-    quint64 nextKey = 0;
-};
-
-KeptForTheMainThread &keptForTheMainThread()
-{
-    static auto *const kept = new KeptForTheMainThread;
-    return *kept;
-}
-
-// Lets this reference go on the main thread at its next turn. The posted task holds only a key: a task dropped unrun
-// as the application ends is destroyed under Qt's own lock, where no destructor of ours may run (it posts events).
-void releaseLaterOnMainThread(std::shared_ptr<void> object)
-{
-    if (!object)
-        return;
-    KeptForTheMainThread &kept = keptForTheMainThread();
-    quint64 key = 0;
-    {
-        std::lock_guard lock(kept.lock);
-        key = kept.nextKey++;
-        kept.objects.emplace(key, std::move(object));
-    }
-    platform::MainQueue::async([key] {
-        std::shared_ptr<void> last;
-        {
-            KeptForTheMainThread &kept = keptForTheMainThread();
-            std::lock_guard lock(kept.lock);
-            if (const auto found = kept.objects.find(key); found != kept.objects.end()) {
-                last = std::move(found->second);
-                kept.objects.erase(found);
-            }
-        }
-        // `last` goes here, on the main thread, after the lock.
-    });
-}
-
-// Lets the last reference to an object made on the main thread go there: at once on it, else at its next turn.
-void releaseOnMainThread(std::shared_ptr<void> object)
-{
-    if (platform::MainQueue::isMainThread())
-        object.reset();
-    else
-        releaseLaterOnMainThread(std::move(object));
-}
 
 } // namespace
 
@@ -111,7 +59,7 @@ std::shared_ptr<VTCloudSyncCoordinator> lockReleasingOnMainThread(const std::wea
         return nullptr;
     VTCloudSyncCoordinator *coordinator = strong.get();
     return std::shared_ptr<VTCloudSyncCoordinator>(
-        coordinator, [strong = std::move(strong)](VTCloudSyncCoordinator *) mutable { releaseLaterOnMainThread(std::move(strong)); });
+        coordinator, [strong = std::move(strong)](VTCloudSyncCoordinator *) mutable { platform::releaseLaterOnMainThread(std::move(strong)); });
 }
 
 } // namespace VTCloudSyncInternal
@@ -140,13 +88,13 @@ VTCloudSyncCoordinator::~VTCloudSyncCoordinator()
     m_didBecomeActiveObserver.reset();
     stop();
     // The listener ends on the main thread, where it was made (its timer lives there).
-    releaseOnMainThread(std::shared_ptr<platform::CloudChangeListener>(std::move(m_changeListener)));
+    platform::releaseOnMainThread(std::shared_ptr<platform::CloudChangeListener>(std::move(m_changeListener)));
     // The last owner can be a task on one of the coordinator's own threads, which cannot wait for itself: the pool
     // and the queues are then let go on a thread of their own, once that task has ended. Not on the main queue,
     // whose tasks are dropped unrun when the application ends.
     if (!platform::MainQueue::isMainThread()) {
         // The record store's network session belongs to the main thread too.
-        releaseOnMainThread(std::move(m_database));
+        platform::releaseOnMainThread(std::move(m_database));
         std::thread([pool = std::move(m_pool), passes = std::move(m_stepPassQueue), uploads = std::move(m_stepUploadQueue),
                         fetches = std::move(m_fetchQueue)]() mutable {
             pool.reset();

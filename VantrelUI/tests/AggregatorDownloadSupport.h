@@ -22,6 +22,7 @@
 #include <Platform/UI/Windows/ModalSession.h>
 
 #include <LoopbackHTTPServer.h>
+#include <tests/support/NewYorkNoon.h>
 #include <tests/support/ScopedDefault.h>
 
 #include <QDir>
@@ -41,17 +42,7 @@ using vantrel::test::ScriptedResponse;
 namespace aggregatortest
 {
 
-inline KTCalendarDate newYorkNoon(int day)
-{
-    platform::Calendar calendar;
-    calendar.setTimeZone(*platform::TimeZone::fromIdentifier(u"America/New_York"_s));
-    platform::DateComponents components;
-    components.year = 2024;
-    components.month = 3;
-    components.day = day;
-    components.hour = 12;
-    return KTCalendarDate(*calendar.dateFromComponents(components), calendar);
-}
+using vantrel::test::newYorkNoon;
 
 /** The path the source's template gives for a day of March 2024 (or of another month of 2024 as MDD: 229). */
 inline QByteArray dayPath(int day)

@@ -24,6 +24,7 @@
 #include <Platform/UI/Windows/ModalSession.h>
 
 #include <LoopbackHTTPServer.h>
+#include <tests/support/NewYorkNoon.h>
 #include <tests/support/UserFolders.h>
 
 #include <QApplication>
@@ -52,18 +53,6 @@ bool save(const QRect &area, QScreen *screen, const QString &folder, const QStri
     const bool ok = !shot.isNull() && shot.save(path);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
     return ok;
-}
-
-KTCalendarDate fifthOfMarch2024()
-{
-    platform::Calendar calendar;
-    calendar.setTimeZone(*platform::TimeZone::fromIdentifier(u"America/New_York"_s));
-    platform::DateComponents components;
-    components.year = 2024;
-    components.month = 3;
-    components.day = 5;
-    components.hour = 12;
-    return KTCalendarDate(*calendar.dateFromComponents(components), calendar);
 }
 
 /**
@@ -176,7 +165,7 @@ int main(int argc, char **argv)
             ok &= photographAlert(
                 [&] { aggregator->downloadPuzzle(aggregator->puzzleSource(u"unreachable"_s), std::nullopt); }, folder, shot("download-failed-connection"));
             ok &= photographAlert([&] { aggregator->downloadPuzzle(daily, std::nullopt); }, folder, shot("download-failed"));
-            ok &= photographAlert([&] { aggregator->downloadPuzzle(daily, fifthOfMarch2024()); }, folder, shot("no-puzzle-available"));
+            ok &= photographAlert([&] { aggregator->downloadPuzzle(daily, vantrel::test::newYorkNoon(5)); }, folder, shot("no-puzzle-available"));
             platform::DateFormatter day;
             day.setDateFormat(u"yyyyMMdd"_s);
             const auto evening = aggregator->puzzleSource(u"evening"_s);
