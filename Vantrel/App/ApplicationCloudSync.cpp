@@ -6,7 +6,7 @@
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
 #include <VantrelFoundation/Sync/VTCloudSyncBackend.h>
 #include <VantrelFoundation/Sync/VTCloudSyncCoordinator.h>
-#include <VantrelFoundation/Sync/VTCloudSyncSettings.h>
+#include <VantrelFoundation/Cloud/VTCloudSyncSettings.h>
 
 #include <Platform/Cloud/CouchRecordStore.h>
 

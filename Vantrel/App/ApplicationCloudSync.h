@@ -2,7 +2,7 @@
 
 #include <VantrelApp/vantrelapp_export.h>
 
-#include <VantrelFoundation/Sync/VTCloudCoordinator.h>
+#include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
 
 #include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/Core/Dispatch/WorkItem.h>

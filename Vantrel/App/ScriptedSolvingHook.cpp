@@ -8,7 +8,7 @@
 #include <VantrelFoundation/Model/CrosswordPuzzle.h>
 #include <VantrelFoundation/Model/SolvingHistory.h>
 #include <VantrelFoundation/Model/TimedSolvingSession.h>
-#include <VantrelFoundation/Sync/VTCloudCoordinator.h>
+#include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
 #include <VantrelUI/Document/PuzzleDocument.h>
 #include <VantrelUI/Window/PuzzleWindowController.h>
 

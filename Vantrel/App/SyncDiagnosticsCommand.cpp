@@ -6,7 +6,7 @@
 #include <VantrelFoundation/Archive/PuzzleLibraryLayout.h>
 #include <VantrelFoundation/Database/PuzzleDatabase.h>
 #include <VantrelFoundation/Sync/CloudSyncDiagnosticsReport.h>
-#include <VantrelFoundation/Sync/VTCloudCoordinator.h>
+#include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
 
 #include <Platform/Core/Dispatch/MainQueue.h>
 

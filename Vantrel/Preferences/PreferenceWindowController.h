@@ -7,7 +7,7 @@
 #include <VantrelUI/Sources/PuzzleSourceUI.h>
 
 #include <VantrelFoundation/Sources/PuzzleSourceHierarchy.h>
-#include <VantrelFoundation/Sync/VTCloudCoordinator.h>
+#include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
 
 #include <QSet>
 

@@ -11,7 +11,7 @@
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
 #include <VantrelFoundation/Database/PuzzleDatabase.h>
 #include <VantrelFoundation/Sync/VTCloudSyncCoordinator.h>
-#include <VantrelFoundation/Sync/VTCloudSyncSettings.h>
+#include <VantrelFoundation/Cloud/VTCloudSyncSettings.h>
 
 #include <Platform/Core/Dates/Clock.h>
 #include <Platform/Core/Defaults/UserDefaults.h>

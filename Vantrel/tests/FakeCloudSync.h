@@ -3,8 +3,8 @@
 // A stand-in cloud service for the application's sync tests: a backend that makes recording coordinators whose
 // final upload either ends at once or hangs until the test ends it.
 
-#include <VantrelFoundation/Sync/VTCloudCoordinator.h>
-#include <VantrelFoundation/Sync/VTCloudCoordinatorBackend.h>
+#include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
+#include <VantrelFoundation/Cloud/VTCloudCoordinatorBackend.h>
 
 #include <QFuture>
 #include <QPromise>

@@ -5,7 +5,7 @@
 
 #include <Vantrel/App/ApplicationCloudSync.h>
 
-#include <VantrelFoundation/Sync/VTCloudSyncSettings.h>
+#include <VantrelFoundation/Cloud/VTCloudSyncSettings.h>
 
 #include <Platform/Core/Cloud/CloudContainer.h>
 #include <Platform/Core/Cloud/CloudServer.h>

@@ -8,7 +8,7 @@
 #include <VantrelUI/Sources/PuzzleAggregator.h>
 
 #include <VantrelFoundation/Sources/PuzzleSourceKeys.h>
-#include <VantrelFoundation/Sync/VTCloudCoordinatorBackend.h>
+#include <VantrelFoundation/Cloud/VTCloudCoordinatorBackend.h>
 
 #include <Gridscape/Preferences/StoredColorDefaults.h>
 #include <Gridscape/Preferences/VantrelPreferences.h>

@@ -10,8 +10,8 @@
 #include <VantrelFoundation/Model/SolvingHistory.h>
 #include <VantrelFoundation/Model/StepRecord.h>
 #include <VantrelFoundation/Model/TimedSolvingSession.h>
-#include <VantrelFoundation/Sync/VTCloudCoordinator.h>
-#include <VantrelFoundation/Sync/VTCloudSyncSettings.h>
+#include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
+#include <VantrelFoundation/Cloud/VTCloudSyncSettings.h>
 
 #include <KTFoundation/Security/KTKeychain.h>
 

@@ -8,7 +8,7 @@
 #include <VantrelFoundation/Model/CrosswordPuzzle.h>
 #include <VantrelFoundation/Model/PuzzleNotifications.h>
 #include <VantrelFoundation/Sources/PuzzleSource.h>
-#include <VantrelFoundation/Sync/VTCloudCoordinator.h>
+#include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
 
 #include <KTFoundation/Errors/KTErrorUtilities.h>
 #include <KTFoundation/Files/KTFileOperations.h>

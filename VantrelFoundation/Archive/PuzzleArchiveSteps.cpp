@@ -13,7 +13,7 @@
 #include <VantrelFoundation/Model/CrosswordPuzzleError.h>
 #include <VantrelFoundation/Model/SolvingStep.h>
 #include <VantrelFoundation/Sources/PuzzleSource.h>
-#include <VantrelFoundation/Sync/VTCloudCoordinator.h>
+#include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
 
 #include <Platform/Core/Dispatch/MainQueue.h>
 #include <Platform/Core/Files/AtomicFile.h>

@@ -1,5 +1,7 @@
 #include "PuzzleDateInference.h"
 
+#include <VantrelFoundation/Model/FileNameDate.h>
+
 #include <Platform/Core/Text/Regex.h>
 
 #include <QFileInfo>
@@ -8,6 +10,8 @@
 #include <limits>
 
 using namespace Qt::StringLiterals;
+using FileNameDate::integer;
+using FileNameDate::withCentury;
 using platform::Regex;
 using platform::RegexMatch;
 
@@ -37,13 +41,6 @@ std::optional<Regex> compiled(const QString &pattern)
     return Regex::make(pattern);
 }
 
-std::optional<qint64> integer(const QString &text)
-{
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok);
-    return ok ? std::optional<qint64>(value) : std::nullopt;
-}
-
 qint64 editDistance(const QString &a, const QString &b)
 {
     std::vector<qint64> previous(b.size() + 1), current(b.size() + 1);
@@ -58,11 +55,6 @@ qint64 editDistance(const QString &a, const QString &b)
         std::swap(previous, current);
     }
     return previous[b.size()];
-}
-
-qint64 withCentury(qint64 year)
-{
-    return year < 100 ? year + 2000 : year;
 }
 
 enum class MonthSource { group, word };
@@ -136,34 +128,15 @@ std::optional<PartialDate> dateFromMatch(const PatternRule &rule, const RegexMat
 
 bool isCalendarDay(qint64 month, qint64 day, std::optional<qint64> year)
 {
-    static constexpr qint64 daysInMonth[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12 || day < 1 || day > daysInMonth[month - 1])
-        return false;
-    if (month == 2 && day == 29 && year) {
-        const qint64 y = *year;
-        return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    }
-    return true;
+    return FileNameDate::isCalendarDay(month, day, year);
 }
 
 std::optional<PuzzleDate> dateInFileName(const QString &fileName)
 {
-    static const auto expression = compiled(u"\\((\\d+)-(\\d+)-(\\d+)\\)"_s);
-    if (!expression)
+    const auto day = FileNameDate::dateInFileName(fileName);
+    if (!day)
         return std::nullopt;
-    const auto match = expression->firstMatch(fileName);
-    if (!match)
-        return std::nullopt;
-    const auto a = integer(match->captured(fileName, 1));
-    const auto b = integer(match->captured(fileName, 2));
-    const auto c = integer(match->captured(fileName, 3));
-    if (!a || !b || !c)
-        return std::nullopt;
-    PuzzleDate date = *a < 13 ? PuzzleDate {*a, *b, *c} : PuzzleDate {*b, *c, *a};
-    date.year = withCentury(date.year);
-    if (!isCalendarDay(date.month, date.day, date.year))
-        return std::nullopt;
-    return date;
+    return PuzzleDate {day->month, day->day, day->year};
 }
 
 std::optional<qint64> monthNumber(const QString &name)

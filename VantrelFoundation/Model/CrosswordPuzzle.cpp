@@ -2,13 +2,12 @@
 
 #include "CrosswordPuzzleError.h"
 #include "CrosswordPuzzle_p.h"
+#include "FileNameDate.h"
 #include "PuzzleClue.h"
 #include "PuzzleDataLimits.h"
 #include "PuzzleNotifications.h"
 #include "PuzzleReaderRegistry.h"
 #include "SolvingStepDelegate.h"
-
-#include <VantrelFoundation/Document/PuzzleDateInference.h>
 
 #include <KTFoundation/Errors/KTDecodingError.h>
 #include <KTFoundation/Strings/KTStringSearch.h>
@@ -267,7 +266,7 @@ std::optional<KTGregorianDate> CrosswordPuzzle::publicationDateFromFileName(
     // The library writes these names month-day-year (or year-month-day) whatever the user's locale, so
     // they are read with that fixed order rather than the locale's short date style, which would take
     // "(1-5-24)" for the first of May in much of the world.
-    const auto day = PuzzleDateInference::dateInFileName(u"(" + *captured + u")");
+    const auto day = FileNameDate::dateInFileName(u"(" + *captured + u")");
     if (!day)
         return std::nullopt;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <VantrelFoundation/Sync/VTCloudCoordinatorBackend.h>
+#include <VantrelFoundation/Cloud/VTCloudCoordinatorBackend.h>
 #include <VantrelFoundation/vantrelfoundation_export.h>
 
 /**

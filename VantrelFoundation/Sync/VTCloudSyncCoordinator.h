@@ -2,7 +2,7 @@
 
 #include <VantrelFoundation/Database/SessionRecord.h>
 #include <VantrelFoundation/Model/StepRecord.h>
-#include <VantrelFoundation/Sync/VTCloudCoordinator.h>
+#include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
 #include <VantrelFoundation/vantrelfoundation_export.h>
 
 #include <Platform/Core/Cloud/CloudContainer.h>

@@ -8,7 +8,7 @@
 #include <VantrelFoundation/Sync/CloudSyncActivityLog.h>
 #include <VantrelFoundation/Sync/CloudSyncDiagnosticsReport.h>
 #include <VantrelFoundation/Sync/VTCloudSyncCoordinator.h>
-#include <VantrelFoundation/Sync/VTCloudSyncSettings.h>
+#include <VantrelFoundation/Cloud/VTCloudSyncSettings.h>
 
 #include <Platform/Core/Dates/Clock.h>
 #include <Platform/Core/Defaults/UserDefaults.h>

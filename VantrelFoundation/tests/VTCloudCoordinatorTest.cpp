@@ -4,9 +4,9 @@
 #include "TestPrinters.h"
 
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
-#include <VantrelFoundation/Sync/VTCloudCoordinator.h>
-#include <VantrelFoundation/Sync/VTCloudCoordinatorBackend.h>
-#include <VantrelFoundation/Sync/VTCloudSyncSettings.h>
+#include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
+#include <VantrelFoundation/Cloud/VTCloudCoordinatorBackend.h>
+#include <VantrelFoundation/Cloud/VTCloudSyncSettings.h>
 
 #include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/Core/Notifications/NotificationCenter.h>

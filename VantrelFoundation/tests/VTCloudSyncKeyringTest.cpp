@@ -1,7 +1,7 @@
 // The sync password in the desktop keyring itself (libsecret), on a private session bus with an unlocked keyring
 // daemon: the program starts itself again there before any test runs.
 
-#include <VantrelFoundation/Sync/VTCloudSyncSettings.h>
+#include <VantrelFoundation/Cloud/VTCloudSyncSettings.h>
 
 #include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/Security/SecretStore.h>

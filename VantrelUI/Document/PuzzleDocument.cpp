@@ -21,7 +21,7 @@
 #include <VantrelFoundation/Model/PuzzleNotifications.h>
 #include <VantrelFoundation/Model/SolvingStepDelegate.h>
 #include <VantrelFoundation/Sources/PuzzleSource.h>
-#include <VantrelFoundation/Sync/VTCloudCoordinator.h>
+#include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
 
 #include <Platform/Core/Dispatch/MainQueue.h>
 #include <Platform/Core/Files/AtomicFile.h>

@@ -13,7 +13,7 @@
 #include <VantrelFoundation/Formats/Registry/CrosswordFormat.h>
 #include <VantrelFoundation/Model/CrosswordPuzzle.h>
 #include <VantrelFoundation/Sources/PuzzleSource.h>
-#include <VantrelFoundation/Sync/VTCloudCoordinator.h>
+#include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
 
 #include <Platform/Core/Dates/Clock.h>
 #include <Platform/Core/Defaults/UserDefaults.h>

@@ -19,7 +19,7 @@
 #include <VantrelFoundation/Formats/Registry/CrosswordFormat.h>
 #include <VantrelFoundation/Model/PuzzleNotifications.h>
 #include <VantrelFoundation/Model/RemoteSolvingStep.h>
-#include <VantrelFoundation/Sync/VTCloudCoordinator.h>
+#include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
 
 #include <Gridscape/Clues/ClueListDataSource.h>
 #include <Gridscape/Clues/ClueListTableView.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <VantrelFoundation/Sync/VTCloudCoordinator.h>
+#include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
 #include <VantrelFoundation/vantrelfoundation_export.h>
 
 #include <QFuture>

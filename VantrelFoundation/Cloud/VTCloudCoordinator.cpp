@@ -2,8 +2,8 @@
 
 #include <VantrelFoundation/Database/PuzzleDatabase.h>
 #include <VantrelFoundation/Logging.h>
-#include <VantrelFoundation/Sync/VTCloudCoordinatorBackend.h>
-#include <VantrelFoundation/Sync/VTCloudSyncSettings.h>
+#include <VantrelFoundation/Cloud/VTCloudCoordinatorBackend.h>
+#include <VantrelFoundation/Cloud/VTCloudSyncSettings.h>
 
 #include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/Core/Notifications/NotificationCenter.h>
