@@ -26,6 +26,21 @@ bool isTransportDomain(const QString &domain)
     return domain == platform::URLErrorDomain || domain == platform::NetworkErrorDomain;
 }
 
+/** An answer outside 2xx becomes the request's error, with the start of its body when that is text. */
+void setHTTPStatusErrorIfNeeded(KTHTTPRequest &request)
+{
+    const qint64 code = request.responseStatusCode();
+    if (request.networkingError() || (code >= 200 && code <= 299))
+        return;
+    std::optional<QString> text;
+    if (const auto data = request.responseData()) {
+        const QByteArray head = data->left(HTTPErrorTextBytes);
+        if (platform::TextConverter::isValidUTF8(head))
+            text = QString::fromUtf8(head);
+    }
+    request.setNetworkingError(KTNetworkingError::httpErrorWithStatusCode(long(code), text));
+}
+
 } // namespace
 
 void KTHTTPRequest::dataTaskCompleted(const std::shared_ptr<platform::URLSessionDataTask> &, std::optional<QByteArray> data,
@@ -73,6 +88,9 @@ qint64 KTHTTPRequest::maximumRequestCount() const
 void KTHTTPRequest::didFinishReading()
 {
     const auto self = shared_from_this();
+    // The log reads the attempt's outcome when it is told: an answer outside 2xx is already an error then. A retry
+    // clears it again before the next attempt.
+    setHTTPStatusErrorIfNeeded(*this);
     ktPostNetworkLoggingNotification(KTNetworkResponseReceivedNotification, self);
 
     std::optional<double> delay;
@@ -94,10 +112,9 @@ void KTHTTPRequest::didFinishReading()
     }
 
     if (delay && *delay <= LongestRetryDelay) {
-        platform::MainQueue::asyncAfter(*delay, [weak = weak_from_this()] {
-            if (const auto request = weak.lock())
-                request->restartRequest();
-        });
+        // The pending retry holds the request: its task lets go of it below, and a caller may hold it only weakly
+        // (from inside its own completion handler, say), yet the handler must still run once.
+        platform::MainQueue::asyncAfter(*delay, [self] { self->restartRequest(); });
     } else {
         setFinishedReading(true);
         callCompletionHandler();
@@ -119,16 +136,7 @@ void KTHTTPRequest::restartRequest()
 
 void KTHTTPRequest::callCompletionHandler()
 {
-    const qint64 code = responseStatusCode();
-    if (!networkingError() && (code < 200 || code > 299)) {
-        std::optional<QString> text;
-        if (const auto data = responseData()) {
-            const QByteArray head = data->left(HTTPErrorTextBytes);
-            if (platform::TextConverter::isValidUTF8(head))
-                text = QString::fromUtf8(head);
-        }
-        setNetworkingError(KTNetworkingError::httpErrorWithStatusCode(long(code), text));
-    }
+    setHTTPStatusErrorIfNeeded(*this);
     platform::MainQueue::async([self = shared_from_this(), handler = m_completionHandler] {
         if (handler)
             handler();

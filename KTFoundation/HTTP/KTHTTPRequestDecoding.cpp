@@ -4,6 +4,8 @@
 #include "KTHTTPRequest.h"
 
 #include <KTFoundation/Encodings/KTDataUtilities.h>
+#include <KTFoundation/HTTP/KTNetworkLogRedaction.h>
+#include <KTFoundation/HTTP/KTSecretsInUse.h>
 #include <KTFoundation/System/KTFoundationBundle.h>
 
 #include <Platform/Core/PropertyList/Json.h>
@@ -40,6 +42,12 @@ QString variantMapDescription(const QVariantMap &map)
     for (auto it = map.begin(); it != map.end(); ++it)
         lines.append(u"    \""_s + it.key() + u"\" = \""_s + it.value().toString() + u"\";"_s);
     return u"{\n"_s + lines.join(u'\n') + u"\n}"_s;
+}
+
+/** Bytes the log shows as a dump: the secrets held now are replaced first, since the log can only redact text. */
+QString redactedHexDump(const QByteArray &data)
+{
+    return ktDescriptionAsHexDump(ktRedactSecretsInBytes(data, KTSecretsInUse::all()));
 }
 
 QString dataDescription(const std::optional<QByteArray> &data)
@@ -175,8 +183,9 @@ QString KTHTTPRequest::stringForLoggingRequestContent() const
 {
     if (const auto text = postDataAsString(); text && !text->isEmpty())
         return *text;
-    if (const auto body = postData())
-        return ktDescriptionAsHexDump(*body);
+    // An empty body is no text, and nothing to dump either.
+    if (const auto body = postData(); body && !body->isEmpty())
+        return redactedHexDump(*body);
     return QString();
 }
 
@@ -184,8 +193,9 @@ QString KTHTTPRequest::stringForLoggingResponseContent() const
 {
     const QString text = responseAsStrictlyDecodedString().value_or(QString());
     const auto data = responseData();
-    if (data && (responseAssertsNonTextType() || text.isEmpty()))
-        return ktDescriptionAsHexDump(*data);
+    // The session hands over an empty body for an answer without one: that logs as empty text, not as a dump.
+    if (data && !data->isEmpty() && (responseAssertsNonTextType() || text.isEmpty()))
+        return redactedHexDump(*data);
     return text;
 }
 

@@ -390,6 +390,48 @@ QString ktRedactSecrets(const QString &text, const QStringList &secrets)
     return LoggedSecretForms(secrets).redacted(text);
 }
 
+QByteArray ktRedactSecretsInBytes(const QByteArray &bytes, const QStringList &secrets)
+{
+    if (bytes.isEmpty() || secrets.isEmpty())
+        return bytes;
+    // Every byte some encoded form covers is marked, then each run of marked bytes becomes one "[password]":
+    // forms that overlap are hidden together, as in text.
+    std::vector<bool> covered(size_t(bytes.size()), false);
+    bool any = false;
+    const auto mark = [&](const QByteArray &form) {
+        if (form.isEmpty())
+            return;
+        for (qsizetype at = bytes.indexOf(form); at >= 0; at = bytes.indexOf(form, at + 1)) {
+            std::fill(covered.begin() + at, covered.begin() + at + form.size(), true);
+            any = true;
+        }
+    };
+    for (const QString &secret : secrets) {
+        for (const QString &form : ktLoggedFormsOfSecret(secret)) {
+            mark(form.toUtf8());
+            // Bytes that are no UTF-8 may be Latin-1 text, where a secret's accented letters are one byte each.
+            const bool latin1 = std::all_of(form.cbegin(), form.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
+            if (latin1)
+                mark(form.toLatin1());
+        }
+    }
+    if (!any)
+        return bytes;
+    const QByteArray marker = KTRedactedSecretText.toUtf8();
+    QByteArray result;
+    result.reserve(bytes.size());
+    for (qsizetype at = 0; at < bytes.size();) {
+        if (!covered[size_t(at)]) {
+            result.append(bytes.at(at++));
+            continue;
+        }
+        result.append(marker);
+        while (at < bytes.size() && covered[size_t(at)])
+            ++at;
+    }
+    return result;
+}
+
 QString ktRedactedURLString(const QString &urlText, const QStringList &secrets)
 {
     QString redacted = urlText;

@@ -33,6 +33,12 @@ KTFOUNDATION_EXPORT QStringList ktLoggedFormsOfSecret(const QString &secret);
 KTFOUNDATION_EXPORT QString ktRedactSecrets(const QString &text, const QStringList &secrets);
 
 /**
+ * `bytes` with every logged form of every secret, as UTF-8 and (where it fits) Latin-1 bytes, replaced by the
+ * UTF-8 bytes of "[password]"; overlapping forms become one. For content shown as bytes rather than text.
+ */
+KTFOUNDATION_EXPORT QByteArray ktRedactSecretsInBytes(const QByteArray &bytes, const QStringList &secrets);
+
+/**
  * A URL's text with its user and password, and the values of its sensitive query parameters, replaced by
  * "[redacted]" (names kept as written, the query rebuilt by the URL rules), then every secret replaced. Text that
  * is no URL keeps its form, apart from the secrets.

@@ -6,6 +6,7 @@
 #include <KTUIKit/NetworkLog/KTNetworkLogWindowController.h>
 #include <KTUIKit/Shell/KTUIKitBundle.h>
 
+#include <KTFoundation/HTTP/KTHTTPRequest.h>
 #include <KTFoundation/HTTP/KTNetworkLogRedaction.h>
 #include <KTFoundation/HTTP/KTSecretsInUse.h>
 
@@ -18,6 +19,8 @@
 #include <Platform/UI/Windows/ScreenGeometry.h>
 #include <Platform/UI/Windows/Sheets.h>
 #include <Platform/UI/Windows/WindowFrameAutosave.h>
+
+#include <LoopbackHTTPServer.h>
 
 #include <gtest/gtest.h>
 
@@ -716,6 +719,63 @@ TEST_F(NetworkLog, EachEventIsRedactedOnceAndAClientsStringsReplaceTheSecretsInU
     controller->ensureResponseContentIsRedacted(*oauth);
     EXPECT_EQ(oauth->eventContent, u"[Google authentication tokens are not logged for security reasons]"_s);
     platform::UserDefaults::standard().removeObject(u"KTGoogleOAuthHost"_s);
+}
+
+TEST_F(NetworkLog, RealExchangesShowTheirOutcomeAndTheirContentWithoutSecrets)
+{
+    using vantrel::test::LoopbackHTTPServer;
+    using vantrel::test::ScriptedResponse;
+    // A held secret, as a signed-in source's token would be, and a byte that makes the answer no UTF-8.
+    const QByteArray token = "tok3nS3cret";
+    const int owner = 0;
+    KTSecretsInUse::add(&owner, QString::fromLatin1(token));
+    controller->setRequestSensitiveStringsProvider({});
+    controller->setResponseSensitiveStringsProvider({});
+    struct Case
+    {
+        const char *name;
+        QByteArray method;
+        ScriptedResponse answer;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"not found", "GET", ScriptedResponse::text(404, "gone"), {u"Status code: 404\nSucceeded: NO\n"_s, u"Response content:\ngone"_s}},
+        {"server error", "GET", ScriptedResponse::text(500, "broken"), {u"Status code: 500\nSucceeded: NO\n"_s, u"Response content:\nbroken"_s}},
+        {"found", "GET", ScriptedResponse::text(200, "fine"), {u"Status code: 200\nSucceeded: YES\nResponse content:\nfine"_s}},
+        {"no content", "GET", ScriptedResponse::text(204), {u"Status code: 204\nSucceeded: YES\n"_s}},
+        {"head", "HEAD", ScriptedResponse::text(200, "body of a GET"), {u"Status code: 200\nSucceeded: YES\n"_s}},
+        {"empty refusal", "GET", ScriptedResponse::text(401), {u"Status code: 401\nSucceeded: NO\n"_s}},
+        {"held token in bytes", "GET", ScriptedResponse::text(200, "t=" + token + "\xE9", "text/plain"),
+            {u"Response content:\nNSData 13 bytes:\n74 3D 5B 70 61 73 73 77 6F 72 64 5D E9 "_s, u"| t=[password]."_s}},
+    };
+    LoopbackHTTPServer server;
+    for (const Case &c : cases)
+        server.setResponse(c.method, QByteArray("/") + QByteArray(c.name).replace(' ', '-'), c.answer);
+    showLog();
+    for (const Case &c : cases) {
+        const QString path = u"/"_s + QString::fromLatin1(c.name).replace(u' ', u'-');
+        const auto request = KTHTTPRequest::requestWithURL(server.url(path));
+        request->setHTTPMethod(QString::fromLatin1(c.method));
+        bool done = false;
+        request->send([&done] { done = true; });
+        ASSERT_TRUE(vantrel::test::waitUntil([&] { return done; })) << c.name;
+        QApplication::processEvents();
+
+        QString reply;
+        for (const QString &block : controller->consoleString().split(u"\n\n"_s)) {
+            if (block.contains(u"Network reply received"_s) && block.contains(path + u"\n"_s))
+                reply = block + u"\n"_s;
+        }
+        ASSERT_FALSE(reply.isEmpty()) << c.name << ": no reply logged";
+        for (const QString &line : c.shown)
+            EXPECT_TRUE(reply.contains(line)) << c.name << ": " << line.toStdString() << " is not in\n" << reply.toStdString();
+        if (c.shown.filter(u"Response content:"_s).isEmpty()) {
+            EXPECT_FALSE(reply.contains(u"Response content:"_s)) << c.name << ": an empty body shows\n" << reply.toStdString();
+        }
+        EXPECT_FALSE(reply.contains(QString::fromLatin1(token))) << c.name;
+        EXPECT_FALSE(reply.contains(u"74 6F 6B 33"_s)) << c.name << ": the token shows as bytes\n" << reply.toStdString();
+    }
+    KTSecretsInUse::removeOwner(&owner);
 }
 
 } // namespace

@@ -347,7 +347,7 @@ TEST_F(NewsCheckTest, OnlyHttpsOrLoopbackEndpointsAreAskedAndARedirectAwayFromHt
     auto redirected = presenter(secure.url(u"/news/check.php"_s));
     redirected->setHTTPSessionManager(manager);
     check(*redirected);
-    EXPECT_EQ(server.requests().size(), 1) << "the redirect was followed";
+    EXPECT_TRUE(server.requests().isEmpty()) << "a redirect from https to plain http is never followed";
     EXPECT_FALSE(redirected->hasPendingNews()) << qPrintable(redirected->lastAnsweredURL().toString());
 
     auto direct = presenter(secure.url(u"/news/secure.php"_s));

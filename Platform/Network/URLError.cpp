@@ -30,6 +30,8 @@ QString urlErrorDescription(URLErrorCode code)
         return u"The server's content could not be decoded."_s;
     case URLErrorCode::CannotParseResponse:
         return u"The server's response could not be read."_s;
+    case URLErrorCode::AppTransportSecurityRequiresSecureConnection:
+        return u"The server redirected a secure request to an insecure address."_s;
     case URLErrorCode::DataLengthExceedsMaximum:
         return u"The server's response is larger than allowed."_s;
     case URLErrorCode::SecureConnectionFailed:

@@ -25,6 +25,8 @@ enum class URLErrorCode : long {
     HTTPTooManyRedirects = -1007,
     NotConnectedToInternet = -1009,
     CannotDecodeContentData = -1016,
+    /** A secure request was redirected to a plain http address, which this session never follows. */
+    AppTransportSecurityRequiresSecureConnection = -1022,
     CannotParseResponse = -1017,
     DataLengthExceedsMaximum = -1103,
     SecureConnectionFailed = -1200,

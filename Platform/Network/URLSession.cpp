@@ -130,6 +130,7 @@ URLErrorCode urlErrorCodeForNetworkError(QNetworkReply::NetworkError error, cons
     case QNetworkReply::TooManyRedirectsError:
         return URLErrorCode::HTTPTooManyRedirects;
     case QNetworkReply::InsecureRedirectError:
+        return URLErrorCode::AppTransportSecurityRequiresSecureConnection;
     case QNetworkReply::ProtocolUnknownError:
         return URLErrorCode::UnsupportedURL;
     case QNetworkReply::SslHandshakeFailedError: {
@@ -618,6 +619,19 @@ void URLSessionDataTaskPrivate::handleRedirect(const HTTPURLResponse &answer, co
             if (!task || task->d->generation != attempt || task->d->state == URLSessionDataTask::State::Completed)
                 return;
             if (!next) {
+                task->d->finish(body, answer, std::nullopt);
+                return;
+            }
+            const QUrl &from = task->d->currentRequest.url();
+            // What was sent over TLS (a password in a form, a session cookie) is never sent on in the clear.
+            if (from.scheme().compare(u"https"_s, Qt::CaseInsensitive) == 0 && next->url().scheme().compare(u"http"_s, Qt::CaseInsensitive) == 0) {
+                task->d->fail(URLErrorCode::AppTransportSecurityRequiresSecureConnection);
+                return;
+            }
+            // A 307 or 308 sends the body again as it was: it goes to no other server than the one it was meant for,
+            // and the redirect itself is the answer.
+            const int status = answer.statusCode();
+            if ((status == 307 || status == 308) && next->httpBody() && !next->httpBody()->isEmpty() && !isSameOrigin(from, next->url())) {
                 task->d->finish(body, answer, std::nullopt);
                 return;
             }

@@ -3,6 +3,11 @@
 #include "DownloadTestSupport.h"
 
 #include <VantrelFoundation/Model/CrosswordPuzzle.h>
+#include <VantrelFoundation/Sources/PuzzleSource.h>
+
+#include <Platform/Core/Dates/Clock.h>
+
+#include <tests/support/NewYorkNoon.h>
 
 using namespace downloadtest;
 using namespace Qt::StringLiterals;
@@ -119,4 +124,45 @@ TEST(PuzzleOverlayImages, BothImagesAreFetchedAtOnce)
     server.sendHeldBody(100);
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_EQ(puzzle->overlayImageData(), (Images {{ImageKind::onStart, "START"}, {ImageKind::onSolve, "SOLVE"}}));
+}
+
+TEST(PuzzleOverlayImages, AnImageAskedAgainLaterArrivesAndTheDownloadFinishesWithIt)
+{
+    const auto json = fixture("nyt-json/lin313__crosswords_2023_02_12.json");
+    if (!json)
+        GTEST_SKIP() << "outside puzzle fixtures not found (expected ../shared/fixtures beside the project)";
+    struct Case
+    {
+        const char *name;
+        ScriptedResponse first;
+    };
+    ScriptedResponse cut = png("STA");
+    cut.declaredLength = 100;
+    const Case cases[] = {
+        {"TooManyRequests", ScriptedResponse::text(429, "slow down").withHeader("Retry-After", "0")},
+        {"RequestTimeout", ScriptedResponse::text(408, "again")},
+        {"LostConnection", cut},
+    };
+    LoopbackOnlyGuard guard;
+    platform::ScopedClock scoped(std::make_shared<platform::ManualClock>(vantrel::test::newYorkNoon(7).date()));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackHTTPServer server;
+        // The puzzle names its image on the loopback server; nothing else of the file changes.
+        QByteArray page = *json;
+        page.replace("https://www.nytimes.com/games-assets/overlays/Feb1223.start.png", server.url(u"/start.png"_s).toEncoded());
+        server.setResponse("GET", "/svc/2024-03-07.json", ScriptedResponse::text(200, page, "application/json"));
+        server.setResponses("GET", "/start.png", {c.first, png("START")});
+        auto source = PuzzleSource::puzzleSourceWithName(u"Times"_s, server.url().toString() + u"svc/%Y-%m-%d.json"_s, PuzzleSource::EveryDay);
+        source->setUniqueIdentifier(PuzzleSource::kNewYorkTimesMiniUniqueID);
+        const auto downloader = PuzzleDownloader::make(source, 0);
+        auto delegate = std::make_shared<RecordingDelegate>();
+        downloader->beginThreadedDownloadNotifying(delegate);
+        // Only the downloader's own completion handler holds the image's request once it is sent.
+        ASSERT_TRUE(waitUntil([&] { return delegate->states.size() >= 2; }));
+        EXPECT_EQ(delegate->states.back(), PuzzleDownloader::DownloadStateCode::finishedDownload);
+        ASSERT_TRUE(downloader->downloadedPuzzle());
+        EXPECT_EQ(downloader->downloadedPuzzle()->overlayImageData(), (Images {{ImageKind::onStart, "START"}}));
+        EXPECT_EQ(server.requestsFor("/start.png").size(), 2);
+    }
 }

@@ -220,11 +220,14 @@ public:
 
     /** @name Sign-ins (PuzzleAggregatorCredentials.cpp)
      * @{ */
+    using AuthenticationHandler = std::function<void(std::shared_ptr<KTAuthentication> authentication)>;
     /**
-     * The authentication a download of a subscription source starts with, filled from the keyring and the user
-     * defaults (and moving an old New York Times cookie out of the defaults); nothing for other sources.
+     * Gives `handler` the authentication a download of a subscription source starts with, filled from the keyring
+     * and the user defaults (and moving an old New York Times cookie out of the defaults), or nothing for other
+     * sources. The keyring is asked on a queue of its own, since it may wait for the user to unlock it; `handler`
+     * runs on the main thread, at once for a source without a sign-in. Call on the main thread.
      */
-    std::shared_ptr<KTAuthentication> authentication(const std::shared_ptr<PuzzleDownloader> &downloader);
+    void prepareAuthentication(const std::shared_ptr<PuzzleDownloader> &downloader, AuthenticationHandler handler);
     void authenticationStatusDidChange(const std::shared_ptr<KTAuthentication> &authentication) override;
     /**
      * A download's sign-in was refused: the credentials given for it are offered once more, else the user is
@@ -249,6 +252,14 @@ private:
     using Downloader = std::shared_ptr<PuzzleDownloader>;
     struct Credentials
     {
+        std::optional<QString> username;
+        std::optional<QString> password;
+    };
+    /** What the user defaults and the keyring hold for a source's sign-in. */
+    struct StoredSignIn
+    {
+        /** The New York Times' sign-in cookie, for its sources. */
+        std::optional<QString> token;
         std::optional<QString> username;
         std::optional<QString> password;
     };
@@ -288,6 +299,8 @@ private:
     void showProgressAtEnd();
     qint64 indexWalk(const PuzzleSource &source, qint64 from);
     bool holdsRejectedCredentials(const PuzzleDownloader *downloader) const;
+    /** The authentication of `downloader`'s source made from what the keyring gave (PuzzleAggregatorCredentials.cpp). */
+    std::shared_ptr<KTAuthentication> makeAuthentication(const std::shared_ptr<PuzzleDownloader> &downloader, const StoredSignIn &stored);
     /** A new attempt of a chain at `target` (or `index`) stays within five publication days of `substituted`. */
     bool withinBackLimit(
         const PuzzleSource &source, const std::optional<KTCalendarDate> &target, qint64 index, const std::optional<KTCalendarDate> &substituted);

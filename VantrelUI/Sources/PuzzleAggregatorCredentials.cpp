@@ -16,6 +16,8 @@
 #include <KTUIKit/Prompts/KTAuthenticationPrompt.h>
 
 #include <Platform/Core/Defaults/UserDefaults.h>
+#include <Platform/Core/Dispatch/MainQueue.h>
+#include <Platform/Core/Dispatch/SerialQueue.h>
 #include <Platform/UI/Threading/MainThreadChecker.h>
 
 #include <QLoggingCategory>
@@ -26,6 +28,17 @@ Q_LOGGING_CATEGORY(lcSourceCredentials, "vantrel.ui.sourcecredentials")
 
 namespace
 {
+
+/**
+ * Where the aggregator's keyring calls run: a locked keyring waits for the user to unlock it, which must not
+ * stop the window. One queue, so a sign-in kept is read back by the next download. Never destroyed: a call still
+ * waiting at exit must not find its queue gone.
+ */
+platform::SerialQueue &keyringQueue()
+{
+    static auto *queue = new platform::SerialQueue(u"com.fenwary.vantrel.sourcecredentials.keyring"_s);
+    return *queue;
+}
 
 /** Hands `handler` over once: a second answer to one request would start a second download. */
 KTAuthenticationDelegate::ResponseHandler answeredOnce(KTAuthenticationDelegate::ResponseHandler handler)
@@ -43,36 +56,70 @@ KTAuthenticationDelegate::ResponseHandler answeredOnce(KTAuthenticationDelegate:
 
 } // namespace
 
-std::shared_ptr<KTAuthentication> PuzzleAggregator::authentication(const std::shared_ptr<PuzzleDownloader> &downloader)
+void PuzzleAggregator::prepareAuthentication(const std::shared_ptr<PuzzleDownloader> &downloader, AuthenticationHandler handler)
 {
+    Q_ASSERT(platform::MainQueue::isMainThread());
     const auto &source = downloader->puzzleSource();
-    if (!source->requiresAuthentication())
-        return nullptr;
+    if (!source->requiresAuthentication()) {
+        handler(nullptr);
+        return;
+    }
+    // The user defaults are read here; only the keyring is asked on its queue.
     platform::UserDefaults &defaults = platform::UserDefaults::standard();
-    std::shared_ptr<PuzzleSourceAuthentication> authentication;
-    if (PuzzleSource::isNYTSource(*source)) {
-        authentication = NewYorkTimesAuthentication::make();
-        const PuzzleSourceCredentials &times = PuzzleSourceCredentials::newYorkTimes();
-        const QString account = times.fixedAccountName.value_or(QString());
-        std::optional<QString> token = KTKeychain::secureStringForItemName(times.keychainItemName, account);
-        // Earlier versions kept the cookie in the user defaults: it moves into the keyring on first use.
-        if (!token && !times.legacyDefaultsKeys.isEmpty()) {
-            const QString legacyKey = times.legacyDefaultsKeys.first();
-            if (const QVariant stored = defaults.objectForKey(legacyKey); stored.typeId() == QMetaType::QString) {
-                token = stored.toString();
-                KTKeychain::setSecureString(token, times.keychainItemName, account);
-                defaults.removeObject(legacyKey);
+    const bool newYorkTimes = PuzzleSource::isNYTSource(*source);
+    const std::optional<PuzzleSourceCredentials> credentials
+        = newYorkTimes ? PuzzleSourceCredentials::newYorkTimes() : PuzzleSourceCredentials::forSource(*source);
+    std::optional<QString> legacyKey;
+    std::optional<QString> legacyToken;
+    std::optional<QString> username;
+    if (newYorkTimes && !credentials->legacyDefaultsKeys.isEmpty()) {
+        legacyKey = credentials->legacyDefaultsKeys.first();
+        if (const QVariant stored = defaults.objectForKey(*legacyKey); stored.typeId() == QMetaType::QString)
+            legacyToken = stored.toString();
+    } else if (!newYorkTimes && credentials && credentials->usernameDefaultsKey) {
+        username = defaults.stringForKey(*credentials->usernameDefaultsKey);
+    }
+    // What the main thread's objects hold moves on to the main thread, so none of them is let go on the queue.
+    keyringQueue().async(
+        [weakSelf = weak_from_this(), downloader, handler = std::move(handler), newYorkTimes, credentials, legacyKey, legacyToken, username]() mutable {
+            StoredSignIn stored;
+            stored.username = username;
+            bool legacyMoved = false;
+            if (newYorkTimes) {
+                const QString account = credentials->fixedAccountName.value_or(QString());
+                stored.token = KTKeychain::secureStringForItemName(credentials->keychainItemName, account);
+                // Earlier versions kept the cookie in the user defaults: it moves into the keyring on first use, and
+                // the old copy goes only once the keyring gives the cookie back (a refused write reports nothing).
+                if (!stored.token && legacyToken) {
+                    stored.token = legacyToken;
+                    KTKeychain::setSecureString(legacyToken, credentials->keychainItemName, account);
+                    legacyMoved = KTKeychain::secureStringForItemName(credentials->keychainItemName, account) == legacyToken;
+                }
+            } else if (username) {
+                stored.password = credentials->storedPassword(*username);
             }
-        }
-        if (token)
-            authentication->setAuthenticationPersistenceToken(*token);
+            platform::MainQueue::async(
+                [weakSelf = std::move(weakSelf), downloader = std::move(downloader), handler = std::move(handler), stored, legacyKey, legacyMoved] {
+                    if (legacyMoved)
+                        platform::UserDefaults::standard().removeObject(*legacyKey);
+                    if (const auto self = weakSelf.lock())
+                        handler(self->makeAuthentication(downloader, stored));
+                });
+        });
+}
+
+std::shared_ptr<KTAuthentication> PuzzleAggregator::makeAuthentication(const std::shared_ptr<PuzzleDownloader> &downloader, const StoredSignIn &stored)
+{
+    std::shared_ptr<PuzzleSourceAuthentication> authentication;
+    if (PuzzleSource::isNYTSource(*downloader->puzzleSource())) {
+        authentication = NewYorkTimesAuthentication::make();
+        if (stored.token)
+            authentication->setAuthenticationPersistenceToken(*stored.token);
     } else {
         authentication = PuzzleSourceAuthentication::make();
-        if (const auto credentials = PuzzleSourceCredentials::forSource(*source); credentials && credentials->usernameDefaultsKey) {
-            if (const auto username = defaults.stringForKey(*credentials->usernameDefaultsKey)) {
-                authentication->setAuthenticationUsername(username);
-                authentication->setAuthenticationPassword(credentials->storedPassword(*username));
-            }
+        if (stored.username) {
+            authentication->setAuthenticationUsername(stored.username);
+            authentication->setAuthenticationPassword(stored.password);
         }
     }
     authentication->setPuzzleDownloader(downloader);
@@ -163,16 +210,20 @@ void PuzzleAggregator::presentPasswordPrompt(const std::shared_ptr<PuzzleSourceU
         if (response == 1 && self && self->m_activePasswordPrompt == prompt) {
             username = prompt->userSuppliedName();
             password = prompt->userSuppliedPassword();
-            // Kept at once, so the next download signs in without asking. A source of no known publication
-            // has no place to keep them.
-            if (credentials && credentials->usernameDefaultsKey) {
-                KTKeychain::setSecureString(password, credentials->keychainItemName, *username);
-                platform::UserDefaults::standard().setValue(*credentials->usernameDefaultsKey, *username);
-            }
         }
         if (self && self->m_activePasswordPrompt == prompt)
             self->m_activePasswordPrompt.reset();
-        completion(username, password);
+        // Kept before the download goes on, so the next download signs in without asking. A source of no known
+        // publication has no place to keep them.
+        if (!username || !credentials || !credentials->usernameDefaultsKey) {
+            completion(username, password);
+            return;
+        }
+        platform::UserDefaults::standard().setValue(*credentials->usernameDefaultsKey, *username);
+        keyringQueue().async([credentials, completion, username, password]() mutable {
+            KTKeychain::setSecureString(password, credentials->keychainItemName, *username);
+            platform::MainQueue::async([completion = std::move(completion), username, password] { completion(username, password); });
+        });
     };
     const KTPresentationContext context = m_presentationContext.value_or(KTPresentationContext());
     prompt->present(&context, callback);
@@ -217,8 +268,10 @@ void PuzzleAggregator::presentNewYorkTimesSignIn(const std::shared_ptr<PuzzleSou
         }
         const PuzzleSourceCredentials &times = PuzzleSourceCredentials::newYorkTimes();
         const QString account = times.fixedAccountName.value_or(QString());
-        KTKeychain::setSecureString(cookie, times.keychainItemName, account);
-        completion(account, cookie);
+        keyringQueue().async([itemName = times.keychainItemName, account, cookie, completion]() mutable {
+            KTKeychain::setSecureString(cookie, itemName, account);
+            platform::MainQueue::async([account, cookie, completion = std::move(completion)] { completion(account, cookie); });
+        });
     });
 }
 

@@ -162,9 +162,20 @@ void PuzzleAggregator::startDownload(const Downloader &downloader)
         // An attempt cancelled or cleaned up before its turn never sends its request.
         if (!self || !holdsDownloadValue(self->m_activePuzzleDownloaders, downloader) || holdsDownloadValue(self->m_cancelledDownloaders, downloader.get()))
             return;
-        if (auto authentication = self->authentication(downloader))
-            downloader->setAuthentication(std::move(authentication));
-        downloader->beginThreadedDownloadNotifying(std::weak_ptr<PuzzleDownloadDelegate>(self));
+        // The download waits for the keyring (which may wait for the user to unlock it); the window does not.
+        self->prepareAuthentication(downloader, [weakSelf, downloader](std::shared_ptr<KTAuthentication> authentication) {
+            const auto self = weakSelf.lock();
+            if (!self || !holdsDownloadValue(self->m_activePuzzleDownloaders, downloader))
+                return;
+            // Cancelled while the keyring answered: the chain ends as cancelled, and nothing is sent.
+            if (holdsDownloadValue(self->m_cancelledDownloaders, downloader.get())) {
+                self->puzzleDownloaderDidChangeState(downloader);
+                return;
+            }
+            if (authentication)
+                downloader->setAuthentication(std::move(authentication));
+            downloader->beginThreadedDownloadNotifying(std::weak_ptr<PuzzleDownloadDelegate>(self));
+        });
     });
 }
 

@@ -21,6 +21,9 @@
 
 #include <QPushButton>
 
+#include <condition_variable>
+#include <mutex>
+
 namespace
 {
 
@@ -227,11 +230,17 @@ TEST_F(SourceSignInTest, AStartingDownloadTakesTheStoredSignInAndMovesAnOldCooki
         auto source = PuzzleSourceUI::puzzleSourceWithPropertyListDictionary(sourceDictionary(u"S"_s, identifier, u"/s/%Y%m%d.puz"_s));
         return PuzzleDownloader::make(source, 0);
     };
-    EXPECT_EQ(m_aggregator->authentication(downloaderOf(u"morning"_s)), nullptr) << "a source without sign-in keeps the downloader's own";
+    const auto authenticationOf = [&](const std::shared_ptr<PuzzleDownloader> &downloader) {
+        std::optional<std::shared_ptr<KTAuthentication>> given;
+        m_aggregator->prepareAuthentication(downloader, [&given](std::shared_ptr<KTAuthentication> authentication) { given = std::move(authentication); });
+        EXPECT_TRUE(vantrel::test::waitUntil([&] { return given.has_value(); })) << "no answer";
+        return given.value_or(nullptr);
+    };
+    EXPECT_EQ(authenticationOf(downloaderOf(u"morning"_s)), nullptr) << "a source without sign-in keeps the downloader's own";
 
     // Nothing stored: an empty sign-in that asks the aggregator.
     const auto avClubDownloader = downloaderOf(PuzzleSource::kAVClubClassicUniqueID);
-    auto plain = std::dynamic_pointer_cast<PuzzleSourceAuthentication>(m_aggregator->authentication(avClubDownloader));
+    auto plain = std::dynamic_pointer_cast<PuzzleSourceAuthentication>(authenticationOf(avClubDownloader));
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->authenticationUsername(), std::nullopt);
     EXPECT_EQ(plain->delegate().get(), static_cast<KTAuthenticationDelegate *>(m_aggregator.get()));
@@ -240,19 +249,119 @@ TEST_F(SourceSignInTest, AStartingDownloadTakesTheStoredSignInAndMovesAnOldCooki
     // A user name in the defaults and its password in the keyring.
     platform::UserDefaults::standard().setValue(*avClubCredentials().usernameDefaultsKey, u"kim"_s);
     KTKeychain::setSecureString(u"pw"_s, avClubCredentials().keychainItemName, u"kim"_s);
-    plain = std::dynamic_pointer_cast<PuzzleSourceAuthentication>(m_aggregator->authentication(downloaderOf(PuzzleSource::kAVClubClassicUniqueID)));
+    plain = std::dynamic_pointer_cast<PuzzleSourceAuthentication>(authenticationOf(downloaderOf(PuzzleSource::kAVClubClassicUniqueID)));
     EXPECT_EQ(plain->authenticationUsername(), u"kim"_s);
     EXPECT_EQ(plain->authenticationPassword(), u"pw"_s);
     platform::UserDefaults::standard().removeObject(*avClubCredentials().usernameDefaultsKey);
 
-    // An old cookie in the defaults moves into the keyring.
+    // An old cookie in the defaults moves into the keyring; the old copy goes only once the keyring holds it.
     const PuzzleSourceCredentials &times = PuzzleSourceCredentials::newYorkTimes();
-    platform::UserDefaults::standard().setValue(u"NewYorkTimesCookie"_s, u"NYT-S=old"_s);
-    const auto cookie = std::dynamic_pointer_cast<NewYorkTimesAuthentication>(m_aggregator->authentication(downloaderOf(PuzzleSource::kNewYorkTimesUniqueID)));
-    ASSERT_NE(cookie, nullptr);
-    EXPECT_EQ(cookie->authenticationPersistenceToken(), u"NYT-S=old"_s);
-    EXPECT_EQ(KTKeychain::secureStringForItemName(times.keychainItemName, *times.fixedAccountName), u"NYT-S=old"_s);
-    EXPECT_FALSE(platform::UserDefaults::standard().objectForKey(u"NewYorkTimesCookie"_s).isValid());
+    struct Case
+    {
+        const char *name;
+        bool keyringRefuses;
+    };
+    for (const Case &c : {Case {"the keyring refuses the cookie", true}, Case {"the keyring takes the cookie", false}}) {
+        m_keyring->setFailure(
+            platform::MemorySecretStore::Operation::Add, c.keyringRefuses ? std::optional(platform::SecretStore::Status::Failure) : std::nullopt);
+        platform::UserDefaults::standard().setValue(u"NewYorkTimesCookie"_s, u"NYT-S=old"_s);
+        const auto cookie = std::dynamic_pointer_cast<NewYorkTimesAuthentication>(authenticationOf(downloaderOf(PuzzleSource::kNewYorkTimesUniqueID)));
+        ASSERT_NE(cookie, nullptr) << c.name;
+        EXPECT_EQ(cookie->authenticationPersistenceToken(), u"NYT-S=old"_s) << c.name;
+        const auto kept = KTKeychain::secureStringForItemName(times.keychainItemName, *times.fixedAccountName);
+        EXPECT_EQ(kept, c.keyringRefuses ? std::nullopt : std::optional(u"NYT-S=old"_s)) << c.name;
+        EXPECT_EQ(platform::UserDefaults::standard().stringForKey(u"NewYorkTimesCookie"_s), c.keyringRefuses ? std::optional(u"NYT-S=old"_s) : std::nullopt)
+            << c.name << ": the cookie must be in the keyring or in the defaults";
+    }
+}
+
+namespace
+{
+
+/**
+ * The tests' keyring, except that a search waits until the test opens it, as a locked keyring waits for its
+ * password. The wait is bounded, so a search made on the main thread ends the test instead of hanging it.
+ */
+class LockedKeyring : public platform::SecretStore
+{
+public:
+    explicit LockedKeyring(std::shared_ptr<platform::SecretStore> inner)
+        : m_inner(std::move(inner))
+    {
+    }
+    Status search(
+        const QString &itemName, const std::optional<QString> &account, std::optional<int> store, const QString &keychain, std::vector<Item> *matches) override
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            if (platform::MainQueue::isMainThread())
+                m_askedOnMainThread = true;
+            ++m_waiting;
+            m_opened.wait_for(lock, std::chrono::seconds(5), [this] { return m_open; });
+            --m_waiting;
+        }
+        return m_inner->search(itemName, account, store, keychain, matches);
+    }
+    Status add(const Identity &identity, const QByteArray &secret, const QString &label) override { return m_inner->add(identity, secret, label); }
+    Status update(const Identity &identity, const QByteArray &secret, const QString &label) override { return m_inner->update(identity, secret, label); }
+    Status remove(const Identity &identity) override { return m_inner->remove(identity); }
+
+    void open()
+    {
+        {
+            const std::scoped_lock lock(m_mutex);
+            m_open = true;
+        }
+        m_opened.notify_all();
+    }
+    int waiting() const
+    {
+        const std::scoped_lock lock(m_mutex);
+        return m_waiting;
+    }
+    bool askedOnMainThread() const
+    {
+        const std::scoped_lock lock(m_mutex);
+        return m_askedOnMainThread;
+    }
+
+private:
+    std::shared_ptr<platform::SecretStore> m_inner;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_open = false;
+    int m_waiting = 0;
+    bool m_askedOnMainThread = false;
+};
+
+} // namespace
+
+TEST_F(SourceSignInTest, ALockedKeyringHoldsTheDownloadButNotTheWindow)
+{
+    platform::UserDefaults::standard().setValue(*avClubCredentials().usernameDefaultsKey, u"kim"_s);
+    KTKeychain::setSecureString(u"pw"_s, avClubCredentials().keychainItemName, u"kim"_s);
+    const auto locked = std::make_shared<LockedKeyring>(m_keyring);
+    platform::SecretStore::setShared(locked);
+    m_server.setResponse("*", avClubPath(5), m_puz);
+    m_aggregator->downloadPuzzle(avClub(), newYorkNoon(5));
+
+    // The window's events keep coming while the keyring waits for its password; the download waits.
+    int turns = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&turns] { ++turns; });
+    ticker.start();
+    EXPECT_TRUE(vantrel::test::waitUntil([&] { return locked->waiting() > 0 && turns >= 5; }, 4000)) << "the main thread waited for the keyring";
+    EXPECT_TRUE(m_server.requests().isEmpty()) << "the download went on without its sign-in";
+
+    locked->open();
+    runUntilLogged(1);
+    EXPECT_FALSE(locked->askedOnMainThread());
+    EXPECT_EQ(m_log.lines, QStringList {finishedDay(5)});
+    ASSERT_FALSE(avClubRequests().isEmpty());
+    EXPECT_TRUE(avClubRequests().first().contains(u"?u=kim&p=pw"_s)) << avClubRequests().first().toStdString();
+    platform::SecretStore::setShared(m_keyring);
+    platform::UserDefaults::standard().removeObject(*avClubCredentials().usernameDefaultsKey);
 }
 
 namespace

@@ -220,6 +220,56 @@ TEST_F(RetryTest, LostConnectionsAreRetriedOnlyForIdempotentMethods)
     }
 }
 
+TEST_F(RetryTest, ARequestHeldOnlyInsideItsOwnHandlerCompletesOnceAfterItsRetries)
+{
+    struct Case
+    {
+        const char *name;
+        ScriptedResponse first;
+    };
+    ScriptedResponse cut = ScriptedResponse::text(200, "cut");
+    cut.declaredLength = 100;
+    const Case cases[] = {
+        {"request timeout", ScriptedResponse::text(408, "again")},
+        {"too many requests", ScriptedResponse::text(429, "slow down").withHeader("Retry-After", "1")},
+        {"lost connection", cut},
+    };
+    for (const Case &c : cases) {
+        LoopbackHTTPServer server;
+        server.setResponses("GET", "/", {c.first, ScriptedResponse::text(200, "fine")});
+        struct Seen
+        {
+            int completions = 0;
+            qint64 status = 0;
+            std::optional<QByteArray> body;
+        };
+        const auto seen = std::make_shared<Seen>();
+        std::weak_ptr<KTHTTPRequest> weak;
+        {
+            // The caller keeps nothing but what its handler holds: the request itself, weakly.
+            const auto request = KTHTTPRequest::requestWithURL(server.url());
+            weak = request;
+            request->send([weak, seen] {
+                ++seen->completions;
+                if (const auto finished = weak.lock()) {
+                    seen->status = finished->responseStatusCode();
+                    seen->body = finished->responseData();
+                }
+            });
+        }
+        ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; })) << c.name;
+        settle();
+        clock->advance(1.1);
+        ASSERT_TRUE(waitUntil([&] { return seen->completions > 0; })) << c.name << ": the completion never came";
+        settle();
+        EXPECT_EQ(seen->completions, 1) << c.name;
+        EXPECT_EQ(seen->status, 200) << c.name;
+        EXPECT_EQ(seen->body, QByteArray("fine")) << c.name;
+        EXPECT_EQ(server.requests().size(), 2) << c.name;
+        EXPECT_TRUE(waitUntil([&] { return weak.expired(); })) << c.name << ": the request outlived its completion";
+    }
+}
+
 TEST_F(RetryTest, RestartClearsTheBodyAndKeepsTheLastStatus)
 {
     LoopbackHTTPServer server;

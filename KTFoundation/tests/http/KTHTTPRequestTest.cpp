@@ -286,6 +286,8 @@ TEST(KTHTTPRequest, RequestBodyTextAndMIMEType)
     const auto request = KTHTTPRequest::requestWithURL(QUrl(u"https://example.org/"_s));
     EXPECT_FALSE(request->postDataAsString());
     EXPECT_EQ(request->stringForLoggingRequestContent(), QString());
+    request->setPostData(QByteArray());
+    EXPECT_EQ(request->stringForLoggingRequestContent(), QString()) << "an empty body is no dump";
     request->setPostData(QByteArray("\xFF\xFExy"));
     EXPECT_FALSE(request->postDataAsString());
     EXPECT_TRUE(request->stringForLoggingRequestContent().startsWith(u"NSData 4 bytes"_s));

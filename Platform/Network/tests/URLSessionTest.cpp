@@ -355,6 +355,63 @@ TEST(URLSession, SecretFieldsStayWithTheirOrigin)
     EXPECT_EQ(away.header("X-Other"), QByteArray("kept"));
 }
 
+TEST(URLSession, ABodyOrATLSRequestIsNotRedirectedAway)
+{
+    LoopbackHTTPServer plain;
+    LoopbackHTTPServer other; // another port: another origin
+    LoopbackHTTPServer secure(LoopbackHTTPServer::Security::TLS);
+    for (LoopbackHTTPServer *server : {&plain, &other})
+        server->setResponse("*", "/target", ScriptedResponse::text(200, "arrived"));
+    enum class From { Plain, Secure };
+    enum class To { SameOrigin, OtherServer };
+    struct Case
+    {
+        const char *name;
+        From from;
+        int status;
+        const char *method;
+        To to;
+        /** Zero: the redirect is followed and the target answers. */
+        long errorCode;
+        /** The answer when the redirect is not followed. */
+        int answeredStatus;
+    };
+    constexpr long insecure = static_cast<long>(URLErrorCode::AppTransportSecurityRequiresSecureConnection);
+    const Case cases[] = {
+        {"307 form to another origin", From::Plain, 307, "POST", To::OtherServer, 0, 307},
+        {"308 form to another origin", From::Plain, 308, "POST", To::OtherServer, 0, 308},
+        {"307 form on the same origin", From::Plain, 307, "POST", To::SameOrigin, 0, 200},
+        {"303 form to another origin becomes a GET", From::Plain, 303, "POST", To::OtherServer, 0, 200},
+        {"307 GET to another origin", From::Plain, 307, "GET", To::OtherServer, 0, 200},
+        {"307 form from https to http", From::Secure, 307, "POST", To::OtherServer, insecure, 0},
+        {"302 GET from https to http", From::Secure, 302, "GET", To::OtherServer, insecure, 0},
+    };
+    URLSession session(trustingTestAuthority());
+    for (const Case &c : cases) {
+        LoopbackHTTPServer &origin = c.from == From::Secure ? secure : plain;
+        const QByteArray path = "/from/" + QByteArray(c.name).replace(' ', '-');
+        const QByteArray location = c.to == To::SameOrigin ? QByteArray("/target") : other.url(u"/target"_s).toEncoded();
+        origin.setResponse("*", path, ScriptedResponse::redirect(c.status, location));
+        const qsizetype before = other.requests().size();
+        const bool hasBody = QByteArray(c.method) == "POST";
+        const auto outcome = run(session,
+            requestFor(
+                origin.url(QString::fromLatin1(path)), QString::fromLatin1(c.method), hasBody ? std::optional<QByteArray>("user=kim&pass=pw") : std::nullopt));
+        EXPECT_EQ(outcome->errorCode(), c.errorCode) << c.name;
+        if (c.errorCode == 0) {
+            EXPECT_EQ(outcome->status(), c.answeredStatus) << c.name;
+        }
+        const QList<vantrel::test::RecordedRequest> arrived = other.requests().mid(before);
+        for (const auto &request : arrived)
+            EXPECT_FALSE(request.body.contains("pass=pw")) << c.name << ": the other server received the form";
+        const bool reachesOther = c.to == To::OtherServer && c.errorCode == 0 && c.answeredStatus == 200;
+        EXPECT_EQ(arrived.size(), reachesOther ? 1 : 0) << c.name;
+        if (c.to == To::SameOrigin) {
+            EXPECT_EQ(origin.requestsFor("/target").last().body, QByteArray("user=kim&pass=pw")) << c.name;
+        }
+    }
+}
+
 TEST(URLSession, ChallengesAreAnsweredByTheDelegate)
 {
     LoopbackHTTPServer server;
