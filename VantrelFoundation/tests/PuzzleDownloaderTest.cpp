@@ -271,6 +271,20 @@ TEST_F(PuzzleDownloaderTest, AnswersOfTheServer)
             .status = 404,
             .confirmedNotFound = true,
             .requests = {u"GET /avc/get?id=20240307"_s, u"HEAD /avc/get?id=20200227"_s}},
+        {.name = "NotFoundWithAProbeThatNeverArrivesConfirmsNothing",
+            .identifier = PuzzleSource::kAVClubClassicUniqueID,
+            .pathTemplate = u"/avc/get?id=%Y%m%d"_s,
+            .routes = {{"GET", "/avc/get", {ScriptedResponse::text(404, "none")}}, {"HEAD", "/avc/get", {[] {
+                                                                                        ScriptedResponse dropped;
+                                                                                        dropped.closeWithoutAnswer = true;
+                                                                                        return dropped;
+                                                                                    }()}}},
+            .answer = Answer::decline,
+            .states = failed,
+            .error = genericError,
+            .status = 404,
+            .requests = {u"GET /avc/get?id=20240307"_s, u"HEAD /avc/get?id=20200227"_s},
+            .qtMayResend = true},
         {.name = "NotFoundLikeAnOldPuzzleAsks",
             .identifier = PuzzleSource::kAVClubClassicUniqueID,
             .pathTemplate = u"/avc/get?id=%Y%m%d"_s,
@@ -344,8 +358,8 @@ TEST_F(PuzzleDownloaderTest, AnswersOfTheServer)
             EXPECT_EQ(downloader->downloadedPuzzle()->title(), *s.title);
         }
         QStringList requests = received(server);
-        if (s.qtMayResend && requests.size() == 2 && requests.at(0) == requests.at(1))
-            requests.removeLast();
+        if (s.qtMayResend)
+            requests.erase(std::unique(requests.begin(), requests.end()), requests.end());
         EXPECT_EQ(requests, s.requests);
         EXPECT_EQ(answerer->questions, s.questions);
         if (!server.requests().isEmpty()) {
@@ -440,6 +454,31 @@ TEST_F(PuzzleDownloaderTest, UnreachableErrors)
     EXPECT_FALSE(PuzzleDownloader::downloadStateCode(7));
     EXPECT_FALSE(PuzzleDownloader::downloadStateCode(-1));
     EXPECT_EQ(PuzzleDownloader::downloadStateCode(6), State::needsAuthentication);
+}
+
+TEST_F(PuzzleDownloaderTest, TheDayIsTakenWhenTheDownloadStarts)
+{
+    const auto puz = fixture("puz/kotwords__test.puz");
+    if (!puz)
+        GTEST_SKIP() << "outside puzzle fixtures not found";
+    // A minute before midnight in New York; the answer arrives after it.
+    m_clock->setNow(newYorkNoon(2024, 3, 7).date().addingSeconds(12 * 3600 - 60));
+    LoopbackHTTPServer server;
+    ScriptedResponse held = ScriptedResponse::text(200, *puz, "application/x-crossword");
+    held.holdBody = true;
+    server.setResponse("GET", "/d/20240307.puz", held);
+    const auto downloader = PuzzleDownloader::make(makeSource(server.url(u"/d/%Y%m%d.puz"_s).toString(), plainSourceID), 0);
+    auto delegate = std::make_shared<RecordingDelegate>();
+    downloader->beginThreadedDownloadNotifying(delegate);
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
+    m_clock->advance(120);
+    server.sendHeldBody(puz->size());
+    ASSERT_TRUE(waitUntil([&] { return delegate->states.size() >= 2; }));
+    settle();
+    EXPECT_EQ(delegate->states, (std::vector {State::downloading, State::finishedDownload}));
+    ASSERT_TRUE(downloader->puzzleDate());
+    EXPECT_EQ(downloader->puzzleDate()->dayOfCommonEra(), newYorkNoon(2024, 3, 7).dayOfCommonEra());
+    EXPECT_EQ(received(server), QStringList {u"GET /d/20240307.puz"_s});
 }
 
 TEST_F(PuzzleDownloaderTest, CancelDuringTheExchangeStillEndsWithTheOutcome)
