@@ -79,6 +79,8 @@ struct Scenario
      * sends the same GET once more by itself (seen under load), which is not a retry of the downloader's.
      */
     bool qtMayResend = false;
+    /** The HTTP layer retries nothing by itself (its back-off waits on the manual clock). */
+    bool noRetries = false;
 };
 
 class PuzzleDownloaderTest : public ::testing::Test
@@ -284,7 +286,8 @@ TEST_F(PuzzleDownloaderTest, AnswersOfTheServer)
             .error = genericError,
             .status = 404,
             .requests = {u"GET /avc/get?id=20240307"_s, u"HEAD /avc/get?id=20200227"_s},
-            .qtMayResend = true},
+            .qtMayResend = true,
+            .noRetries = true},
         {.name = "NotFoundLikeAnOldPuzzleAsks",
             .identifier = PuzzleSource::kAVClubClassicUniqueID,
             .pathTemplate = u"/avc/get?id=%Y%m%d"_s,
@@ -325,6 +328,9 @@ TEST_F(PuzzleDownloaderTest, AnswersOfTheServer)
 
     for (const Scenario &s : scenarios) {
         SCOPED_TRACE(s.name);
+        std::optional<ScopedDefault> noRetries;
+        if (s.noRetries)
+            noRetries.emplace(u"KTNetworkingMaximumRequestRetryCount"_s, 0);
         LoopbackHTTPServer server;
         for (const Route &route : s.routes)
             server.setResponses(route.method, route.path, route.responses);
@@ -461,17 +467,19 @@ TEST_F(PuzzleDownloaderTest, TheDayIsTakenWhenTheDownloadStarts)
     const auto puz = fixture("puz/kotwords__test.puz");
     if (!puz)
         GTEST_SKIP() << "outside puzzle fixtures not found";
-    // A minute before midnight in New York; the answer arrives after it.
-    m_clock->setNow(newYorkNoon(2024, 3, 7).date().addingSeconds(12 * 3600 - 60));
+    // Ten seconds before midnight in New York; the answer arrives after it (well within the request's time-out).
+    m_clock->setNow(newYorkNoon(2024, 3, 7).date().addingSeconds(12 * 3600 - 10));
     LoopbackHTTPServer server;
     ScriptedResponse held = ScriptedResponse::text(200, *puz, "application/x-crossword");
     held.holdBody = true;
     server.setResponse("GET", "/d/20240307.puz", held);
-    const auto downloader = PuzzleDownloader::make(makeSource(server.url(u"/d/%Y%m%d.puz"_s).toString(), plainSourceID), 0);
+    const auto downloader = PuzzleDownloader::make(makeSource(u"http://127.0.0.1:%1/d/%Y%m%d.puz"_s.arg(server.port()), plainSourceID), 0);
     auto delegate = std::make_shared<RecordingDelegate>();
     downloader->beginThreadedDownloadNotifying(delegate);
     ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
-    m_clock->advance(120);
+    m_clock->advance(20);
+    ASSERT_EQ(makeSource(u"http://127.0.0.1/%Y%m%d"_s, plainSourceID)->dateForPuzzle(0)->dayOfCommonEra(), newYorkNoon(2024, 3, 8).dayOfCommonEra())
+        << "past midnight";
     server.sendHeldBody(puz->size());
     ASSERT_TRUE(waitUntil([&] { return delegate->states.size() >= 2; }));
     settle();

@@ -133,7 +133,8 @@ TEST_F(NotesPopover, TheFirstLetterReachesTheGridWithOrWithoutShiftOnEitherPage)
         QWidget *focused = QApplication::focusWidget();
         ASSERT_NE(focused, nullptr);
         ASSERT_NE(focused, grid);
-        QTest::keyClick(focused, Qt::Key_E, c.modifiers);
+        // As the window system gives a key: Shift held, the capital in its text.
+        QTest::keyClick(focused, c.modifiers.testFlag(Qt::ShiftModifier) ? 'E' : 'e', c.modifiers);
         QApplication::processEvents();
         EXPECT_FALSE(notes.notePopover()->isShown());
         EXPECT_EQ(grid->text(), c.entered);
