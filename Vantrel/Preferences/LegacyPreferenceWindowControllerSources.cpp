@@ -141,6 +141,8 @@ std::optional<QString> LegacyPreferenceWindowController::webAddressTemplate(cons
         const QString name = match.captured(1).toLower();
         if (name != u"http"_s && name != u"https"_s)
             return std::nullopt;
+        // Saved in lower case, as the downloads recognise it.
+        address.replace(0, name.size(), name);
     } else {
         address.prepend(gridscape::HTTPPrefix);
     }

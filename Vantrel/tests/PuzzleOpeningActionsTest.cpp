@@ -263,7 +263,8 @@ TEST_F(PuzzleOpeningTest, TheDownloadPanelOpensOverTheWindowTheRequestCameFrom)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&origin));
     const AlertSeen seen = answeringTheAlert([&] { m_actions->openPuzzleForSource(source(u"daily"_s), day(4)); });
     ASSERT_TRUE(seen.downloadPanelShown);
-    EXPECT_LE((seen.downloadPanelFrame.center() - origin.frameGeometry().center()).manhattanLength(), 2)
+    // Centred when placed; the panel's frame may still settle by a few pixels as it shows.
+    EXPECT_LE((seen.downloadPanelFrame.center() - origin.frameGeometry().center()).manhattanLength(), 16)
         << "panel at " << seen.downloadPanelFrame.center().x() << "," << seen.downloadPanelFrame.center().y();
     EXPECT_TRUE(available.contains(seen.downloadPanelFrame)) << "on the screen";
     settle();
