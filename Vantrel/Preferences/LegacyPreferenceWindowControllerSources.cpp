@@ -161,9 +161,13 @@ void LegacyPreferenceWindowController::validateHTTPSourceSheet()
     const bool addressAccepted = webAddressTemplate(typed).has_value();
     const bool complete = !m_outlets.httpNameField->text().trimmed().isEmpty() && addressAccepted && maskFromHTTPDays() != 0;
     m_outlets.httpOKButton->setEnabled(complete);
-    // Said only once something is typed: an empty field needs no telling.
-    if (m_outlets.httpURLMessageField)
-        m_outlets.httpURLMessageField->setVisible(!typed.isEmpty() && !addressAccepted);
+    // Said only once something is typed: an empty field needs no telling. The sheet fits itself to the line.
+    const bool refused = !typed.isEmpty() && !addressAccepted;
+    if (m_outlets.httpURLMessageField && m_outlets.httpURLMessageField->isHidden() == refused) {
+        m_outlets.httpURLMessageField->setVisible(refused);
+        if (m_outlets.httpSourcePanel)
+            m_outlets.httpSourcePanel->adjustSize();
+    }
 }
 
 void LegacyPreferenceWindowController::showAddHTTPSourcePanel()

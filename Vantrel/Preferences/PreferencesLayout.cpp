@@ -449,9 +449,8 @@ QDialog *LegacyPreferenceWindowController::buildSourceSheet(LegacyPreferenceWind
     outlets.httpURLField->setObjectName(u"httpURLField"_s);
     outlets.httpURLField->setPlaceholderText(u"https://example.com/puzzles/%y%m%d.puz"_s);
     fields->addRow(VantrelLocalizedString(u"Address:"_s), outlets.httpURLField);
-    outlets.httpURLMessageField = new QLabel(VantrelLocalizedString(u"Vantrel downloads puzzles only from addresses beginning with http:// or https://."_s));
+    outlets.httpURLMessageField = new QLabel(VantrelLocalizedString(u"Vantrel downloads only from http:// and https:// addresses."_s));
     outlets.httpURLMessageField->setObjectName(u"httpURLMessageField"_s);
-    outlets.httpURLMessageField->setWordWrap(true);
     outlets.httpURLMessageField->setHidden(true);
     fields->addRow(QString(), outlets.httpURLMessageField);
 

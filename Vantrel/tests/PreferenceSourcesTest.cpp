@@ -198,7 +198,7 @@ TEST_F(PreferenceSources, OKWaitsForANameAWebAddressAndADay)
         else
             outlets().httpCancelButton->click();
     }
-    EXPECT_EQ(outlets().httpURLMessageField->text(), u"Vantrel downloads puzzles only from addresses beginning with http:// or https://."_s);
+    EXPECT_EQ(outlets().httpURLMessageField->text(), u"Vantrel downloads only from http:// and https:// addresses."_s);
 }
 
 TEST_F(PreferenceSources, TheDayCheckboxesAreTheBitsOfTheMask)
