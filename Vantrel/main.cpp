@@ -9,6 +9,7 @@
 #include <Vantrel/App/ScriptedSolvingHook.h>
 #include <Vantrel/App/SingleInstance.h>
 #include <Vantrel/App/SyncDiagnosticsCommand.h>
+#include <Vantrel/App/TerminationSignals.h>
 #include <Vantrel/App/VantrelApp.h>
 
 #include <KTUIKit/News/KTFeedNewsPresenter.h>
@@ -68,6 +69,8 @@ int main(int argc, char **argv)
 
     AppDelegate delegate;
     app.singleInstance().setRequestHandler([&app](const LaunchRequest &forwarded) { app.openForwardedRequest(forwarded); });
+    // kill, Ctrl+C in a terminal and the session's end quit as Quit does: the watchdog then sees a clean end.
+    TerminationSignals terminationSignals([&delegate] { delegate.terminate(); });
 
     // Screenshot mode for checking the program under a virtual display: VANTREL_SCREENSHOT=<file.png> saves the
     // whole screen a few seconds after launch and quits. Set before the launch, which may run the welcome
@@ -88,5 +91,9 @@ int main(int argc, char **argv)
     ScriptedSolvingHook::startFromEnvironment(&app);
     if (!VantrelApp::hasVisibleWindow())
         return 0; // the welcome window or the open panel was cancelled and nothing else is shown
+    // A signal that came during the launch left only the launch's own loop (the welcome window's): the quit runs
+    // again inside the main loop, whose end keeps the windows for the next launch.
+    if (terminationSignals.receivedSignal())
+        QTimer::singleShot(0, &delegate, [&delegate] { delegate.terminate(); });
     return app.exec();
 }

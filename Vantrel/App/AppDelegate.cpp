@@ -439,7 +439,11 @@ void AppDelegate::showWelcomeWindow()
     WelcomeViewController *view = controller.welcomeViewController();
     view->setPuzzleOpener([this](const std::shared_ptr<PuzzleSourceUI> &source, const KTCalendarDate &date) { openWelcomePuzzle(source, date); });
     view->setActionSender([this](const QString &action, QObject *sender) {
-        if (respondsToAction(action))
+        if (action == WelcomeViewController::OpenDocumentAction)
+            runOpenPanel();
+        else if (action == WelcomeViewController::AddPuzzleSourceAction)
+            showAddPuzzleSourceSheet();
+        else if (respondsToAction(action))
             performAction(action, sender);
     });
     view->setShowsMorePuzzlesButton(respondsToAction(u"showMorePuzzlesPage:"_s));
@@ -469,6 +473,15 @@ void AppDelegate::showWelcomeWindow()
         window->raise();
         window->activateWindow();
     }
+}
+
+void AppDelegate::showAddPuzzleSourceSheet()
+{
+    auto &preferences = PreferenceWindowController::sharedInstance();
+    (void)preferences.window();
+    preferences.selectSourcesTab();
+    preferences.showWindow();
+    preferences.showAddHTTPSourcePanel();
 }
 
 void AppDelegate::runWelcomeWindow(WelcomeWindowController &controller)

@@ -74,6 +74,8 @@ public:
      * meanwhile by other ways ends it and comes to the front.
      */
     void showWelcomeWindow();
+    /** The settings' sources tab in front, with its sheet for adding a web source. */
+    void showAddPuzzleSourceSheet();
     bool userCancelledWelcomeWindow() const { return m_userCancelledWelcomeWindow; }
     void setUserCancelledWelcomeWindow(bool cancelled) { m_userCancelledWelcomeWindow = cancelled; }
     /** The controller of the most recent welcome window (kept after it closes). */

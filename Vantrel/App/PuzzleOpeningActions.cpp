@@ -3,10 +3,12 @@
 #include "SourcesMenu.h"
 
 #include <Vantrel/App/VantrelStrings.h>
+#include <Vantrel/Welcome/WelcomePuzzleServices.h>
 
 #include <VantrelUI/Sources/PuzzleAggregator.h>
 #include <VantrelUI/Sources/PuzzleSourceCredentialReset.h>
 
+#include <KTUIKit/Alerts/KTDefaultAlerts.h>
 #include <KTUIKit/Web/KTNewsWindowController.h>
 
 #include <Platform/UI/Controls/Button.h>
@@ -14,6 +16,7 @@
 #include <Platform/UI/Documents/DocumentController.h>
 #include <Platform/UI/Windows/WindowFunctions.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -21,8 +24,10 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QProgressBar>
+#include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -199,6 +204,11 @@ void PuzzleOpeningActions::openPuzzleForSource(const std::shared_ptr<PuzzleSourc
         showSuspensionExplanation(*source);
         return;
     }
+    // A source that is not on the web (the imported puzzles) has nothing to download: only the library holds it.
+    if (!source->isWebPuzzleSource()) {
+        openFromLibraryOnly(source, date);
+        return;
+    }
 
     if (date) {
         std::optional<QUrl> url;
@@ -222,9 +232,48 @@ void PuzzleOpeningActions::openPuzzleForSource(const std::shared_ptr<PuzzleSourc
     m_sourceField->setText(source->displayName());
     m_progressIndicator->setRange(0, 0);
     m_downloadPanel->adjustSize();
-    platform::centerWindow(m_downloadPanel);
+    placeDownloadPanel();
     platform::makeKeyAndOrderFront(m_downloadPanel);
     m_aggregator->downloadPuzzle(source, date);
+}
+
+void PuzzleOpeningActions::placeDownloadPanel()
+{
+    // Over the window the request came from (the welcome window or a puzzle window), where the user looks.
+    QWidget *origin = QApplication::activeWindow();
+    if (!origin || origin == m_downloadPanel || !origin->isVisible()) {
+        platform::centerWindow(m_downloadPanel);
+        return;
+    }
+    QRect frame = m_downloadPanel->frameGeometry();
+    frame.moveCenter(origin->frameGeometry().center());
+    if (const QScreen *screen = origin->screen()) {
+        const QRect available = screen->availableGeometry();
+        frame.moveLeft(std::clamp(frame.left(), available.left(), std::max(available.left(), available.right() - frame.width())));
+        frame.moveTop(std::clamp(frame.top(), available.top(), std::max(available.top(), available.bottom() - frame.height())));
+    }
+    m_downloadPanel->move(frame.topLeft());
+}
+
+void PuzzleOpeningActions::openFromLibraryOnly(const std::shared_ptr<PuzzleSourceUI> &source, const std::optional<KTCalendarDate> &date)
+{
+    std::optional<QUrl> url;
+    try {
+        url = WelcomePuzzleServices::libraryPuzzleURL(*m_aggregator->puzzleArchive(), source, date);
+    } catch (const std::exception &error) {
+        qCWarning(lcPuzzleOpening, "Looking up the puzzle of %ls failed: %s", qUtf16Printable(source->displayName()), error.what());
+    }
+    if (url) {
+        openFiledPuzzle(*url);
+        return;
+    }
+    const QString title = date ? VantrelLocalizedString(u"No Puzzle for This Day"_s) : VantrelLocalizedString(u"No Puzzles Yet"_s);
+    const QString message = (date ? VantrelLocalizedString(u"\u201c%1\u201d holds the puzzles you open from files, and it has none for this day."_s)
+                                  : VantrelLocalizedString(u"\u201c%1\u201d holds the puzzles you open from files, and it has none yet."_s))
+                                .arg(source->displayName())
+        + u' ' + VantrelLocalizedString(u"To add one, choose File \u25b8 Open\u2026 and pick a puzzle file."_s);
+    // Application-modal, so it comes above the window the request came from.
+    ktRunSimpleInformationalPanel(title, message);
 }
 
 void PuzzleOpeningActions::openNextPuzzleForSourceWithUniqueIdentifier(const QString &identifier)

@@ -30,7 +30,8 @@ class PuzzleSourceUI;
  * puzzle of that day as a document when the library has it; otherwise one download starts through the
  * aggregator behind the download panel, which the aggregator's delegate calls close again. At most one source downloads at a time: a second
  * request meanwhile is refused with a log line. A suspended source shows its explanation in a web window and
- * opens nothing.
+ * opens nothing. A source that is not on the web never downloads: its library puzzle opens, or an alert says
+ * that it holds the puzzles opened from files.
  *
  * Made once by the application when it has its aggregator; it is the aggregator's progress delegate and hands
  * it the download panel, its source field and its progress indicator. Main thread only.
@@ -110,6 +111,13 @@ private:
     void buildDownloadPanel();
     void showSuspensionExplanation(const PuzzleSourceUI &source);
     void endDownload();
+    /** Centres the download panel over the active window, kept on that window's screen; else on the screen. */
+    void placeDownloadPanel();
+    /**
+     * A source that is not on the web: the library's puzzle of \a date (or its newest one) opens, else an
+     * informational alert says where such puzzles come from.
+     */
+    void openFromLibraryOnly(const std::shared_ptr<PuzzleSourceUI> &source, const std::optional<KTCalendarDate> &date);
     /** Opens the library's file in a puzzle window, or brings its open window to the front. */
     void openFiledPuzzle(const QUrl &url);
 

@@ -107,8 +107,15 @@ public:
     void duplicate();
     /** Asks in a sheet, then removes the selected source (only with a changeable selection). */
     void remove();
-    /** Ends the sheet and adds or changes the source from its fields. */
+    /** Ends the sheet and adds or changes the source from its fields; nothing while they are incomplete. */
     void okHTTPSource();
+    /**
+     * Enables OK exactly when the sheet has a name, an http or https address (one without a scheme is taken as
+     * http) and at least one day, and says under the address when it has another scheme. Runs at each change.
+     */
+    void validateHTTPSourceSheet();
+    /** The address as it is saved (http:// put in front of one without a scheme), or nothing when it is no web address. */
+    static std::optional<QString> webAddressTemplate(const QString &typed);
     void cancelHTTPSource();
     bool isEditing() const { return m_editing; }
     /** Turns each day checkbox on exactly when its bit of \a mask is set. */

@@ -20,7 +20,10 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -128,14 +131,55 @@ void LegacyPreferenceWindowController::beginSourceSheet()
     m_outlets.httpNameField->setFocus();
 }
 
+std::optional<QString> LegacyPreferenceWindowController::webAddressTemplate(const QString &typed)
+{
+    const QString text = typed.trimmed();
+    // A scheme is letters before a colon; "host:8080" has digits after its colon and is a host without a scheme.
+    static const QRegularExpression scheme(u"^([A-Za-z][A-Za-z0-9+.-]*):(?!\\d)"_s);
+    QString address = text;
+    if (const QRegularExpressionMatch match = scheme.match(text); match.hasMatch()) {
+        const QString name = match.captured(1).toLower();
+        if (name != u"http"_s && name != u"https"_s)
+            return std::nullopt;
+        // Saved in lower case, as the downloads recognise it.
+        address.replace(0, name.size(), name);
+    } else {
+        address.prepend(gridscape::HTTPPrefix);
+    }
+    // Something must name the server between "//" and the path.
+    static const QRegularExpression web(u"^https?://[^/?#\\s]+"_s, QRegularExpression::CaseInsensitiveOption);
+    if (!web.match(address).hasMatch())
+        return std::nullopt;
+    return address;
+}
+
+void LegacyPreferenceWindowController::validateHTTPSourceSheet()
+{
+    if (!m_outlets.httpOKButton)
+        return;
+    const QString typed = m_outlets.httpURLField->text().trimmed();
+    const bool addressAccepted = webAddressTemplate(typed).has_value();
+    const bool complete = !m_outlets.httpNameField->text().trimmed().isEmpty() && addressAccepted && maskFromHTTPDays() != 0;
+    m_outlets.httpOKButton->setEnabled(complete);
+    // Said only once something is typed: an empty field needs no telling. The sheet fits itself to the line.
+    const bool refused = !typed.isEmpty() && !addressAccepted;
+    if (m_outlets.httpURLMessageField && m_outlets.httpURLMessageField->isHidden() == refused) {
+        m_outlets.httpURLMessageField->setVisible(refused);
+        if (m_outlets.httpSourcePanel)
+            m_outlets.httpSourcePanel->adjustSize();
+    }
+}
+
 void LegacyPreferenceWindowController::showAddHTTPSourcePanel()
 {
     (void)window();
     m_outlets.httpNameField->clear();
     m_outlets.httpURLField->clear();
-    deselectHTTPDays();
+    // Most sources publish every day: the days start ticked, so a source never ends up without one.
+    setHTTPDaysForMask(PuzzleSource::EveryDay);
     m_outlets.oWebSourcePuzzleFormatButton->setCurrentIndex(m_outlets.oWebSourcePuzzleFormatButton->findData(0));
     m_editing = false;
+    validateHTTPSourceSheet();
     beginSourceSheet();
 }
 
@@ -149,11 +193,15 @@ void LegacyPreferenceWindowController::edit()
     setHTTPDaysForMask(source->expectedPuzzleDays());
     m_outlets.oWebSourcePuzzleFormatButton->setCurrentIndex(m_outlets.oWebSourcePuzzleFormatButton->findData(source->puzzleFileFormat()));
     m_editing = true;
+    validateHTTPSourceSheet();
     beginSourceSheet();
 }
 
 void LegacyPreferenceWindowController::okHTTPSource()
 {
+    validateHTTPSourceSheet();
+    if (m_outlets.httpOKButton && !m_outlets.httpOKButton->isEnabled())
+        return;
     QDialog *sheet = m_outlets.httpSourcePanel;
     if (sheet && platform::sheetParent(sheet))
         platform::endSheet(sheet, QDialog::Accepted);
@@ -162,9 +210,7 @@ void LegacyPreferenceWindowController::okHTTPSource()
     if (!m_puzzleAggregator)
         return;
 
-    QString urlTemplate = m_outlets.httpURLField->text();
-    if (!urlTemplate.contains(u"://"_s))
-        urlTemplate.prepend(gridscape::HTTPPrefix);
+    const QString urlTemplate = webAddressTemplate(m_outlets.httpURLField->text()).value_or(QString());
     const qint32 format = m_outlets.oWebSourcePuzzleFormatButton->currentData().toInt();
     std::shared_ptr<PuzzleSourceUI> source;
     if (m_editing) {

@@ -449,6 +449,10 @@ QDialog *LegacyPreferenceWindowController::buildSourceSheet(LegacyPreferenceWind
     outlets.httpURLField->setObjectName(u"httpURLField"_s);
     outlets.httpURLField->setPlaceholderText(u"https://example.com/puzzles/%y%m%d.puz"_s);
     fields->addRow(VantrelLocalizedString(u"Address:"_s), outlets.httpURLField);
+    outlets.httpURLMessageField = new QLabel(VantrelLocalizedString(u"Vantrel downloads only from http:// and https:// addresses."_s));
+    outlets.httpURLMessageField->setObjectName(u"httpURLMessageField"_s);
+    outlets.httpURLMessageField->setHidden(true);
+    fields->addRow(QString(), outlets.httpURLMessageField);
 
     auto *days = new QWidget;
     auto *daysLayout = new QHBoxLayout(days);
@@ -490,6 +494,12 @@ QDialog *LegacyPreferenceWindowController::buildSourceSheet(LegacyPreferenceWind
     buttons->addWidget(outlets.httpOKButton);
     layout->addLayout(buttons);
 
+    // OK waits for a name, a web address and a day.
+    connect(outlets.httpNameField, &QLineEdit::textChanged, controller, &LegacyPreferenceWindowController::validateHTTPSourceSheet);
+    connect(outlets.httpURLField, &QLineEdit::textChanged, controller, &LegacyPreferenceWindowController::validateHTTPSourceSheet);
+    for (QCheckBox *dayButton : {outlets.httpSunButton, outlets.httpMonButton, outlets.httpTueButton, outlets.httpWedButton, outlets.httpThuButton,
+             outlets.httpFriButton, outlets.httpSatButton})
+        connect(dayButton, &QCheckBox::toggled, controller, &LegacyPreferenceWindowController::validateHTTPSourceSheet);
     connect(outlets.httpOKButton, &QPushButton::clicked, controller, &LegacyPreferenceWindowController::okHTTPSource);
     connect(outlets.httpCancelButton, &QPushButton::clicked, controller, &LegacyPreferenceWindowController::cancelHTTPSource);
     return sheet;

@@ -98,6 +98,8 @@ struct PreferencesOutlets
     QDialog *httpSourcePanel = nullptr;
     QLineEdit *httpNameField = nullptr;
     QLineEdit *httpURLField = nullptr;
+    /** Under the address: why the address is refused; hidden while it is not. */
+    QLabel *httpURLMessageField = nullptr;
     QCheckBox *httpSunButton = nullptr;
     QCheckBox *httpMonButton = nullptr;
     QCheckBox *httpTueButton = nullptr;

@@ -16,7 +16,6 @@ WelcomePanel::WelcomePanel(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    setModal(true);
 }
 
 void WelcomePanel::reject()

@@ -1,6 +1,8 @@
 #include "WelcomePuzzleServices.h"
 
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
+#include <VantrelFoundation/Database/PuzzleDatabase.h>
+#include <VantrelFoundation/Database/PuzzleRecord.h>
 
 #include <Platform/UI/Documents/Document.h>
 #include <Platform/UI/Documents/DocumentController.h>
@@ -8,6 +10,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+
+#include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -33,10 +38,46 @@ std::optional<QUrl> indexedPuzzleURL(PuzzleArchive &archive, const std::shared_p
     return std::nullopt;
 }
 
+/**
+ * The file of the database's row of the source for \a date, or of its newest publication day (the latest added
+ * among equals) without one: puzzles imported or synced are named after the day they arrived, not their own.
+ */
+std::optional<QUrl> recordedPuzzleURL(PuzzleArchive &archive, const PuzzleSource &source, const std::optional<KTCalendarDate> &date)
+{
+    const auto database = archive.puzzleDatabase();
+    if (!database)
+        return std::nullopt;
+    QList<PuzzleRecord> records = database->allPuzzles(source.uniqueIdentifier());
+    std::sort(records.begin(), records.end(), [](const PuzzleRecord &a, const PuzzleRecord &b) {
+        return std::pair(a.publishDate.value_or(0), a.dateAdded.secondsSinceReferenceDate)
+            > std::pair(b.publishDate.value_or(0), b.dateAdded.secondsSinceReferenceDate);
+    });
+    for (const PuzzleRecord &record : std::as_const(records)) {
+        if (date && record.publishDate != date->dayOfCommonEra())
+            continue;
+        if (auto url = archive.localFileURL(record))
+            return url;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 namespace WelcomePuzzleServices
 {
+
+std::optional<QUrl> libraryPuzzleURL(PuzzleArchive &archive, const std::shared_ptr<PuzzleSourceUI> &source, const std::optional<KTCalendarDate> &date)
+{
+    if (!source)
+        return std::nullopt;
+    if (date) {
+        if (auto url = archive.puzzleURL(*source, *date))
+            return url;
+        if (auto url = indexedPuzzleURL(archive, source, *date))
+            return url;
+    }
+    return recordedPuzzleURL(archive, *source, date);
+}
 
 bool openPuzzle(const std::shared_ptr<PuzzleSourceUI> &source, const KTCalendarDate &date, PuzzleArchive *archive, const std::function<void()> &download)
 {
@@ -45,9 +86,7 @@ bool openPuzzle(const std::shared_ptr<PuzzleSourceUI> &source, const KTCalendarD
     std::optional<QUrl> url;
     if (archive) {
         try {
-            url = archive->puzzleURL(*source, date);
-            if (!url)
-                url = indexedPuzzleURL(*archive, source, date);
+            url = libraryPuzzleURL(*archive, source, date);
         } catch (const std::exception &error) {
             qWarning("The library could not be searched for the puzzle: %s", error.what());
         }

@@ -9,6 +9,7 @@
 #include <KTUIKit/Application/KTMainMenu.h>
 #include <Vantrel/App/VantrelStrings.h>
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
+#include <VantrelFoundation/Database/PuzzleDatabase.h>
 #include <VantrelFoundation/Sources/PuzzleOpeningContext.h>
 
 #include <Platform/Core/Dates/Date.h>
@@ -182,7 +183,38 @@ void WelcomeViewController::loadView()
     m_outline->setFixedWidth(220);
     m_outline->setOutlineDataSource(this);
     m_outline->setOutlineDelegate(this);
-    middle->addWidget(m_outline);
+    // Under the list, while nothing can be chosen yet: how to begin, with the two ways in.
+    auto *listColumn = new QVBoxLayout;
+    listColumn->setSpacing(8);
+    listColumn->addWidget(m_outline, 1);
+    m_gettingStartedBox = new QWidget(m_blackBackgroundBox);
+    m_gettingStartedBox->setObjectName(u"gettingStartedBox"_s);
+    m_gettingStartedBox->setFixedWidth(220);
+    auto *gettingStarted = new QVBoxLayout(m_gettingStartedBox);
+    gettingStarted->setContentsMargins(0, 0, 0, 0);
+    gettingStarted->setSpacing(6);
+    m_gettingStartedLabel = new QLabel(VantrelLocalizedString(u"Open a puzzle file, or add a web source to download puzzles from."_s), m_gettingStartedBox);
+    m_gettingStartedLabel->setObjectName(u"gettingStartedLabel"_s);
+    m_gettingStartedLabel->setWordWrap(true);
+    QPalette lightText = m_gettingStartedLabel->palette();
+    lightText.setColor(QPalette::WindowText, QColor(200, 200, 200));
+    m_gettingStartedLabel->setPalette(lightText);
+    gettingStarted->addWidget(m_gettingStartedLabel);
+    auto *gettingStartedButtons = new QHBoxLayout;
+    gettingStartedButtons->setSpacing(6);
+    m_openFileButton = new QPushButton(VantrelLocalizedString(u"Open\u2026"_s), m_gettingStartedBox);
+    m_openFileButton->setObjectName(u"openFileButton"_s);
+    m_openFileButton->setAutoDefault(false);
+    m_addSourceButton = new QPushButton(VantrelLocalizedString(u"Add Source\u2026"_s), m_gettingStartedBox);
+    m_addSourceButton->setObjectName(u"addSourceButton"_s);
+    m_addSourceButton->setAutoDefault(false);
+    gettingStartedButtons->addWidget(m_openFileButton);
+    gettingStartedButtons->addWidget(m_addSourceButton);
+    gettingStartedButtons->addStretch(1);
+    gettingStarted->addLayout(gettingStartedButtons);
+    m_gettingStartedBox->hide();
+    listColumn->addWidget(m_gettingStartedBox);
+    middle->addLayout(listColumn);
 
     m_datePicker = new VantrelCalendarPicker(m_blackBackgroundBox);
     m_datePicker->setObjectName(u"puzzleDatePicker"_s);
@@ -211,6 +243,14 @@ void WelcomeViewController::loadView()
     connect(m_openButton, &QPushButton::clicked, this, &WelcomeViewController::stopModalAndOpenSelectedPuzzle);
     connect(m_cancelButton, &QPushButton::clicked, this, &WelcomeViewController::stopModalAndCancel);
     connect(m_morePuzzlesButton, &QPushButton::clicked, this, &WelcomeViewController::stopModalAndOpenMorePuzzles);
+    connect(m_openFileButton, &QPushButton::clicked, this, [this] {
+        if (m_actionSender)
+            m_actionSender(OpenDocumentAction, m_openFileButton);
+    });
+    connect(m_addSourceButton, &QPushButton::clicked, this, [this] {
+        if (m_actionSender)
+            m_actionSender(AddPuzzleSourceAction, m_addSourceButton);
+    });
     connect(m_outline, &platform::TableView::selectionDidChange, this, &WelcomeViewController::selectedSourceDidChange);
 
     // The calendar: the selected day highlighted, today not; the library's changes redraw the days.
@@ -221,8 +261,10 @@ void WelcomeViewController::loadView()
     QPointer<WelcomeViewController> self(this);
     m_puzzleArchiveChangeObserver = platform::NotificationCenter::defaultCenter().addMainThreadObserver(
         PuzzleArchive::archiveDidChangeNotification, nullptr, [self](const platform::Notification &) {
-            if (self)
+            if (self) {
                 self->revalidateCalendar();
+                self->updateGettingStarted();
+            }
         });
 
     m_outline->setOutlineTableColumn(m_nameColumn);
@@ -244,6 +286,28 @@ void WelcomeViewController::setPuzzleArchive(const std::shared_ptr<PuzzleArchive
 {
     m_puzzleArchive = archive;
     revalidateCalendar();
+    updateGettingStarted();
+}
+
+bool WelcomeViewController::offersNothingToChoose() const
+{
+    if (std::any_of(m_puzzleSources.cbegin(), m_puzzleSources.cend(), [](const SourcePointer &source) { return source && source->isWebPuzzleSource(); }))
+        return false;
+    const auto database = m_puzzleArchive ? m_puzzleArchive->puzzleDatabase() : nullptr;
+    if (!database)
+        return false; // nothing known about the library: the window stays as it always is
+    try {
+        return database->allPuzzles().isEmpty();
+    } catch (const std::exception &error) {
+        qWarning("The library could not be asked for its puzzles: %s", error.what());
+        return false;
+    }
+}
+
+void WelcomeViewController::updateGettingStarted()
+{
+    if (m_gettingStartedBox)
+        m_gettingStartedBox->setVisible(offersNothingToChoose());
 }
 
 void WelcomeViewController::revalidateCalendar()
@@ -259,6 +323,7 @@ void WelcomeViewController::setPuzzleSources(const QList<SourcePointer> &sources
     m_dayPropertiesCache.clear();
     m_dayFactsCache.clear();
     reloadSourceList();
+    updateGettingStarted();
 }
 
 void WelcomeViewController::rebuildOutlineItems()

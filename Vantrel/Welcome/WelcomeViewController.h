@@ -12,6 +12,7 @@
 #include <Platform/UI/Tables/OutlineView.h>
 
 #include <QHash>
+#include <QLabel>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -82,6 +83,16 @@ public:
     /** Shows the more-puzzles button (only when the application has a more-puzzles page). */
     void setShowsMorePuzzlesButton(bool shows);
 
+    /** The action of the Open… button shown while nothing can be chosen: the open panel. */
+    static inline const QString OpenDocumentAction = QStringLiteral("openDocument:");
+    /** The action of the Add Source… button shown then: the settings' sources tab with its Add sheet. */
+    static inline const QString AddPuzzleSourceAction = QStringLiteral("addPuzzleSource:");
+    /**
+     * No enabled source is on the web and the library holds no puzzle (a new user's first window): the list
+     * offers nothing to choose, so a line under it says how to begin, with Open… and Add Source….
+     */
+    bool offersNothingToChoose() const;
+
     /** Rebuilds the tree, reloads the outline, expands the remembered groups and selects the remembered row. */
     void reloadSourceList();
 
@@ -94,6 +105,11 @@ public:
     QPushButton *morePuzzlesButton() const { return m_morePuzzlesButton; }
     /** The button that opens the main menu. */
     QToolButton *menuButton() const { return m_menuButton; }
+    /** Under the list while it offers nothing to choose: the line saying how to begin and its two buttons. */
+    QWidget *gettingStartedBox() const { return m_gettingStartedBox; }
+    QLabel *gettingStartedLabel() const { return m_gettingStartedLabel; }
+    QPushButton *openFileButton() const { return m_openFileButton; }
+    QPushButton *addSourceButton() const { return m_addSourceButton; }
     ///@}
 
     /** @name Operations on the outline */
@@ -161,6 +177,8 @@ public:
 
 private:
     void loadView();
+    /** Shows the getting-started line exactly while the list offers nothing to choose. */
+    void updateGettingStarted();
     void rebuildOutlineItems();
     void restoreExpandedGroups();
     void saveExpandedGroups();
@@ -193,6 +211,10 @@ private:
     QPointer<QPushButton> m_cancelButton;
     QPointer<QPushButton> m_openButton;
     QPointer<QToolButton> m_menuButton;
+    QPointer<QWidget> m_gettingStartedBox;
+    QPointer<QLabel> m_gettingStartedLabel;
+    QPointer<QPushButton> m_openFileButton;
+    QPointer<QPushButton> m_addSourceButton;
 
     QPointer<WelcomeWindowController> m_windowController;
     PuzzleOpener m_puzzleOpener;

@@ -4,6 +4,7 @@
 
 #include <Vantrel/App/VantrelStrings.h>
 
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -55,8 +56,18 @@ void WelcomeWindowController::showCentred()
 
 int WelcomeWindowController::runModal()
 {
-    m_window->setWindowModality(Qt::ApplicationModal);
-    return m_window->exec();
+    // The caller waits here as for a dialog, but the rest of the program keeps its input: the settings, the about
+    // box and the network log that the window's menu opens come in front of it and can be used.
+    m_window->setWindowModality(Qt::NonModal);
+    m_window->setResult(0);
+    QEventLoop loop;
+    connect(m_window, &QDialog::finished, &loop, &QEventLoop::quit);
+    connect(m_window, &QObject::destroyed, &loop, &QEventLoop::quit);
+    if (!m_window->isVisible())
+        m_window->show();
+    if (m_window->isVisible())
+        loop.exec(QEventLoop::DialogExec);
+    return m_window ? m_window->result() : 0;
 }
 
 void WelcomeWindowController::close()

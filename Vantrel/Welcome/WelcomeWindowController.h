@@ -14,7 +14,7 @@ class PuzzleArchive;
 
 /**
  * One showing of the welcome window: its frameless panel with the welcome view as content. The application
- * delegate makes one, gives it the library and the enabled sources, centres and runs it modally, then reads
+ * delegate makes one, gives it the library and the enabled sources, centres and runs it, then reads
  * wasCancelled() and closes it. Main thread only.
  */
 class VANTRELAPP_EXPORT WelcomeWindowController : public QObject
@@ -40,7 +40,10 @@ public:
 
     /** Centres the panel on its screen and brings it to the front with the keyboard. */
     void showCentred();
-    /** Runs the panel application-modally until a button, the calendar or Escape ends it. */
+    /**
+     * Shows the panel and waits until a button, the calendar or Escape ends it, answering its result. The panel
+     * is not modal: the windows its menu opens come in front of it and take input meanwhile.
+     */
     int runModal();
     void close();
 

@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -103,13 +104,15 @@ protected:
     }
     QStringList topLevelNames() const { return names(controller->outlineTopLevelSources()); }
 
-    /** Fills the sheet as a person would and presses OK. */
+    /** Fills the sheet as a person would (exactly \a days ticked, when given) and presses OK. */
     void addThroughTheSheet(const QString &name, const QString &address, QList<QCheckBox *> days = {}, int format = 0)
     {
         controller->showAddHTTPSourcePanel();
         ASSERT_EQ(platform::attachedSheet(controller->window()), outlets().httpSourcePanel);
         outlets().httpNameField->setText(name);
         outlets().httpURLField->setText(address);
+        if (!days.isEmpty())
+            controller->deselectHTTPDays();
         for (QCheckBox *day : days)
             day->setChecked(true);
         outlets().oWebSourcePuzzleFormatButton->setCurrentIndex(outlets().oWebSourcePuzzleFormatButton->findData(format));
@@ -139,12 +142,63 @@ TEST_F(PreferenceSources, AddingThroughTheSheetPutsHttpInFrontAndStoresTheList)
     EXPECT_GE(changes, 1) << "the Sources menu and the welcome window hear of it";
     EXPECT_TRUE(model()->indexOfSource(added.get()).isValid()) << "the outline shows it";
 
-    // An address with a scheme of any kind stays as typed; an empty one still gives a template.
-    addThroughTheSheet(u"Files"_s, u"ftp://example.com/x.puz"_s);
-    EXPECT_EQ(aggregator->puzzleSources().last()->downloadURLTemplate(), u"ftp://example.com/x.puz"_s);
-    addThroughTheSheet(u"Nothing"_s, QString());
-    EXPECT_EQ(aggregator->puzzleSources().last()->downloadURLTemplate(), u"http://"_s);
-    EXPECT_EQ(aggregator->puzzleSources().last()->expectedPuzzleDays(), 0) << "the sheet starts with no days";
+    // A new sheet starts with every day ticked.
+    addThroughTheSheet(u"Every Day"_s, u"https://example.com/e/%y%m%d.puz"_s);
+    EXPECT_EQ(aggregator->puzzleSources().last()->expectedPuzzleDays(), 0x7F);
+}
+
+struct SheetState
+{
+    const char *name;
+    QString sourceName;
+    QString address;
+    qint64 days = 0x7F;
+    /** OK is enabled, and Return adds the source. */
+    bool accepted = false;
+    /** The address is refused in words under it. */
+    bool refusedAddress = false;
+};
+
+TEST_F(PreferenceSources, OKWaitsForANameAWebAddressAndADay)
+{
+    const SheetState states[] = {
+        {"Complete", u"Daily"_s, u"https://example.com/%y%m%d.puz"_s, 0x7F, true},
+        {"OneDay", u"Daily"_s, u"http://example.com/%y%m%d.puz"_s, 0x01, true},
+        {"NoSchemeIsHttp", u"Daily"_s, u"example.com/%y%m%d.puz"_s, 0x7F, true},
+        {"HostAndPortWithoutAScheme", u"Daily"_s, u"localhost:8080/%y%m%d.puz"_s, 0x7F, true},
+        {"SchemeInCapitals", u"Daily"_s, u"HTTPS://example.com/p.puz"_s, 0x7F, true},
+        {"NoName", QString(), u"https://example.com/p.puz"_s},
+        {"BlankName", u"   "_s, u"https://example.com/p.puz"_s},
+        {"NoAddress", u"Daily"_s, QString()},
+        {"NoDay", u"Daily"_s, u"https://example.com/p.puz"_s, 0},
+        {"FileAddress", u"Daily"_s, u"file:///srv/puzzles/%y%m%d.puz"_s, 0x7F, false, true},
+        {"FileAddressWithoutSlashes", u"Daily"_s, u"file:/srv/p.puz"_s, 0x7F, false, true},
+        {"FtpAddress", u"Daily"_s, u"ftp://example.com/p.puz"_s, 0x7F, false, true},
+        {"NoServer", u"Daily"_s, u"https://"_s, 0x7F, false, true},
+    };
+    for (const SheetState &state : states) {
+        SCOPED_TRACE(state.name);
+        controller->showAddHTTPSourcePanel();
+        ASSERT_EQ(platform::attachedSheet(controller->window()), outlets().httpSourcePanel);
+        EXPECT_EQ(controller->maskFromHTTPDays(), 0x7F) << "a new sheet starts with every day";
+        EXPECT_FALSE(outlets().httpOKButton->isEnabled()) << "nothing typed yet";
+        EXPECT_TRUE(outlets().httpURLMessageField->isHidden());
+        QTest::keyClicks(outlets().httpNameField, state.sourceName);
+        QTest::keyClicks(outlets().httpURLField, state.address);
+        controller->setHTTPDaysForMask(state.days);
+        EXPECT_EQ(outlets().httpOKButton->isEnabled(), state.accepted);
+        EXPECT_EQ(!outlets().httpURLMessageField->isHidden(), state.refusedAddress);
+
+        const qsizetype before = aggregator->puzzleSources().size();
+        QTest::keyClick(outlets().httpURLField, Qt::Key_Return);
+        EXPECT_EQ(aggregator->puzzleSources().size(), before + (state.accepted ? 1 : 0));
+        EXPECT_EQ(platform::attachedSheet(controller->window()) == nullptr, state.accepted) << "a refused sheet stays up";
+        if (state.accepted)
+            EXPECT_TRUE(aggregator->puzzleSources().last()->isWebPuzzleSource());
+        else
+            outlets().httpCancelButton->click();
+    }
+    EXPECT_EQ(outlets().httpURLMessageField->text(), u"Vantrel downloads only from http:// and https:// addresses."_s);
 }
 
 TEST_F(PreferenceSources, TheDayCheckboxesAreTheBitsOfTheMask)
@@ -478,10 +532,11 @@ TEST_P(SheetNames, FileTheirPuzzlesInsideTheLibrary)
 
 std::string sheetNameLabel(const ::testing::TestParamInfo<QString> &info)
 {
-    static const char *const labels[] = {"ParentFolder", "Slash", "Empty", "DotDot"};
+    static const char *const labels[] = {"ParentFolder", "Slash", "DotDot"};
     return labels[info.index];
 }
 
-INSTANTIATE_TEST_SUITE_P(Preferences, SheetNames, ::testing::Values(u"../x"_s, u"a/b"_s, QString(), u".."_s), sheetNameLabel);
+// An empty name is refused by the sheet (OKWaitsForANameAWebAddressAndADay).
+INSTANTIATE_TEST_SUITE_P(Preferences, SheetNames, ::testing::Values(u"../x"_s, u"a/b"_s, u".."_s), sheetNameLabel);
 
 } // namespace

@@ -1,7 +1,7 @@
 // The real `vantrel` program end to end, each run on a home folder of its own, driven through its test hook
 // (ScriptedSolvingHook): letters typed into a puzzle window survive Quit and a new start (the window comes
 // back by restoration), and a SIGKILL while solving loses at most the last keystroke, for a native file, an
-// Across Lite file opened in place and an imported puzzle.
+// Across Lite file opened in place and an imported puzzle; SIGTERM, SIGINT and SIGHUP quit as Quit does.
 
 #include <tests/support/ClaimHoldingProcess.h>
 #include <tests/support/CrashWatchSupport.h>
@@ -227,6 +227,68 @@ INSTANTIATE_TEST_SUITE_P(Puzzles, ProgramKilled,
         KilledPuzzle {"AcrossLiteInPlaceWhileTyping", "puz/crossyourheart__Mar2920.puz", "test.puz", false, 4, 150},
         KilledPuzzle {"ImportedNYTJSONWhileTyping", "nyt-json/lin313__crosswords_2023_01_05.json", "crosswords_2023_01_05.nytjson", false, 4, 150}),
     [](const ::testing::TestParamInfo<KilledPuzzle> &info) { return std::string(info.param.name); });
+
+struct PoliteSignal
+{
+    const char *name;
+    int signal;
+};
+
+class ProgramPoliteEnd : public ::testing::TestWithParam<PoliteSignal>
+{
+};
+
+// kill, Ctrl+C in a terminal and the session's end, while letters are being typed: Vantrel quits as Quit does, so
+// the watchdog reports nothing and the window comes back with every letter at the next start.
+TEST_P(ProgramPoliteEnd, WhileTypingQuitsAsQuitDoesWithoutACrashReport)
+{
+    VANTREL_REQUIRE_FIXTURES(fixtures);
+    ProgramHome home;
+    const QString path = fixtureCopy(fixtures, home, "puz/crossyourheart__Mar2920.puz", u"test.puz"_s);
+    ASSERT_FALSE(path.isEmpty());
+    const QString presentation = home.filePath(u"presented"_s);
+    const QString reports = home.filePath(u"XDG_DATA_HOME/Vantrel/Crash Reports"_s);
+    const QString letters = u"CROSSWORDS"_s;
+    QProcess process;
+    home.start(process, {path},
+        {{u"VANTREL_NO_CRASH_REPORTER"_s, u"0"_s}, {u"VANTREL_TEST_CRASH_PRESENTATION"_s, presentation}, {u"VANTREL_TEST_TYPE"_s, letters},
+            {u"VANTREL_TEST_TYPE_INTERVAL"_s, u"150"_s}});
+    ASSERT_TRUE(process.waitForStarted());
+    qint64 watchdog = 0;
+    ASSERT_TRUE(vantrel::test::processEventsUntil([&] { return (watchdog = vantrel::test::watchdogWatching(process.processId())) != 0; }, 60000))
+        << "the watchdog never watched";
+    QByteArray output;
+    QDeadlineTimer deadline(RunTimeoutMilliseconds);
+    while (!output.contains("typed 4\n") && !deadline.hasExpired() && process.state() == QProcess::Running) {
+        process.waitForReadyRead(100);
+        output += process.readAllStandardOutput();
+    }
+    ASSERT_TRUE(output.contains("typed 4\n")) << output.toStdString();
+    ::kill(pid_t(process.processId()), GetParam().signal);
+    ProgramHome::expectCleanEnd(process);
+    output += process.readAllStandardOutput();
+    static const QRegularExpression typedLine(u"typed (\\d+)\n"_s);
+    qsizetype typed = 0;
+    for (auto match = typedLine.globalMatch(QString::fromUtf8(output)); match.hasNext();)
+        typed = std::max<qsizetype>(typed, match.next().captured(1).toLongLong());
+    EXPECT_TRUE(vantrel::test::processEventsUntil([&] { return vantrel::test::processHasEnded(watchdog); }, 60000)) << "the watchdog stays";
+    EXPECT_FALSE(QFileInfo::exists(presentation)) << vantrel::test::fileContents(presentation).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(reports));
+
+    // Started again with nothing on the command line: the window is back with every letter typed.
+    const QJsonArray restored = home.runAndReport({});
+    ASSERT_EQ(restored.size(), 1) << "the puzzle window did not come back";
+    const auto steps = letterSteps(restored.first().toObject());
+    QString back;
+    for (const auto &step : steps)
+        back += step.second;
+    EXPECT_GE(back.size(), typed) << back.toStdString();
+    EXPECT_TRUE(letters.startsWith(back)) << back.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramPoliteEnd,
+    ::testing::Values(PoliteSignal {"SIGTERM", SIGTERM}, PoliteSignal {"SIGINT", SIGINT}, PoliteSignal {"SIGHUP", SIGHUP}),
+    [](const ::testing::TestParamInfo<PoliteSignal> &info) { return std::string(info.param.name); });
 
 // An imported puzzle typed into and left by Quit comes back at the next start from its autosave and then takes its
 // library copy: letters typed into that window reach the copy (the grid shows the document's puzzle), a third

@@ -31,10 +31,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -71,6 +73,7 @@ struct AlertSeen
     QString message;
     bool downloadPanelShown = false;
     QString sourceField;
+    QRect downloadPanelFrame;
 };
 
 class PuzzleOpeningTest : public ::testing::Test
@@ -81,8 +84,10 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         QVariantMap paused = sourceDictionary(u"Paused Puzzle"_s, u"paused"_s, m_server.port());
         paused.insert(kPuzzleSuspensionExplanationKey, suspensionExplanation);
+        QVariantMap onDisk = sourceDictionary(u"Puzzles on Disk"_s, u"on-disk"_s, m_server.port());
+        onDisk.insert(kPuzzleSourceURLKey, u"file:///srv/puzzles/%Y%m%d.puz"_s);
         const QVariantList configuration {sourceDictionary(u"Daily Grid"_s, u"daily"_s, m_server.port()),
-            sourceDictionary(u"Weekend Cryptic"_s, u"cryptic"_s, m_server.port()), paused, importedPuzzlesSourceDictionary()};
+            sourceDictionary(u"Weekend Cryptic"_s, u"cryptic"_s, m_server.port()), paused, importedPuzzlesSourceDictionary(), onDisk};
         platform::UserDefaults::standard().setValue(PuzzleArchive::legacyMigrationCompleteDefaultKey, true);
         m_aggregator = PuzzleAggregator::make(configuration, QUrl::fromLocalFile(m_dir.filePath(u"Library/Puzzles"_s)));
         m_aggregator->puzzleArchive()->activateDatabase();
@@ -141,6 +146,7 @@ protected:
             seen.headline = alert->messageText();
             seen.message = alert->informativeText();
             seen.downloadPanelShown = m_actions->downloadPanel()->isVisible();
+            seen.downloadPanelFrame = m_actions->downloadPanel()->frameGeometry();
             seen.sourceField = m_actions->sourceField()->text();
             if (whileShown)
                 whileShown();
@@ -241,6 +247,27 @@ TEST_F(PuzzleOpeningTest, ADayTheLibraryLacksIsDownloadedBehindThePanelWhichTheE
     EXPECT_EQ(m_actions->sourceBeingDownloaded(), nullptr);
     EXPECT_FALSE(m_actions->downloadPanel()->isVisible());
     EXPECT_TRUE(openFiles().isEmpty());
+}
+
+TEST_F(PuzzleOpeningTest, TheDownloadPanelOpensOverTheWindowTheRequestCameFrom)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect available = screen->availableGeometry();
+    // A window away from the middle of the screen, in front, as the welcome window or a puzzle window is.
+    QWidget origin;
+    origin.setAttribute(Qt::WA_QuitOnClose, false);
+    origin.setGeometry(available.left() + 40, available.top() + 60, 500, 360);
+    origin.show();
+    QApplication::setActiveWindow(&origin);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&origin));
+    const AlertSeen seen = answeringTheAlert([&] { m_actions->openPuzzleForSource(source(u"daily"_s), day(4)); });
+    ASSERT_TRUE(seen.downloadPanelShown);
+    // Centred when placed; the panel's frame may still settle by a few pixels as it shows.
+    EXPECT_LE((seen.downloadPanelFrame.center() - origin.frameGeometry().center()).manhattanLength(), 16)
+        << "panel at " << seen.downloadPanelFrame.center().x() << "," << seen.downloadPanelFrame.center().y();
+    EXPECT_TRUE(available.contains(seen.downloadPanelFrame)) << "on the screen";
+    settle();
 }
 
 TEST_F(PuzzleOpeningTest, ADownloadedDayIsFiledAndOpenedAndThePanelCloses)
@@ -376,6 +403,67 @@ TEST_F(PuzzleOpeningTest, CancellingForgetsTheDownloadAndClosesThePanel)
     settle();
     EXPECT_EQ(m_actions->sourceBeingDownloaded(), nullptr);
     EXPECT_FALSE(m_actions->downloadPanel()->isVisible());
+}
+
+TEST_F(PuzzleOpeningTest, ASourceNotOnTheWebOpensWhatTheLibraryHoldsAndNeverDownloads)
+{
+    const auto imported = m_aggregator->unsortedPuzzleSource();
+    ASSERT_NE(imported, nullptr);
+    const auto onDisk = source(u"on-disk"_s);
+    const QString noneYet = u"No Puzzles Yet: \u201c%1\u201d holds the puzzles you open from files, and it has none yet. To add one, choose File \u25b8 "
+                            u"Open\u2026 and pick a puzzle file."_s;
+    const QString noneThatDay = u"No Puzzle for This Day: \u201c%1\u201d holds the puzzles you open from files, and it has none for this day. To add one, "
+                                u"choose File \u25b8 Open\u2026 and pick a puzzle file."_s;
+    // The library only grows from one case to the next.
+    struct Case
+    {
+        const char *name;
+        std::shared_ptr<PuzzleSourceUI> source;
+        /** Puzzles imported before the request, by the day each was published (each arrives on the 7th). */
+        QList<qint64> imported;
+        /** The day asked for; 0 asks for the newest puzzle, as the Sources menu does. */
+        qint64 asked = 0;
+        /** The alert, or the publication day of the puzzle that opens. */
+        QString alert;
+        qint64 opens = 0;
+    };
+    const Case cases[] = {
+        {"ImportedPuzzlesOfAnEmptyLibrary", imported, {}, 0, noneYet.arg(imported->displayName())},
+        {"AFileSourceOfAnEmptyLibrary", onDisk, {}, 0, noneYet.arg(onDisk->displayName())},
+        {"ImportedPuzzlesOpensTheNewestPublished", imported, {3, 5, 4}, 0, {}, 5},
+        {"ImportedPuzzlesOpensTheDayAskedForWhateverTheFileName", imported, {}, 3, {}, 3},
+        {"ImportedPuzzlesOnADayTheLibraryLacks", imported, {}, 6, noneThatDay.arg(imported->displayName())},
+    };
+    QMap<qint64, QString> files;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const qint64 published : c.imported) {
+            const auto puzzle = smallPuzzle(u"Imported "_s + QString::number(published), 2026, 1, published, u"ABC"_s + QChar(char16_t(u'A' + published)));
+            const auto url
+                = m_aggregator->puzzleArchive()->savePuzzle(PuzzleData(imported, nativeBytes(*puzzle), CrosswordFormat::vantrel, noonOf(2026, 1, 7)));
+            ASSERT_TRUE(url.has_value());
+            files.insert(published, url->fileName());
+        }
+        settle();
+
+        const AlertSeen seen = answeringTheAlert([&] {
+            if (c.asked)
+                m_actions->openPuzzleForSource(c.source, day(c.asked));
+            else
+                m_actions->openNextPuzzleForSource(c.source);
+        });
+        EXPECT_EQ(seen.headline.isEmpty() ? QString() : seen.headline + u": "_s + seen.message, c.alert);
+        EXPECT_FALSE(seen.downloadPanelShown) << "no panel, not even behind the alert";
+        settle();
+        EXPECT_FALSE(m_actions->downloadPanel()->isVisible());
+        EXPECT_EQ(m_actions->sourceBeingDownloaded(), nullptr);
+        EXPECT_FALSE(m_aggregator->isDownloading(*c.source));
+        EXPECT_EQ(openFiles(), c.opens ? QStringList {files.value(c.opens)} : QStringList {});
+        for (platform::Document *document : m_controller->documents())
+            document->close();
+        settle();
+    }
+    EXPECT_TRUE(m_server.requests().isEmpty());
 }
 
 // The puzzle window asks for the next puzzle by the source's identifier after a solve.

@@ -1,12 +1,14 @@
 // The program as a solver meets it, one launch per test: Clear and Switch Direction from a puzzle window's own
 // menus, a Sources menu pick whose newest puzzle the library holds, the welcome window over a library holding an
-// imported puzzle (and coming back after an alert), and a puzzle window that opens while the welcome window shows.
+// imported puzzle (and coming back after an alert), a puzzle window that opens while the welcome window shows, and
+// the settings opened from the welcome window's menu taking the keyboard and the mouse.
 
 #include "LaunchTestSupport.h"
 
 #include <Vantrel/App/PuzzleDocumentController.h>
 #include <Vantrel/App/VantrelApp.h>
 #include <Vantrel/App/VantrelMainMenu.h>
+#include <Vantrel/Preferences/PreferenceWindowController.h>
 
 #include <Gridscape/Calendar/VantrelCalendarPicker.h>
 #include <Gridscape/Preferences/GridscapeKeys.h>
@@ -33,11 +35,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -281,6 +285,66 @@ TEST(LaunchMenus, APuzzleWindowThatOpensWhileTheWelcomeWindowShowsEndsItAndComes
     EXPECT_TRUE(QTest::qWaitForWindowActive(window)) << "and it is the window in front";
     document->close();
     settle();
+}
+
+TEST(LaunchMenus, TheSettingsOpenedFromTheWelcomeWindowComeInFrontAndTakeTyping)
+{
+    // A new user's list: the Imported Puzzles source alone.
+    platform::UserDefaults::standard().setValue(u"PuzzleSources"_s, QVariantList {PuzzleAggregator::defaultPuzzleSourceDicts().constLast()});
+    platform::UserDefaults::standard().setValue(gridscape::LoadLastSaved, false);
+    VantrelApp::shared()->launch({});
+    settle();
+
+    struct Route
+    {
+        const char *name;
+        std::function<void(WelcomeWindowController &)> open;
+    };
+    const Route routes[] = {
+        {"Ctrl+,", [](WelcomeWindowController &controller) { QTest::keyClick(controller.window()->windowHandle(), Qt::Key_Comma, Qt::ControlModifier); }},
+        {"the menu item",
+            [](WelcomeWindowController &controller) {
+                QMenu *menu = controller.welcomeViewController()->menuButton()->menu();
+                QAction *item = nullptr;
+                for (QMenu *each : menu->findChildren<QMenu *>())
+                    if (!item)
+                        item = vantrelMenuItem(each, u"showPreferences:"_s);
+                ASSERT_NE(item, nullptr);
+                item->trigger();
+            }},
+    };
+    QStringList outcomes;
+    bool welcomeStayed = true;
+    recordingDelegate().whileWelcomeWindowShows = [&](WelcomeWindowController &controller) {
+        for (const Route &route : routes) {
+            route.open(controller);
+            settle();
+            QWidget *settings = PreferenceWindowController::sharedInstance().window();
+            const bool active = settings && settings->isVisible() && QTest::qWaitForWindowActive(settings, 2000);
+            QString typed;
+            if (auto *field = settings ? settings->findChild<QLineEdit *>(u"syncServerField"_s) : nullptr) {
+                field->clear();
+                // Through the window system's door, where a window blocked by a modal one takes nothing.
+                QTest::mouseClick(settings->windowHandle(), Qt::LeftButton, {}, field->mapTo(settings, field->rect().center()));
+                for (const char letter : {'h', 't', 't', 'p'})
+                    QTest::keyClick(settings->windowHandle(), letter);
+                typed = field->text();
+                field->clear();
+            }
+            outcomes << u"%1: %2, typed \"%3\""_s.arg(QLatin1StringView(route.name), active ? u"active"_s : u"not active"_s, typed);
+            if (settings)
+                settings->close();
+            settle();
+        }
+        welcomeStayed = controller.window()->isVisible();
+        controller.welcomeViewController()->stopModalAndCancel();
+    };
+    recordingDelegate().showWelcomeWindow();
+    recordingDelegate().whileWelcomeWindowShows = nullptr;
+    settle();
+
+    EXPECT_EQ(outcomes, (QStringList {u"Ctrl+,: active, typed \"http\""_s, u"the menu item: active, typed \"http\""_s}));
+    EXPECT_TRUE(welcomeStayed) << "the welcome window waits behind the settings";
 }
 
 } // namespace

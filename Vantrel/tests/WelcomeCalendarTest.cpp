@@ -320,4 +320,56 @@ TEST_F(WelcomeCalendarTest, DayNumbersAreThinWhenUnavailableAndHeavyWhenNotYetSt
     EXPECT_EQ(weight(true, {}), QFont::Black);
 }
 
+TEST_F(WelcomeCalendarTest, WithNothingToChooseALineUnderTheListSaysHowToBegin)
+{
+    VANTREL_REQUIRE_FIXTURES(fixtures);
+    settle();
+    auto imported = PuzzleSourceUI::puzzleSourceWithName(u"Imported Puzzles"_s, u"unsorted"_s, 0);
+    imported->setUniqueIdentifier(u"ID-Imported"_s);
+    auto onDisk = PuzzleSourceUI::puzzleSourceWithName(u"On Disk"_s, u"file:///srv/puzzles/%y%m%d.puz"_s, PuzzleSource::EveryDay);
+    onDisk->setUniqueIdentifier(u"ID-OnDisk"_s);
+    // The library only grows from one case to the next.
+    struct Case
+    {
+        const char *name;
+        QList<Source> sources;
+        bool filled;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"ANewUsersImportedPuzzles", {imported}, false, true},
+        {"NoSourceOnTheWeb", {imported, onDisk}, false, true},
+        {"AWebSource", {imported, alpha}, false, false},
+        {"APuzzleInTheLibrary", {imported}, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.filled) {
+            file(fixtures, "kotwords__test.puz", alpha, monday16, 0.0);
+            settle();
+        }
+        QStringList sent;
+        controller = std::make_unique<WelcomeWindowController>();
+        view = controller->welcomeViewController();
+        view->setActionSender([&sent](const QString &action, QObject *) { sent << action; });
+        controller->setPuzzleArchive(archive);
+        controller->setPuzzleSources(c.sources);
+        controller->showCentred();
+        settle();
+        EXPECT_EQ(view->gettingStartedBox()->isVisible(), c.shown);
+        EXPECT_TRUE(view->puzzleSourcesOutlineView()->isVisible()) << "the list stays";
+        EXPECT_TRUE(view->openButton()->isVisible());
+        if (!c.shown)
+            continue;
+        EXPECT_EQ(view->gettingStartedLabel()->text(), u"Open a puzzle file, or add a web source to download puzzles from."_s);
+        QTest::mouseClick(view->openFileButton(), Qt::LeftButton);
+        QTest::mouseClick(view->addSourceButton(), Qt::LeftButton);
+        EXPECT_EQ(sent, (QStringList {WelcomeViewController::OpenDocumentAction, WelcomeViewController::AddPuzzleSourceAction}));
+        EXPECT_TRUE(controller->window()->isVisible()) << "the window waits for what they bring";
+        // A source added meanwhile (the settings tell the window) ends the line.
+        controller->setPuzzleSources(c.sources + QList<Source> {alpha});
+        EXPECT_FALSE(view->gettingStartedBox()->isVisible());
+    }
+}
+
 } // namespace

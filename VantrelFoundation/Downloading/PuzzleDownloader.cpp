@@ -108,6 +108,7 @@ void PuzzleDownloader::setAuthentication(std::shared_ptr<KTAuthentication> authe
 void PuzzleDownloader::setPuzzleHistoryIndex(qint64 index)
 {
     m_puzzleHistoryIndex = index;
+    m_startedPuzzleDate.reset();
     configureDownloaderForCurrentSourceAndIndex();
 }
 
@@ -115,6 +116,8 @@ std::optional<KTCalendarDate> PuzzleDownloader::puzzleDate() const
 {
     if (m_puzzleHistoryDate)
         return m_puzzleHistoryDate;
+    if (m_startedPuzzleDate)
+        return m_startedPuzzleDate;
     return m_source->dateForPuzzle(m_puzzleHistoryIndex);
 }
 
@@ -145,7 +148,7 @@ bool PuzzleDownloader::configuredSourceRequiresURLVariableSubstitution() const
 
 bool PuzzleDownloader::configureDownloaderForCurrentSourceAndIndex()
 {
-    const URLResult result = makeURL(*m_source, m_puzzleHistoryIndex, m_puzzleHistoryDate);
+    const URLResult result = makeURL(*m_source, m_puzzleHistoryIndex, m_puzzleHistoryDate ? m_puzzleHistoryDate : m_startedPuzzleDate);
     if (!result.url) {
         // Names the source, index and date only: a made URL can carry the subscriber's password.
         qCWarning(lcVantrelFoundation).noquote() << u"Couldn't figure puzzle URL for source "_s + m_source->sourceName() + u", index "_s
@@ -180,6 +183,11 @@ void PuzzleDownloader::setDownloadState(DownloadStateCode state)
 void PuzzleDownloader::beginThreadedDownloadNotifying(const std::weak_ptr<PuzzleDownloadDelegate> &delegate)
 {
     m_downloadDelegate = delegate;
+    // The day is fixed here, and the URL made for it: filing reads the same day however long the exchange takes.
+    if (!m_puzzleHistoryDate && !m_startedPuzzleDate) {
+        m_startedPuzzleDate = m_source->dateForPuzzle(m_puzzleHistoryIndex);
+        configureDownloaderForCurrentSourceAndIndex();
+    }
     setDownloadState(DownloadStateCode::downloading);
     startDownloadTask();
 }
@@ -394,7 +402,8 @@ void PuzzleDownloader::probe(bool unreachable)
     const auto exchange = std::make_shared<CoreDownloader>(request);
     exchange->performRequest([self = shared_from_this(), unreachable, orluneCrosswords](const std::shared_ptr<KTHTTPRequest> &finished) {
         const qint64 probeStatus = finished->responseStatusCode();
-        if (probeStatus != 404)
+        // Only an answer confirms anything: a probe that never reached the server (status 0) says nothing.
+        if (probeStatus > 0 && probeStatus != 404)
             self->m_lastDownloadConfirmedPuzzleNotFound = true;
         if ((probeStatus == 404 && !unreachable) || orluneCrosswords)
             self->askForCredentials();

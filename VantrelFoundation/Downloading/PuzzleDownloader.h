@@ -85,7 +85,10 @@ public:
     void setPuzzleHistoryIndex(qint64 index);
     /** The date asked for; when present it stands for the index wherever a date is needed. */
     const std::optional<KTCalendarDate> &puzzleHistoryDate() const { return m_puzzleHistoryDate; }
-    /** The specified date, else the source's date of the index. */
+    /**
+     * The specified date, else the source's date of the index: as it was when the download started, so an
+     * exchange that crosses midnight in the publication zone keeps its day; before the start, as of now.
+     */
     std::optional<KTCalendarDate> puzzleDate() const;
 
     /** @name The owner's bookkeeping, never read by the downloader
@@ -176,6 +179,8 @@ private:
     std::shared_ptr<KTAuthentication> m_authentication;
     qint64 m_puzzleHistoryIndex = 0;
     std::optional<KTCalendarDate> m_puzzleHistoryDate;
+    /** The date of the index, taken when the download started. */
+    std::optional<KTCalendarDate> m_startedPuzzleDate;
     std::optional<KTCalendarDate> m_substitutedForPuzzleDate;
     bool m_isRetryingMissingPuzzle = false;
     qint64 m_previousDownloadFailures = 0;

@@ -79,6 +79,8 @@ struct Scenario
      * sends the same GET once more by itself (seen under load), which is not a retry of the downloader's.
      */
     bool qtMayResend = false;
+    /** The HTTP layer retries nothing by itself (its back-off waits on the manual clock). */
+    bool noRetries = false;
 };
 
 class PuzzleDownloaderTest : public ::testing::Test
@@ -271,6 +273,21 @@ TEST_F(PuzzleDownloaderTest, AnswersOfTheServer)
             .status = 404,
             .confirmedNotFound = true,
             .requests = {u"GET /avc/get?id=20240307"_s, u"HEAD /avc/get?id=20200227"_s}},
+        {.name = "NotFoundWithAProbeThatNeverArrivesConfirmsNothing",
+            .identifier = PuzzleSource::kAVClubClassicUniqueID,
+            .pathTemplate = u"/avc/get?id=%Y%m%d"_s,
+            .routes = {{"GET", "/avc/get", {ScriptedResponse::text(404, "none")}}, {"HEAD", "/avc/get", {[] {
+                                                                                        ScriptedResponse dropped;
+                                                                                        dropped.closeWithoutAnswer = true;
+                                                                                        return dropped;
+                                                                                    }()}}},
+            .answer = Answer::decline,
+            .states = failed,
+            .error = genericError,
+            .status = 404,
+            .requests = {u"GET /avc/get?id=20240307"_s, u"HEAD /avc/get?id=20200227"_s},
+            .qtMayResend = true,
+            .noRetries = true},
         {.name = "NotFoundLikeAnOldPuzzleAsks",
             .identifier = PuzzleSource::kAVClubClassicUniqueID,
             .pathTemplate = u"/avc/get?id=%Y%m%d"_s,
@@ -311,6 +328,9 @@ TEST_F(PuzzleDownloaderTest, AnswersOfTheServer)
 
     for (const Scenario &s : scenarios) {
         SCOPED_TRACE(s.name);
+        std::optional<ScopedDefault> noRetries;
+        if (s.noRetries)
+            noRetries.emplace(u"KTNetworkingMaximumRequestRetryCount"_s, 0);
         LoopbackHTTPServer server;
         for (const Route &route : s.routes)
             server.setResponses(route.method, route.path, route.responses);
@@ -344,8 +364,8 @@ TEST_F(PuzzleDownloaderTest, AnswersOfTheServer)
             EXPECT_EQ(downloader->downloadedPuzzle()->title(), *s.title);
         }
         QStringList requests = received(server);
-        if (s.qtMayResend && requests.size() == 2 && requests.at(0) == requests.at(1))
-            requests.removeLast();
+        if (s.qtMayResend)
+            requests.erase(std::unique(requests.begin(), requests.end()), requests.end());
         EXPECT_EQ(requests, s.requests);
         EXPECT_EQ(answerer->questions, s.questions);
         if (!server.requests().isEmpty()) {
@@ -440,6 +460,33 @@ TEST_F(PuzzleDownloaderTest, UnreachableErrors)
     EXPECT_FALSE(PuzzleDownloader::downloadStateCode(7));
     EXPECT_FALSE(PuzzleDownloader::downloadStateCode(-1));
     EXPECT_EQ(PuzzleDownloader::downloadStateCode(6), State::needsAuthentication);
+}
+
+TEST_F(PuzzleDownloaderTest, TheDayIsTakenWhenTheDownloadStarts)
+{
+    const auto puz = fixture("puz/kotwords__test.puz");
+    if (!puz)
+        GTEST_SKIP() << "outside puzzle fixtures not found";
+    // Ten seconds before midnight in New York; the answer arrives after it (well within the request's time-out).
+    m_clock->setNow(newYorkNoon(2024, 3, 7).date().addingSeconds(12 * 3600 - 10));
+    LoopbackHTTPServer server;
+    ScriptedResponse held = ScriptedResponse::text(200, *puz, "application/x-crossword");
+    held.holdBody = true;
+    server.setResponse("GET", "/d/20240307.puz", held);
+    const auto downloader = PuzzleDownloader::make(makeSource(u"http://127.0.0.1:%1/d/%Y%m%d.puz"_s.arg(server.port()), plainSourceID), 0);
+    auto delegate = std::make_shared<RecordingDelegate>();
+    downloader->beginThreadedDownloadNotifying(delegate);
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
+    m_clock->advance(20);
+    ASSERT_EQ(makeSource(u"http://127.0.0.1/%Y%m%d"_s, plainSourceID)->dateForPuzzle(0)->dayOfCommonEra(), newYorkNoon(2024, 3, 8).dayOfCommonEra())
+        << "past midnight";
+    server.sendHeldBody(puz->size());
+    ASSERT_TRUE(waitUntil([&] { return delegate->states.size() >= 2; }));
+    settle();
+    EXPECT_EQ(delegate->states, (std::vector {State::downloading, State::finishedDownload}));
+    ASSERT_TRUE(downloader->puzzleDate());
+    EXPECT_EQ(downloader->puzzleDate()->dayOfCommonEra(), newYorkNoon(2024, 3, 7).dayOfCommonEra());
+    EXPECT_EQ(received(server), QStringList {u"GET /d/20240307.puz"_s});
 }
 
 TEST_F(PuzzleDownloaderTest, CancelDuringTheExchangeStillEndsWithTheOutcome)

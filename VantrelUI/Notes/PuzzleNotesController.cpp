@@ -180,9 +180,32 @@ void PuzzleNotesController::installKeyDownMonitor()
     m_eventMonitor = platform::addLocalKeyDownMonitor([this](QKeyEvent &event) { return keyDown(event); });
 }
 
+namespace
+{
+bool isModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
 bool PuzzleNotesController::keyDown(QKeyEvent &event)
 {
-    if (platform::keyboardModifiers(event.modifiers()) || !m_notePopover || !m_notePopover->isShown())
+    // Shift makes a capital letter, which the grid enters as any letter: only the command modifiers keep the
+    // popover open (the first letter of a solve is often typed with Shift). A modifier key pressed on its own
+    // closes nothing: the letter it comes with does.
+    if ((platform::keyboardModifiers(event.modifiers()) & ~Qt::ShiftModifier) || isModifierKey(event.key()) || !m_notePopover || !m_notePopover->isShown())
         return true;
     // Closing gives the grid its focus back; the press then goes to it, not to the closed popover.
     QPointer<QWidget> target = m_savedFirstResponder;

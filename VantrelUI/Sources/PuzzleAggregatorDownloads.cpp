@@ -159,9 +159,14 @@ void PuzzleAggregator::startDownload(const Downloader &downloader)
 {
     platform::MainQueue::async([weakSelf = weak_from_this(), downloader] {
         const auto self = weakSelf.lock();
-        // An attempt cancelled or cleaned up before its turn never sends its request.
-        if (!self || !holdsDownloadValue(self->m_activePuzzleDownloaders, downloader) || holdsDownloadValue(self->m_cancelledDownloaders, downloader.get()))
+        // An attempt cleaned up before its turn never sends its request; one cancelled before its turn sends
+        // none either, and ends its chain as every cancelled attempt does (reported, its source released).
+        if (!self || !holdsDownloadValue(self->m_activePuzzleDownloaders, downloader))
             return;
+        if (holdsDownloadValue(self->m_cancelledDownloaders, downloader.get())) {
+            self->puzzleDownloaderDidChangeState(downloader);
+            return;
+        }
         // The download waits for the keyring (which may wait for the user to unlock it); the window does not.
         self->prepareAuthentication(downloader, [weakSelf, downloader](std::shared_ptr<KTAuthentication> authentication) {
             const auto self = weakSelf.lock();
@@ -388,8 +393,9 @@ bool PuzzleAggregator::fallBackToOlderPuzzle(const Downloader &failed)
     } else {
         index = failed->puzzleHistoryIndex() + 1;
     }
-    // A day without a puzzle (204) is no failure of the source.
-    const qint64 failures = failed->previousDownloadFailures() + (failed->lastDownloadIndicatedNoPuzzleAvailable() ? 0 : 1);
+    // A day without a puzzle (204) counts as a missing one: a source that answers 204 to every day would
+    // otherwise be walked back for decades.
+    const qint64 failures = failed->previousDownloadFailures() + 1;
 
     // The chain remembers the newest day it failed to get, unless a newer puzzle is filed already.
     bool newerFiled = false;
@@ -402,7 +408,7 @@ bool PuzzleAggregator::fallBackToOlderPuzzle(const Downloader &failed)
         }
     }
     std::optional<KTCalendarDate> substituted = failed->substitutedForPuzzleDate();
-    if (!newerFiled && !failed->lastDownloadIndicatedNoPuzzleAvailable() && !substituted)
+    if (!newerFiled && !substituted)
         substituted = failed->puzzleDate();
 
     std::optional<KTCalendarDate> target;
@@ -549,11 +555,11 @@ void PuzzleAggregator::releaseSource(const PuzzleSource *source)
 
 qint64 PuzzleAggregator::indexWalk(const PuzzleSource &source, qint64 from)
 {
-    for (qint64 index = from;; ++index) {
-        const auto date = source.dateForPuzzle(index);
-        if (!date || (!isArchived(source, *date) && !isKnownMissing(source, *date)))
-            return index;
-    }
+    // One publication day back at each step: the date of an index is itself a walk of that many days.
+    qint64 index = from;
+    for (auto date = source.dateForPuzzle(index); date && (isArchived(source, *date) || isKnownMissing(source, *date)); date = source.earlierPuzzleDate(*date))
+        ++index;
+    return index;
 }
 
 bool PuzzleAggregator::withinBackLimit(

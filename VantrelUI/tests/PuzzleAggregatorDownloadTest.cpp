@@ -198,7 +198,7 @@ TEST_F(AggregatorDownloadTest, ASecondRequestIsToldApartAndTheFirstGoesOn)
 
 TEST_F(AggregatorDownloadTest, CancellingEndsAWalkThroughDaysWithoutAPuzzleAtOnce)
 {
-    // Every day answers 204, which is no failure: only the user ends such a walk.
+    // Every day answers 204: the user ends the walk before its limit does.
     for (int day = 1; day <= 7; ++day)
         m_server.setResponse("GET", dayPath(day), ScriptedResponse::text(204));
     m_aggregator->downloadPuzzle(m_source, std::nullopt);
@@ -215,6 +215,40 @@ TEST_F(AggregatorDownloadTest, CancellingEndsAWalkThroughDaysWithoutAPuzzleAtOnc
     m_aggregator->downloadPuzzle(m_source, newYorkNoon(2));
     runUntilLogged(2);
     EXPECT_EQ(m_log.lines.last(), finishedDay(2));
+}
+
+TEST_F(AggregatorDownloadTest, CancellingBeforeTheFirstAttemptStartsFreesTheSourceOnce)
+{
+    m_server.setResponse("GET", dayPath(7), m_puz);
+    m_aggregator->downloadPuzzle(m_source, std::nullopt);
+    m_aggregator->cancelDownloads(*m_source);
+    runUntilLogged(1);
+    EXPECT_EQ(m_log.lines, QStringList {u"error 2"_s}) << "reported once, without an alert";
+    EXPECT_TRUE(getRequests().isEmpty());
+    EXPECT_FALSE(m_aggregator->isDownloading(*m_source));
+
+    m_aggregator->downloadPuzzle(m_source, std::nullopt);
+    runUntilLogged(2);
+    EXPECT_EQ(m_log.lines.last(), finishedDay(7)) << "not 5: the source is free";
+}
+
+TEST_F(AggregatorDownloadTest, AnEmptyAnswerForEveryDayEndsWithinTheLimitsOfAMissingPuzzle)
+{
+    // Ten weeks of 204s: a walk that did not count them would go through all of them and on.
+    QList<QByteArray> paths;
+    for (QDate day(2024, 3, 7); day >= QDate(2023, 12, 28); day = day.addDays(-1)) {
+        paths << "/d/" + day.toString(u"yyyyMMdd"_s).toLatin1() + ".puz";
+        m_server.setResponse("GET", paths.last(), ScriptedResponse::text(204));
+    }
+    m_aggregator->downloadPuzzle(m_source, std::nullopt);
+    runUntilLogged(2);
+    EXPECT_EQ(getRequests(),
+        (QStringList {QString::fromLatin1(dayPath(7)), QString::fromLatin1(dayPath(6)), QString::fromLatin1(dayPath(5)), QString::fromLatin1(dayPath(4)),
+            QString::fromLatin1(dayPath(3)), QString::fromLatin1(dayPath(2))}));
+    EXPECT_EQ(m_log.lines, (QStringList {downloadFailed + failedMessage("from this source"), u"error 0"_s}));
+    EXPECT_FALSE(m_aggregator->isDownloading(*m_source));
+    for (int day = 2; day <= 7; ++day)
+        EXPECT_TRUE(isMissing(day)) << day;
 }
 
 namespace

@@ -106,6 +106,42 @@ TEST_F(NotesPopover, ALetterClosesTheTextPageAndReachesTheGridButCommandKeysDoNo
     notes.closePopover();
 }
 
+TEST_F(NotesPopover, TheFirstLetterReachesTheGridWithOrWithoutShiftOnEitherPage)
+{
+    struct Case
+    {
+        const char *name;
+        bool notesPage;
+        Qt::KeyboardModifiers modifiers;
+        QString entered;
+    };
+    const Case cases[] = {
+        {"AskFirstPlain", false, Qt::NoModifier, u"e"_s},
+        {"AskFirstShifted", false, Qt::ShiftModifier, u"E"_s},
+        {"NotesPlain", true, Qt::NoModifier, u"e"_s},
+        {"NotesShifted", true, Qt::ShiftModifier, u"E"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        grid->clear();
+        PuzzleNotesController notes(u"A theme in the circles."_s);
+        open(notes);
+        if (c.notesPage)
+            notes.switchToNoteTab();
+        QApplication::processEvents();
+        // Where the keyboard is while the popover shows.
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        ASSERT_NE(focused, grid);
+        // As the window system gives a key: Shift held, the capital in its text.
+        QTest::keyClick(focused, c.modifiers.testFlag(Qt::ShiftModifier) ? 'E' : 'e', c.modifiers);
+        QApplication::processEvents();
+        EXPECT_FALSE(notes.notePopover()->isShown());
+        EXPECT_EQ(grid->text(), c.entered);
+        notes.closePopover();
+    }
+}
+
 TEST_F(NotesPopover, DetachedItHasWiderMarginsAndTypingNoLongerClosesIt)
 {
     PuzzleNotesController notes(u"Every answer is a palindrome."_s);
