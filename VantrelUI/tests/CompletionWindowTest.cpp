@@ -169,8 +169,9 @@ TEST_F(CompletionWindowTest, ClosingTheWindowEndsItsGIFWork)
         }
         QTest::keyClick(window, Qt::Key_Escape); // Maybe Later
         ASSERT_FALSE(window->isVisible());
-        if (render)
+        if (render) {
             EXPECT_TRUE(render->isCancelled());
+        }
         advance(2);
         platform::WorkerPool::shared().waitForAll();
         platform::MainQueue::drain();

@@ -1112,6 +1112,10 @@ TEST_P(ReplacedPuzzleTest, TypingAfterwardsReachesTheDocumentItsFileAndTheLibrar
     document->performAction(u"replaySolving:"_s, nullptr);
     ASSERT_TRUE(document->replayWindowController());
     document->replayWindowController()->close();
+    // The puzzle window has the keyboard again, as after a click on it.
+    QApplication::setActiveWindow(windowOf(document).window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(windowOf(document).window()));
+    settle();
     QString savedSecond;
 
     switch (c.replacement) {

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,7 +70,8 @@ TEST_P(SavePanelTest, AsksBeforeReplacingTheFileItWillWrite)
     window.resize(800, 600);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    auto *panel = new platform::SavePanel(&window, u"Save"_s);
+    // Deleted once it ended.
+    const QPointer<platform::SavePanel> panel = new platform::SavePanel(&window, u"Save"_s);
     panel->setDefaultSuffix(u"gif"_s);
     panel->setDirectory(m_dir.path());
     std::optional<QString> ended;
@@ -85,7 +87,7 @@ TEST_P(SavePanelTest, AsksBeforeReplacingTheFileItWillWrite)
     QTest::keyClick(field, Qt::Key_Return);
     QApplication::processEvents();
 
-    QMessageBox *question = panel->replaceQuestion();
+    QMessageBox *question = panel ? panel->replaceQuestion() : nullptr;
     if (c.askedAbout.isEmpty()) {
         EXPECT_EQ(question, nullptr) << "asked about " << (question ? question->text().toStdString() : std::string());
     } else {
@@ -98,10 +100,11 @@ TEST_P(SavePanelTest, AsksBeforeReplacingTheFileItWillWrite)
                 QTest::mouseClick(button, Qt::LeftButton);
         }
         QApplication::processEvents();
-        EXPECT_EQ(panel->replaceQuestion(), nullptr);
+        EXPECT_TRUE(!panel || !panel->replaceQuestion());
     }
 
     if (c.chosen.isEmpty()) {
+        ASSERT_TRUE(panel);
         EXPECT_FALSE(ended.has_value()) << "the panel ended with " << ended.value_or(QString()).toStdString();
         EXPECT_TRUE(panel->isVisible()) << "Cancel goes back to the panel";
         EXPECT_EQ(field->text(), c.typed);
