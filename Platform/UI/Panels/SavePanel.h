@@ -18,8 +18,8 @@ namespace platform
  * default suffix before it looks at the name, and asks before it replaces a file. The question names the file
  * that will really be written ("x.gif" for a typed "x"), and Cancel leaves the panel open on the same name.
  *
- * Use it as a QFileDialog: set the suffix, filters, folder and name, then exec() it or attach it as a sheet
- * (beginSheet()); chosenFile() is the file to write once it was accepted. Main thread only.
+ * Use it as a QFileDialog: set the suffix, filters, folder and name, then exec() it or attach it as a sheet with
+ * beginSavePanelSheet(); chosenFile() is the file to write once it was accepted. Main thread only.
  */
 class PLATFORMUI_EXPORT SavePanel : public QFileDialog
 {
