@@ -8,11 +8,10 @@
 #include <KTUIKit/Workspace/KTWorkspaceUtilities.h>
 
 #include <Platform/Core/Files/AtomicFile.h>
-#include <Platform/UI/Windows/Sheets.h>
+#include <Platform/UI/Panels/SavePanel.h>
 #include <Platform/UI/Windows/WindowFrameAutosave.h>
 
 #include <QEvent>
-#include <QFileDialog>
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QHash>
@@ -488,22 +487,14 @@ void KTNetworkLogWindowController::saveToFile(QObject *)
     if (!isWindowLoaded())
         return;
     QWidget *logWindow = window();
-    auto *panel = new QFileDialog(logWindow);
-    panel->setAcceptMode(QFileDialog::AcceptSave);
-    panel->setFileMode(QFileDialog::AnyFile);
+    auto *panel = new platform::SavePanel(logWindow, defaultSavePanelTitle());
     panel->setMimeTypeFilters({u"text/plain"_s});
     panel->setDefaultSuffix(u"txt"_s);
-    panel->setWindowTitle(defaultSavePanelTitle());
     panel->selectFile(defaultSaveFileName());
     const QPointer<KTNetworkLogWindowController> self(this);
-    const QPointer<QFileDialog> guard(panel);
-    platform::beginSheet(logWindow, panel, [self, guard](int response) {
-        const QStringList files = guard ? guard->selectedFiles() : QStringList();
-        if (guard)
-            guard->deleteLater();
-        if (!self || response != platform::ModalResponse::OK)
-            return;
-        self->writeFile(files.isEmpty() ? QString() : files.constFirst());
+    platform::beginSavePanelSheet(logWindow, panel, [self](const QString &file) {
+        if (self && !file.isEmpty())
+            self->writeFile(file);
     });
 }
 

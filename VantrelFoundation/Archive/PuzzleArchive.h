@@ -363,6 +363,13 @@ public:
     /** @name Reconciling files with the solving history
      * @{ */
     qint64 reconcileSteps(CrosswordPuzzle &puzzle, const std::optional<QUrl> &fileURL);
+    /**
+     * The other way round from reconcileSteps(), for a puzzle read again by Revert to Saved: the library's history
+     * of the puzzle becomes the file's. Stored steps the puzzle's sessions lack, and sessions it lacks, are deleted
+     * (so the next opening does not bring them back); steps it holds that the library lacks are stored. Returns how
+     * many stored steps were deleted.
+     */
+    qint64 discardStepsMissingFrom(const CrosswordPuzzle &puzzle, const std::optional<QUrl> &fileURL);
     bool reconcileStepTimes(CrosswordPuzzle &puzzle);
     std::pair<qint64, qint64> reconcileEntries(CrosswordPuzzle &puzzle, const std::optional<QUrl> &fileURL);
     qint64 replayDatabaseSteps(CrosswordPuzzle &puzzle, const QList<SessionRecord> &sessions, PuzzleDatabase &database);

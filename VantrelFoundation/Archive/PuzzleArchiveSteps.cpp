@@ -410,6 +410,58 @@ qint64 PuzzleArchive::reconcileSteps(CrosswordPuzzle &puzzle, const std::optiona
     return replayDatabaseSteps(puzzle, sessions, *database);
 }
 
+qint64 PuzzleArchive::discardStepsMissingFrom(const CrosswordPuzzle &puzzle, const std::optional<QUrl> &fileURL)
+{
+    const std::shared_ptr<PuzzleDatabase> database = puzzleDatabase();
+    if (!database)
+        return 0;
+    ensurePuzzleRow(puzzle, fileURL, *database);
+    QList<SessionRecord> sessions;
+    try {
+        sessions = database->getSessions(puzzle.contentHash());
+    } catch (const PuzzleDatabaseError &) {
+        return 0;
+    }
+    QList<qint64> stepIDs;
+    QStringList goneSessions;
+    qint64 discarded = 0;
+    for (const SessionRecord &sessionRow : std::as_const(sessions)) {
+        QList<StepRecord> rows;
+        try {
+            rows = database->getSteps(sessionRow.sessionID);
+        } catch (const PuzzleDatabaseError &) {
+            continue;
+        }
+        const TimedSolvingSession *session = findSession(puzzle, sessionRow.sessionID);
+        if (!session) {
+            goneSessions.append(sessionRow.sessionID);
+            discarded += rows.size();
+            continue;
+        }
+        QStringList fileTexts;
+        for (const TimedSolvingStep &timed : session->timedSolvingSteps())
+            fileTexts.append(timed.step.shorthandDescription());
+        // The file's steps keep their rows in order; what is stored beyond them was typed after the save.
+        QHash<QString, int> counts = multiset(fileTexts);
+        for (const StepRecord &row : std::as_const(rows))
+            if (!take(counts, row.stepData) && row.stepID)
+                stepIDs.append(*row.stepID);
+    }
+    discarded += stepIDs.size();
+    try {
+        database->deleteHistory(stepIDs, goneSessions);
+    } catch (const PuzzleDatabaseError &error) {
+        qCWarning(lcVantrelFoundation).noquote() << u"Failed to discard the reverted steps of puzzle '"_s + puzzle.title() + u"': "_s + error.description();
+        return 0;
+    }
+    storeFileHistory(puzzle, *database);
+    if (discarded >= 1) {
+        qCInfo(lcVantrelFoundation).noquote() << u"Discarded "_s + QString::number(discarded) + u" reverted steps of puzzle '"_s + puzzle.title() + u"'"_s;
+        postArchiveDidChange();
+    }
+    return discarded;
+}
+
 bool PuzzleArchive::reconcileStepTimes(CrosswordPuzzle &puzzle)
 {
     const std::shared_ptr<PuzzleDatabase> database = puzzleDatabase();

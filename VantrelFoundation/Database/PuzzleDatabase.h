@@ -198,6 +198,11 @@ public:
     /** Marks every pending step excluded from upload. */
     void excludeAllPendingStepsFromSync();
     /**
+     * Deletes the steps with the identifiers `stepIDs`, and the sessions `sessionIDs` with all their steps, in one
+     * transaction: history the user discarded (Revert to Saved), so that no later reconciling brings it back.
+     */
+    void deleteHistory(const QList<qint64> &stepIDs, const QStringList &sessionIDs);
+    /**
      * Stores one step applied while solving, in one transaction: records the session's activity (creating it
      * with `startDate`), inserts the step as pending under the larger of `stepIndex` and the session's highest
      * stored index plus 1 (ignored when that index is taken), and sets the puzzle's completion. A statement

@@ -267,6 +267,31 @@ void PuzzleDatabase::excludeAllPendingStepsFromSync()
     });
 }
 
+void PuzzleDatabase::deleteHistory(const QList<qint64> &stepIDs, const QStringList &sessionIDs)
+{
+    if (stepIDs.isEmpty() && sessionIDs.isEmpty())
+        return;
+    onQueue([&] {
+        transaction(connection(), [&] {
+            Statement step(connection(), u"DELETE FROM Step WHERE stepID = ?"_s);
+            for (const qint64 stepID : stepIDs) {
+                step.reset();
+                step.bindInt64(1, stepID);
+                step.run();
+            }
+            Statement sessionSteps(connection(), u"DELETE FROM Step WHERE sessionID = ?"_s);
+            Statement session(connection(), u"DELETE FROM Session WHERE sessionID = ?"_s);
+            for (const QString &sessionID : sessionIDs) {
+                for (Statement *statement : {&sessionSteps, &session}) {
+                    statement->reset();
+                    statement->bindText(1, sessionID);
+                    statement->run();
+                }
+            }
+        });
+    });
+}
+
 bool PuzzleDatabase::recordSolvingStep(const QString &sessionID, const QString &puzzleContentHash, platform::Date startDate, qint64 stepIndex,
     const QString &stepData, double percentComplete, bool isCompleted) noexcept
 {

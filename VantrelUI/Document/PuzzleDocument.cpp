@@ -35,6 +35,7 @@
 #include <QWidget>
 
 #include <mutex>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -79,8 +80,12 @@ void PuzzleDocumentPrivate::reconcileWithLibrary(CrosswordPuzzle &puzzle)
 {
     // The archive is held weakly and may go at any moment: it is asked again for each step.
     const std::optional<QUrl> fileURL = q->fileURL();
-    if (auto archive = PuzzleArchive::shared())
-        (void)archive->reconcileSteps(puzzle, fileURL);
+    if (auto archive = PuzzleArchive::shared()) {
+        if (revertingToSaved)
+            (void)archive->discardStepsMissingFrom(puzzle, fileURL);
+        else
+            (void)archive->reconcileSteps(puzzle, fileURL);
+    }
     if (auto archive = PuzzleArchive::shared())
         if (archive->reconcileStepTimes(puzzle))
             q->updateChangeCount(platform::Document::ChangeType::readOtherContents);
@@ -215,6 +220,7 @@ std::shared_ptr<CrosswordPuzzle> PuzzleDocument::puzzleModelObject() const
 
 void PuzzleDocument::setPuzzleModelObject(std::shared_ptr<CrosswordPuzzle> puzzle)
 {
+    const bool replacesPuzzle = d->puzzle && d->puzzle != puzzle;
     if (d->puzzle) {
         d->statusObserver.reset();
         d->puzzle->setContainedByKeyName(std::nullopt);
@@ -239,6 +245,9 @@ void PuzzleDocument::setPuzzleModelObject(std::shared_ptr<CrosswordPuzzle> puzzl
     for (platform::WindowController *controller : windowControllers())
         if (auto *puzzleWindow = qobject_cast<PuzzleWindowController *>(controller))
             puzzleWindow->adoptDocumentPuzzle();
+    // The replay and completion windows were made with the old puzzle, which no step reaches any more.
+    if (replacesPuzzle)
+        d->releasePuzzleCompanions();
     Q_EMIT displayNameChanged();
     Q_EMIT puzzleModelObjectChanged();
 }
@@ -356,6 +365,13 @@ std::optional<platform::Error> PuzzleDocument::revertToContentsOfURL(const QUrl 
     return error;
 }
 
+void PuzzleDocument::revertDocumentToSaved()
+{
+    const bool wasReverting = std::exchange(d->revertingToSaved, true);
+    platform::Document::revertDocumentToSaved();
+    d->revertingToSaved = wasReverting;
+}
+
 platform::Document *PuzzleDocument::duplicate(platform::Error *error)
 {
     const std::optional<QUrl> url = fileURL();
@@ -419,12 +435,27 @@ void PuzzleDocument::applicationWillTerminate()
     pauseWindowTimers();
 }
 
+bool PuzzleDocument::isHeldByLibraryCopy() const
+{
+    return !fileURL() && d->puzzle && d->puzzle->localPuzzleURL() && QFileInfo::exists(d->puzzle->localPuzzleURL()->toLocalFile());
+}
+
+void PuzzleDocument::synchronizeWindowTitles()
+{
+    platform::Document::synchronizeWindowTitles();
+    if (!isHeldByLibraryCopy())
+        return;
+    for (platform::WindowController *controller : windowControllers())
+        if (controller->isWindowLoaded())
+            controller->window()->setWindowModified(false);
+}
+
 bool PuzzleDocument::canClose()
 {
     pauseWindowTimers();
     // An imported puzzle is untitled, but the library copy holds it with every step (written as each step is
     // applied): there is nothing to ask about, as for any puzzle of the library.
-    if (!fileURL() && d->puzzle && d->puzzle->localPuzzleURL() && QFileInfo::exists(d->puzzle->localPuzzleURL()->toLocalFile())) {
+    if (isHeldByLibraryCopy()) {
         if (const auto archive = PuzzleArchive::shared())
             archive->flushPendingFileWrites();
         if (const std::optional<QUrl> autosaved = autosavedContentsFileURL()) {

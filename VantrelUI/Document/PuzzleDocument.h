@@ -93,6 +93,11 @@ public:
     /** The puzzle's title without surrounding straight quotes; the platform's name when that leaves nothing. */
     QString displayName() const override;
     std::optional<platform::Error> revertToContentsOfURL(const QUrl &url, const QString &typeName) override;
+    /**
+     * Reads the file again as every document does, and the library's history of the puzzle becomes the file's:
+     * the steps made since the save are discarded there too, so neither the window nor the next opening shows them.
+     */
+    void revertDocumentToSaved() override;
     /** A library puzzle is duplicated as if untitled, so the copy is not tied to the library folder. */
     platform::Document *duplicate(platform::Error *error = nullptr) override;
     /**
@@ -153,11 +158,18 @@ public:
      */
     bool canClose() override;
     void close() override;
+    /**
+     * As every document does, except that an imported puzzle held by its library copy never shows the edited
+     * mark: it has no file of its own to save, and closing it asks nothing.
+     */
+    void synchronizeWindowTitles() override;
 
 Q_SIGNALS:
     void puzzleModelObjectChanged();
 
 private:
+    /** An imported puzzle (untitled) whose library copy exists: that copy keeps every step. */
+    bool isHeldByLibraryCopy() const;
     void installWindowActions();
     /** A step the puzzle applied, told on the main thread: edit marks and the timer's restart on typing. */
     void puzzleDidApplyStep(bool changesPuzzle, bool typesEntry);

@@ -260,28 +260,7 @@ void PuzzleDocument::installWindowActions()
         },
         [this](const platform::UserInterfaceItem &) { return d->puzzle && d->puzzle->isCompleteAndCorrect(); });
     setActionHandler(
-        u"replaySolving:"_s,
-        [this](QObject *) {
-            if (!d->puzzle) {
-                QApplication::beep();
-                return;
-            }
-            if (!d->replayWindowController) {
-                try {
-                    const auto &factory = PuzzleWindowServices::replayWindowFactory();
-                    if (!factory)
-                        throw std::runtime_error("no replay window is available");
-                    d->replayWindowController = factory(d->puzzle);
-                    if (!d->replayWindowController)
-                        throw std::runtime_error("the replay window could not be made");
-                } catch (const std::exception &error) {
-                    QApplication::beep();
-                    qCWarning(lcVantrelUI).noquote() << u"Failed to create replay window: "_s + QString::fromUtf8(error.what());
-                    return;
-                }
-            }
-            d->replayWindowController->showWindow();
-        },
+        u"replaySolving:"_s, [this](QObject *) { d->showReplayWindow(); },
         [this](const platform::UserInterfaceItem &) { return d->puzzle && hasReplayableSteps(*d->puzzle); });
     setActionHandler(
         u"clearPuzzle:"_s,
@@ -346,6 +325,46 @@ void PuzzleDocument::installWindowActions()
                 controller->zoomBy(-1);
         },
         zoomValidator(-1));
+}
+
+void PuzzleDocumentPrivate::showReplayWindow()
+{
+    if (!puzzle) {
+        QApplication::beep();
+        return;
+    }
+    if (!replayWindowController) {
+        try {
+            const auto &factory = PuzzleWindowServices::replayWindowFactory();
+            if (!factory)
+                throw std::runtime_error("no replay window is available");
+            replayWindowController = factory(puzzle);
+            if (!replayWindowController)
+                throw std::runtime_error("the replay window could not be made");
+        } catch (const std::exception &error) {
+            QApplication::beep();
+            qCWarning(lcVantrelUI).noquote() << u"Failed to create replay window: "_s + QString::fromUtf8(error.what());
+            return;
+        }
+    }
+    replayWindowController->showWindow();
+}
+
+void PuzzleDocumentPrivate::releasePuzzleCompanions()
+{
+    bool replayWasShown = false;
+    if (auto replay = std::move(replayWindowController)) {
+        replayWasShown = replay->isWindowVisible();
+        replay->close();
+    }
+    if (auto completion = std::move(completionWindowController)) {
+        // Its handler would close this document, which is only reading its puzzle again.
+        completion->setWindowWillCloseHandler({});
+        completion->close();
+    }
+    // A replay on screen goes on showing the puzzle as it is now.
+    if (replayWasShown && puzzle)
+        showReplayWindow();
 }
 
 void PuzzleDocumentPrivate::handleRemoteSteps(const platform::Notification &notification)

@@ -76,6 +76,10 @@ public:
     void reportOpenPuzzle(const std::shared_ptr<CrosswordPuzzle> &puzzle);
 
     void handleRemoteSteps(const platform::Notification &notification);
+    /** Shows the replay window of the puzzle, made on first use; a beep when none can be made. */
+    void showReplayWindow();
+    /** Closes and drops the replay and completion windows, which follow the puzzle they were made with. */
+    void releasePuzzleCompanions();
 
     PuzzleDocument *const q;
     std::shared_ptr<CrosswordPuzzle> puzzle;
@@ -86,6 +90,8 @@ public:
     bool changedBySolver = false;
     /** Read while restoring an untitled document: its autosaved puzzle is reconciled only if no library copy replaces it. */
     bool reconciliationDeferred = false;
+    /** Reading the file again for Revert to Saved: the library takes the file's steps instead of adding its own. */
+    bool revertingToSaved = false;
     /** What reading the file left out or mended: then it is never written in place without the user asking. */
     QStringList readingLosses;
     quint64 overlayGeneration = 0;

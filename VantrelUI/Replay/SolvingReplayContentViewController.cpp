@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -47,6 +48,14 @@ void ReplayEndingView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     SolvingReplayEngine::drawEnding(painter, QRectF(rect()), message, badgeColor, appearance.scale, appearance.opacity, appearance.shimmerPosition);
+}
+
+void ReplayRootView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A spontaneous hide is the window system's (minimising): the window is still open.
+    if (!event->spontaneous() && m_willDisappear)
+        m_willDisappear();
 }
 
 ReplayDragSourceView::ReplayDragSourceView(QWidget *parent, std::function<void(QWidget *)> startDrag)
@@ -143,7 +152,11 @@ SolvingReplayContentViewController::~SolvingReplayContentViewController()
 
 void SolvingReplayContentViewController::loadView()
 {
-    auto *root = new ReplayRootView;
+    QPointer<SolvingReplayContentViewController> self(this);
+    auto *root = new ReplayRootView([self] {
+        if (self)
+            self->viewWillDisappear();
+    });
     root->setObjectName(u"ReplayContentView"_s);
     installActions(root);
     setView(root);
@@ -183,7 +196,6 @@ void SolvingReplayContentViewController::loadView()
 
     m_endingView = new ReplayEndingView(root);
     m_endingView->hide();
-    QPointer<SolvingReplayContentViewController> self(this);
     m_dragSourceView = new ReplayDragSourceView(root, [self](QWidget *source) {
         if (self)
             self->startAnimationDrag(source);

@@ -172,6 +172,11 @@ public:
     void animationData(std::function<void(const std::optional<QByteArray> &)> completion) override;
     /** Called by every option change and a rebuild: drops an outdated render and, in the completion window, prepares the GIF after 0.5 s. */
     void animationSettingsDidChange();
+    /**
+     * Called when the view leaves the screen (its window closes or hides): cancels the waiting GIF preparation and
+     * a render under way, whose waiters then get nothing. The replay itself is not paused.
+     */
+    void viewWillDisappear();
     /** "<title> Replay.gif" or "<title> Replay (Spoiler-Free).gif", safe as a file name. */
     QString animationFileName(bool spoilerFree) const override;
     /**

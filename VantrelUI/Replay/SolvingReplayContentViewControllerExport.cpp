@@ -18,12 +18,11 @@
 
 #include <Platform/Core/Dispatch/MainQueue.h>
 #include <Platform/Core/Files/AtomicFile.h>
+#include <Platform/UI/Panels/SavePanel.h>
 #include <Platform/UI/Services/Pasteboard.h>
-#include <Platform/UI/Windows/Sheets.h>
 
 #include <QApplication>
 #include <QDrag>
-#include <QFileDialog>
 #include <QPixmap>
 #include <QTextBoundaryFinder>
 
@@ -105,10 +104,12 @@ void SolvingReplayContentViewController::animationData(std::function<void(const 
             return;
         }
         // The options changed while this render ran: ask again for the new ones.
-        if (!(self->currentAnimationSettings() == settings))
+        if (!(self->currentAnimationSettings() == settings)) {
             self->animationData(completion);
-        else
-            completion(std::nullopt);
+            return;
+        }
+        // A drag drew the same GIF at once and dropped this render: its waiters get that one.
+        completion(self->renderedFor(settings));
     });
 }
 
@@ -148,8 +149,8 @@ std::optional<QByteArray> SolvingReplayContentViewController::animationDataNow()
     const AnimationSettings settings = currentAnimationSettings();
     if (const std::optional<QByteArray> cached = renderedFor(settings))
         return cached;
-    // The receiver waits: a render in flight would need the event loop to finish, so draw it all here instead,
-    // and let the waiters of the abandoned one ask again (their options are unchanged, they get the cache).
+    // The receiver waits: a render in flight would need the event loop to finish, so draw it all here instead;
+    // the waiters of the abandoned one get what is drawn here.
     if (m_animationExport) {
         m_animationExport->second->cancel();
         m_animationExport.reset();
@@ -251,6 +252,17 @@ void SolvingReplayContentViewController::animationSettingsDidChange()
     });
 }
 
+void SolvingReplayContentViewController::viewWillDisappear()
+{
+    // Nobody is left to copy or drag what they would make: neither the waiting preparation nor a render goes on.
+    m_animationPreparation.cancel();
+    m_animationPreparation = platform::WorkItem();
+    if (m_animationExport) {
+        m_animationExport->second->cancel();
+        m_animationExport.reset();
+    }
+}
+
 QString SolvingReplayContentViewController::animationFileName(bool spoilerFree) const
 {
     QString title = m_engine->replayPuzzle()->title();
@@ -298,21 +310,14 @@ void SolvingReplayContentViewController::saveAnimationToFile()
     if (!isViewLoaded() || !view()->window())
         return;
     QWidget *window = view()->window();
-    auto *dialog = new QFileDialog(window);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setMimeTypeFilters({gifMimeType()});
-    dialog->setDefaultSuffix(u"gif"_s);
-    dialog->selectFile(animationFileName(m_isSpoilerFree));
+    auto *panel = new platform::SavePanel(window);
+    panel->setMimeTypeFilters({gifMimeType()});
+    panel->setDefaultSuffix(u"gif"_s);
+    panel->selectFile(animationFileName(m_isSpoilerFree));
     QPointer<SolvingReplayContentViewController> self(this);
-    QPointer<QFileDialog> guard(dialog);
-    platform::beginSheet(window, dialog, [self, guard](int response) {
-        const QStringList files = guard ? guard->selectedFiles() : QStringList();
-        if (guard)
-            guard->deleteLater();
-        if (!self || response != platform::ModalResponse::OK || files.isEmpty())
-            return;
-        self->writeAnimation(files.constFirst());
+    platform::beginSavePanelSheet(window, panel, [self](const QString &file) {
+        if (self && !file.isEmpty())
+            self->writeAnimation(file);
     });
 }
 

@@ -43,14 +43,24 @@ private:
     std::optional<QPoint> m_pressPosition;
 };
 
-/** The replay controller's root view: the controller's actions reach it through the responder chain. */
+/**
+ * The replay controller's root view: the controller's actions reach it through the responder chain, and it tells
+ * when it leaves the screen (its window closes or hides; minimising does not count).
+ */
 class ReplayRootView : public QWidget, public platform::ActionHandlers
 {
 public:
-    explicit ReplayRootView(QWidget *parent = nullptr)
+    explicit ReplayRootView(std::function<void()> willDisappear, QWidget *parent = nullptr)
         : QWidget(parent)
+        , m_willDisappear(std::move(willDisappear))
     {
     }
+
+protected:
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    std::function<void()> m_willDisappear;
 };
 
 /**

@@ -149,6 +149,11 @@ void SolvingReplayWindowController::showWindow()
     platform::WindowController::showWindow();
 }
 
+bool SolvingReplayWindowController::isWindowVisible() const
+{
+    return isWindowLoaded() && const_cast<SolvingReplayWindowController *>(this)->window()->isVisible();
+}
+
 void SolvingReplayWindowController::close()
 {
     if (m_content)

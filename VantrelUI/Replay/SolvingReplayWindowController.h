@@ -49,6 +49,7 @@ public:
 
     void showWindow() override;
     void close() override;
+    bool isWindowVisible() const override;
     QSizeF windowWillResize(QWidget *window, const QSizeF &frameSize) override;
 
 protected:

@@ -34,6 +34,8 @@ public:
     virtual ~PuzzleReplayWindow();
     virtual void showWindow() = 0;
     virtual void close() = 0;
+    /** Whether the window is on screen. */
+    virtual bool isWindowVisible() const = 0;
 };
 
 /** What the puzzle window asks of the application after a solve: the next puzzle, or what to show instead. */

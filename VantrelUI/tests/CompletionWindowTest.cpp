@@ -7,6 +7,7 @@
 #include <VantrelUI/Completion/CompletionSidebarModel.h>
 #include <VantrelUI/Completion/CompletionSidebarView.h>
 #include <VantrelUI/Completion/CompletionWindowController.h>
+#include <VantrelUI/Replay/ReplayAnimationRenderJob.h>
 #include <VantrelUI/Replay/SolvingReplayContentViewController.h>
 
 #include <Gridscape/Grid/PuzzleGridGeometry.h>
@@ -135,6 +136,49 @@ TEST_F(CompletionWindowTest, OpeningShowsTheBadgeAndTheReplayLoopsFromASecondLat
     advance(1.1);
     EXPECT_TRUE(engine()->isPlaying());
     completion.close();
+}
+
+// The GIF is prepared half a second after the window opens, ahead of a copy; a window closed before then, or while
+// the render runs, leaves no GIF work going on.
+TEST_F(CompletionWindowTest, ClosingTheWindowEndsItsGIFWork)
+{
+    enum class Closing { withinThePreparationsDelay, duringTheRender };
+    for (const Closing closing : {Closing::withinThePreparationsDelay, Closing::duringTheRender}) {
+        SCOPED_TRACE(closing == Closing::withinThePreparationsDelay ? "within the preparation's delay" : "during the render");
+        CompletionWindowController completion(typedAndSolvedPuzzle(5, 5, 2.0, 48), true);
+        Controller *replay = completion.replayContentViewController();
+        int encodings = 0;
+        replay->setAnimationEncoder([&](const ReplayAnimationBuilder::Frames &frames) {
+            ++encodings;
+            return ReplayAnimationRenderJob::gifEncoder()(frames);
+        });
+        replay->setRenderSliceBudget(0);
+        completion.showWindow();
+        QWidget *window = completion.window();
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        std::shared_ptr<ReplayAnimationRenderJob> render;
+        if (closing == Closing::withinThePreparationsDelay) {
+            advance(Controller::AnimationPreparationDelay / 2);
+        } else {
+            advance(Controller::AnimationPreparationDelay + 0.1);
+            render = replay->animationExport();
+            ASSERT_TRUE(render) << "the preparation started a render";
+            QCoreApplication::sendPostedEvents(); // one slice
+            ASSERT_FALSE(render->isFinished());
+        }
+        QTest::keyClick(window, Qt::Key_Escape); // Maybe Later
+        ASSERT_FALSE(window->isVisible());
+        if (render) {
+            EXPECT_TRUE(render->isCancelled());
+        }
+        advance(2);
+        platform::WorkerPool::shared().waitForAll();
+        platform::MainQueue::drain();
+        EXPECT_EQ(replay->animationExport(), nullptr) << "a render runs after the window closed";
+        EXPECT_FALSE(replay->hasPreparedAnimation());
+        EXPECT_EQ(encodings, 0);
+    }
 }
 
 TEST_F(CompletionWindowTest, SolveAnotherStopsTheReplayCallsTheHandlerAndCloses)

@@ -6,6 +6,7 @@
 #include <VantrelUI/Document/PuzzleDocument.h>
 #include <VantrelUI/Notes/PuzzleNotesController.h>
 #include <VantrelUI/Replay/SolvingReplayContentViewController.h>
+#include <VantrelUI/Replay/SolvingReplayWindowController.h>
 #include <VantrelUI/Timer/PuzzleTimer.h>
 #include <VantrelUI/Timer/TimerViewController.h>
 #include <VantrelUI/Window/PuzzleWindowController.h>
@@ -786,6 +787,7 @@ TEST_F(PuzzleWindowTest, MenuValidationAndTheReplayCommand)
         }
         void showWindow() override { ++*shown; }
         void close() override { }
+        bool isWindowVisible() const override { return false; }
     };
     int made = 0;
     int shown = 0;
@@ -1105,6 +1107,16 @@ TEST_P(ReplacedPuzzleTest, TypingAfterwardsReachesTheDocumentItsFileAndTheLibrar
     const GridPosition last = squares.last();
     type(document, first, 'A');
     const auto typedInto = document->puzzleModelObject();
+    // The replay, opened and closed before the replacement, is kept for the next time it is asked for.
+    installSolvingReplayWindowFactory();
+    document->performAction(u"replaySolving:"_s, nullptr);
+    ASSERT_TRUE(document->replayWindowController());
+    document->replayWindowController()->close();
+    // The puzzle window has the keyboard again, as after a click on it.
+    QApplication::setActiveWindow(windowOf(document).window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(windowOf(document).window()));
+    settle();
+    QString savedSecond;
 
     switch (c.replacement) {
     case Replacement::restoredLibraryCopy: {
@@ -1120,9 +1132,12 @@ TEST_P(ReplacedPuzzleTest, TypingAfterwardsReachesTheDocumentItsFileAndTheLibrar
     }
     case Replacement::revertToSaved:
         autosave();
+        savedSecond = document->puzzleModelObject()->userEnteredAnswer(squares[1]);
+        ASSERT_NE(savedSecond, u"B"_s);
         type(document, squares[1], 'B'); // an edit Revert drops
         document->revertDocumentToSaved();
         settle();
+        EXPECT_EQ(document->puzzleModelObject()->userEnteredAnswer(squares[1]), savedSecond) << "the library brought the dropped letter back";
         break;
     case Replacement::outsideRewrite: {
         autosave();
@@ -1158,6 +1173,16 @@ TEST_P(ReplacedPuzzleTest, TypingAfterwardsReachesTheDocumentItsFileAndTheLibrar
     }
     EXPECT_EQ(window.puzzleView()->puzzle()->userEnteredAnswer(last), u"Z"_s);
 
+    // The replay shows the history of the puzzle the document holds now, the letter typed afterwards too.
+    document->performAction(u"replaySolving:"_s, nullptr);
+    auto *replay = dynamic_cast<SolvingReplayWindowController *>(document->replayWindowController());
+    ASSERT_TRUE(replay);
+    const auto engine = replay->replayContentViewController()->replayEngine();
+    engine->seek(engine->totalSteps());
+    EXPECT_EQ(engine->replayPuzzle()->userEnteredAnswer(last), u"Z"_s) << "the replay follows a puzzle the document no longer holds";
+    EXPECT_EQ(engine->replayPuzzle()->userEnteredAnswer(squares[1]), puzzle->userEnteredAnswer(squares[1]));
+    replay->close();
+
     // The file the document saves to, or the library copy of an imported puzzle, holds what the grid shows.
     m_archive->flushPendingFileWrites();
     autosave();
@@ -1181,6 +1206,15 @@ TEST_P(ReplacedPuzzleTest, TypingAfterwardsReachesTheDocumentItsFileAndTheLibrar
     EXPECT_EQ(storedSteps, applied);
     document->close();
     settle();
+
+    if (c.replacement == Replacement::revertToSaved) {
+        // The next opening reads the file and the library's history: what Revert dropped stays dropped.
+        PuzzleDocument *reopened = openShown(QUrl::fromLocalFile(path), c.typeName);
+        EXPECT_EQ(reopened->puzzleModelObject()->userEnteredAnswer(squares[1]), savedSecond);
+        EXPECT_EQ(reopened->puzzleModelObject()->userEnteredAnswer(last), u"Z"_s);
+        reopened->close();
+        settle();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Replacements, ReplacedPuzzleTest,
@@ -1189,6 +1223,32 @@ INSTANTIATE_TEST_SUITE_P(Replacements, ReplacedPuzzleTest,
         ReplacementCase {"RevertToSaved", Replacement::revertToSaved, "puz/kotwords__test.puz", CrosswordFormat(CrosswordFormat::acrossLite).uti()},
         ReplacementCase {"OutsideRewrite", Replacement::outsideRewrite, "puz/kotwords__test.puz", CrosswordFormat(CrosswordFormat::acrossLite).uti()}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// An imported puzzle has no file of its own: its library copy keeps every step and closing it asks nothing, so its
+// window never shows the edited mark, neither while its timer runs nor after a letter.
+TEST_F(SolvingWindowTest, AnImportedPuzzleHeldByItsLibraryCopyShowsNoEditedMark)
+{
+    VANTREL_REQUIRE_FIXTURES(fixtures);
+    makeController();
+    openLibrary();
+    const QString path = m_dir.filePath(u"imported.nytjson"_s);
+    ASSERT_TRUE(QFile::copy(QString::fromStdString((fixtures / "nyt-json/lin313__crosswords_2023_01_05.json").string()), path));
+    PuzzleDocument *document = openShown(QUrl::fromLocalFile(path), CrosswordFormat(CrosswordFormat::nytJSON).uti());
+    ASSERT_TRUE(document->puzzleModelObject()->localPuzzleURL().has_value());
+    PuzzleWindowController &window = windowOf(document);
+    EXPECT_FALSE(window.window()->isWindowModified()) << "just opened";
+    window.windowDidBecomeKey();
+    ASSERT_TRUE(window.puzzleTimer()->isRunning());
+    m_clock->advance(5);
+    settle();
+    EXPECT_FALSE(window.window()->isWindowModified()) << "while the timer runs";
+    type(document, document->puzzleModelObject()->whiteGridPositions().first(), 'A');
+    EXPECT_FALSE(window.window()->isWindowModified()) << "after a letter";
+    EXPECT_TRUE(document->canClose());
+    EXPECT_EQ(interaction->saveQuestions, 0);
+    document->close();
+    settle();
+}
 
 // The time the timer counted while solving is kept when the application quits (it is paused before the last
 // autosave) and when the window closes, not only up to the last letter typed.

@@ -23,17 +23,24 @@
 #include <Platform/Core/Dispatch/WorkerPool.h>
 #include <Platform/UI/Appearance/Appearance.h>
 #include <Platform/UI/Layout/ViewLayout.h>
+#include <Platform/UI/Panels/SavePanel.h>
+#include <Platform/UI/Windows/Sheets.h>
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCompleter>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
@@ -586,6 +593,92 @@ TEST_F(ReplayViewTest, ChangingAnOptionDuringARenderGivesTheWaiterTheNewOne)
     EXPECT_TRUE(controller.hasPreparedAnimation()) << "the spoiler-free GIF";
     controller.setSpoilerFree(false);
     EXPECT_FALSE(controller.hasPreparedAnimation()) << "the cancelled render cached nothing";
+}
+
+// A Copy GIF waits for the render it started; a drag meanwhile cannot wait and draws the same GIF at once, dropping
+// the render: the copy gets the drag's GIF.
+TEST_F(ReplayViewTest, ACopyWaitingForARenderGetsTheGIFADragMadeMeanwhile)
+{
+    Controller controller(solvedPuzzle(), Controller::ControlsPlacement::bottomBar);
+    controller.setRenderSliceBudget(0);
+    QApplication::clipboard()->setText(u"before"_s);
+    std::optional<QByteArray> received;
+    controller.animationData([&](const std::optional<QByteArray> &data) { received = data.value_or(QByteArray("none")); });
+    std::optional<bool> copied;
+    controller.copyAnimationToPasteboard([&](bool ok) { copied = ok; });
+    const auto render = controller.animationExport();
+    ASSERT_TRUE(render);
+    QCoreApplication::sendPostedEvents(); // one slice
+    ASSERT_FALSE(render->isFinished());
+
+    const std::unique_ptr<QMimeData> dragged(controller.makeDragMimeData());
+    EXPECT_TRUE(render->isCancelled());
+    settle([&] { return copied.has_value() && received.has_value(); });
+    const QByteArray gif = dragged->data(u"image/gif"_s);
+    ASSERT_TRUE(gif.startsWith("GIF89a"));
+    EXPECT_EQ(received, gif) << "the waiter got nothing";
+    EXPECT_EQ(copied, true);
+    const QMimeData *clipboard = QApplication::clipboard()->mimeData();
+    ASSERT_TRUE(clipboard);
+    EXPECT_EQ(clipboard->data(u"image/gif"_s), gif);
+}
+
+// Save to File over an existing GIF, typed without its suffix: the panel asks about the GIF it would replace, and
+// Cancel keeps it; Replace writes the new one.
+TEST_F(ReplayViewTest, SavingOverAnExistingGIFAsksFirst)
+{
+    QTemporaryDir folder;
+    const QString existing = folder.filePath(u"x.gif"_s);
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old contents");
+    }
+    Controller controller(solvedPuzzle(), Controller::ControlsPlacement::bottomBar);
+    QWidget *window = controller.view()->window();
+    window->resize(300, 360);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const auto saveAs = [&](const QString &typed, QMessageBox::ButtonRole answer) {
+        controller.saveAnimationToFile();
+        auto *panel = qobject_cast<platform::SavePanel *>(platform::attachedSheet(window));
+        if (!panel)
+            return false;
+        panel->setDirectory(folder.path());
+        auto *field = panel->findChild<QLineEdit *>(u"fileNameEdit"_s);
+        if (!field)
+            return false;
+        field->clear();
+        QTest::keyClicks(field, typed);
+        // The list of matching names, if it came up, would take the Return: it goes, as a click elsewhere closes it.
+        if (QCompleter *completer = field->completer(); completer && completer->popup())
+            completer->popup()->hide();
+        QTest::keyClick(field, Qt::Key_Return);
+        QMessageBox *question = panel->replaceQuestion();
+        if (!question)
+            return false;
+        EXPECT_TRUE(question->text().contains(u"“x.gif”"_s)) << question->text().toStdString();
+        for (QAbstractButton *button : question->buttons())
+            if (question->buttonRole(button) == answer)
+                QTest::mouseClick(button, Qt::LeftButton);
+        if (panel->isVisible())
+            QTest::keyClick(panel, Qt::Key_Escape);
+        QApplication::processEvents();
+        return true;
+    };
+    const auto contents = [&] {
+        QFile file(existing);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    ASSERT_TRUE(saveAs(u"x"_s, QMessageBox::RejectRole));
+    EXPECT_EQ(contents(), QByteArray("old contents"));
+    EXPECT_EQ(platform::attachedSheet(window), nullptr);
+
+    ASSERT_TRUE(saveAs(u"x"_s, QMessageBox::DestructiveRole));
+    settle([&] { return contents().startsWith("GIF89a"); });
+    EXPECT_TRUE(contents().startsWith("GIF89a"));
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(u"x"_s)));
 }
 
 TEST_F(ReplayViewTest, FailuresBeepAndChangeNothing)

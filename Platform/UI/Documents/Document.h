@@ -147,7 +147,7 @@ public:
     /** Saves through a save panel; shows a failure. False when cancelled or failed. */
     bool saveDocumentAs();
     /** Reads the document's file again, dropping the edits; shows a failure. */
-    void revertDocumentToSaved();
+    virtual void revertDocumentToSaved();
     /**
      * An untitled copy of the document (its contents as of now, in its type), added to the controller with its
      * windows made and shown. Null when the contents cannot be copied (the error in `error` when given).

@@ -3,8 +3,8 @@
 #include <Platform/UI/Application/Application.h>
 #include <Platform/UI/Documents/Document.h>
 #include <Platform/UI/Documents/DocumentController.h>
+#include <Platform/UI/Panels/SavePanel.h>
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -77,9 +77,7 @@ DocumentInteraction::OutsideChangeChoice DialogDocumentInteraction::askAboutOuts
 std::optional<QUrl> DialogDocumentInteraction::runSavePanel(Document &document, const QStringList &typeNames, QString *chosenType)
 {
     DocumentController *controller = document.documentController();
-    QFileDialog panel(dialogParent(&document));
-    panel.setAcceptMode(QFileDialog::AcceptSave);
-    panel.setFileMode(QFileDialog::AnyFile);
+    SavePanel panel(dialogParent(&document));
     QStringList filters;
     for (const QString &type : typeNames)
         filters.append(controller ? controller->nameFilter(type) : type);
@@ -91,13 +89,14 @@ std::optional<QUrl> DialogDocumentInteraction::runSavePanel(Document &document, 
     panel.setDirectory(document.fileURL() && document.fileURL()->isLocalFile() ? QFileInfo(document.fileURL()->toLocalFile()).absolutePath()
                                                                                : DocumentController::panelFolder());
     panel.selectFile(document.fileURL() ? document.fileURL()->fileName() : document.displayName());
-    if (panel.exec() != QDialog::Accepted || panel.selectedUrls().isEmpty())
+    if (panel.exec() != QDialog::Accepted || panel.chosenFile().isEmpty())
         return std::nullopt;
-    DocumentController::notePanelFolder(panel.selectedUrls().first());
+    const QUrl chosen = QUrl::fromLocalFile(panel.chosenFile());
+    DocumentController::notePanelFolder(chosen);
     const qsizetype index = filters.indexOf(panel.selectedNameFilter());
     if (chosenType)
         *chosenType = typeNames.value(index < 0 ? 0 : index);
-    return panel.selectedUrls().first();
+    return chosen;
 }
 
 void DialogDocumentInteraction::presentError(Document *document, const Error &error)
