@@ -11,8 +11,11 @@
 #include <Platform/UI/Appearance/Appearance.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QFrame>
 #include <QTest>
+
+#include <functional>
 
 using namespace inlinetest;
 using Layout = InlineClueListView::Layout;
@@ -241,4 +244,88 @@ TEST_F(ClueListWidget, ConnectedColumnsPickTheClickedRow)
     const double top = list->connectedColumns()->scrolling().offsetForStart(2, item) - column->offset();
     QTest::mouseClick(column, Qt::LeftButton, {}, QPoint(20, int(top) + 3));
     EXPECT_EQ(model->selection().activeClueID, flow.items.at(item).row()->row.id);
+}
+
+// A model that tells the view of a new number width (or font) before its new sections are in place: the view lays
+// out at the first signal, and what it lays out then must not stand for the new sections or font.
+struct LateChangeCase
+{
+    const char *name;
+    bool boundBeforeShowing;
+    bool followsApplicationFont;
+    std::function<void(InlineClueListModel &, PuzzleView &)> change;
+    QString family;
+};
+
+class ClueListLateChanges : public ClueListWidget, public ::testing::WithParamInterface<LateChangeCase>
+{
+};
+
+TEST_P(ClueListLateChanges, EveryClueIsLaidOutInTheModelsFont)
+{
+    const LateChangeCase &c = GetParam();
+    setClueTexts(*puzzle, [](const PuzzleClue &) { return u"Short"_s; });
+    view->setPuzzle(puzzle);
+    ApplicationFontScope applicationFont(testFont());
+    model = std::make_unique<InlineClueListModel>(c.followsApplicationFont ? std::nullopt : std::optional(testFont()));
+    if (c.boundBeforeShowing)
+        model->setPuzzleView(view.get());
+    make(Layout::wrapping({300, 300}, 1), {640, 640});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    c.change(*model, *view);
+
+    ASSERT_TRUE(list->wrappedLayout());
+    EXPECT_FALSE(list->connectedColumns()) << "everything fits";
+    QStringList laidOut;
+    for (const auto &column : list->wrappedLayout()->columns) {
+        for (const auto &item : column.items) {
+            if (item.row())
+                laidOut.append(item.id);
+        }
+    }
+    EXPECT_EQ(laidOut.size(), puzzle->acrossClues().size() + puzzle->downClues().size()) << laidOut.join(u' ').toStdString();
+    EXPECT_EQ(list->wrappedLayout()->font.family(), c.family);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ClueListLateChanges,
+    ::testing::Values(LateChangeCase {"BoundAfterShowing", false, false, [](InlineClueListModel &model, PuzzleView &grid) { model.setPuzzleView(&grid); },
+                          u"Liberation Sans"_s},
+        LateChangeCase {"ApplicationFontOfTheSameSize", true, true,
+            [](InlineClueListModel &model, PuzzleView &) {
+                QFont serif(u"DejaVu Serif"_s);
+                serif.setPointSizeF(testFont().pointSizeF());
+                QApplication::setFont(serif);
+                // As the window does when the preferred font may have changed.
+                model.setFontSizeLimits(InlineClueListModel::FontSizeLimits {9, 40});
+            },
+            u"DejaVu Serif"_s}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ClueListWidget, ConnectedColumnsRepaintInANewHighlightColour)
+{
+    puzzle = openGrid(9, 9);
+    setClueTexts(*puzzle, [](const PuzzleClue &clue) { return wordsText(clue, 14); });
+    view->setPuzzle(puzzle);
+    model->setPuzzleView(view.get());
+    make(Layout::wrapping({300, 300}, 1), {520, 420});
+    ASSERT_TRUE(list->connectedColumns());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    QApplication::processEvents();
+
+    struct PaintCounter : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    ConnectedWrappedColumn *column = list->connectedColumns()->columnView(0);
+    column->installEventFilter(&counter);
+    view->setHighlightColor(platform::Color::fromSRGB(0.9, 0.1, 0.1));
+    model->setPuzzleView(view.get());
+    ASSERT_EQ(list->connectedColumns()->columnView(0), column) << "the same columns, not new ones";
+    QApplication::processEvents();
+    EXPECT_GT(counter.paints, 0);
 }
