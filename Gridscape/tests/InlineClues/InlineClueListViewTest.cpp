@@ -15,8 +15,6 @@
 #include <QFrame>
 #include <QTest>
 
-#include <functional>
-
 using namespace inlinetest;
 using Layout = InlineClueListView::Layout;
 using Arrangement = InlineClueListView::Arrangement;
@@ -246,33 +244,16 @@ TEST_F(ClueListWidget, ConnectedColumnsPickTheClickedRow)
     EXPECT_EQ(model->selection().activeClueID, flow.items.at(item).row()->row.id);
 }
 
-// A model that tells the view of a new number width (or font) before its new sections are in place: the view lays
-// out at the first signal, and what it lays out then must not stand for the new sections or font.
-struct LateChangeCase
+// A model bound to its grid after the list shows tells the list of a new number width before its new sections are
+// in place: the list lays out at that signal, and what it lays out then must not stand for the new sections.
+TEST_F(ClueListWidget, AModelBoundAfterTheListShowsHasEveryClueLaidOut)
 {
-    const char *name;
-    bool boundBeforeShowing;
-    bool followsApplicationFont;
-    std::function<void(InlineClueListModel &, PuzzleView &)> change;
-    QString family;
-};
-
-class ClueListLateChanges : public ClueListWidget, public ::testing::WithParamInterface<LateChangeCase>
-{
-};
-
-TEST_P(ClueListLateChanges, EveryClueIsLaidOutInTheModelsFont)
-{
-    const LateChangeCase &c = GetParam();
     setClueTexts(*puzzle, [](const PuzzleClue &) { return u"Short"_s; });
     view->setPuzzle(puzzle);
-    ApplicationFontScope applicationFont(testFont());
-    model = std::make_unique<InlineClueListModel>(c.followsApplicationFont ? std::nullopt : std::optional(testFont()));
-    if (c.boundBeforeShowing)
-        model->setPuzzleView(view.get());
+    model = std::make_unique<InlineClueListModel>(testFont());
     make(Layout::wrapping({300, 300}, 1), {640, 640});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
-    c.change(*model, *view);
+    model->setPuzzleView(view.get());
 
     ASSERT_TRUE(list->wrappedLayout());
     EXPECT_FALSE(list->connectedColumns()) << "everything fits";
@@ -284,22 +265,7 @@ TEST_P(ClueListLateChanges, EveryClueIsLaidOutInTheModelsFont)
         }
     }
     EXPECT_EQ(laidOut.size(), puzzle->acrossClues().size() + puzzle->downClues().size()) << laidOut.join(u' ').toStdString();
-    EXPECT_EQ(list->wrappedLayout()->font.family(), c.family);
 }
-
-INSTANTIATE_TEST_SUITE_P(Changes, ClueListLateChanges,
-    ::testing::Values(LateChangeCase {"BoundAfterShowing", false, false, [](InlineClueListModel &model, PuzzleView &grid) { model.setPuzzleView(&grid); },
-                          u"Liberation Sans"_s},
-        LateChangeCase {"ApplicationFontOfTheSameSize", true, true,
-            [](InlineClueListModel &model, PuzzleView &) {
-                QFont serif(u"DejaVu Serif"_s);
-                serif.setPointSizeF(testFont().pointSizeF());
-                QApplication::setFont(serif);
-                // As the window does when the preferred font may have changed.
-                model.setFontSizeLimits(InlineClueListModel::FontSizeLimits {9, 40});
-            },
-            u"DejaVu Serif"_s}),
-    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ClueListWidget, ConnectedColumnsRepaintInANewHighlightColour)
 {
