@@ -312,10 +312,13 @@ ConnectedWrappedColumns::ConnectedWrappedColumns(
     if (m_model) {
         connect(m_model, &InlineClueListModel::selectionDidChange, this,
             [this](const inlineclues::Selection &selection) { m_scrolling.revealActiveClue(selection, m_model && m_model->isSelectionChosenInList(), true); });
-        connect(m_model, &InlineClueListModel::selectionChanged, this, [this] {
-            for (ConnectedWrappedColumn *column : std::as_const(m_columns))
-                column->update();
-        });
+        // The active and crossing rows are drawn in the highlight colour.
+        for (const auto changed : {&InlineClueListModel::selectionChanged, &InlineClueListModel::highlightColorChanged}) {
+            connect(m_model, changed, this, [this] {
+                for (ConnectedWrappedColumn *column : std::as_const(m_columns))
+                    column->update();
+            });
+        }
     }
 }
 

@@ -99,6 +99,8 @@ void InlineClueListModel::setFont(const QFont &font)
     if (font == m_font)
         return;
     m_font = font;
+    // Layouts are keyed by the point size alone: one of another family or weight would be taken for this font's.
+    m_wrappedLayoutCache.clear();
     Q_EMIT fontChanged();
 }
 
@@ -149,46 +151,48 @@ PuzzleClue::DisplayText InlineClueListModel::measurableClueText(const PuzzleClue
 
 void InlineClueListModel::reloadSections()
 {
-    m_wrappedLayoutCache.clear();
     const std::shared_ptr<CrosswordPuzzle> puzzle = m_puzzleView ? m_puzzleView->puzzle() : nullptr;
     m_sectionsPuzzle = puzzle;
-    if (!puzzle) {
-        if (!m_sections.isEmpty()) {
-            m_sections.clear();
-            Q_EMIT sectionsChanged();
+    QList<Section> sections;
+    bool highlightColorDiffers = false;
+    bool numberColumnWidthDiffers = false;
+    if (puzzle) {
+        if (!(m_puzzleView->highlightColor() == m_highlightColor)) {
+            m_highlightColor = m_puzzleView->highlightColor();
+            highlightColorDiffers = true;
         }
-        return;
-    }
-
-    if (!(m_puzzleView->highlightColor() == m_highlightColor)) {
-        m_highlightColor = m_puzzleView->highlightColor();
-        Q_EMIT highlightColorChanged();
-    }
-
-    const auto makeSection = [&](PuzzleFocusDirection direction, const QString &title, const QString &label, const CrosswordPuzzle::ClueList &clues) {
-        Section section {direction, GridscapeLocalizedString(title), GridscapeLocalizedString(label), {}};
-        section.rows.reserve(clues.size());
-        for (const std::shared_ptr<PuzzleClue> &clue : clues) {
-            if (!clue)
-                continue;
-            section.rows.append(Row {clueID(*clue), clue, QString::number(clue->displayNumber()) + u'.', measurableClueText(*clue)});
+        const auto makeSection = [&](PuzzleFocusDirection direction, const QString &title, const QString &label, const CrosswordPuzzle::ClueList &clues) {
+            Section section {direction, GridscapeLocalizedString(title), GridscapeLocalizedString(label), {}};
+            section.rows.reserve(clues.size());
+            for (const std::shared_ptr<PuzzleClue> &clue : clues) {
+                if (!clue)
+                    continue;
+                section.rows.append(Row {clueID(*clue), clue, QString::number(clue->displayNumber()) + u'.', measurableClueText(*clue)});
+            }
+            return section;
+        };
+        sections = {
+            makeSection(PuzzleFocusDirection::across, u"ACROSS"_s, u"Across clues"_s, puzzle->acrossClues()),
+            makeSection(PuzzleFocusDirection::down, u"DOWN"_s, u"Down clues"_s, puzzle->downClues()),
+        };
+        const double width = inlineclues::items::numberColumnWidth(sections, m_font);
+        if (width != m_numberColumnWidth) {
+            m_numberColumnWidth = width;
+            numberColumnWidthDiffers = true;
         }
-        return section;
-    };
-    QList<Section> sections {
-        makeSection(PuzzleFocusDirection::across, u"ACROSS"_s, u"Across clues"_s, puzzle->acrossClues()),
-        makeSection(PuzzleFocusDirection::down, u"DOWN"_s, u"Down clues"_s, puzzle->downClues()),
-    };
-
-    const double width = inlineclues::items::numberColumnWidth(sections, m_font);
-    if (width != m_numberColumnWidth) {
-        m_numberColumnWidth = width;
-        Q_EMIT numberColumnWidthChanged();
     }
-    if (sections != m_sections) {
+    const bool sectionsDiffer = sections != m_sections;
+    if (sectionsDiffer)
         m_sections = std::move(sections);
+    // Every change is in place, and no layout of the old sections is left, before the first signal: a view laying
+    // out at the number width's signal would otherwise cache the old sections under the key the new ones use.
+    m_wrappedLayoutCache.clear();
+    if (highlightColorDiffers)
+        Q_EMIT highlightColorChanged();
+    if (numberColumnWidthDiffers)
+        Q_EMIT numberColumnWidthChanged();
+    if (sectionsDiffer)
         Q_EMIT sectionsChanged();
-    }
 }
 
 void InlineClueListModel::observePuzzleViewSelection()

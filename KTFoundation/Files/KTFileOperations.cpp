@@ -8,6 +8,7 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -379,4 +380,45 @@ quint64 KTFileSize(const QString &path)
 {
     const auto attributes = ktSimpleAttributesDictionaryAtPath(path);
     return attributes ? quint64(attributes->value(KTFileSizeAttribute).toLongLong()) : 0;
+}
+
+std::optional<QByteArray> ktContentsOfRegularFile(const QString &path, qsizetype maximumSize)
+{
+    if (path.isEmpty() || maximumSize < 0)
+        return std::nullopt;
+    // Opened without waiting, so that a FIFO does not block for a writer.
+    const int descriptor = ::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return std::nullopt;
+    struct stat status
+    {
+    };
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > maximumSize) {
+        ::close(descriptor);
+        return std::nullopt;
+    }
+    // One byte past the bound is enough to tell a file that grew too large while it was read.
+    QByteArray data(qsizetype(status.st_size), Qt::Uninitialized);
+    qsizetype length = 0;
+    bool failed = false;
+    while (true) {
+        if (length == data.size()) {
+            if (data.size() > maximumSize)
+                break;
+            data.resize(std::min(maximumSize + 1, std::max<qsizetype>(data.size() * 2, 4096)));
+        }
+        const ssize_t count = ::read(descriptor, data.data() + length, size_t(data.size() - length));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            failed = count < 0;
+            break;
+        }
+        length += qsizetype(count);
+    }
+    ::close(descriptor);
+    if (failed || length > maximumSize)
+        return std::nullopt;
+    data.truncate(length);
+    return data;
 }

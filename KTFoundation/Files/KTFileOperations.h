@@ -2,6 +2,7 @@
 
 #include <KTFoundation/ktfoundation_export.h>
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -91,4 +92,11 @@ KTFOUNDATION_EXPORT bool KTFileDelete(const QString &path);
 KTFOUNDATION_EXPORT bool KTFileCopy(const QString &source, const QString &destination);
 /** The item's size in bytes; 0 when it cannot be examined. */
 KTFOUNDATION_EXPORT quint64 KTFileSize(const QString &path);
+/**
+ * The bytes of the regular file at \a path, read at once without waiting, for a name from outside (a drop, a
+ * paste): the file is opened without blocking and judged by what was opened, so a FIFO or a device behind the
+ * name is refused rather than read without end. Nothing when the file cannot be read, is not a regular file or
+ * holds more than \a maximumSize bytes (also when it grows past them while it is read).
+ */
+KTFOUNDATION_EXPORT std::optional<QByteArray> ktContentsOfRegularFile(const QString &path, qsizetype maximumSize);
 /** @} */

@@ -188,6 +188,13 @@ void ODBEditor::startSession(
                 return;
             }
         });
+    // Without the watch no save would be heard: the session does not start.
+    if (!session->monitor) {
+        fail();
+        return;
+    }
+    // A folder named like a package ("Holder.app") is still only a folder here: its files' events are theirs.
+    session->monitor->setConsiderPackagesAsFiles(false);
     const Launcher &launcher = installedLauncher();
     const std::optional<qint64> process = launcher ? launcher(editor, path) : std::nullopt;
     if (!process || *process <= 0) {
@@ -208,14 +215,18 @@ void ODBEditor::startSession(
             if (platform::Clock::current()->monotonicSeconds() - s.startedAt < MinimumEditorRunSeconds)
                 return; // handed over to a running editor: its end is not the file's
             const std::shared_ptr<ODBEditorClient> client = s.client.lock();
-            if (!client) {
-                qCWarning(lcKTFoundation, "Got ODB editor event for unknown file.");
-            } else if (s.isEditingString) {
-                client->odbEditorDidCloseFileForString(*this, readText(path), s.context);
-            } else {
-                client->odbEditorDidClosefile(*this, path, s.context);
-            }
+            const bool isEditingString = s.isEditingString;
+            const QVariant context = s.context;
+            const QString text = isEditingString && client ? readText(path) : QString();
+            // Ended before the client hears of it: a client that opens the file again from its callback starts a
+            // session of its own, which this one's end must not take with it.
             endSession(path);
+            if (!client)
+                qCWarning(lcKTFoundation, "Got ODB editor event for unknown file.");
+            else if (isEditingString)
+                client->odbEditorDidCloseFileForString(*this, text, context);
+            else
+                client->odbEditorDidClosefile(*this, path, context);
         });
     }
     m_filesBeingEdited[path] = std::move(session);

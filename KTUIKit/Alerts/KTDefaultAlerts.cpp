@@ -1,5 +1,6 @@
 #include "KTDefaultAlerts.h"
 
+#include <KTUIKit/Application/KTApplication.h>
 #include <KTUIKit/Shell/KTUIKitBundle.h>
 #include <Platform/UI/Windows/ModalSession.h>
 #include <Platform/UI/Windows/Sheets.h>
@@ -19,7 +20,8 @@ KTAlertPanel::KeyEquivalent commandEquivalent(const QString &shortcut)
 int runApplicationModal(std::unique_ptr<KTAlertPanel> alert)
 {
     alert->ensureButtons();
-    const int response = platform::runModal(alert.get());
+    // Through the application, so a background program brings its alert to the front.
+    const int response = KTApplication::runModal(alert.get());
     alert->hide();
     return response;
 }

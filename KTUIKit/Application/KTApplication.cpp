@@ -11,6 +11,7 @@
 
 #include <Platform/UI/Application/Application.h>
 #include <Platform/UI/Responders/ResponderChain.h>
+#include <Platform/UI/Windows/ModalSession.h>
 
 #include <QEvent>
 #include <QWidget>
@@ -72,6 +73,18 @@ KTApplication::~KTApplication()
 KTApplication *KTApplication::ktSharedApplication()
 {
     return qobject_cast<KTApplication *>(QCoreApplication::instance());
+}
+
+int KTApplication::runModalForWindow(QWidget *window)
+{
+    return platform::runModal(window);
+}
+
+int KTApplication::runModal(QWidget *window)
+{
+    if (KTApplication *application = ktSharedApplication())
+        return application->runModalForWindow(window);
+    return platform::runModal(window);
 }
 
 bool KTApplication::supportsFullScreenMode() const

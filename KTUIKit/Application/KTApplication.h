@@ -89,6 +89,14 @@ public:
      */
     virtual void finishLaunching();
 
+    /** Runs \a window application-modally and answers the modal session's code; subclasses change how it is shown. */
+    virtual int runModalForWindow(QWidget *window);
+    /**
+     * The kit's one way to run a window application-modally: through the application's runModalForWindow() when
+     * the application is a KTApplication, else as a plain modal session.
+     */
+    static int runModal(QWidget *window);
+
     bool notify(QObject *receiver, QEvent *event) override;
 
 protected:

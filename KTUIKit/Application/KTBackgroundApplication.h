@@ -22,5 +22,5 @@ public:
      * Runs \a window modally in the foreground: the application is activated for the session, the window floats
      * above other windows and gets its own level back afterwards. Answers the modal session's code.
      */
-    virtual int runModalForWindow(QWidget *window);
+    int runModalForWindow(QWidget *window) override;
 };

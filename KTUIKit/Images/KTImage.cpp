@@ -5,12 +5,13 @@
 
 #include <KTUIKit/Logging.h>
 
+#include <KTFoundation/Files/KTFileOperations.h>
+
 #include <Platform/Core/Resources/Bundle.h>
 #include <Platform/Image/ImageDestination.h>
 #include <Platform/Image/ImageProperties.h>
 #include <Platform/Image/ImageSource.h>
 
-#include <QFile>
 #include <QImageReader>
 
 using namespace Qt::StringLiterals;
@@ -92,13 +93,11 @@ std::shared_ptr<KTImage> KTImage::fromContentsOfURL(const QUrl &url)
 {
     if (!url.isLocalFile())
         return nullptr;
-    QFile file(url.toLocalFile());
-    if (!file.open(QIODevice::ReadOnly))
+    // Dropped and pasted names come from outside: read without waiting and within a bound, on the main thread.
+    const std::optional<QByteArray> data = ktContentsOfRegularFile(url.toLocalFile(), MaximumFileSize);
+    if (!data)
         return nullptr;
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return nullptr;
-    return fromData(data);
+    return fromData(*data);
 }
 
 std::shared_ptr<KTImage> KTImage::fromContentsOfFile(const QString &path)

@@ -66,7 +66,12 @@ public:
     [[nodiscard]] static std::shared_ptr<KTImage> fromData(const QByteArray &data);
     /** An image of the interface's image, stored as TIFF, with the interface image's size; null when it cannot be stored. */
     [[nodiscard]] static std::shared_ptr<KTImage> fromPlatformNativeImage(const KTNativeImage &image);
-    /** fromData() of a local file's bytes; null when the file cannot be read. */
+    /** The largest image file fromContentsOfURL() reads. */
+    static constexpr qsizetype MaximumFileSize = 64 * 1024 * 1024;
+    /**
+     * fromData() of a local file's bytes; null when the file cannot be read, is not a regular file (a FIFO or a
+     * device is refused at once, never waited for) or holds more than MaximumFileSize bytes.
+     */
     [[nodiscard]] static std::shared_ptr<KTImage> fromContentsOfURL(const QUrl &url);
     [[nodiscard]] static std::shared_ptr<KTImage> fromContentsOfFile(const QString &path);
     /** The application's image resource of that name, through fromPlatformNativeImage(); null when there is none. */

@@ -149,6 +149,11 @@ void KTImageEditingView::readLocalFileFromPasteboard(
 
 void KTImageEditingView::adoptLocalFilePath(const QString &path)
 {
+    // A dropped or chosen name may stand for a FIFO or a device, or a file too large for an image: the well
+    // keeps what it shows rather than wait on one or read it whole (not even its icon is looked up).
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > KTImage::MaximumFileSize)
+        return;
     auto file = std::make_shared<KTLocalFile>();
     file->originalFilepath = path;
     setLocalImageFile(std::move(file));

@@ -156,6 +156,7 @@ private:
     void stopAnimation();
     void advanceAnimation();
     bool acceptsDrag(const QMimeData *data) const;
+    bool opensChooserOnMouseDown(QMouseEvent *event);
     void drawPrompt(QPainter &painter);
 
     std::shared_ptr<KTImage> m_imageWrapper;

@@ -116,19 +116,26 @@ void KTImageEditingView::drawPrompt(QPainter &painter)
 
 void KTImageEditingView::mousePressEvent(QMouseEvent *event)
 {
-    const int clicks = platform::currentEvent().clickCount;
-    if (m_editable && event->button() == Qt::LeftButton && clicks == (m_shouldEditWithSingleClick ? 1 : 2)) {
-        event->accept();
-        chooseFile();
+    if (opensChooserOnMouseDown(event))
         return;
-    }
     platform::View::mousePressEvent(event);
 }
 
 void KTImageEditingView::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    // The press before it already counted the second click.
+    // Qt delivers the second press of a double click as this event instead of a press.
+    if (!opensChooserOnMouseDown(event))
+        event->accept();
+}
+
+bool KTImageEditingView::opensChooserOnMouseDown(QMouseEvent *event)
+{
+    const int clicks = platform::currentEvent().clickCount;
+    if (!m_editable || event->button() != Qt::LeftButton || clicks != (m_shouldEditWithSingleClick ? 1 : 2))
+        return false;
     event->accept();
+    chooseFile();
+    return true;
 }
 
 void KTImageEditingView::contextMenuEvent(QContextMenuEvent *event)

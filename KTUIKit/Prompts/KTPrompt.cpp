@@ -1,5 +1,6 @@
 #include "KTPrompt.h"
 
+#include <KTUIKit/Application/KTApplication.h>
 #include <KTUIKit/Controllers/KTViewController.h>
 #include <KTUIKit/Extensions/KTWindowEditing.h>
 #include <KTUIKit/Prompts/KTPanelSizing.h>
@@ -249,7 +250,8 @@ int KTPrompt::presentModally()
         frame.moveCenter(screen->availableGeometry().center());
         panel->move(frame.topLeft());
     }
-    const int code = platform::runModal(panel);
+    // Through the application, so a background program brings its prompt to the front.
+    const int code = KTApplication::runModal(panel);
     if (m_promptPanel)
         m_promptPanel->hide();
     return code;

@@ -94,6 +94,10 @@ void KTHotKeyFieldEditor::setHotKey(const std::shared_ptr<KTHotKeyCombo> &hotKey
 KTHotKeyFieldEditor::KeyRule KTHotKeyFieldEditor::ruleFor(const platform::KeyEvent &event) const
 {
     namespace Key = platform::KeyCharacter;
+    // A modifier pressed or let go on its own names no combination yet: under X11 it even carries its key's code,
+    // and recording it would end the edit before the key it goes with is pressed.
+    if (event.type != platform::KeyEvent::Type::KeyDown)
+        return KeyRule::Swallow;
     const bool modified = (event.modifierFlags & CountingModifiers) != 0;
     if (!modified) {
         switch (event.firstCharacterIgnoringModifiers()) {

@@ -164,13 +164,15 @@ void KTSpellingStateHub::observeWebKitDefaults()
 
 void KTSpellingStateHub::dropGoneParticipants()
 {
-    const auto gone = std::remove_if(m_participants.begin(), m_participants.end(), [](const WeakParticipant &entry) { return !entry.ref(); });
     // A new object may later take a gone one's address: it must not inherit what the hub knew of the old one.
-    for (auto entry = gone; entry != m_participants.end(); ++entry) {
-        m_pendingWebKitInits.remove(entry->identity);
-        m_perViewWebKitState.erase(entry->identity);
-    }
-    m_participants.erase(gone, m_participants.end());
+    // The gone identities are read before the removal, whose leftover tail holds no defined entries.
+    std::erase_if(m_participants, [this](const WeakParticipant &entry) {
+        if (entry.ref())
+            return false;
+        m_pendingWebKitInits.remove(entry.identity);
+        m_perViewWebKitState.erase(entry.identity);
+        return true;
+    });
 }
 
 void KTSpellingStateHub::registerParticipant(KTSpellingStateSyncable *participant)

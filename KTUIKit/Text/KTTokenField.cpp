@@ -206,22 +206,39 @@ std::optional<std::pair<int, int>> KTTokenTextView::rangeForUserCompletion() con
     return trimmedCompletionRange(text, start, caret - start, cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
 }
 
+int KTTokenTextView::provisionalTailLength(int start, int length) const
+{
+    // Only while the provisional completion is still there as inserted, right where the typed text is.
+    if (m_provisionalCompletion.size() <= length || std::pair {start, length} != m_completionRange)
+        return 0;
+    const QString text = toPlainText();
+    if (text.mid(start, m_provisionalCompletion.size()) != m_provisionalCompletion)
+        return 0;
+    return int(m_provisionalCompletion.size()) - length;
+}
+
 void KTTokenTextView::insertCompletion(const QString &word, int start, int length, Movement movement, bool isFinal)
 {
+    // A provisional completion shown before replaces its own tail, so the typed text is completed once.
+    const int tail = provisionalTailLength(start, length);
     QTextCursor cursor = textCursor();
     cursor.setPosition(start);
-    cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+    cursor.setPosition(start + length + tail, QTextCursor::KeepAnchor);
     if (!isFinal) {
-        const auto completion = provisionalCompletion(cursor.selectedText(), word, toPlainText());
+        QString whole = toPlainText();
+        whole.remove(start + length, tail);
+        const auto completion = provisionalCompletion(whole.mid(start, length), word, whole);
         if (!completion)
             return;
         cursor.insertText(*completion);
+        m_provisionalCompletion = *completion;
         // The completed part stays selected, so typing on replaces it.
         cursor.setPosition(start + length);
         cursor.setPosition(start + int(completion->size()), QTextCursor::KeepAnchor);
         setTextCursor(cursor);
         return;
     }
+    m_provisionalCompletion.clear();
     cursor.insertText(word);
     setTextCursor(cursor);
     if (movement == Movement::Tab)
@@ -229,6 +246,19 @@ void KTTokenTextView::insertCompletion(const QString &word, int start, int lengt
     // Return and Tab make the completion a token at once.
     if (movement != Movement::Other)
         insertNewline();
+}
+
+bool KTTokenTextView::takeCompletionFromPopup(Movement movement)
+{
+    QAbstractItemView *popup = m_completer->popup();
+    if (!popup->isVisible())
+        return false;
+    const QModelIndex current = popup->currentIndex();
+    popup->hide();
+    if (!current.isValid())
+        return false;
+    insertCompletion(current.data(m_completer->completionRole()).toString(), m_completionRange.first, m_completionRange.second, movement, true);
+    return true;
 }
 
 void KTTokenTextView::insertTab()
@@ -266,6 +296,7 @@ void KTTokenTextView::updateCompletions()
         return;
     }
     m_completionRange = *range;
+    m_provisionalCompletion.clear();
     const QStringList completions = field->completionsFor(toPlainText().mid(range->first, range->second));
     if (completions.isEmpty()) {
         m_completer->popup()->hide();
@@ -284,7 +315,9 @@ bool KTTokenTextView::event(QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))) {
-            insertTab();
+            // The pop-up's completer hands its keys here first: Tab takes the completion chosen in it.
+            if (!takeCompletionFromPopup(Movement::Tab))
+                insertTab();
             return true;
         }
     }
@@ -295,7 +328,8 @@ void KTTokenTextView::keyPressEvent(QKeyEvent *event)
 {
     const QString tokenizing = tokenField() ? tokenField()->tokenizingCharacterSet() : QString();
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        insertNewline();
+        if (!takeCompletionFromPopup(Movement::Return))
+            insertNewline();
         event->accept();
         return;
     }

@@ -72,10 +72,15 @@ protected:
 
 private:
     void updateCompletions();
+    bool takeCompletionFromPopup(Movement movement);
+    int provisionalTailLength(int start, int length) const;
 
     QCompleter *m_completer = nullptr;
     QStringListModel *m_completionModel = nullptr;
     std::pair<int, int> m_completionRange {0, 0};
+    // The provisional completion last inserted for the completion range, whose tail after the typed text a
+    // later choice replaces.
+    QString m_provisionalCompletion;
     bool m_pasting = false;
 };
 

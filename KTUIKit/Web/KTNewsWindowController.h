@@ -7,7 +7,8 @@
 
 /**
  * The window of a news item, and of a puzzle source's suspension notice: a web window whose layout is named
- * "KTNewsWindowController". It adds nothing else to KTWebWindowController.
+ * "KTNewsWindowController". It shows only the page it was given: links go to the browser as in any web window,
+ * and nothing else (a refresh or redirect the page asks for) takes the window elsewhere.
  */
 class KTUIKITWEB_EXPORT KTNewsWindowController : public KTWebWindowController
 {
@@ -19,8 +20,14 @@ public:
     /** "KTNewsWindowController": the name of the window's layout, built in code. */
     QString windowNibName() const override;
 
+    KTNavigationPolicy webContentWillReturnNavigationPolicy(
+        KTWebContentViewController *controller, KTNavigationPolicy defaultPolicy, const platform::WebPage::NavigationAction &action) override;
+
 protected:
     void loadWindow() override;
+
+private:
+    bool m_givenPageRequested = false;
 };
 
 /** A view controller for use inside the news window's layout; it adds nothing to KTViewController. */

@@ -38,6 +38,14 @@ KeyEvent keyWithoutCharacters(quint16 code, ModifierFlags flags = 0)
     return event;
 }
 
+// Ctrl or Super pressed alone from the keyboard: the key's own code comes with it under X11.
+KeyEvent modifierAlone(quint16 code, ModifierFlags flags)
+{
+    KeyEvent event = keyWithoutCharacters(code, flags);
+    event.type = KeyEvent::Type::FlagsChanged;
+    return event;
+}
+
 struct EditorKeyCase
 {
     const char *name;
@@ -107,8 +115,23 @@ INSTANTIATE_TEST_SUITE_P(Keys, KTHotKeyFieldEditorKeys,
             ModifierOption},
         EditorKeyCase {"NoCharactersAloneSwallowed", keyWithoutCharacters(VirtualKey::Y), false, true, false, Result::Kept},
         EditorKeyCase {"NoCharactersWithMetaRecorded", keyWithoutCharacters(VirtualKey::Y, ModifierControl), false, true, true, Result::Recorded, VirtualKey::Y,
-            ModifierControl}),
+            ModifierControl},
+        EditorKeyCase {"CtrlAloneRecordsNothing", modifierAlone(55, ModifierCommand), false, true, false, Result::Kept},
+        EditorKeyCase {"SuperAloneRecordsNothingWhenUnmodifiedAllowed", modifierAlone(59, ModifierControl), true, true, false, Result::Kept}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(KTHotKeyFieldEditor, CtrlThenKRecordsCtrlK)
+{
+    constexpr quint16 K = 40;
+    KTHotKeyFieldEditor editor;
+    int finished = 0;
+    QObject::connect(&editor, &KTHotKeyFieldEditor::editingFinished, [&finished] { ++finished; });
+    EXPECT_TRUE(editor.performKeyEquivalent(modifierAlone(55, ModifierCommand)));
+    EXPECT_TRUE(editor.performKeyEquivalent(key(u'k', K, ModifierCommand)));
+    ASSERT_NE(editor.hotKey(), nullptr);
+    EXPECT_EQ(*editor.hotKey(), *KTHotKeyCombo::hotKeyComboWithCocoaModifiers(K, ModifierCommand));
+    EXPECT_EQ(finished, 1);
+}
 
 TEST(KTHotKeyFieldEditor, FunctionKeysAreF1ToF16Only)
 {

@@ -12,7 +12,6 @@
 
 #include "ImageWellTestSupport.h"
 #include <ScriptedOpenPanelRunner.h>
-#include <TimedClicks.h>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +24,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using vantrel::test::ScriptedOpenPanelRunner;
@@ -195,13 +196,16 @@ TEST_P(KTImageEditingViewClicks, OpenTheChooserAtTheRightCount)
     view->resize(100, 100);
     view->setShouldEditWithSingleClick(c.singleClick);
     view->setEditable(c.editable);
+    window.resize(100, 100);
     window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const QString png = writeFile(u"chosen.png"_s, vantrel::test::pngData(QSize(12, 8)));
     runner->choices = {{QUrl::fromLocalFile(png)}};
-    // Far from any earlier test's clicks, so none of them counts towards these.
-    static quint64 clickTime = 100000;
-    clickTime += 100000;
-    vantrel::test::clickTimes(view, QPoint(50, 50), c.clicks, clickTime);
+    // Through the window, so Qt itself turns the second press of a double click into a double-click event.
+    if (c.clicks == 2)
+        QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(50, 50));
+    else
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(50, 50));
     ASSERT_EQ(runner->panels.size(), c.opensChooser ? 1 : 0);
     if (c.opensChooser) {
         EXPECT_EQ(runner->panels.first().window, &window);
@@ -260,6 +264,41 @@ TEST_F(KTImageEditingViewTest, DropsOfAFileAnImageAndAnUnsupportedType)
     QMimeData refused;
     refused.setUrls({QUrl::fromLocalFile(png)});
     EXPECT_FALSE(drop(refused)) << "a well that is not editable takes no drop";
+}
+
+TEST_F(KTImageEditingViewTest, ADroppedFifoOrOversizedFileIsRefusedAtOnce)
+{
+    QWidget window;
+    auto *view = new KTImageEditingView(&window);
+    view->resize(100, 100);
+    window.show();
+    const QString png = writeFile(u"kept.png"_s, vantrel::test::pngData(QSize(10, 20)));
+    auto kept = std::make_shared<KTLocalFile>();
+    kept->originalFilepath = png;
+    view->setLocalImageFile(kept);
+    ASSERT_TRUE(view->imageWrapper());
+
+    const QString fifo = files.filePath(u"pipe.png"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Sparse: a size past the bound costs no disk.
+    QFile huge(files.filePath(u"huge.png"_s));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(KTImage::MaximumFileSize + 1));
+    huge.close();
+    for (const QString &path : {fifo, huge.fileName()}) {
+        SCOPED_TRACE(path.toStdString());
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &enter);
+        QDropEvent dropEvent(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &dropEvent);
+        ASSERT_TRUE(view->localImageFile());
+        EXPECT_EQ(view->localImageFile()->originalFilepath, png) << "the well keeps its image";
+        EXPECT_EQ(view->imageWrapper()->size(), QSizeF(10, 20));
+        // Read directly too, the image refuses both without waiting.
+        EXPECT_EQ(KTImage::fromContentsOfFile(path), nullptr);
+    }
 }
 
 TEST_F(KTImageEditingViewTest, PasteOnlyWhileEditable)

@@ -375,6 +375,31 @@ TEST_F(SpellingStateHubTest, APendingWebViewKnowsTheWebKeysUntilItAsks)
     EXPECT_EQ(webView.appliedCount, 1);
 }
 
+TEST_F(SpellingStateHubTest, AGoneParticipantListedFirstLeavesAPendingWebViewPending)
+{
+    defaults.setValue(u"WebAutomaticTextReplacementEnabled"_s, false);
+    defaults.setValue(u"KTAutomaticTextReplacementEnabled"_s, true);
+    KTSpellingStateHub &hub = makeHub();
+    auto gone = std::make_unique<FakeParticipant>();
+    FakeParticipant webView(true);
+    hub.registerParticipant(gone.get());
+    hub.registerParticipant(&webView);
+    gone.reset();
+    FakeParticipant later;
+    hub.registerParticipant(&later); // drops the gone one
+
+    EXPECT_EQ(webView.setterCalls, 0);
+    EXPECT_EQ(hub.trackedPerViewValue(S::automaticTextReplacement, &webView), false) << "what the web view holds is still known";
+    const QList<KTSpellingStateHub::ParticipantSnapshot> snapshots = hub.participantSnapshots();
+    ASSERT_EQ(snapshots.size(), 2);
+    EXPECT_EQ(snapshots.front().objectID, &webView);
+    EXPECT_EQ(snapshots.front().settings.at(S::automaticTextReplacement), false);
+    // Still pending, a web view's own write to its key is no choice of the user's.
+    defaults.setValue(u"WebGrammarCheckingEnabled"_s, true);
+    EXPECT_EQ(notifications, 0);
+    EXPECT_FALSE(stored(S::grammarChecking));
+}
+
 // The text view on the shared hub, over the standard defaults.
 class SpellingTextViewTest : public ::testing::Test
 {

@@ -1,5 +1,5 @@
 // The token field: its string value, repeated tokens at the end of editing, Tab right after a completion taken
-// with Tab (in virtual time), provisional completions, the completion range, pasting into a continuously updating
+// with Tab (in virtual time), provisional completions, choices from the pop-up, the completion range, pasting into a continuously updating
 // sink, drops, and losing key status in a panel that takes the keyboard only when needed.
 
 #include <KTUIKit/Text/KTTokenField.h>
@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QCompleter>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
@@ -159,6 +161,57 @@ INSTANTIATE_TEST_SUITE_P(Ranges, KTTokenCompletionRanges,
     ::testing::Values(RangeCase {"Plain", u"new"_s, 0, 3, 3, 0, std::pair {0, 3}}, RangeCase {"LeadingSpaces", u"  new"_s, 0, 5, 5, 0, std::pair {2, 3}},
         RangeCase {"OnlySpaces", u"   "_s, 0, 3, 3, 0, std::pair {3, 0}}, RangeCase {"BeyondTheSelection", u"newark"_s, 0, 6, 2, 1, std::nullopt},
         RangeCase {"NotFound", u"new"_s, -1, 0, 3, 0, std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Choosing "Newark" from the pop-up after typing "new": with Return or Tab after browsing to it, or with a click.
+struct PopupChoiceCase
+{
+    const char *name;
+    std::optional<Qt::Key> key; // none: a click on the row
+    QString text; // the view's text afterwards (U+FFFC a token)
+    QString value;
+    bool tokenized;
+};
+
+class TokenFieldPopup : public TokenFieldEditing, public ::testing::WithParamInterface<PopupChoiceCase>
+{
+};
+
+TEST_P(TokenFieldPopup, TheChoiceReplacesTheTypedTextOnce)
+{
+    const PopupChoiceCase &c = GetParam();
+    KTTokenTextView *view = field->textView();
+    QTest::keyClicks(view, u"new"_s);
+    auto *completer = view->findChild<QCompleter *>();
+    ASSERT_TRUE(completer);
+    QAbstractItemView *popup = completer->popup();
+    ASSERT_TRUE(popup->isVisible());
+    QModelIndex newark;
+    for (int row = 0; row < popup->model()->rowCount(); ++row) {
+        if (popup->model()->index(row, 0).data().toString() == u"Newark"_s)
+            newark = popup->model()->index(row, 0);
+    }
+    ASSERT_TRUE(newark.isValid());
+    if (c.key) {
+        for (int presses = 0; presses < 3 && popup->currentIndex() != newark; ++presses)
+            QTest::keyClick(popup, Qt::Key_Down);
+        ASSERT_EQ(popup->currentIndex(), newark);
+        EXPECT_EQ(view->toPlainText(), u"newark"_s) << "browsing shows the completion provisionally";
+        QTest::keyClick(popup, *c.key);
+    } else {
+        QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, popup->visualRect(newark).center());
+    }
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(view->toPlainText(), c.text);
+    EXPECT_EQ(field->stringValue(), c.value);
+    EXPECT_EQ(field->objectValue().toList().size(), c.tokenized ? 1 : 0);
+    EXPECT_TRUE(view->hasFocus()) << "the focus stays in the field";
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, TokenFieldPopup,
+    ::testing::Values(PopupChoiceCase {"Return", Qt::Key_Return, QString(QChar(0xFFFC)), u"Newark"_s, true},
+        PopupChoiceCase {"Tab", Qt::Key_Tab, QString(QChar(0xFFFC)), u"Newark"_s, true},
+        PopupChoiceCase {"Click", std::nullopt, u"Newark"_s, QString(), false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A model object the field's value is written to.

@@ -1,5 +1,6 @@
 // External-editor sessions with fake editor programs started through desktop entries in the test's own XDG
-// folders: saves heard through the file's folder, the end of editors that keep one process per file, private
+// folders: saves heard through the file's folder (also one named like a package), sessions that cannot watch it,
+// the end of editors that keep one process per file (and a client opening the file again then), private
 // temporary files for text.
 
 #include "ShellTestSupport.h"
@@ -19,6 +20,8 @@
 #include <QTest>
 
 #include <sys/stat.h>
+
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -157,6 +160,64 @@ TEST_F(ODBEditorTest, ASaveByRenameAndASaveInPlaceEachGiveOneModified)
         EXPECT_EQ(message.value, QFileInfo(file).canonicalFilePath());
         EXPECT_EQ(message.context, QVariant(u"ctx"_s));
     }
+}
+
+TEST_F(ODBEditorTest, SavesAreHeardInAFolderNamedLikeAPackage)
+{
+    for (const QString &folderName : {u"Holder.app"_s, u"Plug.bundle"_s}) {
+        SCOPED_TRACE(folderName.toStdString());
+        client->messages.clear();
+        ASSERT_TRUE(QDir(work.path()).mkdir(folderName));
+        const QString inside = work.filePath(folderName + u"/notes.txt"_s);
+        writeFile(inside, "first");
+        ASSERT_TRUE(start(inside));
+        writeFile(inside, "saved");
+        ASSERT_TRUE(waitForMessages(1));
+        EXPECT_EQ(client->messages[0].kind, u"modified"_s);
+        EXPECT_EQ(client->messages[0].value, QFileInfo(inside).canonicalFilePath());
+        editor().abortEditingFile(inside);
+    }
+}
+
+TEST_F(ODBEditorTest, ASessionWhoseFolderCannotBeWatchedDoesNotStart)
+{
+    LogCollector log;
+    const QString unwatchable = work.filePath(u"gone/notes.txt"_s);
+    EXPECT_FALSE(start(unwatchable));
+    EXPECT_TRUE(editor().filesBeingEdited().isEmpty());
+    EXPECT_TRUE(log.lines.contains(u"Failed to create event stream"_s)) << qPrintable(log.lines.join(u'\n'));
+}
+
+TEST_F(ODBEditorTest, AClientReopeningTheFileWhenItClosesKeepsItsNewSession)
+{
+    class ReopeningClient : public RecordingClient
+    {
+    public:
+        void odbEditorDidClosefile(ODBEditor &editor, const QString &path, const QVariant &context) override
+        {
+            RecordingClient::odbEditorDidClosefile(editor, path, context);
+            if (std::exchange(reopen, false))
+                editor.editFile(path, {}, self.lock(), u"again"_s, [this](bool ok) { reopened = ok; });
+        }
+        std::weak_ptr<ReopeningClient> self;
+        bool reopen = true;
+        std::optional<bool> reopened;
+    };
+    auto reopening = std::make_shared<ReopeningClient>();
+    reopening->self = reopening;
+    client = reopening;
+    ASSERT_TRUE(start(file));
+    clock->advance(2.0);
+    writeFile(stopFile, "");
+    ASSERT_TRUE(waitForMessages(1));
+    EXPECT_EQ(client->messages[0].kind, u"closed"_s);
+    EXPECT_EQ(reopening->reopened, true);
+    EXPECT_EQ(editor().filesBeingEdited(), QStringList {QFileInfo(file).canonicalFilePath()}) << "the new session stays";
+    QFile::remove(stopFile);
+    writeFile(file, "saved in the new session");
+    ASSERT_TRUE(waitForMessages(2));
+    EXPECT_EQ(client->messages[1].kind, u"modified"_s);
+    EXPECT_EQ(client->messages[1].context, QVariant(u"again"_s));
 }
 
 TEST_F(ODBEditorTest, AnEditorEndingAfterTwoSecondsClosesItsSession)

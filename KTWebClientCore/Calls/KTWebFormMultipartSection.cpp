@@ -65,13 +65,10 @@ QString KTWebFormMultipartSection::sectionOpeningString(const QString &boundary)
 QByteArray KTWebFormMultipartSection::dataForWire(const QString &boundary) const
 {
     QByteArray data = sectionOpeningString(boundary).toUtf8();
-    if (isText()) {
-        // Text that is not UTF-8 is left out rather than sent as bytes the field does not declare.
-        if (platform::TextConverter::isValidUTF8(content))
-            data += content;
-    } else {
+    // A text field's value that is not UTF-8 is left out rather than sent as bytes the field does not declare;
+    // a file's bytes are the file, whatever its type says, and go as they are.
+    if (filename || !isText() || platform::TextConverter::isValidUTF8(content))
         data += content;
-    }
     data += "\r\n";
     return data;
 }
@@ -80,8 +77,10 @@ QString KTWebFormMultipartSection::contentStringForLogging() const
 {
     if (redactionPlaceholder)
         return *redactionPlaceholder;
-    if (isText())
-        return platform::TextConverter::isValidUTF8(content) ? QString::fromUtf8(content) : QString();
+    if (isText() && platform::TextConverter::isValidUTF8(content))
+        return QString::fromUtf8(content);
+    if (isText() && !filename)
+        return QString();
     return u"[File data, %1 bytes first 1K shown]\n"_s.arg(content.size()) + ktDescriptionFromOffset(content, 0, LoggedFileBytes);
 }
 

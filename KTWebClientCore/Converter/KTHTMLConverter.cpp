@@ -44,8 +44,25 @@ const void *keyOf(const KTXMLItem &item)
 
 bool isText(const KTXMLItem &item)
 {
+    // The HTML parser gives the text of script and style elements as CDATA nodes; it is text all the same.
     const xmlNode *node = item.libXMLNode();
-    return node && node->type == XML_TEXT_NODE;
+    return node && (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE);
+}
+
+// The children the converter visits: those of item navigation and, among them, the CDATA sections it steps over,
+// which hold the text of script and style elements.
+KTXMLItemList visitedChildren(const KTXMLItem &item)
+{
+    KTXMLItemList children;
+    const xmlNode *node = item.libXMLNode();
+    const std::shared_ptr<KTXMLDocument> document = item.ktXMLDocument();
+    for (xmlNodePtr child = node ? node->children : nullptr; child; child = child->next) {
+        if (child->type != XML_CDATA_SECTION_NODE && !KTXMLItem::nodeIsConsideredForChildren(child))
+            continue;
+        if (auto wrapped = KTXMLItem::xmlItemWithLibXMLNode(child, document))
+            children.append(std::move(wrapped));
+    }
+    return children;
 }
 
 bool isElement(const KTXMLItem &item)
@@ -176,7 +193,7 @@ void KTHTMLConverter::convertItem(const std::shared_ptr<KTXMLItem> &item)
     const bool paragraph = name == u"p"_s;
     if (paragraph)
         append(u"\n"_s, *item);
-    const auto children = item->children();
+    const auto children = visitedChildren(*item);
     for (const auto &child : children) {
         const bool text = isText(*child);
         const QString childText = text ? child->innerText() : QString();

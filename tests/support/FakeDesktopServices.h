@@ -69,7 +69,7 @@ protected:
 
 /**
  * PackageKit's daemon as far as the package updater reaches it: CreateTransaction, SearchFiles (answering the
- * owner of each known file) and GetUpdates (answering the updates set), each finished with success, or with
+ * owner of each known file) and GetUpdates (answering the updates set, some perhaps as blocked), each finished with success, or with
  * the set error code and a failure. Any other method is recorded and refused.
  */
 class FakePackageKit : public FakeBusService
@@ -90,6 +90,12 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_updates = packageIDs;
+    }
+    /** Updates among those set that are answered as blocked (held back by the system) rather than as normal ones. */
+    void setBlockedUpdates(const QStringList &packageIDs)
+    {
+        std::lock_guard lock(m_mutex);
+        m_blocked = packageIDs;
     }
     void setErrorCode(std::optional<uint> code)
     {
@@ -131,6 +137,7 @@ public:
         }
         const std::optional<uint> errorCode = m_errorCode;
         const bool hanging = m_hanging;
+        const QStringList blocked = m_blocked;
         lock.unlock();
         connection.send(message.createReply());
         const QString transactionInterface = QStringLiteral("org.freedesktop.PackageKit.Transaction");
@@ -141,9 +148,11 @@ public:
             emitSignal(message.path(), transactionInterface, QStringLiteral("Finished"), {uint(2), uint(5)});
             return true;
         }
-        for (const QString &package : std::as_const(packages))
-            emitSignal(message.path(), transactionInterface, QStringLiteral("Package"),
-                {uint(member == QStringLiteral("GetUpdates") ? 5 : 1), package, QStringLiteral("summary")});
+        // Info: installed 1, a normal update 5, blocked 9 (with a severity in the high 16 bits, as newer daemons send).
+        for (const QString &package : std::as_const(packages)) {
+            const uint info = member != QStringLiteral("GetUpdates") ? 1 : blocked.contains(package) ? (9u | (5u << 16)) : 5u;
+            emitSignal(message.path(), transactionInterface, QStringLiteral("Package"), {info, package, QStringLiteral("summary")});
+        }
         emitSignal(message.path(), transactionInterface, QStringLiteral("Finished"), {uint(1), uint(5)});
         return true;
     }
@@ -151,6 +160,7 @@ public:
 private:
     QMap<QString, QString> m_owners;
     QStringList m_updates;
+    QStringList m_blocked;
     std::optional<uint> m_errorCode;
     bool m_hanging = false;
     int m_transactions = 0;

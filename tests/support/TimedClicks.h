@@ -23,9 +23,9 @@ inline void sendMouse(QWidget *widget, QEvent::Type type, const QPoint &point, q
 inline void clickTimes(QWidget *widget, const QPoint &point, int clicks, quint64 timestamp)
 {
     for (int i = 0; i < clicks; ++i) {
-        sendMouse(widget, QEvent::MouseButtonPress, point, timestamp);
-        if (i > 0)
-            sendMouse(widget, QEvent::MouseButtonDblClick, point, timestamp);
+        // As Qt delivers them: the press that completes a double click comes as a double-click event instead,
+        // and the press after it starts the count of pairs again.
+        sendMouse(widget, i % 2 == 1 ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, point, timestamp);
         sendMouse(widget, QEvent::MouseButtonRelease, point, timestamp + 1);
         timestamp += 20;
     }

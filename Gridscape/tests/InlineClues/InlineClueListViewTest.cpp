@@ -11,6 +11,7 @@
 #include <Platform/UI/Appearance/Appearance.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QFrame>
 #include <QTest>
 
@@ -241,4 +242,56 @@ TEST_F(ClueListWidget, ConnectedColumnsPickTheClickedRow)
     const double top = list->connectedColumns()->scrolling().offsetForStart(2, item) - column->offset();
     QTest::mouseClick(column, Qt::LeftButton, {}, QPoint(20, int(top) + 3));
     EXPECT_EQ(model->selection().activeClueID, flow.items.at(item).row()->row.id);
+}
+
+// A model bound to its grid after the list shows tells the list of a new number width before its new sections are
+// in place: the list lays out at that signal, and what it lays out then must not stand for the new sections.
+TEST_F(ClueListWidget, AModelBoundAfterTheListShowsHasEveryClueLaidOut)
+{
+    setClueTexts(*puzzle, [](const PuzzleClue &) { return u"Short"_s; });
+    view->setPuzzle(puzzle);
+    model = std::make_unique<InlineClueListModel>(testFont());
+    make(Layout::wrapping({300, 300}, 1), {640, 640});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    model->setPuzzleView(view.get());
+
+    ASSERT_TRUE(list->wrappedLayout());
+    EXPECT_FALSE(list->connectedColumns()) << "everything fits";
+    QStringList laidOut;
+    for (const auto &column : list->wrappedLayout()->columns) {
+        for (const auto &item : column.items) {
+            if (item.row())
+                laidOut.append(item.id);
+        }
+    }
+    EXPECT_EQ(laidOut.size(), puzzle->acrossClues().size() + puzzle->downClues().size()) << laidOut.join(u' ').toStdString();
+}
+
+TEST_F(ClueListWidget, ConnectedColumnsRepaintInANewHighlightColour)
+{
+    puzzle = openGrid(9, 9);
+    setClueTexts(*puzzle, [](const PuzzleClue &clue) { return wordsText(clue, 14); });
+    view->setPuzzle(puzzle);
+    model->setPuzzleView(view.get());
+    make(Layout::wrapping({300, 300}, 1), {520, 420});
+    ASSERT_TRUE(list->connectedColumns());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    QApplication::processEvents();
+
+    struct PaintCounter : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    ConnectedWrappedColumn *column = list->connectedColumns()->columnView(0);
+    column->installEventFilter(&counter);
+    view->setHighlightColor(platform::Color::fromSRGB(0.9, 0.1, 0.1));
+    model->setPuzzleView(view.get());
+    ASSERT_EQ(list->connectedColumns()->columnView(0), column) << "the same columns, not new ones";
+    QApplication::processEvents();
+    EXPECT_GT(counter.paints, 0);
 }

@@ -1,10 +1,14 @@
 // Background activation: the count of reasons and the persistent activation over a fake desktop, the update
-// pass over real offscreen windows, and the background application's modal session.
+// pass over real offscreen windows, and the background application's modal session, which the kit's own alerts
+// and prompts run through.
 
 #include <KTUIKit/Alerts/KTAlertPanel.h>
+#include <KTUIKit/Alerts/KTDefaultAlerts.h>
 #include <KTUIKit/Application/KTApplication.h>
 #include <KTUIKit/Application/KTBackgroundAppActivation.h>
 #include <KTUIKit/Application/KTBackgroundApplication.h>
+#include <KTUIKit/Controllers/KTViewController.h>
+#include <KTUIKit/Prompts/KTPrompt.h>
 
 #include <Platform/Core/Dispatch/MainQueue.h>
 #include <Platform/Core/Notifications/NotificationCenter.h>
@@ -13,9 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -210,6 +216,57 @@ TEST(BackgroundApplicationTest, AModalSessionFloatsTheWindowAndRestoresItsLevel)
     window.hide();
     platform::MainQueue::drain();
 }
+
+// A prompt's content: an empty view of some size.
+class EmptyContent : public KTViewController
+{
+protected:
+    void loadView() override
+    {
+        auto *view = new QWidget;
+        view->setMinimumSize(200, 22);
+        setView(view);
+        setViewIsLoaded(true);
+    }
+};
+
+struct KitModalCase
+{
+    const char *name;
+    std::function<int()> run;
+};
+
+class BackgroundApplicationKitModals : public ::testing::TestWithParam<KitModalCase>
+{
+};
+
+TEST_P(BackgroundApplicationKitModals, RunThroughTheApplicationsModalEntry)
+{
+    KTBackgroundAppActivation &shared = KTBackgroundAppActivation::shared();
+    const qint64 before = shared.activatedTransientlyCount();
+    int levelDuringSession = -1;
+    qint64 countDuringSession = -1;
+    QTimer::singleShot(0, qApp, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            levelDuringSession = platform::windowLevel(modal);
+        countDuringSession = shared.activatedTransientlyCount();
+        platform::stopModal(5);
+    });
+    EXPECT_EQ(GetParam().run(), 5);
+    EXPECT_EQ(levelDuringSession, platform::WindowLevel::Floating) << "in front of other programs' windows";
+    EXPECT_EQ(countDuringSession, before + 1) << "the program is activated for the session";
+    platform::MainQueue::drain();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the prompt's panel
+}
+
+INSTANTIATE_TEST_SUITE_P(Kit, BackgroundApplicationKitModals,
+    ::testing::Values(KitModalCase {"Alert", [] { return KTRunSimpleAlertPanel(u"Update"_s, u"A new version is ready."_s); }},
+        KitModalCase {"Prompt",
+            [] {
+                auto prompt = KTPrompt::promptWithDefaultPanelForContent(new EmptyContent);
+                return prompt->presentModally();
+            }}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(BackgroundApplicationTest, FinishingLaunchingStartsTheSharedActivation)
 {

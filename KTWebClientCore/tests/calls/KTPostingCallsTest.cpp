@@ -152,6 +152,15 @@ TEST(KTWebFormPostingCall, WireAndLogForms)
         {"text that is not UTF-8",
             [](KTWebFormPostingCall &call) { call.addMultipartFormSection(std::make_shared<KTWebFormMultipartSection>(u"t"_s, "\xff")); },
             "--B\r\nContent-Disposition: form-data; name=\"t\";\r\n\r\n\r\n--B--\r\n", u"--B\r\nContent-Disposition: form-data; name=\"t\";\r\n\r\n\r\n"_s},
+        {"a text file in Latin-1 goes as its bytes",
+            [](KTWebFormPostingCall &call) { call.addFileFormSection(u"f"_s, u"caf\u00e9.txt"_s, u"text/plain"_s, "caf\xe9 cr\xe8me"); },
+            "--B\r\nContent-Disposition: form-data; name=\"f\"; filename=\"caf\xc3\xa9.txt\"\r\n\r\ncaf\xe9 cr\xe8me\r\n--B--\r\n",
+            u"--B\r\nContent-Disposition: form-data; name=\"f\"; filename=\"caf\u00e9.txt\"\r\n\r\n[File data, 10 bytes first 1K shown]\n"_s
+                + ktDescriptionFromOffset("caf\xe9 cr\xe8me", 0, 1024) + u"\r\n"_s},
+        {"a text file in UTF-8 is logged as text",
+            [](KTWebFormPostingCall &call) { call.addFileFormSection(u"f"_s, u"a.txt"_s, u"text/plain"_s, "caf\xc3\xa9"); },
+            "--B\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.txt\"\r\n\r\ncaf\xc3\xa9\r\n--B--\r\n",
+            u"--B\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.txt\"\r\n\r\ncaf\u00e9\r\n"_s},
     };
     for (const Case &c : cases) {
         const auto call = KTHTTPRequest::make<KTWebFormPostingCall>(FormURL);

@@ -59,6 +59,8 @@ TEST(KTHTMLConverter, TextAndSpacing)
         {"paragraphs and images", u"<p>x<img src=\"a.png\">y</p><p>z</p>"_s, u"\nxy\n\nz\n"_s},
         {"runs of spaces and tabs collapse, line feeds stay", u"<span>a \t b\nc</span>"_s, u"a b\nc"_s},
         {"comments give nothing", u"<span>a<!-- no -->b</span>"_s, u"ab"_s},
+        {"a script's text is visited", u"<span>a<script>var x = 1;</script>b</span>"_s, u"avar x = 1;b"_s},
+        {"a style's text is visited", u"<span>a<style>p { color: red }</style>b</span>"_s, u"ap { color: red }b"_s},
     };
     for (const Case &c : cases)
         EXPECT_EQ(converted(c.html).string, c.text) << c.name;

@@ -18,7 +18,8 @@ class Timer;
 
 /**
  * One PackageKit transaction: CreateTransaction, the signals of the new transaction subscribed to, then one
- * method on it. Collects the package IDs of its Package signals and ends at Finished, at an error of a call, or
+ * method on it. Collects the package IDs of its Package signals (but those PackageKit marks blocked, which the
+ * system will not install) and ends at Finished, at an error of a call, or
  * at the time-out; the handler runs once, on the main thread, and the object then deletes itself.
  */
 class PackageKitTransaction : public QObject

@@ -16,6 +16,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -26,6 +27,9 @@ namespace
 {
 
 constexpr uint PackageKitExitSuccess = 1;
+// The info of a Package signal: the kind in the low 16 bits (the update's severity may fill the high ones).
+constexpr uint PackageKitInfoMask = 0xFFFF;
+constexpr uint PackageKitInfoBlocked = 9;
 
 // A package ID is "name;version;arch;data".
 std::optional<PackageUpdate> packageFromPackageKitID(const QString &packageID)
@@ -127,6 +131,9 @@ void PackageKitTransaction::subscribe(bool on)
 
 void PackageKitTransaction::package(const QDBusMessage &message)
 {
+    // A blocked update is held back by the system (a pinned or held package): it is not there to be had.
+    if ((message.arguments().value(0).toUInt() & PackageKitInfoMask) == PackageKitInfoBlocked)
+        return;
     const QString packageID = message.arguments().value(1).toString();
     if (!packageID.isEmpty())
         m_packageIDs.append(packageID);
@@ -248,8 +255,12 @@ void PackageKitUpdateService::findInstalledPackage(PackageHandler handler)
 
 void PackageKitUpdateService::check(CheckKind kind)
 {
-    if (m_checking)
+    if (m_checking) {
+        // The check under way answers the person when it ends.
+        if (kind == CheckKind::UserInitiated)
+            m_userAskedDuringCheck = true;
         return;
+    }
     m_checking = true;
     UserDefaults::standard().setValue(LastCheckTimeKey, Date::now().secondsSinceReferenceDate);
     // Packages come from the system's sources, whatever feed the delegate names: it is asked and logged only.
@@ -283,6 +294,8 @@ void PackageKitUpdateService::finishCheck(
     CheckKind kind, const std::optional<PackageUpdate> &installed, const std::optional<PackageUpdate> &update, const std::optional<QString> &error)
 {
     m_checking = false;
+    if (std::exchange(m_userAskedDuringCheck, false))
+        kind = CheckKind::UserInitiated;
     const auto showVersionHistory = [guard = QPointer(this), update] {
         if (guard && guard->m_delegate && update)
             guard->m_delegate->showVersionHistory(*update);

@@ -76,6 +76,7 @@ private:
     PackageUpdateDelegate *m_delegate = nullptr;
     std::optional<PackageUpdate> m_installed;
     bool m_checking = false;
+    bool m_userAskedDuringCheck = false;
     bool m_started = false;
     std::shared_ptr<Timer> m_timer;
 };

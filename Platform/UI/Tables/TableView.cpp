@@ -739,9 +739,9 @@ void TableView::mousePressEvent(QMouseEvent *event)
 
 void TableView::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    // Qt follows the second press of a double click with this event; the press was the click, so this only
-    // lets QTableView do its own double-click handling.
-    QTableView::mouseDoubleClickEvent(event);
+    // Qt delivers the second press of a double click as this event instead of a press: it is that press here,
+    // counted as the second click, so its release sends the double action.
+    mousePressEvent(event);
 }
 
 void TableView::mouseReleaseEvent(QMouseEvent *event)

@@ -116,6 +116,7 @@ struct CheckCase
     std::optional<uint> errorCode;
     bool serviceOnBus;
     QString expected;
+    QStringList blocked = {};
 };
 
 class PackageUpdateChecks : public PackageUpdates, public ::testing::WithParamInterface<CheckCase>
@@ -128,6 +129,7 @@ TEST_P(PackageUpdateChecks, AUserCheckAlwaysEndsInOneAnswer)
     if (row.owned)
         packageKit->setOwner(Program, Installed);
     packageKit->setUpdates(row.updates);
+    packageKit->setBlockedUpdates(row.blocked);
     packageKit->setErrorCode(row.errorCode);
     if (row.serviceOnBus) {
         ASSERT_TRUE(packageKit->registerOnBus());
@@ -155,6 +157,10 @@ INSTANTIATE_TEST_SUITE_P(Table, PackageUpdateChecks,
     ::testing::Values(CheckCase {"UpdateKnown", true, {u"libother;2;amd64;debian"_s, u"vantrel;1.1-1;amd64;debian-updates"_s}, {}, true,
                           u"available vantrel 1.0-1 → 1.1-1"_s},
         CheckCase {"NoUpdate", true, {}, {}, true, u"up to date vantrel 1.0-1"_s},
+        CheckCase {"OnlyABlockedUpdate", true, {u"vantrel;1.1-1;amd64;debian-updates"_s}, {}, true, u"up to date vantrel 1.0-1"_s,
+            {u"vantrel;1.1-1;amd64;debian-updates"_s}},
+        CheckCase {"ABlockedAndAnOfferedUpdate", true, {u"vantrel;1.1-1;amd64;debian-updates"_s, u"vantrel;1.2-1;amd64;debian-backports"_s}, {}, true,
+            u"available vantrel 1.0-1 → 1.1-1"_s, {u"vantrel;1.2-1;amd64;debian-backports"_s}},
         CheckCase {"OnlyOtherPackagesUpdated", true, {u"libother;2;amd64;debian"_s}, {}, true, u"up to date vantrel 1.0-1"_s},
         CheckCase {"NotOwnedByAPackage", false, {u"vantrel;1.1-1;amd64;debian"_s}, {}, true, u"failed This copy of the program was not installed"_s},
         CheckCase {"ErrorCode", true, {}, 7u, true, u"failed The system’s package service (PackageKit) reported an error (7): the cache is locked"_s},
@@ -275,6 +281,28 @@ TEST_F(PackageUpdates, ATransactionThatNeverFinishesFailsAtItsTimeOut)
     clock->advance(PackageKitUpdateService::TransactionTimeout);
     ASSERT_TRUE(waitForShown(1));
     EXPECT_EQ(shown.first(), u"failed The system’s package service (PackageKit) did not answer in time."_s);
+}
+
+TEST_F(PackageUpdates, AUserCheckAskedForDuringTheScheduledOneIsAnsweredWhenItEnds)
+{
+    auto clock = std::make_shared<ManualClock>(Date::fromSecondsSinceReferenceDate(1e8));
+    ScopedClock scoped(clock);
+    packageKit->setOwner(Program, Installed);
+    packageKit->setHanging(true);
+    ASSERT_TRUE(packageKit->registerOnBus());
+    auto updater = makeUpdater();
+    ASSERT_TRUE(updater->start());
+    clock->advance(PackageKitUpdateService::FirstCheckDelay);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return packageKit->calls().filter(u"SearchFiles"_s).size() == 1; }, 10000));
+    updater->checkForUpdates();
+    QTest::qWait(50);
+    EXPECT_TRUE(shown.isEmpty()) << "no answer before the check under way ends";
+    EXPECT_EQ(packageKit->calls().filter(u"SearchFiles"_s).size(), 1) << "no second check";
+    clock->advance(PackageKitUpdateService::TransactionTimeout);
+    ASSERT_TRUE(waitForShown(1));
+    QTest::qWait(50);
+    EXPECT_EQ(shown, QStringList {u"failed The system’s package service (PackageKit) did not answer in time."_s});
+    EXPECT_TRUE(updater->canCheckForUpdates());
 }
 
 class UserNotifications : public ::testing::Test
