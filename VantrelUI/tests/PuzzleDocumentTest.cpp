@@ -41,6 +41,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace
@@ -416,8 +418,8 @@ TEST_F(PuzzleDocumentTest, RevertReportsTheOldPuzzleClosedAndTheNewOneOpen)
 }
 
 // Steps from another computer go to the window of their puzzle: the one holding the file sync names, however its path
-// is spelled (a restored window's may go through a link), which sync then leaves to it; and one showing the same
-// puzzle from a file outside the library, which sync cannot name.
+// is spelled, which sync then leaves to it; and one showing the same puzzle from another file (outside the library,
+// which sync cannot name).
 struct RemoteStepsCase
 {
     const char *name;
@@ -441,8 +443,10 @@ TEST_P(PuzzleDocumentRemoteSteps, TakenByTheDocumentOfTheFileOrThePuzzle)
     ASSERT_TRUE(QDir().mkpath(m_dir.filePath(u"real"_s)));
     const QUrl real = write(u"real/Shared.vantrel"_s, bytes);
     const QUrl library = write(u"Library Copy.vantrel"_s, bytes);
-    ASSERT_TRUE(QFile::link(m_dir.filePath(u"real"_s), m_dir.filePath(u"link"_s)));
-    PuzzleDocument *document = open(QUrl::fromLocalFile(m_dir.filePath(u"link/Shared.vantrel"_s)), nativeUTI);
+    // The same file under another name, which no resolving of links or dots leads to.
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(u"restored"_s)));
+    ASSERT_EQ(::link(QFile::encodeName(real.toLocalFile()).constData(), QFile::encodeName(m_dir.filePath(u"restored/Shared.vantrel"_s)).constData()), 0);
+    PuzzleDocument *document = open(QUrl::fromLocalFile(m_dir.filePath(u"restored/Shared.vantrel"_s)), nativeUTI);
     ASSERT_TRUE(document);
     document->addWindowController(new platform::WindowController(new QWidget));
     document->setPuzzleModelObject(document->puzzleModelObject());
