@@ -210,8 +210,8 @@ TEST_F(DiagnosticsReport, PuzzlesSyncCouldNotTakeInAreNamedUnderTheActivity)
     log.recordRemotePuzzleNotWritten({QString(64, u'b'), u"Daily/Daily.vantrel"_s, u"Permission denied"_s, platform::Date::fromSecondsSince1970(1740820060)});
     const QString text = gather(m_database, false).renderedText();
     EXPECT_EQ(section(text, u"ACTIVITY"_s).mid(6),
-        (QStringList {u"Puzzles refused by the server until the next start: 1"_s, u"  aaaaaaaaaaaa 2025-03-01T09:06:40Z \u201cBig Sunday\u201d: code27: too large"_s,
-            u"Remote puzzles not written here until the next start: 1"_s,
+        (QStringList {u"Puzzles refused by the server until the next start: 1"_s,
+            u"  aaaaaaaaaaaa 2025-03-01T09:06:40Z \u201cBig Sunday\u201d: code27: too large"_s, u"Remote puzzles not written here until the next start: 1"_s,
             u"  bbbbbbbbbbbb 2025-03-01T09:07:40Z \u201cDaily/Daily.vantrel\u201d: Permission denied"_s}));
 }
 
