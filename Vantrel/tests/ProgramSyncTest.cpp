@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
 #include <QMap>
 
 using namespace Qt::StringLiterals;
@@ -125,26 +126,35 @@ bool syncedFirst(const ProgramHome::Run &run)
 // A solves a little of a puzzle of its library and quits; B, which has never seen the puzzle, syncs: the puzzle
 // is filed in the same source folder with A's steps in its database and its file, and opened it shows them. B
 // solves on and quits; A syncs and shows both computers' letters, each step once.
-TEST(ProgramSync, TwoComputersOfOneUserSolveOnePuzzleAndEachShowsTheOthersSteps)
+/** The test server with one user and that user's database, and two computers (homes) set up to sync through it. */
+class ProgramSync : public ::testing::Test
 {
-    ASSERT_TRUE(s_onPrivateBus);
-    vantrel::test::CouchTestServer server;
-    ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
-    const QString database = platform::cloudDatabaseNameForUser(u"bob"_s);
-    ASSERT_TRUE(server.addUser(u"bob"_s, u"pw"_s));
-    ASSERT_TRUE(server.addDatabase(database, {u"bob"_s}));
-    const QUrl address = server.url(QString());
-    // One keyring serves both computers here: the password is stored once.
-    ASSERT_TRUE(KTKeychain::setSecureBytes("pw", VTCloudSyncSettings::keychainItemName(address), u"bob"_s, KTKeychainStoreFileBased, std::nullopt));
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_onPrivateBus);
+        ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
+        ASSERT_TRUE(server.addUser(u"bob"_s, u"pw"_s));
+        ASSERT_TRUE(server.addDatabase(database, {u"bob"_s}));
+        const QUrl address = server.url(QString());
+        // One keyring serves both computers here: the password is stored once.
+        ASSERT_TRUE(KTKeychain::setSecureBytes("pw", VTCloudSyncSettings::keychainItemName(address), u"bob"_s, KTKeychainStoreFileBased, std::nullopt));
+        const QVariantMap settings {{VTCloudSyncSettings::serverAddressDefaultKey, address.toString()}, {VTCloudSyncSettings::userNameDefaultKey, u"bob"_s},
+            {VTCloudCoordinator::syncEnabledDefaultKey, true},
+            // Each run shows only the puzzle it is given, which the hook types into: no window of the last run comes back.
+            {u"LoadLastSaved"_s, false}};
+        ASSERT_TRUE(a.writeDefaults(settings));
+        ASSERT_TRUE(b.writeDefaults(settings));
+    }
 
+    vantrel::test::CouchTestServer server;
+    const QString database = platform::cloudDatabaseNameForUser(u"bob"_s);
     ProgramHome a;
     ProgramHome b;
-    const QVariantMap settings {{VTCloudSyncSettings::serverAddressDefaultKey, address.toString()}, {VTCloudSyncSettings::userNameDefaultKey, u"bob"_s},
-        {VTCloudCoordinator::syncEnabledDefaultKey, true},
-        // Each run shows only the puzzle it is given, which the hook types into: no window of the last run comes back.
-        {u"LoadLastSaved"_s, false}};
-    ASSERT_TRUE(a.writeDefaults(settings));
-    ASSERT_TRUE(b.writeDefaults(settings));
+};
+
+TEST_F(ProgramSync, TwoComputersOfOneUserSolveOnePuzzleAndEachShowsTheOthersSteps)
+{
     const QString folder = LibraryFolder + u'/' + SourceFolder;
     ASSERT_TRUE(QDir().mkpath(a.filePath(folder)));
     const QString fileA = a.filePath(folder + u'/' + FileName);
@@ -203,6 +213,53 @@ TEST(ProgramSync, TwoComputersOfOneUserSolveOnePuzzleAndEachShowsTheOthersSteps)
     EXPECT_EQ(reopenedOnA.value(u"entries"_s), typedOnB.value(u"entries"_s));
     EXPECT_EQ(vantrel::test::entryAt(reopenedOnA, stepsOfBoth.last().first), u"C"_s) << "B's letter";
     EXPECT_EQ(vantrel::test::entryAt(reopenedOnA, stepsOfA.last().first), u"B"_s) << "A's letter";
+}
+
+// A puzzle opened from a file outside the library (a download in the home folder): A types into it and quits; the
+// puzzle goes up from that file ahead of its steps, so B files it. B opens its own copy of the same file: the steps
+// fetched for it show in B's window, and B's file then holds the other computer's session.
+TEST_F(ProgramSync, APuzzleOpenedFromOutsideTheLibraryReachesTheOtherComputerWithItsSteps)
+{
+    const auto homeCopy = [](const ProgramHome &home) {
+        const QString path = home.filePath(u"Home.vantrel"_s);
+        EXPECT_TRUE(QFile::copy(QStringLiteral(VANTREL_PUZZLE_DATA_DIR "/native-older.vantrel"), path));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return path;
+    };
+
+    const QString fileA = homeCopy(a);
+    const ProgramHome::Run typedOnA = a.run({fileA}, {{u"VANTREL_TEST_TYPE"_s, u"AB"_s}});
+    const auto stepsOfA = letterSteps(windowOf(typedOnA, fileA));
+    ASSERT_EQ(stepsOfA.size(), 2) << typedOnA.output.toStdString();
+    const QString hash = CrosswordPuzzle::fromLocalURL(QUrl::fromLocalFile(fileA))->contentHash();
+    const QList<platform::Json> puzzles = serverDocuments(server, database, u"Puzzle"_s);
+    ASSERT_EQ(puzzles.size(), 1) << "the puzzle did not go up";
+    EXPECT_EQ(platform::jsonString(puzzles.first(), "_id"), hash);
+    EXPECT_EQ(platform::jsonString(puzzles.first(), "localFileName"), u"Home.vantrel"_s);
+    // The file's own earlier session, and A's.
+    const SessionSteps uploadedByA = serverSteps(server, database, hash);
+    ASSERT_EQ(uploadedByA, historySteps(*CrosswordPuzzle::fromLocalURL(QUrl::fromLocalFile(fileA)))) << "the steps did not go up";
+
+    // B opens its own copy and syncs: A's letters show in its window, and its file keeps A's session.
+    const QString fileB = homeCopy(b);
+    const ProgramHome::Run syncedOnB = b.run({fileB}, {{u"VANTREL_TEST_SYNC"_s, u"1"_s}});
+    EXPECT_TRUE(syncedFirst(syncedOnB)) << syncedOnB.output.toStdString();
+    const QJsonObject windowOfB = windowOf(syncedOnB, fileB);
+    EXPECT_EQ(letterSteps(windowOfB), stepsOfA);
+    for (const auto &[square, letter] : stepsOfA)
+        EXPECT_EQ(vantrel::test::entryAt(windowOfB, square), letter) << square.toStdString();
+    // (Besides the session of entries found in the file that B's own opening recorded.)
+    const SessionSteps inFileB = historySteps(*CrosswordPuzzle::fromLocalURL(QUrl::fromLocalFile(fileB)));
+    for (auto session = uploadedByA.cbegin(); session != uploadedByA.cend(); ++session)
+        EXPECT_EQ(inFileB.value(session.key()), session.value()) << session.key().toStdString();
+
+    // B's library filed the puzzle too, from A's file.
+    QStringList filed;
+    QDirIterator library(b.filePath(LibraryFolder), {u"Home.vantrel"_s}, QDir::Files, QDirIterator::Subdirectories);
+    while (library.hasNext())
+        filed.append(library.next());
+    ASSERT_EQ(filed.size(), 1);
+    EXPECT_EQ(CrosswordPuzzle::fromLocalURL(QUrl::fromLocalFile(filed.first()))->contentHash(), hash);
 }
 
 } // namespace

@@ -375,12 +375,30 @@ void PuzzleArchive::activateDatabase(const MigrationProgress &migrationProgress)
     // A database made anew in place of a damaged one is filled again from the library files, as the first
     // import filled the first one.
     if (!imported || replacedDamagedFile) {
+        // What the database holds already (it may be in use, with steps and puzzles not sent yet) still goes up:
+        // only what the import adds is taken as synchronised. Unreadable, nothing is: sending again is harmless.
+        std::optional<qint64> lastStepBefore;
+        QSet<QString> awaitingBefore;
+        try {
+            lastStepBefore = database->lastStepID();
+            for (const PuzzleRecord &puzzle : database->unsyncedPuzzles())
+                awaitingBefore.insert(puzzle.contentHash);
+        } catch (const PuzzleDatabaseError &) {
+            lastStepBefore.reset();
+        }
         importLegacyLibrary(database, migrationProgress);
         // Imported progress counts as synchronised already: it came from files the cloud may have seen.
-        try {
-            database->excludeAllPendingStepsFromSync();
-            database->markAllPuzzlesSynced();
-        } catch (const PuzzleDatabaseError &) {
+        if (lastStepBefore) {
+            try {
+                database->excludePendingStepsFromSync(*lastStepBefore);
+                QSet<QString> imported;
+                for (const PuzzleRecord &puzzle : database->unsyncedPuzzles()) {
+                    if (!awaitingBefore.contains(puzzle.contentHash))
+                        imported.insert(puzzle.contentHash);
+                }
+                database->markPuzzlesSynced(imported);
+            } catch (const PuzzleDatabaseError &) {
+            }
         }
         // Recorded in the database before the flag, so a lost flag never costs a finished import.
         try {

@@ -309,6 +309,11 @@ public:
     std::optional<QString> sourceFolderName(const QString &sourceID) const;
     /** The record's puzzle file when a regular file of a non-empty name is there, else nothing. */
     std::optional<QUrl> localFileURL(const PuzzleRecord &record) const;
+    /**
+     * For a puzzle the library holds no file of: the file outside the library it was last opened from, when that file
+     * still holds this puzzle. Nothing otherwise. Reads the file.
+     */
+    std::optional<QUrl> outsideFileURL(const PuzzleRecord &record) const;
     /** The source's puzzle file for the date. \throws the errors of exclusive access and of the search. */
     std::optional<QUrl> puzzleURL(const PuzzleSource &source, const KTCalendarDate &date);
     bool puzzleExists(const PuzzleSource &source, const KTCalendarDate &date);

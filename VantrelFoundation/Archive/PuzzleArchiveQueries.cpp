@@ -7,6 +7,7 @@
 #include <VantrelFoundation/Archive/PuzzleLibraryLayout.h>
 #include <VantrelFoundation/Database/PuzzleDatabase.h>
 #include <VantrelFoundation/Logging.h>
+#include <VantrelFoundation/Model/CrosswordPuzzle.h>
 #include <VantrelFoundation/Sources/PuzzleSource.h>
 
 #include <QFileInfo>
@@ -186,6 +187,29 @@ std::optional<QUrl> PuzzleArchive::localFileURL(const PuzzleRecord &record) cons
         = PuzzleLibraryLayout::urlInside(m_localSolvingFolder, {PuzzleLibraryLayout::safePathComponent(folderName), record.localFileName});
     if (!url || !QFileInfo(url->toLocalFile()).isFile())
         return std::nullopt;
+    return url;
+}
+
+std::optional<QUrl> PuzzleArchive::outsideFileURL(const PuzzleRecord &record) const
+{
+    const std::shared_ptr<PuzzleDatabase> database = puzzleDatabase();
+    if (!database)
+        return std::nullopt;
+    std::optional<QString> path;
+    try {
+        path = database->outsideFilePath(record.contentHash);
+    } catch (const PuzzleDatabaseError &) {
+    }
+    if (!path || !QFileInfo(*path).isFile())
+        return std::nullopt;
+    const QUrl url = QUrl::fromLocalFile(*path);
+    // The user may have put another puzzle there since: its bytes must never travel as this one.
+    try {
+        if (CrosswordPuzzle::fromLocalURL(url)->contentHash() != record.contentHash)
+            return std::nullopt;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
     return url;
 }
 

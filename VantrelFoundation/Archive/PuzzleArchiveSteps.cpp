@@ -287,6 +287,13 @@ bool PuzzleArchive::ensurePuzzleRow(const CrosswordPuzzle &puzzle, const std::op
         existing = database.getPuzzle(hash);
     } catch (const PuzzleDatabaseError &) {
     }
+    // A file outside the library is the one place its puzzle can be sent from; where it was opened is remembered.
+    if (!location && fileURL && fileURL->isLocalFile() && (!existing || !localFileURL(*existing))) {
+        try {
+            database.setOutsideFilePath(hash, QFileInfo(fileURL->toLocalFile()).absoluteFilePath());
+        } catch (const PuzzleDatabaseError &) {
+        }
+    }
     if (existing) {
         if (location) {
             try {

@@ -148,6 +148,8 @@ public:
     void updateSyncStatus(const QString &contentHash, const std::optional<QString> &changeTag);
     /** Marks every row awaiting upload as synchronised at its own modification date, without a tag. */
     void markAllPuzzlesSynced();
+    /** Marks those of the given rows that await upload as synchronised at their own modification date, without a tag. */
+    void markPuzzlesSynced(const QSet<QString> &contentHashes);
     /** @} */
 
     /** @name Sessions
@@ -190,13 +192,17 @@ public:
      * At most `limit` pending steps: the steps of the puzzle most recently worked on first, all of one puzzle
      * together, each puzzle's steps oldest first. Puzzles whose latest steps came at one time go in the order of
      * their hashes, steps of one time in the order they were stored. Reads only pending rows, so a page costs the
-     * same however long the history is.
+     * same however long the history is. The steps of the puzzles `passedOver` (content hashes) are left out.
      */
-    QList<StepRecord> unsyncedSteps(int limit);
+    QList<StepRecord> unsyncedSteps(int limit, const QSet<QString> &passedOver = {});
     /** Marks the steps uploaded; returns how many rows changed. */
     qint64 markStepsSynced(const QList<qint64> &stepIDs);
     /** Marks every pending step excluded from upload. */
     void excludeAllPendingStepsFromSync();
+    /** Marks the pending steps stored after the step `lastStepID` (see lastStepID()) excluded from upload. */
+    void excludePendingStepsFromSync(qint64 afterStepID);
+    /** The highest step identifier stored so far, 0 with none; every step stored later has a higher one. */
+    qint64 lastStepID();
     /**
      * Deletes the steps with the identifiers `stepIDs`, and the sessions `sessionIDs` with all their steps, in one
      * transaction: history the user discarded (Revert to Saved), so that no later reconciling brings it back.
@@ -251,6 +257,13 @@ public:
     bool adoptCloudEnvironment(const QString &environment, const QString &tokenKey);
     /** The counts of the sync diagnostics report, with the `recentPuzzleLimit` most recently active puzzles. */
     SyncDiagnosticSummary syncDiagnosticSummary(const QString &changeTokenKey, qint64 recentPuzzleLimit);
+    /**
+     * Remembers where the file of a puzzle that is not in the library was opened from (nothing forgets it), so that
+     * sync can send the puzzle from there. An empty path forgets it.
+     */
+    void setOutsideFilePath(const QString &contentHash, const QString &path);
+    /** The path setOutsideFilePath() last stored for the puzzle; absent when none. */
+    std::optional<QString> outsideFilePath(const QString &contentHash);
     /** Whether the finished import of the earlier library is recorded. */
     bool hasRecordedLibraryImport();
     /** Records that the import of the earlier library finished, now. */

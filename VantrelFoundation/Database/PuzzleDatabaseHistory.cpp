@@ -194,7 +194,7 @@ qint64 PuzzleDatabase::stepCount(const QString &sessionID)
     });
 }
 
-QList<StepRecord> PuzzleDatabase::unsyncedSteps(int limit)
+QList<StepRecord> PuzzleDatabase::unsyncedSteps(int limit, const QSet<QString> &passedOver)
 {
     return onQueue([&] {
         // A negative limit, as in SQL, is none.
@@ -206,7 +206,8 @@ QList<StepRecord> PuzzleDatabase::unsyncedSteps(int limit)
             u"SELECT Step.timestamp, Session.puzzleContentHash FROM Step CROSS JOIN Session ON Session.sessionID = Step.sessionID\n"
             "WHERE Step.uploadState = "_s
                 + code(StepUploadState::pending) + u" ORDER BY Step.timestamp DESC"_s);
-        QSet<QString> taken;
+        // A puzzle passed over counts as taken already.
+        QSet<QString> taken = passedOver;
         bool more = wanted > 0 && latest.step();
         while (more && steps.size() < wanted) {
             // Puzzles whose latest pending steps share one time go in the order of their hashes, as SQLite sorts them.
@@ -289,6 +290,26 @@ void PuzzleDatabase::deleteHistory(const QList<qint64> &stepIDs, const QStringLi
                 }
             }
         });
+    });
+}
+
+void PuzzleDatabase::excludePendingStepsFromSync(qint64 afterStepID)
+{
+    onQueue([&] {
+        Statement statement(connection(),
+            u"UPDATE Step SET uploadState = "_s + code(StepUploadState::excluded) + u" WHERE uploadState = "_s + code(StepUploadState::pending)
+                + u" AND stepID > ?"_s);
+        statement.bindInt64(1, afterStepID);
+        statement.run();
+    });
+}
+
+qint64 PuzzleDatabase::lastStepID()
+{
+    return onQueue([&]() -> qint64 {
+        // AUTOINCREMENT never hands out an identifier again, so a later step is always above this one.
+        Statement statement(connection(), u"SELECT MAX(stepID) FROM Step"_s);
+        return statement.step() && !statement.isNull(0) ? statement.int64(0) : 0;
     });
 }
 

@@ -297,6 +297,26 @@ void PuzzleDatabase::markAllPuzzlesSynced()
     onQueue([&] { execute(connection(), u"UPDATE Puzzle SET lastSyncDate = lastModifiedDate WHERE lastSyncDate IS NULL"_s); });
 }
 
+void PuzzleDatabase::markPuzzlesSynced(const QSet<QString> &contentHashes)
+{
+    if (contentHashes.isEmpty())
+        return;
+    const QStringList hashes(contentHashes.cbegin(), contentHashes.cend());
+    onQueue([&] {
+        transaction(connection(), [&] {
+            for (qsizetype start = 0; start < hashes.size(); start += ParameterBatch) {
+                const QStringList batch = hashes.mid(start, ParameterBatch);
+                Statement statement(connection(),
+                    u"UPDATE Puzzle SET lastSyncDate = lastModifiedDate WHERE lastSyncDate IS NULL AND contentHash IN ("_s + placeholders(batch.size())
+                        + u")"_s);
+                for (qsizetype i = 0; i < batch.size(); ++i)
+                    statement.bindText(int(i + 1), batch[i]);
+                statement.run();
+            }
+        });
+    });
+}
+
 qint64 PuzzleDatabase::markStepsSynced(const QList<qint64> &stepIDs)
 {
     if (stepIDs.isEmpty())

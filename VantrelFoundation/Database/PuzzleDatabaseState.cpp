@@ -178,6 +178,29 @@ std::optional<QByteArray> PuzzleDatabase::loadServerChangeToken(const QString &k
     });
 }
 
+namespace
+{
+
+QString outsideFileKey(const QString &contentHash)
+{
+    return u"outsideFile."_s + contentHash;
+}
+
+} // namespace
+
+void PuzzleDatabase::setOutsideFilePath(const QString &contentHash, const QString &path)
+{
+    saveServerChangeToken(path.isEmpty() ? std::nullopt : std::optional<QByteArray>(path.toUtf8()), outsideFileKey(contentHash));
+}
+
+std::optional<QString> PuzzleDatabase::outsideFilePath(const QString &contentHash)
+{
+    const std::optional<QByteArray> bytes = loadServerChangeToken(outsideFileKey(contentHash));
+    if (!bytes)
+        return std::nullopt;
+    return QString::fromUtf8(*bytes);
+}
+
 bool PuzzleDatabase::adoptCloudEnvironment(const QString &environment, const QString &tokenKey)
 {
     return onQueue([&] {

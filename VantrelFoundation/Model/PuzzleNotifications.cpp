@@ -27,5 +27,6 @@ VANTREL_CONSTANT_TEXT(stepData, "stepData")
 VANTREL_CONSTANT_TEXT(completionProgress, "completionProgress")
 VANTREL_CONSTANT_TEXT(steps, "steps")
 VANTREL_CONSTANT_TEXT(handled, "handled")
+VANTREL_CONSTANT_TEXT(fileIsOpen, "fileIsOpen")
 VANTREL_CONSTANT_TEXT(sessionStartDate, "sessionStartDate")
 } // namespace PuzzleNotificationKey

@@ -44,6 +44,11 @@ VANTRELFOUNDATION_EXPORT const QString &completionProgress();
 VANTRELFOUNDATION_EXPORT const QString &steps();
 /** std::shared_ptr<RemoteReplayFlag>: set to true by the observer that replayed the steps. */
 VANTRELFOUNDATION_EXPORT const QString &handled();
+/**
+ * std::shared_ptr<RemoteReplayFlag>: set to true by an observer whose document holds the file the remote steps name
+ * (sync then leaves that file to the document).
+ */
+VANTRELFOUNDATION_EXPORT const QString &fileIsOpen();
 /** platform::Date: the start of the remote steps' session. */
 VANTRELFOUNDATION_EXPORT const QString &sessionStartDate();
 } // namespace PuzzleNotificationKey

@@ -33,6 +33,49 @@ constexpr std::array<std::pair<const char *, std::optional<platform::Date> Cloud
     {"lastPuzzleUploadDate", &CloudSyncActivityLog::State::lastPuzzleUploadDate},
 }};
 
+platform::Json encodeNotes(const QList<CloudSyncActivityLog::PuzzleNote> &notes)
+{
+    platform::Json array = platform::Json::array();
+    for (const CloudSyncActivityLog::PuzzleNote &note : notes) {
+        platform::Json entry = platform::Json::object();
+        platform::setJsonValue(entry, "contentHash", note.contentHash);
+        platform::setJsonValue(entry, "name", note.name);
+        platform::setJsonValue(entry, "reason", note.reason);
+        platform::setJsonValue(entry, "date", note.date);
+        array.push_back(std::move(entry));
+    }
+    return array;
+}
+
+/** The notes stored under `key`; none when the key is absent (a log written before there were notes). */
+std::optional<QList<CloudSyncActivityLog::PuzzleNote>> decodeNotes(const platform::Json &object, const char *key)
+{
+    QList<CloudSyncActivityLog::PuzzleNote> notes;
+    if (!object.contains(key))
+        return notes;
+    const std::optional<platform::Json> array = platform::jsonArray(object, key);
+    if (!array)
+        return std::nullopt;
+    for (const platform::Json &entry : *array) {
+        const std::optional<QString> hash = platform::jsonString(entry, "contentHash");
+        const std::optional<QString> name = platform::jsonString(entry, "name");
+        const std::optional<QString> reason = platform::jsonString(entry, "reason");
+        const std::optional<platform::Date> date = platform::jsonDate(entry, "date");
+        if (!hash || !name || !reason || !date)
+            return std::nullopt;
+        notes.append(CloudSyncActivityLog::PuzzleNote {*hash, *name, *reason, *date});
+    }
+    return notes;
+}
+
+void noteNewest(QList<CloudSyncActivityLog::PuzzleNote> &notes, const CloudSyncActivityLog::PuzzleNote &note)
+{
+    notes.removeIf([&](const CloudSyncActivityLog::PuzzleNote &other) { return other.contentHash == note.contentHash; });
+    notes.prepend(note);
+    if (notes.size() > CloudSyncActivityLog::maximumPuzzleNotes)
+        notes.resize(CloudSyncActivityLog::maximumPuzzleNotes);
+}
+
 } // namespace
 
 CloudSyncActivityLog &CloudSyncActivityLog::shared()
@@ -73,6 +116,11 @@ QByteArray CloudSyncActivityLog::encode(const State &state)
         failures.push_back(std::move(entry));
     }
     object["recentFailures"] = std::move(failures);
+    // Written only when there are some, so that a log without them reads as before.
+    if (!state.refusedPuzzles.isEmpty())
+        object["refusedPuzzles"] = encodeNotes(state.refusedPuzzles);
+    if (!state.remotePuzzlesNotWritten.isEmpty())
+        object["remotePuzzlesNotWritten"] = encodeNotes(state.remotePuzzlesNotWritten);
     return platform::serializeJson(object);
 }
 
@@ -107,6 +155,12 @@ std::optional<CloudSyncActivityLog::State> CloudSyncActivityLog::decode(const QB
             return std::nullopt;
         state.recentFailures.append(RecentFailure {*summary, *count, *lastDate});
     }
+    std::optional<QList<PuzzleNote>> refused = decodeNotes(*object, "refusedPuzzles");
+    std::optional<QList<PuzzleNote>> notWritten = decodeNotes(*object, "remotePuzzlesNotWritten");
+    if (!refused || !notWritten)
+        return std::nullopt;
+    state.refusedPuzzles = std::move(*refused);
+    state.remotePuzzlesNotWritten = std::move(*notWritten);
     return state;
 }
 
@@ -184,6 +238,26 @@ void CloudSyncActivityLog::recordDroppedRemoteSteps(qint64 count)
 void CloudSyncActivityLog::recordSkippedRemotePuzzle()
 {
     update([](State &state) { ++state.skippedRemotePuzzleCount; });
+}
+
+void CloudSyncActivityLog::recordRefusedPuzzle(const PuzzleNote &note)
+{
+    update([&](State &state) { noteNewest(state.refusedPuzzles, note); });
+}
+
+void CloudSyncActivityLog::recordRemotePuzzleNotWritten(const PuzzleNote &note)
+{
+    update([&](State &state) { noteNewest(state.remotePuzzlesNotWritten, note); });
+}
+
+void CloudSyncActivityLog::forgetPuzzleNotes(const QString &contentHash)
+{
+    std::lock_guard lock(m_lock);
+    State state = loadState();
+    const auto notes = [&](const PuzzleNote &note) { return note.contentHash == contentHash; };
+    // Called for every puzzle that goes up: the log is written only when it held a note of this one.
+    if (state.refusedPuzzles.removeIf(notes) + state.remotePuzzlesNotWritten.removeIf(notes) > 0)
+        m_defaults.setValue(defaultsKey, encode(state));
 }
 
 QString CloudSyncActivityLog::errorCodeName(long code)

@@ -41,6 +41,20 @@ public:
         bool operator==(const RecentFailure &) const = default;
     };
 
+    /** A puzzle sync could not take in, as the log keeps it: the newest note per puzzle. */
+    struct PuzzleNote
+    {
+        QString contentHash;
+        /** Its title, or the name of its file. */
+        QString name;
+        QString reason;
+        platform::Date date;
+
+        bool operator==(const PuzzleNote &) const = default;
+    };
+    /** How many puzzles each list of notes keeps. */
+    static constexpr int maximumPuzzleNotes = 10;
+
     struct State
     {
         std::optional<platform::Date> lastFetchCompletedDate;
@@ -55,6 +69,10 @@ public:
         qint64 skippedRemotePuzzleCount = 0;
         /** Most recently recorded first, distinct summaries. */
         QList<RecentFailure> recentFailures;
+        /** Puzzles of this library the server refused for good (until the next start), newest first. */
+        QList<PuzzleNote> refusedPuzzles;
+        /** Puzzles from other computers that could not be written into this library, newest first. */
+        QList<PuzzleNote> remotePuzzlesNotWritten;
 
         bool operator==(const State &) const = default;
     };
@@ -75,6 +93,12 @@ public:
     void recordPuzzleUpload(qint64 count, platform::Date date);
     void recordDroppedRemoteSteps(qint64 count);
     void recordSkippedRemotePuzzle();
+    /** Notes a puzzle the server refused for good; a note of the same puzzle is replaced. */
+    void recordRefusedPuzzle(const PuzzleNote &note);
+    /** Notes a puzzle from another computer that could not be written here; a note of the same puzzle is replaced. */
+    void recordRemotePuzzleNotWritten(const PuzzleNote &note);
+    /** Forgets the notes of a puzzle that reached the server, or that was written here after all. */
+    void forgetPuzzleNotes(const QString &contentHash);
 
     /**
      * The summary a failure is recorded under: for a partial failure, its partial errors grouped by code name

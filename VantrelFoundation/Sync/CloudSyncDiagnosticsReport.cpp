@@ -222,7 +222,18 @@ QString CloudSyncDiagnosticsReport::renderedText() const
           << u"Last step upload: %1 (%2 steps)"_s.arg(orNever(activity.lastStepUploadDate)).arg(activity.lastStepUploadCount)
           << u"Last puzzle upload: %1 (%2 puzzles)"_s.arg(orNever(activity.lastPuzzleUploadDate)).arg(activity.lastPuzzleUploadCount)
           << u"Remote steps dropped: "_s + QString::number(activity.droppedRemoteStepCount)
-          << u"Remote puzzles skipped: "_s + QString::number(activity.skippedRemotePuzzleCount) << QString() << u"RECENT FAILURES"_s;
+          << u"Remote puzzles skipped: "_s + QString::number(activity.skippedRemotePuzzleCount);
+    // Each puzzle sync could not take in, so that a support request names it; listed only when there are some.
+    const auto notes = [&lines](const QString &heading, const QList<CloudSyncActivityLog::PuzzleNote> &list) {
+        if (list.isEmpty())
+            return;
+        lines << heading + u": "_s + QString::number(list.size());
+        for (const CloudSyncActivityLog::PuzzleNote &note : list)
+            lines << u"  %1 %2 “%3”: %4"_s.arg(note.contentHash.left(12), isoDate(note.date), note.name, note.reason);
+    };
+    notes(u"Puzzles refused by the server until the next start"_s, activity.refusedPuzzles);
+    notes(u"Remote puzzles not written here until the next start"_s, activity.remotePuzzlesNotWritten);
+    lines << QString() << u"RECENT FAILURES"_s;
     for (const CloudSyncActivityLog::RecentFailure &failure : activity.recentFailures)
         lines << isoDate(failure.lastDate) + u" × "_s + QString::number(failure.count) + u": "_s + failure.summary;
     if (activity.recentFailures.isEmpty())

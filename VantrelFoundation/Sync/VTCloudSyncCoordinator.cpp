@@ -7,6 +7,7 @@
 #include <VantrelFoundation/Database/SessionRecord.h>
 #include <VantrelFoundation/Logging.h>
 #include <VantrelFoundation/Model/StepRecord.h>
+#include <VantrelFoundation/Sources/PuzzleSource.h>
 #include <VantrelFoundation/Sync/CloudSyncActivityLog.h>
 #include <VantrelFoundation/Sync/VTCloudSyncErrors.h>
 
@@ -39,6 +40,19 @@ namespace
 
 // Enough for an account check, a puzzle pass and a background upload at once, without taking the library's pool.
 constexpr int coordinatorThreads = 3;
+
+/**
+ * Whether the server refused a record in a way that sending it again cannot change while this program runs: too large
+ * for the server (or a proxy before it), refused as it is, or its file cannot be read.
+ */
+bool isRefusedForGood(const platform::Error &error)
+{
+    using Code = platform::CloudErrorCode;
+    if (!VTCloudSyncErrors::isCloudError(error))
+        return false;
+    const auto code = static_cast<Code>(error.code());
+    return code == Code::limitExceeded || code == Code::invalidArguments || code == Code::assetFileNotFound;
+}
 
 } // namespace
 
@@ -461,7 +475,10 @@ void VTCloudSyncCoordinator::uploadPuzzleIfEnabled(const PuzzleRecord &puzzleRec
             const platform::Error error = errorFrom(exception);
             if (!coordinator.handleSyncError(error))
                 qCInfo(lcVantrelFoundation).noquote() << u"Background puzzle upload failed: "_s + VTCloudSyncErrors::errorDescription(error);
-            coordinator.scheduleRetry(RetryableWork::puzzleUpload, false);
+            if (isRefusedForGood(error))
+                coordinator.noteRefusedPuzzle(puzzleRecord, error);
+            else
+                coordinator.scheduleRetry(RetryableWork::puzzleUpload, false);
         }
     });
 }
@@ -501,7 +518,9 @@ void storeSyncStatus(const std::shared_ptr<PuzzleArchive> &archive, const QStrin
         database->updateSyncStatus(contentHash, changeTag);
     } catch (const std::exception &) {
         // The row stays unsynchronised and a later pass sends it again.
+        return;
     }
+    CloudSyncActivityLog::shared().forgetPuzzleNotes(contentHash);
 }
 
 } // namespace
@@ -555,10 +574,43 @@ QList<std::pair<PuzzleRecord, QUrl>> VTCloudSyncCoordinator::puzzlesWithFiles(co
     if (!localArchive)
         return found;
     for (const PuzzleRecord &puzzle : puzzles) {
-        if (const std::optional<QUrl> file = localArchive->localFileURL(puzzle))
+        if (const std::optional<QUrl> file = localArchive->localFileURL(puzzle)) {
             found.append({puzzle, *file});
+        } else if (const std::optional<QUrl> outside = localArchive->outsideFileURL(puzzle)) {
+            PuzzleRecord sent = puzzle;
+            if (!sent.sourceID || sent.sourceID->isEmpty())
+                sent.sourceID = PuzzleSource::unsortedPuzzleSourceUniqueID;
+            sent.localFileName = outside->fileName();
+            found.append({sent, *outside});
+        }
     }
     return found;
+}
+
+QList<std::pair<PuzzleRecord, QUrl>> VTCloudSyncCoordinator::uploadablePuzzles(const QList<PuzzleRecord> &puzzles) const
+{
+    QList<std::pair<PuzzleRecord, QUrl>> found = puzzlesWithFiles(puzzles);
+    found.removeIf([this](const std::pair<PuzzleRecord, QUrl> &entry) { return isPuzzleRefused(entry.first.contentHash); });
+    return found;
+}
+
+bool VTCloudSyncCoordinator::isPuzzleRefused(const QString &contentHash) const
+{
+    std::lock_guard lock(m_refusedPuzzlesLock);
+    return m_refusedPuzzles.contains(contentHash);
+}
+
+void VTCloudSyncCoordinator::noteRefusedPuzzle(const PuzzleRecord &puzzle, const platform::Error &error)
+{
+    {
+        std::lock_guard lock(m_refusedPuzzlesLock);
+        m_refusedPuzzles.insert(puzzle.contentHash);
+    }
+    const QString reason = CloudSyncActivityLog::failureSummary(error);
+    qCWarning(lcVantrelFoundation).noquote() << u"The sync server refused the puzzle '"_s + puzzle.title + u"' (hash: "_s + puzzle.contentHash + u"): "_s
+            + reason + u"; it is tried again at the next start"_s;
+    CloudSyncActivityLog::shared().recordRefusedPuzzle(
+        CloudSyncActivityLog::PuzzleNote {puzzle.contentHash, puzzle.title.isEmpty() ? puzzle.localFileName : puzzle.title, reason, platform::Date::now()});
 }
 
 void VTCloudSyncCoordinator::finishPuzzlePass(bool madeProgress)
@@ -591,11 +643,16 @@ void VTCloudSyncCoordinator::uploadPuzzles(const QList<PuzzleRecord> &puzzles)
     }
     // The pass takes its rows among those it can send, as the follow-up counts them: rows without a file at the head
     // of the list (deleted files, rows without a source) would otherwise fill every pass and nothing would go up again.
+    QSet<QString> uploadable;
+    for (const auto &[puzzle, file] : uploadablePuzzles(puzzles))
+        uploadable.insert(puzzle.contentHash);
+    // The rows as stored: each batch finds their files again.
     QList<PuzzleRecord> rows;
-    for (const auto &[puzzle, file] : puzzlesWithFiles(puzzles)) {
+    for (const PuzzleRecord &puzzle : puzzles) {
         if (rows.size() == puzzlesPerPass)
             break;
-        rows.append(puzzle);
+        if (uploadable.contains(puzzle.contentHash))
+            rows.append(puzzle);
     }
     qint64 total = 0;
     int resends = 0;
@@ -647,7 +704,7 @@ void VTCloudSyncCoordinator::scheduleRemainingPuzzleUpload(bool madeProgress)
         remaining = database->unsyncedPuzzles();
     } catch (const std::exception &) {
     }
-    if (!puzzlesWithFiles(remaining).isEmpty())
+    if (!uploadablePuzzles(remaining).isEmpty())
         scheduleRetry(RetryableWork::puzzleUpload, madeProgress);
     else
         resetRetryState(RetryableWork::puzzleUpload);
@@ -656,10 +713,10 @@ void VTCloudSyncCoordinator::scheduleRemainingPuzzleUpload(bool madeProgress)
 int VTCloudSyncCoordinator::uploadPuzzleBatch(const QList<PuzzleRecord> &puzzles)
 {
     QList<platform::CloudRecord> records;
-    QSet<QString> sent;
-    for (const auto &[puzzle, file] : puzzlesWithFiles(puzzles)) {
+    QHash<QString, PuzzleRecord> sent;
+    for (const auto &[puzzle, file] : uploadablePuzzles(puzzles)) {
         records.append(makePuzzleRecord(puzzle, file));
-        sent.insert(puzzle.contentHash);
+        sent.insert(puzzle.contentHash, puzzle);
     }
     if (records.isEmpty())
         return 0;
@@ -679,6 +736,8 @@ int VTCloudSyncCoordinator::uploadPuzzleBatch(const QList<PuzzleRecord> &puzzles
             saved.insert(name, serverChangeTag(*recordResult.error));
         } else {
             handleSyncError(*recordResult.error);
+            if (isRefusedForGood(*recordResult.error))
+                noteRefusedPuzzle(sent.value(name), *recordResult.error);
         }
     }
     acceptPartialFailure(result);
@@ -808,25 +867,61 @@ void VTCloudSyncCoordinator::performStepUploadPass()
     QSet<QString> sessionsAlreadySaved;
     bool madeProgress = false;
     int heldBackCount = 0;
+    // Puzzles not on the server whose steps wait for the rest of the pass, while the others' steps go; and whether
+    // one of them may go up later in this run (then the pass ends with a retry).
+    QSet<QString> waitingPuzzles;
+    bool waitingMayGoUp = false;
     const auto readPage = [&] {
         try {
-            return database->unsyncedSteps(stepsPerPage);
+            return database->unsyncedSteps(stepsPerPage, waitingPuzzles);
         } catch (const std::exception &) {
             return QList<StepRecord>();
         }
+    };
+    const auto puzzleOfSession = [&](const QString &sessionID) {
+        try {
+            if (const std::optional<SessionRecord> session = database->getSession(sessionID))
+                return session->puzzleContentHash;
+        } catch (const std::exception &) {
+        }
+        return QString();
+    };
+    const auto wait = [&](const QSet<QString> &puzzles) {
+        waitingPuzzles.unite(puzzles);
+        for (const QString &hash : puzzles)
+            waitingMayGoUp = waitingMayGoUp || !isPuzzleRefused(hash);
     };
     QList<StepRecord> page = readPage();
     while (!page.isEmpty()) {
         if (isStopped())
             return;
-        if (!ensurePuzzlesUploaded(page)) {
-            if (heldBackCount >= maximumHeldBackPages) {
-                scheduleRetry(RetryableWork::stepUpload, madeProgress);
-                return;
+        const QSet<QString> missing = ensurePuzzlesUploaded(page);
+        if (!missing.isEmpty()) {
+            QHash<QString, QString> puzzles;
+            QList<StepRecord> sendable;
+            for (const StepRecord &step : std::as_const(page)) {
+                auto puzzle = puzzles.constFind(step.sessionID);
+                if (puzzle == puzzles.cend())
+                    puzzle = puzzles.insert(step.sessionID, puzzleOfSession(step.sessionID));
+                if (!missing.contains(*puzzle))
+                    sendable.append(step);
             }
-            ++heldBackCount;
-            page = readPage();
-            continue;
+            bool refusedOnly = true;
+            for (const QString &hash : missing)
+                refusedOnly = refusedOnly && isPuzzleRefused(hash);
+            if (sendable.isEmpty() && !refusedOnly && heldBackCount < maximumHeldBackPages) {
+                // Nothing of the page can go yet: its puzzles are tried again a few times before their steps wait.
+                ++heldBackCount;
+                page = readPage();
+                continue;
+            }
+            wait(missing);
+            if (sendable.isEmpty()) {
+                heldBackCount = 0;
+                page = readPage();
+                continue;
+            }
+            page = sendable;
         }
         StepBatchResult batch;
         try {
@@ -865,25 +960,30 @@ void VTCloudSyncCoordinator::performStepUploadPass()
         }
         break;
     }
+    if (waitingMayGoUp) {
+        // The steps that wait go once their puzzles are up; a puzzle refused for good waits for the next start.
+        scheduleRetry(RetryableWork::stepUpload, madeProgress);
+        return;
+    }
     resetRetryState(RetryableWork::stepUpload);
 }
 
-bool VTCloudSyncCoordinator::ensurePuzzlesUploaded(const QList<StepRecord> &page)
+QSet<QString> VTCloudSyncCoordinator::ensurePuzzlesUploaded(const QList<StepRecord> &page)
 {
     const auto database = puzzleDatabase();
     QSet<QString> sessionIDs;
     for (const StepRecord &step : page)
         sessionIDs.insert(step.sessionID);
     if (sessionIDs.isEmpty() || !database)
-        return true;
+        return {};
     QList<PuzzleRecord> missing;
     try {
         missing = database->puzzlesMissingFromCloud(sessionIDs);
     } catch (const std::exception &) {
-        return true;
+        return {};
     }
     if (missing.isEmpty())
-        return true;
+        return {};
     for (qsizetype start = 0; start < missing.size(); start += puzzlesPerBatch) {
         try {
             uploadPuzzleBatch(missing.mid(start, puzzlesPerBatch));
@@ -898,7 +998,10 @@ bool VTCloudSyncCoordinator::ensurePuzzlesUploaded(const QList<StepRecord> &page
         stillMissing = database->puzzlesMissingFromCloud(sessionIDs);
     } catch (const std::exception &) {
     }
-    return puzzlesWithFiles(stillMissing).isEmpty();
+    QSet<QString> waiting;
+    for (const auto &[puzzle, file] : puzzlesWithFiles(stillMissing))
+        waiting.insert(puzzle.contentHash);
+    return waiting;
 }
 
 VTCloudSyncCoordinator::StepBatchResult VTCloudSyncCoordinator::uploadStepBatch(const QList<StepRecord> &page, QSet<QString> &sessionsAlreadySaved)

@@ -185,6 +185,11 @@ public:
     int uploadPuzzleBatch(const QList<PuzzleRecord> &puzzles);
     /** Whether a puzzle pass runs now. */
     bool isUploadingQueuedPuzzles() const;
+    /**
+     * Whether the server refused the puzzle for good in this process (too large for it, or its file unreadable): it is
+     * not sent again, and its steps wait, until the next start.
+     */
+    bool isPuzzleRefused(const QString &contentHash) const;
     /** Uploads the unsynchronised puzzles in a pass, or forgets the puzzle retry when none wait. Blocks. */
     virtual void uploadPendingPuzzles();
     /** @} */
@@ -205,10 +210,11 @@ public:
     /** The pass itself: pages of 100 pending steps, each with the Session records not yet sent in this pass. Blocks. */
     void performStepUploadPass();
     /**
-     * Sends the puzzles of the page's sessions that are not on the server yet; false when one of them could not go up
-     * while its file is in the library (its steps then wait: another computer would drop steps of an unknown puzzle).
+     * Sends the puzzles of the page's sessions that are not on the server yet. Answers the content hashes of those
+     * still not there that could go up (their file is in the library, or where the puzzle was opened): their steps
+     * wait, since another computer would drop steps of a puzzle it cannot have. The others' steps may go.
      */
-    bool ensurePuzzlesUploaded(const QList<StepRecord> &page);
+    QSet<QString> ensurePuzzlesUploaded(const QList<StepRecord> &page);
     /** What one page's request did: the steps marked uploaded, and whether it carried Step records. */
     struct StepBatchResult
     {
@@ -223,15 +229,21 @@ public:
 
     /** @name Remote records
      * @{ */
-    /** What applying one remote Puzzle record did: filed, passed over (no usable place or no puzzle), or not written. */
+    /**
+     * What applying one remote Puzzle record did: filed; passed over (no usable place or no puzzle); its file could
+     * not be written here (noted, and fetched again at the next start); or its row could not be stored.
+     */
     enum class RemotePuzzleOutcome {
         applied,
         skipped,
+        notWritten,
         failed,
     };
     /**
-     * Files a remote Puzzle record into the library and `database`; an existing file is never replaced. failed when
-     * the file or the row could not be written, so the caller receives the record again. Blocks.
+     * Files a remote Puzzle record into the library and `database`; an existing file is never replaced. notWritten
+     * when the file could not be written (a folder that cannot be written to, a full disk): the puzzle is noted and
+     * passed over, so that the rest of the changes is stored, and fetched again at the next start. failed when the
+     * row could not be stored, so the caller receives the record again. Blocks.
      */
     virtual RemotePuzzleOutcome applyRemotePuzzleRecord(const platform::CloudRecord &record, PuzzleDatabase &database);
     /** Brings steps just stored from other computers into an open document, or else into the puzzle's file. Blocks. */
@@ -316,6 +328,13 @@ public:
      * server's state, the account) or a puzzle that could not be written fails the page. Blocks.
      */
     MissingPuzzlesResult fetchMissingPuzzles(const QSet<QString> &contentHashes, PuzzleDatabase &database);
+    /** The sync state key of the puzzles from other computers that could not be written here (a JSON array of hashes). */
+    static inline const QString remotePuzzlesNotWrittenKey = QStringLiteral("remotePuzzlesNotWritten");
+    /**
+     * Fetches again the puzzles from other computers that could not be written here, with their steps, once per
+     * process (the first fetch does it); those written now are forgotten. Blocks.
+     */
+    void fetchPuzzlesNotWritten(const std::shared_ptr<PuzzleDatabase> &database);
     /** For each puzzle, queries all its Step records and stores those new to this computer; a failed query skips its puzzle. Blocks. */
     void fetchStepsForOpenPuzzles(const QSet<QString> &contentHashes, const std::shared_ptr<PuzzleDatabase> &database);
     /** @} */
@@ -381,8 +400,16 @@ private:
     /** Reports a partial failure and lets its per-record results stand; throws any other failure of the request. */
     void acceptPartialFailure(const platform::CloudModifyRecordsResult &result);
     void scheduleRemainingPuzzleUpload(bool madeProgress);
-    /** The rows of `puzzles` whose file is in the library, with their files. */
+    /**
+     * The rows of `puzzles` that have a file to send, with it: their library file, else the file outside the library
+     * they were opened from. Such a row is sent as a puzzle of the user's own (unless it names a source) under that
+     * file's name, which is where another computer files it.
+     */
     QList<std::pair<PuzzleRecord, QUrl>> puzzlesWithFiles(const QList<PuzzleRecord> &puzzles) const;
+    /** puzzlesWithFiles() without the puzzles refused for good. */
+    QList<std::pair<PuzzleRecord, QUrl>> uploadablePuzzles(const QList<PuzzleRecord> &puzzles) const;
+    /** Notes a puzzle refused for good: in this process it is not sent again; the activity log keeps why. */
+    void noteRefusedPuzzle(const PuzzleRecord &puzzle, const platform::Error &error);
     void finishPuzzlePass(bool madeProgress);
     /** Queues a step pass behind the running one (or joins the one waiting); the future ends with that pass. */
     std::shared_future<void> requestStepUploadPass();
@@ -432,6 +459,9 @@ private:
     bool m_isUploadingQueuedPuzzles = false;
     std::optional<std::shared_future<void>> m_queuedStepUploadPass;
 
+    mutable std::mutex m_refusedPuzzlesLock;
+    QSet<QString> m_refusedPuzzles;
+
     mutable std::mutex m_requestStateLock;
     std::optional<platform::Date> m_requestsDeferredUntil;
     bool m_zoneIsKnownToExist = false;
@@ -462,4 +492,11 @@ private:
     qint64 m_inFlightFetchCount = 0;
     std::optional<platform::Date> m_lastFetchDate;
     QSet<QString> m_openedPuzzlesAwaitingFetch;
+    // On the fetch queue only: whether this process fetched the puzzles not written earlier, and those not written
+    // in this process (not fetched again before the next start).
+    bool m_fetchedPuzzlesNotWritten = false;
+    QSet<QString> m_remotePuzzlesNotWritten;
+
+    /** Notes a remote puzzle whose file could not be written here, to be fetched again at the next start. */
+    void notePuzzleNotWritten(const QString &contentHash, const QString &name, const QString &reason, PuzzleDatabase &database);
 };

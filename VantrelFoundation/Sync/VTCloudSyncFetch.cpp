@@ -290,6 +290,9 @@ VTCloudSyncCoordinator::FetchPassOutcome VTCloudSyncCoordinator::performFetchRem
         return failure(errorFrom(exception));
     }
 
+    if (!m_fetchedPuzzlesNotWritten)
+        fetchPuzzlesNotWritten(database);
+
     std::optional<QByteArray> token = loadChangeToken(*database);
     qint64 puzzlesReceived = 0;
     qint64 stepsReceived = 0;
@@ -318,6 +321,7 @@ VTCloudSyncCoordinator::FetchPassOutcome VTCloudSyncCoordinator::performFetchRem
                     ++batch.downloadedPuzzleCount;
                     break;
                 case RemotePuzzleOutcome::skipped:
+                case RemotePuzzleOutcome::notWritten:
                     break;
                 case RemotePuzzleOutcome::failed:
                     batch.puzzleNotStored = true;
@@ -524,8 +528,13 @@ bool VTCloudSyncCoordinator::storeFetchedPage(RemoteChangeBatch &batch)
 VTCloudSyncCoordinator::MissingPuzzlesResult VTCloudSyncCoordinator::fetchMissingPuzzles(const QSet<QString> &contentHashes, PuzzleDatabase &database)
 {
     QList<platform::CloudRecordID> recordIDs;
-    for (const QString &hash : contentHashes)
-        recordIDs.append(platform::CloudRecordID {hash, zoneID()});
+    for (const QString &hash : contentHashes) {
+        // One that could not be written here waits for the next start, rather than coming down with every page.
+        if (!m_remotePuzzlesNotWritten.contains(hash))
+            recordIDs.append(platform::CloudRecordID {hash, zoneID()});
+    }
+    if (recordIDs.isEmpty())
+        return {0, false};
     if (!waitOutDeferral())
         return {0, true};
     QList<platform::CloudRecordResult> results;
@@ -562,6 +571,7 @@ VTCloudSyncCoordinator::MissingPuzzlesResult VTCloudSyncCoordinator::fetchMissin
             ++applied;
             break;
         case RemotePuzzleOutcome::skipped:
+        case RemotePuzzleOutcome::notWritten:
             break;
         case RemotePuzzleOutcome::failed:
             ++failures;
@@ -572,6 +582,86 @@ VTCloudSyncCoordinator::MissingPuzzlesResult VTCloudSyncCoordinator::fetchMissin
     if (failures > 0)
         return {0, true};
     return {applied, false};
+}
+
+// ---- Puzzles that could not be written here ------------------------------------------------------------------------
+
+namespace
+{
+
+QSet<QString> loadPuzzlesNotWritten(PuzzleDatabase &database)
+{
+    QSet<QString> hashes;
+    std::optional<QByteArray> stored;
+    try {
+        stored = database.loadServerChangeToken(VTCloudSyncCoordinator::remotePuzzlesNotWrittenKey);
+    } catch (const std::exception &) {
+    }
+    const std::optional<platform::Json> list = stored ? platform::parseJson(*stored) : std::nullopt;
+    if (!list || !list->is_array())
+        return hashes;
+    for (const platform::Json &entry : *list) {
+        if (entry.is_string())
+            hashes.insert(QString::fromStdString(entry.get<std::string>()));
+    }
+    return hashes;
+}
+
+void savePuzzlesNotWritten(PuzzleDatabase &database, const QSet<QString> &hashes)
+{
+    platform::Json list = platform::Json::array();
+    for (const QString &hash : hashes)
+        list.push_back(hash.toStdString());
+    try {
+        database.saveServerChangeToken(
+            hashes.isEmpty() ? std::nullopt : std::optional<QByteArray>(platform::serializeJson(list)), VTCloudSyncCoordinator::remotePuzzlesNotWrittenKey);
+    } catch (const std::exception &) {
+        // Then the puzzle comes again only when a change of the server names it.
+    }
+}
+
+} // namespace
+
+void VTCloudSyncCoordinator::notePuzzleNotWritten(const QString &contentHash, const QString &name, const QString &reason, PuzzleDatabase &database)
+{
+    m_remotePuzzlesNotWritten.insert(contentHash);
+    QSet<QString> stored = loadPuzzlesNotWritten(database);
+    if (!stored.contains(contentHash)) {
+        stored.insert(contentHash);
+        savePuzzlesNotWritten(database, stored);
+    }
+    qCWarning(lcVantrelFoundation).noquote() << u"Passed over the remote puzzle "_s + contentHash.left(8) + u"... ("_s + name
+            + u"): it could not be written here; it is fetched again at the next start"_s;
+    CloudSyncActivityLog::shared().recordRemotePuzzleNotWritten(CloudSyncActivityLog::PuzzleNote {contentHash, name, reason, platform::Date::now()});
+}
+
+void VTCloudSyncCoordinator::fetchPuzzlesNotWritten(const std::shared_ptr<PuzzleDatabase> &database)
+{
+    const QSet<QString> waiting = loadPuzzlesNotWritten(*database);
+    if (waiting.isEmpty()) {
+        m_fetchedPuzzlesNotWritten = true;
+        return;
+    }
+    const MissingPuzzlesResult fetched = fetchMissingPuzzles(waiting, *database);
+    if (fetched.failed)
+        return; // the next fetch of this process tries again
+    m_fetchedPuzzlesNotWritten = true;
+    QSet<QString> filed;
+    QSet<QString> still;
+    for (const QString &hash : waiting) {
+        bool stored = false;
+        try {
+            stored = database->getPuzzle(hash).has_value();
+        } catch (const std::exception &) {
+        }
+        (stored ? filed : still).insert(hash);
+    }
+    // Those not written again were noted again; one the server no longer has is forgotten.
+    still.intersect(m_remotePuzzlesNotWritten);
+    savePuzzlesNotWritten(*database, still);
+    // Their sessions and steps were passed over with them: the steps come now, as for a puzzle opened here.
+    if (!filed.isEmpty())
+        fetchStepsForOpenPuzzles(filed, database);
 }
 
 // ---- Steps of open puzzles -----------------------------------------------------------------------------------------

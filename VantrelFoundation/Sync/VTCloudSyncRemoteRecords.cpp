@@ -150,34 +150,49 @@ struct SessionReplay
 {
     QString sessionID;
     SessionRecord session;
-    QUrl fileURL;
+    /** The puzzle's library file; nothing for a puzzle the library holds no file of (opened from elsewhere). */
+    std::optional<QUrl> fileURL;
     /** In step-index order. */
     QList<RemoteSolvingStep> steps;
+};
+
+/** What the open documents did with one session's steps. */
+struct Offered
+{
+    /** A document replayed them into its puzzle. */
+    bool taken = false;
+    /** A document holds the library file: only that document writes it. */
+    bool fileIsOpen = false;
 };
 
 /**
  * Offers each session's steps to the open documents, one post of "RemoteStepsReceivedNotification" per session in the
  * given order, all in one visit to the main thread where the documents live, and waits for the answers: whether an
- * observer set the session's flag while its post ran. Nothing when the coordinator stopped first: at quit the main
- * thread may itself be waiting for this thread's work to end.
+ * observer set the session's flags while its post ran. Every document of the puzzle takes them, whatever file it was
+ * opened from. Nothing when the coordinator stopped first: at quit the main thread may itself be waiting for this
+ * thread's work to end.
  */
-std::optional<QList<bool>> offerToOpenDocuments(const QList<SessionReplay> &replays, std::stop_token stop)
+std::optional<QList<Offered>> offerToOpenDocuments(const QList<SessionReplay> &replays, std::stop_token stop)
 {
     struct Offer
     {
         std::mutex mutex;
         std::condition_variable_any answered;
-        std::optional<QList<bool>> taken;
+        std::optional<QList<Offered>> taken;
     };
     auto offer = std::make_shared<Offer>();
     auto post = [offer, replays] {
-        QList<bool> taken;
+        QList<Offered> taken;
         for (const SessionReplay &replay : replays) {
             const auto flag = std::make_shared<RemoteReplayFlag>();
+            const auto fileIsOpen = std::make_shared<RemoteReplayFlag>();
             QVariantMap info;
-            info.insert(remoteStepsFileURLKey, replay.fileURL);
+            if (replay.fileURL)
+                info.insert(remoteStepsFileURLKey, *replay.fileURL);
+            info.insert(PuzzleNotificationKey::contentHash(), replay.session.puzzleContentHash);
             info.insert(PuzzleNotificationKey::steps(), QVariant::fromValue(replay.steps));
             info.insert(PuzzleNotificationKey::handled(), QVariant::fromValue(flag));
+            info.insert(PuzzleNotificationKey::fileIsOpen(), QVariant::fromValue(fileIsOpen));
             info.insert(PuzzleNotificationKey::sessionID(), replay.sessionID);
             info.insert(PuzzleNotificationKey::sessionStartDate(), QVariant::fromValue(replay.session.startDate));
             try {
@@ -185,7 +200,7 @@ std::optional<QList<bool>> offerToOpenDocuments(const QList<SessionReplay> &repl
             } catch (const std::exception &error) {
                 qCWarning(lcVantrelFoundation).noquote() << u"An open document failed to take remote steps: "_s + QString::fromUtf8(error.what());
             }
-            taken.append(flag->value());
+            taken.append(Offered {flag->value(), fileIsOpen->value()});
         }
         {
             std::lock_guard lock(offer->mutex);
@@ -226,13 +241,14 @@ std::optional<SessionReplay> prepareSessionReplay(const PuzzleArchive &archive, 
         qCInfo(lcVantrelFoundation).noquote() << u"Replay skipped — no session for "_s + shortened(sessionID);
         return std::nullopt;
     }
+    // A puzzle without a library file (opened from elsewhere) still goes to the documents that have it open.
     std::optional<QUrl> fileURL;
     try {
         if (const std::optional<PuzzleRecord> puzzle = database.getPuzzle(session->puzzleContentHash))
             fileURL = archive.localFileURL(*puzzle);
     } catch (const PuzzleDatabaseError &) {
     }
-    if (!fileURL) {
+    if (session->puzzleContentHash.isEmpty()) {
         qCInfo(lcVantrelFoundation).noquote() << u"Replay skipped — no puzzle for session "_s + shortened(sessionID) + u" (hash: '"_s
                 + shortened(session->puzzleContentHash) + u"')"_s;
         return std::nullopt;
@@ -249,8 +265,9 @@ std::optional<SessionReplay> prepareSessionReplay(const PuzzleArchive &archive, 
                 + rawStepTexts(records) + u")"_s;
         return std::nullopt;
     }
-    qCInfo(lcVantrelFoundation).noquote() << u"Replaying "_s + QString::number(parsed.size()) + u" steps onto "_s + fileURL->fileName();
-    return SessionReplay {sessionID, std::move(*session), std::move(*fileURL), std::move(parsed)};
+    qCInfo(lcVantrelFoundation).noquote() << u"Replaying "_s + QString::number(parsed.size()) + u" steps onto "_s
+            + (fileURL ? fileURL->fileName() : u"the open puzzle "_s + shortened(session->puzzleContentHash));
+    return SessionReplay {sessionID, std::move(*session), std::move(fileURL), std::move(parsed)};
 }
 
 /**
@@ -354,9 +371,10 @@ VTCloudSyncCoordinator::RemotePuzzleOutcome VTCloudSyncCoordinator::applyRemoteP
             if (isErrno(filed.error, ENAMETOOLONG))
                 return skip(u"its file name is too long for this library"_s);
             if (!filed.url) {
-                qCWarning(lcVantrelFoundation).noquote()
-                    << u"Failed to file remote puzzle "_s + shortened(contentHash) + u": "_s + (filed.error ? filed.error->localizedDescription() : QString());
-                return RemotePuzzleOutcome::failed;
+                const QString reason = filed.error ? filed.error->localizedDescription() : QString();
+                qCWarning(lcVantrelFoundation).noquote() << u"Failed to file remote puzzle "_s + shortened(contentHash) + u": "_s + reason;
+                notePuzzleNotWritten(contentHash, folderName + u'/' + fileName, reason, database);
+                return RemotePuzzleOutcome::notWritten;
             }
             placed = filed.url;
         }
@@ -381,6 +399,7 @@ VTCloudSyncCoordinator::RemotePuzzleOutcome VTCloudSyncCoordinator::applyRemoteP
             database.insertPuzzle(row);
         }
         database.updateSyncStatus(contentHash, record.recordChangeTag());
+        CloudSyncActivityLog::shared().forgetPuzzleNotes(contentHash);
         qCInfo(lcVantrelFoundation).noquote() << u"Applied remote puzzle "_s + shortened(contentHash) + u" as "_s + folderName + u'/' + placed->fileName();
     } catch (const PuzzleDatabaseError &error) {
         qCWarning(lcVantrelFoundation).noquote() << u"Failed to record remote puzzle "_s + shortened(contentHash) + u": "_s + error.description();
@@ -421,29 +440,37 @@ void VTCloudSyncCoordinator::replayNewRemoteSteps(const QList<StepRecord> &steps
         return;
 
     // Every session is offered on its own, in order, but in one visit to the main thread.
-    const std::optional<QList<bool>> taken = offerToOpenDocuments(replays, stopToken());
+    const std::optional<QList<Offered>> taken = offerToOpenDocuments(replays, stopToken());
     if (!taken) {
         // The steps are stored: the puzzle's next opening replays them.
         for (const SessionReplay &replay : std::as_const(replays))
-            qCInfo(lcVantrelFoundation).noquote() << u"Replay stopped — sync is ending: "_s + replay.fileURL.fileName();
+            qCInfo(lcVantrelFoundation).noquote() << u"Replay stopped — sync is ending: "_s
+                    + (replay.fileURL ? replay.fileURL->fileName() : shortened(replay.session.puzzleContentHash));
         return;
     }
 
-    // The sessions no document took go into their files, each file read and written once for all of them, in order.
+    // The library files no document holds get the sessions, each file read and written once for all of them, in
+    // order. A file a window holds is the window's: written here, it would be written over by the window's next save.
     QList<QUrl> files;
     QHash<QUrl, QList<const SessionReplay *>> untakenByFile;
     QHash<QUrl, QSet<QString>> hashesByFile;
     for (qsizetype i = 0; i < replays.size(); ++i) {
         const SessionReplay &replay = replays.at(i);
-        if (!hashesByFile.contains(replay.fileURL))
-            files.append(replay.fileURL);
-        hashesByFile[replay.fileURL].insert(replay.session.puzzleContentHash);
-        if (taken->value(i)) {
-            // The document saves its puzzle itself; writing the file here as well would race its save.
-            qCInfo(lcVantrelFoundation).noquote() << u"Replay handled by open document: "_s + replay.fileURL.fileName();
-        } else {
-            untakenByFile[replay.fileURL].append(&replay);
+        const Offered offered = taken->value(i);
+        const QString name = replay.fileURL ? replay.fileURL->fileName() : shortened(replay.session.puzzleContentHash);
+        if (offered.taken)
+            qCInfo(lcVantrelFoundation).noquote() << u"Replay handled by open document: "_s + name;
+        if (!replay.fileURL) {
+            if (!offered.taken)
+                qCInfo(lcVantrelFoundation).noquote() << u"Replay skipped — no puzzle for session "_s + shortened(replay.sessionID) + u" (hash: '"_s
+                        + shortened(replay.session.puzzleContentHash) + u"')"_s;
+            continue;
         }
+        if (!hashesByFile.contains(*replay.fileURL))
+            files.append(*replay.fileURL);
+        hashesByFile[*replay.fileURL].insert(replay.session.puzzleContentHash);
+        if (!offered.fileIsOpen)
+            untakenByFile[*replay.fileURL].append(&replay);
     }
     for (const QUrl &file : std::as_const(files)) {
         if (const auto untaken = untakenByFile.constFind(file); untaken != untakenByFile.cend())

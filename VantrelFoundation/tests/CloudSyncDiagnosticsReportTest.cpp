@@ -202,6 +202,19 @@ TEST_F(DiagnosticsReport, TheDatabaseAndTheActivityAsText)
     EXPECT_FALSE(text.endsWith(u'\n'));
 }
 
+// A puzzle the server refused for good, and one from another computer that could not be written here, are named.
+TEST_F(DiagnosticsReport, PuzzlesSyncCouldNotTakeInAreNamedUnderTheActivity)
+{
+    auto &log = CloudSyncActivityLog::shared();
+    log.recordRefusedPuzzle({QString(64, u'a'), u"Big Sunday"_s, u"code27: too large"_s, platform::Date::fromSecondsSince1970(1740820000)});
+    log.recordRemotePuzzleNotWritten({QString(64, u'b'), u"Daily/Daily.vantrel"_s, u"Permission denied"_s, platform::Date::fromSecondsSince1970(1740820060)});
+    const QString text = gather(m_database, false).renderedText();
+    EXPECT_EQ(section(text, u"ACTIVITY"_s).mid(6),
+        (QStringList {u"Puzzles refused by the server until the next start: 1"_s,
+            u"  aaaaaaaaaaaa 2025-03-01T09:06:40Z \u201cBig Sunday\u201d: code27: too large"_s, u"Remote puzzles not written here until the next start: 1"_s,
+            u"  bbbbbbbbbbbb 2025-03-01T09:07:40Z \u201cDaily/Daily.vantrel\u201d: Permission denied"_s}));
+}
+
 struct ProbeCase
 {
     const char *name;

@@ -182,6 +182,37 @@ TEST_F(LegacyLibrary, ActivationImportsOnceAndRecordsIt)
     EXPECT_TRUE(m_archive->puzzleDatabase()->unsyncedSteps(10).isEmpty()) << "imported steps are not uploaded again";
 }
 
+// The import runs into a database that was in use (its record of the import lost): what it held and had not sent yet
+// still goes up, and only what the import brought counts as synchronised.
+TEST_F(LegacyLibrary, AnImportIntoADatabaseInUseLeavesItsUnsentStepsAndPuzzlesToGoUp)
+{
+    put(u"Daily/A.vantrel"_s, puzzleWithSteps(u"ABCD"_s, 2));
+    {
+        const auto database = freshDatabase();
+        database->insertPuzzle(PuzzleDatabaseTesting::puzzle('o'));
+        ASSERT_TRUE(database->recordSolvingStep(u"unsent"_s, PuzzleDatabaseTesting::hash('o'), platform::Date::now(), 0, u"c0,0:A"_s, 0.25, false));
+        database->insertPuzzle(PuzzleDatabaseTesting::puzzle('s'));
+        database->updateSyncStatus(PuzzleDatabaseTesting::hash('s'), u"1-s"_s);
+        ASSERT_TRUE(database->recordSolvingStep(u"sent"_s, PuzzleDatabaseTesting::hash('s'), platform::Date::now(), 0, u"c0,0:B"_s, 0.25, false));
+        ASSERT_EQ(database->markStepsSynced({*database->getSteps(u"sent"_s).at(0).stepID}), 1);
+    }
+    m_archive = PuzzleArchive::make(libraryURL(), {daily()});
+    settle();
+    m_archive->activateDatabase();
+    settle();
+    const auto database = m_archive->puzzleDatabase();
+    ASSERT_TRUE(database);
+    ASSERT_EQ(database->allPuzzles().size(), 3) << "the library was imported";
+    const QList<StepRecord> pending = database->unsyncedSteps(10);
+    ASSERT_EQ(pending.size(), 1) << "the imported steps are not sent, the unsent one is";
+    EXPECT_EQ(pending[0].sessionID, u"unsent"_s);
+    QStringList awaiting;
+    for (const PuzzleRecord &puzzle : database->unsyncedPuzzles())
+        awaiting.append(puzzle.contentHash);
+    EXPECT_EQ(awaiting, QStringList {PuzzleDatabaseTesting::hash('o')});
+    EXPECT_EQ(database->syncDiagnosticSummary(u"token"_s, 0).excludedStepCount, 2);
+}
+
 // Repairs.
 
 class LibraryRepairs : public LegacyLibrary

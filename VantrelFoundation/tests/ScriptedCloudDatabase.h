@@ -123,6 +123,12 @@ public:
         }
         return names;
     }
+    /** The records of each batch sent, in order. */
+    QList<QList<platform::CloudRecord>> batchRecords() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_batches;
+    }
     QList<qsizetype> batchSizes() const
     {
         QList<qsizetype> sizes;

@@ -53,8 +53,10 @@ protected:
                 // Each step's index is in its time (see remoteDocuments()).
                 for (const RemoteSolvingStep &step : info.value(PuzzleNotificationKey::steps()).value<QList<RemoteSolvingStep>>())
                     offer.steps.append(qint64(step.date.secondsSinceReferenceDate) - FirstStepTime);
-                if (offer.taken)
+                if (offer.taken) {
                     info.value(PuzzleNotificationKey::handled()).value<std::shared_ptr<RemoteReplayFlag>>()->setValue(true);
+                    info.value(PuzzleNotificationKey::fileIsOpen()).value<std::shared_ptr<RemoteReplayFlag>>()->setValue(true);
+                }
                 m_offers.append(offer);
             });
     }

@@ -1,6 +1,7 @@
 // Remote Puzzle records filed into a real library and its database: where they go, what their rows hold, files
 // never replaced (a collision files the puzzle beside), names and sources from outside that are refused, data that
-// is no puzzle, and failed writes answering failed so the record comes again.
+// is no puzzle, a file that cannot be written passed over (noted for the next start), and a row that cannot be stored
+// answering failed so the record comes again.
 
 #include "CloudSyncLibraryTestSupport.h"
 #include "PuzzleDatabaseTestSupport.h"
@@ -315,17 +316,21 @@ TEST_F(RemotePuzzles, ARecordWithoutReadablePuzzleDataIsSkippedUncountedAndWrite
     EXPECT_EQ(apply(record(*m_remote, u"daily-id"_s, u"Daily.puz"_s, AcrossLiteEncoder::acrossLiteDataRepresentation(*m_remote))), Outcome::applied);
 }
 
-// ---- Failures answer failed, and the record comes again --------------------------------------------------------
+// ---- Failures: a file passed over, a row that comes again ----------------------------------------------------------
 
-TEST_F(RemotePuzzles, AFailedWriteOrInsertAnswersFailedAndTheNextApplicationCompletesIt)
+TEST_F(RemotePuzzles, AFailedWriteIsPassedOverAFailedInsertAnswersFailedAndTheNextApplicationCompletesIt)
 {
     const QString path = folderPath(u"Daily/Daily (3-5-26).vantrel"_s);
     LibraryFiles::setWriteFailureForTesting([](const QString &) -> std::optional<platform::Error> {
         return platform::Error::withDescription(platform::POSIXErrorDomain, ENOSPC, u"No space left on device"_s);
     });
-    EXPECT_EQ(apply(record(*m_remote)), Outcome::failed);
+    EXPECT_EQ(apply(record(*m_remote)), Outcome::notWritten);
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(db().getPuzzle(m_remote->contentHash()), std::nullopt) << "no row without its file";
+    const QList<CloudSyncActivityLog::PuzzleNote> notes = CloudSyncActivityLog::shared().state().remotePuzzlesNotWritten;
+    ASSERT_EQ(notes.size(), 1) << "noted, to be fetched again at the next start";
+    EXPECT_EQ(notes.at(0).reason, u"No space left on device"_s);
+    EXPECT_TRUE(db().loadServerChangeToken(VTCloudSyncCoordinator::remotePuzzlesNotWrittenKey)->contains(m_remote->contentHash().toUtf8()));
     LibraryFiles::setWriteFailureForTesting({});
 
     {
@@ -344,6 +349,7 @@ TEST_F(RemotePuzzles, AFailedWriteOrInsertAnswersFailedAndTheNextApplicationComp
     EXPECT_EQ(db().getPuzzle(m_remote->contentHash())->localFileName, u"Daily (3-5-26).vantrel"_s);
     EXPECT_EQ(libraryContents(), (QStringList {u"Daily"_s, u"Daily/Daily (3-5-26).vantrel"_s})) << "no temporary left behind, no second file";
     EXPECT_EQ(skippedCount(), 0);
+    EXPECT_TRUE(CloudSyncActivityLog::shared().state().remotePuzzlesNotWritten.isEmpty()) << "the note goes once it is written";
 }
 
 } // namespace RemotePuzzleTesting

@@ -52,8 +52,13 @@ protected:
                     offer.steps.append(step.step.shorthandDescription());
                 m_offers.append(offer);
                 // Stands for a document showing that file, as the puzzle document's observer does.
-                if (m_openFile && offer.url == *m_openFile)
+                // Or a document of the puzzle opened from a file outside the library: it takes them, holding no file named.
+                if (m_openPuzzle && info.value(PuzzleNotificationKey::contentHash()).toString() == *m_openPuzzle)
                     info.value(PuzzleNotificationKey::handled()).value<std::shared_ptr<RemoteReplayFlag>>()->setValue(true);
+                if (m_openFile && offer.url == *m_openFile) {
+                    info.value(PuzzleNotificationKey::handled()).value<std::shared_ptr<RemoteReplayFlag>>()->setValue(true);
+                    info.value(PuzzleNotificationKey::fileIsOpen()).value<std::shared_ptr<RemoteReplayFlag>>()->setValue(true);
+                }
             });
     }
 
@@ -90,6 +95,7 @@ protected:
     std::shared_ptr<CrosswordPuzzle> m_puzzle = smallPuzzle(u"Replayed"_s, 2026, 3, 5);
     QString m_hash;
     std::optional<QUrl> m_openFile;
+    std::optional<QString> m_openPuzzle;
     QList<Offer> m_offers;
     platform::ObserverToken m_observer;
 };
@@ -139,18 +145,26 @@ TEST_F(RemoteSteps, UnparsableStepsAreLeftOutAndASessionWithNoneIsSkippedWithIts
     EXPECT_EQ(reread(url)->userEnteredAnswer({0, 0}), u"A"_s);
 }
 
-TEST_F(RemoteSteps, ASessionWithoutItsRowOrItsPuzzlesFileIsSkippedAndLogged)
+TEST_F(RemoteSteps, ASessionWithoutItsRowIsSkippedAndOneWithoutItsPuzzlesFileGoesOnlyToTheOpenDocumentsOfThePuzzle)
 {
     const QUrl url = filePuzzle(u"Grid.vantrel"_s);
     LogLines log;
     replay({PuzzleDatabaseTesting::step(u"abc"_s, 0, 10, change(0, 0, u"A"_s))});
     EXPECT_TRUE(log.contains(u"Replay skipped — no session for abc..."_s));
+    EXPECT_TRUE(m_offers.isEmpty());
 
     const QList<StepRecord> stored = storeSession(u"0123456789abcdef"_s, {{0, change(0, 0, u"A"_s)}}, 1000);
     QFile::remove(url.toLocalFile());
     replay(stored);
+    ASSERT_EQ(m_offers.size(), 1) << "a document of the puzzle, opened from elsewhere, may take them";
+    EXPECT_TRUE(m_offers[0].url.isEmpty()) << "no file named";
     EXPECT_TRUE(log.contains(u"Replay skipped — no puzzle for session 01234567... (hash: '"_s + m_hash.left(8) + u"...')"_s));
-    EXPECT_TRUE(m_offers.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(url.toLocalFile()));
+
+    m_openPuzzle = m_hash;
+    replay(storeSession(u"fedcba9876543210"_s, {{0, change(1, 1, u"D"_s)}}, 2000));
+    ASSERT_EQ(m_offers.size(), 2);
+    EXPECT_TRUE(log.contains(u"Replay handled by open document: "_s + m_hash.left(8) + u"..."_s));
     EXPECT_FALSE(QFileInfo::exists(url.toLocalFile()));
 }
 

@@ -5,9 +5,15 @@
 
 #include "CouchSyncTestSupport.h"
 
+#include <VantrelFoundation/Archive/LibraryFiles.h>
+
+#include <Platform/Core/Files/AtomicFile.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 using CloudSyncTesting::numberedPuzzle;
@@ -494,6 +500,89 @@ TEST_F(SyncServer, ThePuzzleFiledOnBothComputersBeforeSyncingKeepsEachFileAndRow
         EXPECT_EQ(file->userEnteredAnswer({1, 1}), u"D"_s);
     }
     otherCoordinator->stop();
+}
+
+// A puzzle from the other computer that cannot be written here (its folder is read-only) stops nothing: it is noted
+// and passed over, the rest of the changes is stored and the change token moves on; at the next start it comes again,
+// with its steps.
+TEST_F(SyncServer, APuzzleThatCannotBeWrittenHereIsPassedOverAndComesAgainAtTheNextStart)
+{
+    using namespace PuzzleLibraryTesting;
+    m_archive->registerSource(daily());
+    const auto blocked = smallPuzzle(u"Blocked"_s, 2026, 3, 5);
+    const auto open = smallPuzzle(u"Open"_s, 2026, 3, 6, u"WXYZ"_s);
+    const auto rowOf = [](const CrosswordPuzzle &puzzle, const QString &sourceID, const QString &fileName) {
+        PuzzleRecord row = PuzzleDatabaseTesting::puzzle('a', sourceID);
+        row.contentHash = puzzle.contentHash();
+        row.title = puzzle.title();
+        row.localFileName = fileName;
+        return row;
+    };
+    // This computer files both, solves a square of each and sends everything up.
+    ASSERT_TRUE(writeBytes(folderPath(u"Daily/Blocked.vantrel"_s), nativeBytes(*blocked)));
+    ASSERT_TRUE(writeBytes(folderPath(u"SOURCE-1/Open.vantrel"_s), nativeBytes(*open)));
+    db().insertPuzzle(rowOf(*blocked, u"daily-id"_s, u"Blocked.vantrel"_s));
+    db().insertPuzzle(rowOf(*open, u"SOURCE-1"_s, u"Open.vantrel"_s));
+    for (const auto &[session, hash] : {std::pair {u"b"_s, blocked->contentHash()}, std::pair {u"o"_s, open->contentHash()}}) {
+        db().insertSession(
+            SessionRecord {session, hash, platform::Date::fromSecondsSinceReferenceDate(1000), platform::Date::fromSecondsSinceReferenceDate(1000), 5});
+        db().insertStep(PuzzleDatabaseTesting::step(session, 0, 2000), false);
+    }
+    runPassingWithEvents([&] { m_coordinator->uploadPendingPuzzles(); });
+    runPassingWithEvents([&] { m_coordinator->uploadPendingSteps(); });
+    ASSERT_EQ(pendingSteps(), 0);
+
+    // The other computer's folder of that source cannot be written to (for the superuser too, whom permissions do
+    // not bind).
+    QTemporaryDir otherHome;
+    ASSERT_TRUE(otherHome.isValid());
+    const QString blockedFolder = otherHome.filePath(u"Puzzles/daily-id"_s);
+    ASSERT_TRUE(QDir().mkpath(blockedFolder));
+    QFile::setPermissions(blockedFolder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    LibraryFiles::setWriteFailureForTesting([blockedFolder](const QString &path) -> std::optional<platform::Error> {
+        if (QFileInfo(path).path() == blockedFolder)
+            return platform::Error::withDescription(platform::POSIXErrorDomain, EACCES, u"Permission denied"_s);
+        return std::nullopt;
+    });
+    const auto other = PuzzleArchive::make(QUrl::fromLocalFile(otherHome.filePath(u"Puzzles"_s)), {});
+    settle();
+    other->activateDatabase();
+    settle();
+    ASSERT_TRUE(other->puzzleDatabase());
+    PuzzleDatabase &otherDb = *other->puzzleDatabase();
+    const auto fetchThere = [&](VTCloudSyncCoordinator &coordinator) {
+        QFuture<VTCloudCoordinator::RemoteFetchResult> fetched = coordinator.fetchRemoteChanges();
+        advanceClockUntil([&] { return fetched.isFinished(); });
+        return fetched.result();
+    };
+    auto otherCoordinator = VTCloudSyncCoordinator::make(other, makeStore());
+    ASSERT_TRUE(vantrel::test::waitUntil([&] { return otherCoordinator->lastKnownAccountStatus().has_value(); }));
+    EXPECT_EQ(fetchThere(*otherCoordinator), VTCloudCoordinator::RemoteFetchResult::newData);
+    EXPECT_TRUE(otherDb.getPuzzle(open->contentHash())) << "the rest of the changes is stored";
+    EXPECT_EQ(otherDb.getSteps(u"o"_s).size(), 1);
+    EXPECT_FALSE(otherDb.getPuzzle(blocked->contentHash()));
+    EXPECT_TRUE(otherDb.getSteps(u"b"_s).isEmpty());
+    EXPECT_TRUE(otherDb.loadServerChangeToken(VTCloudCoordinator::puzzleZoneChangeTokenKey)) << "the change token moved on";
+    CloudSyncActivityLog::State activity = CloudSyncActivityLog::shared().state();
+    ASSERT_EQ(activity.remotePuzzlesNotWritten.size(), 1);
+    EXPECT_EQ(activity.remotePuzzlesNotWritten.at(0).contentHash, blocked->contentHash());
+    EXPECT_EQ(activity.remotePuzzlesNotWritten.at(0).name, u"daily-id/Blocked.vantrel"_s);
+    const qsizetype failuresBefore = activity.recentFailures.size();
+    EXPECT_EQ(fetchThere(*otherCoordinator), VTCloudCoordinator::RemoteFetchResult::noData) << "nothing is fetched again before the next start";
+    EXPECT_EQ(CloudSyncActivityLog::shared().state().recentFailures.size(), failuresBefore);
+
+    // The next start, with the folder writable again: the puzzle comes, and its steps with it.
+    LibraryFiles::setWriteFailureForTesting({});
+    QFile::setPermissions(blockedFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    CloudSyncTesting::releaseCoordinator(otherCoordinator);
+    otherCoordinator = VTCloudSyncCoordinator::make(other, makeStore());
+    ASSERT_TRUE(vantrel::test::waitUntil([&] { return otherCoordinator->lastKnownAccountStatus().has_value(); }));
+    (void)fetchThere(*otherCoordinator);
+    ASSERT_TRUE(otherDb.getPuzzle(blocked->contentHash()));
+    EXPECT_EQ(CrosswordPuzzle::fromLocalURL(QUrl::fromLocalFile(blockedFolder + u"/Blocked.vantrel"_s))->contentHash(), blocked->contentHash());
+    EXPECT_EQ(otherDb.getSteps(u"b"_s).size(), 1);
+    EXPECT_TRUE(CloudSyncActivityLog::shared().state().remotePuzzlesNotWritten.isEmpty());
+    CloudSyncTesting::releaseCoordinator(otherCoordinator);
 }
 
 } // namespace

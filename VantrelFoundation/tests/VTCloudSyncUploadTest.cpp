@@ -7,6 +7,8 @@
 #include "PuzzleLibraryTestSupport.h"
 #include "ScriptedCloudDatabase.h"
 
+#include <VantrelFoundation/Formats/AcrossLite/AcrossLiteEncoder.h>
+#include <VantrelFoundation/Sources/PuzzleSource.h>
 #include <VantrelFoundation/Sync/CloudSyncActivityLog.h>
 #include <VantrelFoundation/Sync/VTCloudSyncCoordinator.h>
 
@@ -15,6 +17,8 @@
 #include <LoopbackHTTPServer.h>
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include <future>
 
@@ -277,6 +281,121 @@ TEST_F(SyncUploads, APageHeldBackFiveTimesEndsThePassWithARetry)
     m_database->answerBatches({ScriptedCloudDatabase::savedAll});
     runPassing([&] { m_coordinator->uploadPendingSteps(); });
     EXPECT_EQ(pendingSteps(), 0);
+}
+
+// A puzzle the server does not take holds back its own steps only: pages mix puzzles, and the others' steps go.
+struct RefusedPuzzleCase
+{
+    const char *name;
+    Code code;
+    /** Refused for good: not sent again, and its steps wait, until the next start. */
+    bool forGood;
+};
+
+class SyncRefusedPuzzle : public SyncUploads, public ::testing::WithParamInterface<RefusedPuzzleCase>
+{
+protected:
+    /** Saves every record but those of puzzle `number`, which fail with the case's code. */
+    ScriptedCloudDatabase::BatchAnswer refusing(int number) const
+    {
+        return [name = numberedPuzzle(number).contentHash, code = GetParam().code](const QList<platform::CloudRecord> &records) {
+            platform::CloudModifyRecordsResult result = ScriptedCloudDatabase::savedAll(records);
+            for (qsizetype i = 0; i < records.size(); ++i) {
+                if (records.at(i).recordID().recordName == name) {
+                    result.perRecord[i] = {records.at(i).recordID(), std::nullopt, cloudFailure(code)};
+                    result.error = CloudSyncTesting::partialFailure({cloudFailure(code)});
+                }
+            }
+            return result;
+        };
+    }
+};
+
+TEST_P(SyncRefusedPuzzle, OnlyItsStepsWaitAndTheOthersAreMarkedUploaded)
+{
+    addPuzzles(1, 1);
+    addUploadedPuzzle(2);
+    addSteps(u"p"_s, 1, 2);
+    addSteps(u"q"_s, 2, 3);
+    // The first pass sends two batches: the puzzle, then the other puzzle's steps. The next start finds the server willing.
+    m_database->answerBatches(QList<ScriptedCloudDatabase::BatchAnswer>(2, refusing(1)));
+    runPassing([&] { m_coordinator->uploadPendingSteps(); });
+
+    QStringList pending;
+    for (const StepRecord &step : db().unsyncedSteps(100))
+        pending.append(step.sessionID);
+    EXPECT_EQ(pending, (QStringList {u"p"_s, u"p"_s})) << "the other puzzle's steps went up";
+    for (const Names &batch : m_database->batches())
+        EXPECT_FALSE(batch.contains(u"p_0"_s)) << "no step of the puzzle the server lacks is sent";
+    EXPECT_EQ(unsyncedCount(), 1);
+    const CloudSyncActivityLog::State activity = CloudSyncActivityLog::shared().state();
+    EXPECT_EQ(activity.lastStepUploadCount, 3);
+    EXPECT_EQ(m_coordinator->isPuzzleRefused(numberedPuzzle(1).contentHash), GetParam().forGood);
+    if (GetParam().forGood) {
+        ASSERT_EQ(activity.refusedPuzzles.size(), 1);
+        EXPECT_EQ(activity.refusedPuzzles.at(0).contentHash, numberedPuzzle(1).contentHash);
+        EXPECT_EQ(activity.refusedPuzzles.at(0).name, u"Puzzle 1"_s);
+        EXPECT_TRUE(activity.refusedPuzzles.at(0).reason.startsWith(CloudSyncActivityLog::errorCodeName(long(GetParam().code))));
+        EXPECT_EQ(retryDelay(Work::stepUpload), -1) << "nothing retried before the next start";
+        // Nor by a pass over the puzzles.
+        const qsizetype sent = m_database->batches().size();
+        runPassing([&] { m_coordinator->uploadPendingPuzzles(); });
+        EXPECT_EQ(m_database->batches().size(), sent);
+        EXPECT_EQ(retryDelay(), -1);
+    } else {
+        EXPECT_TRUE(activity.refusedPuzzles.isEmpty());
+        EXPECT_EQ(retryDelay(Work::stepUpload), 15.0) << "the waiting steps are tried again";
+    }
+
+    // At the next start the puzzle is tried again; once the server has it, its steps follow and its note goes.
+    CloudSyncTesting::releaseCoordinator(m_coordinator);
+    m_coordinator = makeCoordinator();
+    runPassing([&] { m_coordinator->uploadPendingSteps(); });
+    EXPECT_EQ(pendingSteps(), 0);
+    EXPECT_EQ(unsyncedCount(), 0);
+    EXPECT_TRUE(CloudSyncActivityLog::shared().state().refusedPuzzles.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, SyncRefusedPuzzle,
+    ::testing::Values(RefusedPuzzleCase {"TooLargeForTheServer", Code::limitExceeded, true},
+        RefusedPuzzleCase {"FileUnreadable", Code::assetFileNotFound, true}, RefusedPuzzleCase {"ConnectionLost", Code::networkFailure, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A puzzle opened from a file outside the library goes up from that file, named so that another computer files it
+// among the user's own puzzles; its steps wait for it.
+TEST_F(SyncUploads, APuzzleOpenedFromOutsideTheLibraryGoesUpFromItsFileBeforeItsSteps)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const auto puzzle = smallPuzzle(u"Outside"_s, 2026, 3, 5, u"ABCD"_s);
+    const QString path = elsewhere.filePath(u"From Home.puz"_s);
+    ASSERT_TRUE(writeBytes(path, AcrossLiteEncoder::acrossLiteDataRepresentation(*puzzle)));
+    const auto opened = CrosswordPuzzle::fromLocalURL(QUrl::fromLocalFile(path));
+    (void)m_archive->reconcileSteps(*opened, QUrl::fromLocalFile(path));
+    const QString hash = opened->contentHash();
+    ASSERT_TRUE(db().getPuzzle(hash));
+    EXPECT_EQ(db().getPuzzle(hash)->localFileName, QString()) << "no file of it in the library";
+    db().insertSession(
+        SessionRecord {u"home"_s, hash, platform::Date::fromSecondsSinceReferenceDate(1000), platform::Date::fromSecondsSinceReferenceDate(1000), 0});
+    db().insertStep(PuzzleDatabaseTesting::step(u"home"_s, 0, 2000), false);
+
+    runPassing([&] { m_coordinator->uploadPendingSteps(); });
+    const QList<Names> batches = m_database->batches();
+    ASSERT_EQ(batches.size(), 2);
+    EXPECT_EQ(batches.at(0), Names {hash}) << "the puzzle first";
+    EXPECT_EQ(batches.at(1), (Names {u"home"_s, u"home_0"_s}));
+    EXPECT_EQ(pendingSteps(), 0);
+    EXPECT_EQ(unsyncedCount(), 0) << "nothing awaits upload for ever";
+    // What went: the file's bytes, under its own name, as one of the user's own puzzles.
+    const platform::CloudRecord sent = m_database->batchRecords().at(0).at(0);
+    EXPECT_EQ(sent.stringValue(u"localFileName"_s), u"From Home.puz"_s);
+    EXPECT_EQ(sent.stringValue(u"sourceID"_s), PuzzleSource::unsortedPuzzleSourceUniqueID);
+    EXPECT_EQ(sent.assetValue(u"puzzleData"_s)->filePath, path);
+
+    // Another puzzle put in its place is never sent as this one.
+    ASSERT_TRUE(writeBytes(path, AcrossLiteEncoder::acrossLiteDataRepresentation(*smallPuzzle(u"Other"_s, 2026, 3, 6, u"WXYZ"_s))));
+    EXPECT_TRUE(m_archive->localFileURL(*db().getPuzzle(hash)) == std::nullopt);
+    EXPECT_FALSE(m_archive->outsideFileURL(*db().getPuzzle(hash)));
 }
 
 TEST_F(SyncUploads, StepsTheServerHoldsAlreadyAreMarkedAndFailuresStayPending)

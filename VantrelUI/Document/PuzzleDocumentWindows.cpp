@@ -24,6 +24,8 @@
 
 #include <KTUIKit/Alerts/KTDefaultAlerts.h>
 
+#include <KTFoundation/Types/KTFileTypeUtilities.h>
+
 #include <Platform/Core/Dispatch/MainQueue.h>
 #include <Platform/UI/Documents/DocumentController.h>
 #include <Platform/UI/Threading/MainThreadChecker.h>
@@ -371,17 +373,31 @@ void PuzzleDocumentPrivate::handleRemoteSteps(const platform::Notification &noti
 {
     platform::checkMainThread("PuzzleDocument::handleRemoteSteps");
     const QVariant urlValue = notification.userInfo.value(PuzzleDocument::RemoteStepsFileURLKey);
+    const QVariant hashValue = notification.userInfo.value(PuzzleNotificationKey::contentHash());
     const QVariant stepsValue = notification.userInfo.value(PuzzleNotificationKey::steps());
     const QVariant flagValue = notification.userInfo.value(PuzzleNotificationKey::handled());
-    if (!urlValue.canConvert<QUrl>() || !flagValue.canConvert<std::shared_ptr<RemoteReplayFlag>>())
-        return;
-    const QUrl url = urlValue.toUrl();
-    if (!url.isLocalFile() || stepsValue.metaType() != QMetaType::fromType<QList<RemoteSolvingStep>>())
+    const QVariant fileIsOpenValue = notification.userInfo.value(PuzzleNotificationKey::fileIsOpen());
+    if (!flagValue.canConvert<std::shared_ptr<RemoteReplayFlag>>() || stepsValue.metaType() != QMetaType::fromType<QList<RemoteSolvingStep>>())
         return;
     const auto flag = flagValue.value<std::shared_ptr<RemoteReplayFlag>>();
     const std::optional<QUrl> &fileURL = q->fileURL();
-    // A document without a file (an imported puzzle) never takes remote steps: sync writes them itself.
-    if (!flag || !fileURL || platform::DocumentController::standardizedPath(*fileURL) != platform::DocumentController::standardizedPath(url) || !puzzle)
+    // A document without a file (an imported puzzle) never takes remote steps: sync writes them into its library copy.
+    if (!flag || !fileURL)
+        return;
+    // The file itself, however either path is spelled (a restored window's path may go through a link, or be
+    // written otherwise than the library's): what sync would write is this window's to save.
+    const QUrl url = urlValue.canConvert<QUrl>() ? urlValue.toUrl() : QUrl();
+    const bool holdsFile = url.isLocalFile()
+        && (platform::DocumentController::standardizedPath(*fileURL) == platform::DocumentController::standardizedPath(url)
+            || hasMatchingFileResourceIdentifier(*fileURL, url));
+    if (holdsFile && fileIsOpenValue.canConvert<std::shared_ptr<RemoteReplayFlag>>())
+        if (const auto fileIsOpen = fileIsOpenValue.value<std::shared_ptr<RemoteReplayFlag>>())
+            fileIsOpen->setValue(true);
+    // The same puzzle from any file takes them too: a window opened from outside the library shows the steps that
+    // other computers solve in it, and those its own opening fetched.
+    const bool samePuzzle = puzzle && hashValue.metaType() == QMetaType::fromType<QString>() && !hashValue.toString().isEmpty() && reportedOpenPuzzle
+        && reportedOpenPuzzle->first == puzzle && reportedOpenPuzzle->second == hashValue.toString();
+    if (!(holdsFile || samePuzzle) || !puzzle)
         return;
     const auto steps = stepsValue.value<QList<RemoteSolvingStep>>();
     const QVariant sessionValue = notification.userInfo.value(PuzzleNotificationKey::sessionID());

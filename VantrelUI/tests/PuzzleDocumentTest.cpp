@@ -12,6 +12,9 @@
 #include <VantrelFoundation/Formats/AcrossLite/AcrossLiteEncoder.h>
 #include <VantrelFoundation/Formats/Registry/CrosswordFormat.h>
 #include <VantrelFoundation/Model/CrosswordPuzzle.h>
+#include <VantrelFoundation/Model/PuzzleNotifications.h>
+#include <VantrelFoundation/Model/RemoteSolvingStep.h>
+#include <VantrelFoundation/Model/SolvingStep.h>
 #include <VantrelFoundation/Sources/PuzzleSource.h>
 #include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
 
@@ -19,6 +22,7 @@
 #include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/Core/Dispatch/MainQueue.h>
 #include <Platform/Core/Dispatch/WorkerPool.h>
+#include <Platform/Core/Notifications/NotificationCenter.h>
 #include <Platform/UI/Documents/DocumentController.h>
 #include <Platform/UI/Documents/DocumentInteraction.h>
 #include <Platform/UI/Windows/WindowController.h>
@@ -36,6 +40,8 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QWidget>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -410,6 +416,70 @@ TEST_F(PuzzleDocumentTest, RevertReportsTheOldPuzzleClosedAndTheNewOneOpen)
     document->close();
     EXPECT_FALSE(VTCloudCoordinator::isPuzzleOpen(secondHash));
 }
+
+// Steps from another computer go to the window of their puzzle: the one holding the file sync names, however its path
+// is spelled, which sync then leaves to it; and one showing the same puzzle from another file (outside the library,
+// which sync cannot name).
+struct RemoteStepsCase
+{
+    const char *name;
+    /** The file the post names: "real" (the document's file by another path), "library" (another file of the puzzle), or none. */
+    const char *named;
+    bool samePuzzle;
+    bool taken;
+    bool fileIsOpen;
+};
+
+class PuzzleDocumentRemoteSteps : public PuzzleDocumentTest, public ::testing::WithParamInterface<RemoteStepsCase>
+{
+};
+
+TEST_P(PuzzleDocumentRemoteSteps, TakenByTheDocumentOfTheFileOrThePuzzle)
+{
+    const RemoteStepsCase &c = GetParam();
+    auto puzzle = CrosswordPuzzle::make(GridSize {3, 3});
+    puzzle->setTitle(u"Shared"_s);
+    const QByteArray bytes = CrosswordPuzzleDocument::vantrelDataRepresentation(*puzzle);
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(u"real"_s)));
+    const QUrl real = write(u"real/Shared.vantrel"_s, bytes);
+    const QUrl library = write(u"Library Copy.vantrel"_s, bytes);
+    // The same file under another name, which no resolving of links or dots leads to.
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(u"restored"_s)));
+    ASSERT_EQ(::link(QFile::encodeName(real.toLocalFile()).constData(), QFile::encodeName(m_dir.filePath(u"restored/Shared.vantrel"_s)).constData()), 0);
+    PuzzleDocument *document = open(QUrl::fromLocalFile(m_dir.filePath(u"restored/Shared.vantrel"_s)), nativeUTI);
+    ASSERT_TRUE(document);
+    document->addWindowController(new platform::WindowController(new QWidget));
+    document->setPuzzleModelObject(document->puzzleModelObject());
+    const QString hash = document->puzzleModelObject()->contentHash();
+
+    auto handled = std::make_shared<RemoteReplayFlag>();
+    auto fileIsOpen = std::make_shared<RemoteReplayFlag>();
+    QVariantMap info;
+    if (c.named == std::string_view("real"))
+        info.insert(PuzzleDocument::RemoteStepsFileURLKey, real);
+    else if (c.named == std::string_view("library"))
+        info.insert(PuzzleDocument::RemoteStepsFileURLKey, library);
+    info.insert(PuzzleNotificationKey::contentHash(), c.samePuzzle ? hash : QString(64, u'f'));
+    const platform::Date now = platform::Date::now();
+    info.insert(PuzzleNotificationKey::steps(),
+        QVariant::fromValue(QList<RemoteSolvingStep> {RemoteSolvingStep {SolvingStep(SolvingStep::Action::change({0, 0}, u"Q"_s)), now}}));
+    info.insert(PuzzleNotificationKey::handled(), QVariant::fromValue(handled));
+    info.insert(PuzzleNotificationKey::fileIsOpen(), QVariant::fromValue(fileIsOpen));
+    info.insert(PuzzleNotificationKey::sessionID(), u"elsewhere"_s);
+    info.insert(PuzzleNotificationKey::sessionStartDate(), QVariant::fromValue(now));
+    platform::NotificationCenter::defaultCenter().post({PuzzleNotification::remoteStepsReceived(), nullptr, info});
+
+    EXPECT_EQ(handled->value(), c.taken);
+    EXPECT_EQ(fileIsOpen->value(), c.fileIsOpen);
+    EXPECT_EQ(document->puzzleModelObject()->userEnteredAnswer(GridPosition {0, 0}) == u"Q"_s, c.taken);
+    document->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, PuzzleDocumentRemoteSteps,
+    ::testing::Values(RemoteStepsCase {"ItsFileByAnotherPath", "real", true, true, true}, RemoteStepsCase {"ItsFileWithoutTheHash", "real", false, true, true},
+        RemoteStepsCase {"ThePuzzleInAnotherFile", "library", true, true, false}, RemoteStepsCase {"ThePuzzleWithNoFileNamed", "", true, true, false},
+        RemoteStepsCase {"AnotherPuzzleAndFile", "library", false, false, false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PuzzleDocumentTest, DuplicatingALibraryPuzzleLeavesTheDocumentsOwnFile)
 {
