@@ -26,7 +26,6 @@ namespace
 constexpr int QueryPageSize = 1000;
 /** How many of the sessions' completions run now (main thread only). */
 int s_completionDepth = 0;
-const QString PuzzleRecordType = u"Puzzle"_s;
 
 template<typename T>
 void fail(const std::shared_ptr<QPromise<T>> &promise, const Error &error)
@@ -497,7 +496,7 @@ void CouchCloudDatabasePrivate::saveBatch(QList<PendingDocument> batch, const st
                 CloudRecord saved = pending.record;
                 saved.setRecordChangeTag(*found->rev);
                 state->result.perRecord.append({saved.recordID(), saved, std::nullopt});
-            } else if (found->error == u"conflict"_s && pending.record.recordType() == PuzzleRecordType) {
+            } else if (found->error == u"conflict"_s && pending.record.recordType() == QLatin1StringView(PuzzleRecordType)) {
                 conflictedPuzzles.append(pending.documentID);
             } else {
                 state->result.perRecord.append({pending.record.recordID(), std::nullopt, bulkEntryError(*found)});
