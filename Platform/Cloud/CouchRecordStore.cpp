@@ -175,11 +175,13 @@ std::optional<QString> CouchCloudDatabasePrivate::password() const
 }
 
 quint64 CouchCloudDatabasePrivate::send(const QString &method, const QByteArray &encodedPath, const QByteArray &query, std::optional<QByteArray> body,
-    std::function<void(const Reply &)> done, qint64 maximumBytes, double idleTimeout)
+    std::function<void(const Reply &)> done, qint64 maximumBytes, double idleTimeout, Encoding encoding)
 {
     URLRequest request(urlFor(encodedPath, query));
     if (idleTimeout > 0)
         request.setTimeoutInterval(idleTimeout);
+    if (encoding == Encoding::Identity)
+        request.setValueForHTTPHeaderField(u"identity"_s, u"Accept-Encoding"_s);
     request.setHTTPMethod(method);
     request.setValueForHTTPHeaderField(u"application/json"_s, u"Accept"_s);
     request.setValueForHTTPHeaderField(u"application/json"_s, u"Content-Type"_s);

@@ -291,6 +291,27 @@ TEST_F(CouchRecordStoreTest, ChangesComeInPagesFromTheLastSequence)
     EXPECT_EQ(none.serverChangeToken, second.serverChangeToken);
 }
 
+// The server's heartbeat keeps an idle long poll open: it reaches the listener even where the server compresses its
+// answers (as the test server does), so 100 s without a change fail nothing, and the change after them is told at
+// once. Real time: the server beats every 30 s of it.
+TEST_F(CouchRecordStoreTest, AnIdleLongPollOutlivesNinetySecondsOnTheServersHeartbeats)
+{
+    QList<bool> answers;
+    QStringList failures;
+    CloudChangeListenerHandlers handlers;
+    handlers.answered = [&](bool changed) { answers.append(changed); };
+    handlers.failed = [&](const Error &error) -> std::optional<double> {
+        failures.append(error.localizedDescription());
+        return 15.0;
+    };
+    const auto listener = m_store->listenForChanges(Zone, handlers);
+    EXPECT_FALSE(waitUntil([&] { return !failures.isEmpty() || !answers.isEmpty(); }, 100000));
+    EXPECT_EQ(failures.join(u'\n'), QString());
+    awaitValue(m_store->modifyRecords({stepRecord(u"S"_s, 0)}));
+    EXPECT_TRUE(waitUntil([&] { return answers.contains(true); }, 10000));
+    EXPECT_EQ(failures.join(u'\n'), QString());
+}
+
 TEST_F(CouchRecordStoreTest, QueryPagesOnWithTheCountReceivedAsCursor)
 {
     QList<CloudRecord> records;
