@@ -12,6 +12,7 @@
 #include <Platform/Core/Cloud/CloudError.h>
 #include <Platform/Core/Dates/ClockWait.h>
 #include <Platform/Core/Dispatch/MainQueue.h>
+#include <Platform/Core/Dispatch/MainThreadRelease.h>
 #include <Platform/Core/Resources/Bundle.h>
 
 #include <QCryptographicHash>
@@ -65,15 +66,23 @@ QString unavailable(const platform::Error &error)
 }
 
 /**
- * The store's answer to what `ask` starts, started on the main thread (where a store's session lives) and awaited on
- * this one. Blocks: never on the main thread, which must run meanwhile.
+ * The answer of `store` to what `ask` starts, started on the main thread (where a store's session lives) and awaited
+ * on this one. The store is held only there, so it never goes on another thread, not even when this thread outlives
+ * the application (a late probe); a store gone, or a main thread no longer running, fails the answer. Blocks: never on
+ * the main thread, which must run meanwhile.
  */
 template<typename T>
-T askedOnMainThread(std::function<QFuture<T>()> ask)
+T askedOnMainThread(const std::weak_ptr<platform::CloudDatabase> &store, std::function<QFuture<T>(platform::CloudDatabase &)> ask)
 {
     auto handoff = std::make_shared<std::promise<QFuture<T>>>();
     std::future<QFuture<T>> started = handoff->get_future();
-    platform::MainQueue::async([handoff, ask = std::move(ask)] { handoff->set_value(ask()); });
+    platform::MainQueue::async([handoff, store, ask = std::move(ask)] {
+        if (const auto held = store.lock())
+            handoff->set_value(ask(*held));
+        else
+            handoff->set_exception(std::make_exception_ptr(
+                platform::ErrorException(platform::cloudError(platform::CloudErrorCode::operationCancelled, u"The report has ended."_s))));
+    });
     return VTCloudSyncInternal::awaitAnswer(started.get());
 }
 
@@ -120,6 +129,8 @@ std::shared_ptr<platform::CloudDatabase> CloudSyncDiagnosticsReport::probedStore
 CloudSyncDiagnosticsReport CloudSyncDiagnosticsReport::gather(const std::shared_ptr<PuzzleDatabase> &database,
     const std::shared_ptr<VTCloudSyncCoordinator> &coordinator, const std::shared_ptr<platform::CloudDatabase> &store, const QString &deviceDescription)
 {
+    // The probes hold the store weakly: it goes on the main thread, with its caller's reference.
+    const std::weak_ptr<platform::CloudDatabase> weakStore = store;
     const auto handled = [coordinator](const platform::Error &error) {
         if (coordinator)
             coordinator->handleSyncError(error);
@@ -130,38 +141,38 @@ CloudSyncDiagnosticsReport CloudSyncDiagnosticsReport::gather(const std::shared_
     };
 
     // The three probes at once, each bounded on its own.
-    auto accountStatus = std::async(std::launch::async, [store] {
-        return valueWithin(probeTimeLimit, noAnswer, [store] {
+    auto accountStatus = std::async(std::launch::async, [weakStore] {
+        return valueWithin(probeTimeLimit, noAnswer, [weakStore] {
             platform::CloudAccountStatus status = platform::CloudAccountStatus::couldNotDetermine;
             try {
-                status = askedOnMainThread<platform::CloudAccountCheck>([store] { return store->checkAccount(); }).status;
+                status = askedOnMainThread<platform::CloudAccountCheck>(weakStore, [](platform::CloudDatabase &held) { return held.checkAccount(); }).status;
             } catch (const std::exception &) {
             }
             return VTCloudSyncCoordinator::describe(status);
         });
     });
-    auto accountHashProbe = std::async(std::launch::async, [store, handled, deferralWait] {
-        return valueWithin(probeTimeLimit, noAnswer, [store, handled, deferralWait] {
+    auto accountHashProbe = std::async(std::launch::async, [weakStore, handled, deferralWait] {
+        return valueWithin(probeTimeLimit, noAnswer, [weakStore, handled, deferralWait] {
             deferralWait();
             try {
-                return accountHashOf(askedOnMainThread<QString>([store] { return store->fetchUserRecordName(); }));
+                return accountHashOf(askedOnMainThread<QString>(weakStore, [](platform::CloudDatabase &held) { return held.fetchUserRecordName(); }));
             } catch (const std::exception &exception) {
                 handled(errorOf(exception));
                 return unavailable(errorOf(exception));
             }
         });
     });
-    auto zoneProbe = std::async(std::launch::async, [store, handled, deferralWait] {
-        return valueWithin(probeTimeLimit, noAnswer, [store, handled, deferralWait] {
+    auto zoneProbe = std::async(std::launch::async, [weakStore, handled, deferralWait] {
+        return valueWithin(probeTimeLimit, noAnswer, [weakStore, handled, deferralWait] {
             deferralWait();
             try {
                 // The account check reads the password from the keyring: a store made for the report has none before.
                 try {
-                    (void)askedOnMainThread<platform::CloudAccountCheck>([store] { return store->checkAccount(); });
+                    (void)askedOnMainThread<platform::CloudAccountCheck>(weakStore, [](platform::CloudDatabase &held) { return held.checkAccount(); });
                 } catch (const std::exception &) {
                 }
-                (void)askedOnMainThread<platform::CloudRecordZone>(
-                    [store] { return store->fetchRecordZone(platform::CloudRecordZoneID {VTCloudSyncCoordinator::zoneName}); });
+                (void)askedOnMainThread<platform::CloudRecordZone>(weakStore,
+                    [](platform::CloudDatabase &held) { return held.fetchRecordZone(platform::CloudRecordZoneID {VTCloudSyncCoordinator::zoneName}); });
                 return u"found"_s;
             } catch (const std::exception &exception) {
                 const platform::Error error = errorOf(exception);
@@ -193,7 +204,10 @@ CloudSyncDiagnosticsReport CloudSyncDiagnosticsReport::gather(const std::shared_
     report.zoneStatus = zoneProbe.get();
     // A store made for the report goes with it: what its probes left unanswered ends now.
     if (!coordinator)
-        platform::MainQueue::async([store] { store->cancelAllRequests(); });
+        platform::MainQueue::async([weakStore] {
+            if (const auto held = weakStore.lock())
+                held->cancelAllRequests();
+        });
     report.activity = CloudSyncActivityLog::shared().state();
     return report;
 }
@@ -211,7 +225,7 @@ QFuture<QString> CloudSyncDiagnosticsReport::syncDiagnosticsReport(
         CloudSyncDiagnosticsReport report = gather(database, coordinator, store, device);
         report.isCoordinatorRunning = report.isCoordinatorRunning || (syncRunsElsewhere && report.isSyncEnabled);
         // The store goes where it was made.
-        platform::MainQueue::async([store = std::move(store)] {});
+        platform::releaseOnMainThread(std::move(store));
         promise->addResult(report.renderedText());
         promise->finish();
     }).detach();
