@@ -56,7 +56,8 @@ public:
                 if (const auto self = weak.lock())
                     self->answered(reply);
             },
-            URLSessionConfiguration::DefaultMaximumResponseBytes, IdleTimeout);
+            // Uncompressed: a compressing server holds each heartbeat back, and the poll would seem silent.
+            URLSessionConfiguration::DefaultMaximumResponseBytes, IdleTimeout, CouchCloudDatabasePrivate::Encoding::Identity);
     }
 
     /** Ends the loop: the request in flight is cancelled and nothing more is sent or told. */

@@ -161,9 +161,11 @@ std::optional<CloudRecord> recordForDocument(const QByteArray &documentText, con
         else if (value.is_number_float() && std::isfinite(value.get<double>()))
             record.setValue(name, value.get<double>());
     }
-    if (const auto attachments = document->find(AttachmentsMember); attachments != document->end() && attachments->is_object()) {
+    // Only a puzzle's file is read: any other attachment of a document, however many, is none of a record's.
+    if (const auto attachments = document->find(AttachmentsMember);
+        *type == QLatin1StringView(PuzzleRecordType) && attachments != document->end() && attachments->is_object()) {
         for (const auto &[key, value] : attachments->items()) {
-            if (!value.is_object())
+            if (key != PuzzleFileField || !value.is_object())
                 continue;
             CloudAsset asset;
             if (value.contains("data")) {

@@ -26,6 +26,10 @@ inline constexpr qint64 MaximumAssetBytes = 16 * 1024 * 1024;
 inline constexpr int MaximumReasonLength = 200;
 /** The document member naming a record's type. */
 inline constexpr const char *RecordTypeMember = "recordType";
+/** The type of the records that carry a file. */
+inline constexpr const char *PuzzleRecordType = "Puzzle";
+/** The one field of such a record that is a file: its attachment of that name. */
+inline constexpr const char *PuzzleFileField = "puzzleData";
 
 /** A record's name as a document id: names beginning with "_" or "~" get one "~" in front (CouchDB reserves "_"). */
 PLATFORMCLOUD_EXPORT QString documentIDForRecordName(const QString &recordName);
@@ -41,9 +45,10 @@ PLATFORMCLOUD_EXPORT QByteArray pathSegment(const QString &text);
  */
 PLATFORMCLOUD_EXPORT std::optional<QByteArray> documentForRecord(const CloudRecord &record, Error *error);
 /**
- * The record of a parsed document of `zoneID`: strings, numbers and Booleans become fields, attachments become
- * assets without their bytes (or with them when inline); members beginning with "_" other than the id and revision
- * are not fields. An attachment whose stub declares more than MaximumAssetBytes is left out. Nothing when the
+ * The record of a parsed document of `zoneID`: strings, numbers and Booleans become fields; a Puzzle document's
+ * PuzzleFileField attachment becomes an asset without its bytes (or with them when inline), and no other attachment
+ * becomes anything; members beginning with "_" other than the id and revision are not fields. An attachment whose
+ * stub declares more than MaximumAssetBytes is left out. Nothing when the
  * document has no string "_id" or "recordType", or an inline attachment is not valid Base64.
  */
 PLATFORMCLOUD_EXPORT std::optional<CloudRecord> recordForDocument(const QByteArray &document, const CloudRecordZoneID &zoneID);

@@ -26,7 +26,6 @@ namespace
 constexpr int QueryPageSize = 1000;
 /** How many of the sessions' completions run now (main thread only). */
 int s_completionDepth = 0;
-const QString PuzzleRecordType = u"Puzzle"_s;
 
 template<typename T>
 void fail(const std::shared_ptr<QPromise<T>> &promise, const Error &error)
@@ -176,11 +175,13 @@ std::optional<QString> CouchCloudDatabasePrivate::password() const
 }
 
 quint64 CouchCloudDatabasePrivate::send(const QString &method, const QByteArray &encodedPath, const QByteArray &query, std::optional<QByteArray> body,
-    std::function<void(const Reply &)> done, qint64 maximumBytes, double idleTimeout)
+    std::function<void(const Reply &)> done, qint64 maximumBytes, double idleTimeout, Encoding encoding)
 {
     URLRequest request(urlFor(encodedPath, query));
     if (idleTimeout > 0)
         request.setTimeoutInterval(idleTimeout);
+    if (encoding == Encoding::Identity)
+        request.setValueForHTTPHeaderField(u"identity"_s, u"Accept-Encoding"_s);
     request.setHTTPMethod(method);
     request.setValueForHTTPHeaderField(u"application/json"_s, u"Accept"_s);
     request.setValueForHTTPHeaderField(u"application/json"_s, u"Content-Type"_s);
@@ -497,7 +498,7 @@ void CouchCloudDatabasePrivate::saveBatch(QList<PendingDocument> batch, const st
                 CloudRecord saved = pending.record;
                 saved.setRecordChangeTag(*found->rev);
                 state->result.perRecord.append({saved.recordID(), saved, std::nullopt});
-            } else if (found->error == u"conflict"_s && pending.record.recordType() == PuzzleRecordType) {
+            } else if (found->error == u"conflict"_s && pending.record.recordType() == QLatin1StringView(PuzzleRecordType)) {
                 conflictedPuzzles.append(pending.documentID);
             } else {
                 state->result.perRecord.append({pending.record.recordID(), std::nullopt, bulkEntryError(*found)});

@@ -59,12 +59,21 @@ public:
     void setPassword(std::optional<QString> password);
     std::optional<QString> password() const;
 
+    /** How an answer may travel. */
+    enum class Encoding {
+        /** Compressed when the server likes. */
+        Any,
+        /** As sent: a compressing server or proxy holds small writes (a heartbeat) back until it has more. */
+        Identity,
+    };
+
     /**
      * Sends one request; `done` runs on the main thread. A positive `idleTimeout` replaces the session's 60 s without
      * a byte. Answers the request's number, for cancel().
      */
     quint64 send(const QString &method, const QByteArray &encodedPath, const QByteArray &query, std::optional<QByteArray> body,
-        std::function<void(const Reply &)> done, qint64 maximumBytes = URLSessionConfiguration::DefaultMaximumResponseBytes, double idleTimeout = 0);
+        std::function<void(const Reply &)> done, qint64 maximumBytes = URLSessionConfiguration::DefaultMaximumResponseBytes, double idleTimeout = 0,
+        Encoding encoding = Encoding::Any);
     /** Ends one request at once: its `done` sees a cancellation. */
     void cancel(quint64 request);
     void cancelAll();

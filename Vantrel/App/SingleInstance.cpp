@@ -44,6 +44,16 @@ bool SingleInstance::peerIsThisUser(qintptr descriptor)
     return credentials.uid == ::getuid();
 }
 
+bool SingleInstance::isAnotherLaunchRunning(int timeoutMilliseconds)
+{
+    const QString path = socketPath();
+    if (path.isEmpty())
+        return false;
+    QLocalSocket probe;
+    probe.connectToServer(path);
+    return probe.waitForConnected(timeoutMilliseconds) && peerIsThisUser(probe.socketDescriptor());
+}
+
 bool SingleInstance::forward(const LaunchRequest &request, int timeoutMilliseconds)
 {
     QLocalSocket socket;

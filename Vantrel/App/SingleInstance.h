@@ -30,6 +30,8 @@ public:
     /** Whether the program at the other end of the connected local socket \a descriptor runs as this user. */
     static bool peerIsThisUser(qintptr descriptor);
 
+    /** Whether a launch of this user listens now (it is asked nothing). */
+    static bool isAnotherLaunchRunning(int timeoutMilliseconds = 500);
     /** Hands \a request to the running launch; answers whether one took it. */
     static bool forward(const LaunchRequest &request, int timeoutMilliseconds = 2000);
     /** Starts listening; answers false when another launch of this user already listens (or nowhere is private). */

@@ -1,6 +1,7 @@
 #include "SyncDiagnosticsCommand.h"
 
 #include "ApplicationCloudSync.h"
+#include "SingleInstance.h"
 
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
 #include <VantrelFoundation/Archive/PuzzleLibraryLayout.h>
@@ -57,7 +58,8 @@ int SyncDiagnosticsCommand::run(int argc, char **argv)
         std::fflush(stdout);
         QCoreApplication::exit(0);
     });
-    watcher.setFuture(CloudSyncDiagnosticsReport::syncDiagnosticsReport(database, nullptr, deviceDescription()));
+    // The coordinator runs in the user's running Vantrel, if any: this launch only reports.
+    watcher.setFuture(CloudSyncDiagnosticsReport::syncDiagnosticsReport(database, nullptr, deviceDescription(), SingleInstance::isAnotherLaunchRunning()));
     application.exec();
     // What the report's probes left in flight ends now.
     platform::MainQueue::drain();

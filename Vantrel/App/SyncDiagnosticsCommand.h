@@ -8,7 +8,8 @@
 /**
  * `vantrel --sync-diagnostics`: prints the sync diagnostics report on standard output and answers the exit code (0).
  * It runs before the single-instance hand-off, shows no window and needs no display; the library's database is
- * read when "Puzzles.db" exists, never created or changed.
+ * read when "Puzzles.db" exists, never created or changed. Syncing runs, as the report says, in the user's running
+ * Vantrel when there is one.
  */
 class VANTRELAPP_EXPORT SyncDiagnosticsCommand
 {

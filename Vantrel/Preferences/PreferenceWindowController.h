@@ -16,6 +16,10 @@
 #include <memory>
 
 class KTButtonTitleAlignment;
+namespace platform
+{
+class CloudDatabase;
+}
 class PuzzleSourcesOutlineModel;
 class QMimeData;
 class QModelIndex;
@@ -121,6 +125,8 @@ private:
     friend class LegacyPreferenceWindowController;
 
     void syncPasswordStored(bool stored);
+    /** After the account answered: whether its sync database is there (made when missing) and may be read. */
+    void checkSyncDatabase(const std::shared_ptr<platform::CloudDatabase> &database, const QString &connectedText);
     void showSyncResult(const QString &text);
     void refreshStoredPasswordHint();
     void rebuildSourceHierarchy();

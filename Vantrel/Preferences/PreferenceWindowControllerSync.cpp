@@ -6,11 +6,13 @@
 
 #include <VantrelFoundation/Sync/VTCloudSyncBackend.h>
 #include <VantrelFoundation/Cloud/VTCloudSyncSettings.h>
+#include <VantrelFoundation/Sync/VTCloudSyncCoordinator.h>
 
 #include <Platform/Core/Cloud/CloudContainer.h>
 #include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/Core/Dispatch/MainQueue.h>
 #include <Platform/Core/Dispatch/WorkerPool.h>
+#include <Platform/Core/Errors/Error.h>
 #include <Platform/Core/Notifications/NotificationCenter.h>
 
 #include <QFutureWatcher>
@@ -90,18 +92,22 @@ void PreferenceWindowController::syncPasswordStored(bool stored)
     // The database lives until its answer came; the watcher goes with this window.
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, database, userName = VTCloudSyncSettings::userName()] {
         watcher->deleteLater();
-        m_outlets.syncConnectButton->setEnabled(true);
-        if (watcher->future().resultCount() == 0)
+        if (watcher->future().resultCount() == 0) {
+            m_outlets.syncConnectButton->setEnabled(true);
             return;
+        }
         const platform::CloudAccountCheck check = watcher->result();
-        switch (check.status) {
-        case platform::CloudAccountStatus::available:
+        if (check.status == platform::CloudAccountStatus::available) {
             // A running coordinator keeps the server it was made for.
-            if (const QString running = VTCloudSyncBackend::coordinatedSyncTarget(); !running.isEmpty() && running != VTCloudSyncSettings::syncTarget())
-                showSyncResult(VantrelLocalizedString(u"Vantrel syncs with the new server after it restarts."_s));
-            else
-                showSyncResult(VantrelLocalizedString(u"Connected as %1."_s).arg(userName));
-            break;
+            const QString running = VTCloudSyncBackend::coordinatedSyncTarget();
+            checkSyncDatabase(database,
+                !running.isEmpty() && running != VTCloudSyncSettings::syncTarget()
+                    ? VantrelLocalizedString(u"Vantrel syncs with the new server after it restarts."_s)
+                    : VantrelLocalizedString(u"Connected as %1."_s).arg(userName));
+            return;
+        }
+        m_outlets.syncConnectButton->setEnabled(true);
+        switch (check.status) {
         case platform::CloudAccountStatus::restricted:
             showSyncResult(VantrelLocalizedString(u"The server refused the user name or password."_s));
             break;
@@ -115,6 +121,30 @@ void PreferenceWindowController::syncPasswordStored(bool stored)
         }
     });
     watcher->setFuture(database->checkAccount());
+}
+
+void PreferenceWindowController::checkSyncDatabase(const std::shared_ptr<platform::CloudDatabase> &database, const QString &connectedText)
+{
+    // An account that works is not enough: every record goes to its sync database, which may be missing (and not
+    // the account's to create) or closed to it.
+    auto *watcher = new QFutureWatcher<platform::CloudRecordZone>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, database, connectedText] {
+        watcher->deleteLater();
+        m_outlets.syncConnectButton->setEnabled(true);
+        try {
+            const QFuture<platform::CloudRecordZone> future = watcher->future();
+            (void)future.results(); // throws the failure
+            if (future.resultCount() > 0)
+                showSyncResult(connectedText);
+        } catch (const platform::ErrorException &exception) {
+            showSyncResult(
+                VantrelLocalizedString(u"The account works, but Vantrel cannot use its sync database: %1"_s).arg(exception.error().localizedDescription()));
+        } catch (const std::exception &exception) {
+            showSyncResult(
+                VantrelLocalizedString(u"The account works, but Vantrel cannot use its sync database: %1"_s).arg(QString::fromUtf8(exception.what())));
+        }
+    });
+    watcher->setFuture(database->saveRecordZone(platform::CloudRecordZone(VTCloudSyncCoordinator::zoneName)));
 }
 
 void PreferenceWindowController::signOutOfSyncServer()

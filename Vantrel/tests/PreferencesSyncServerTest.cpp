@@ -117,4 +117,37 @@ TEST_F(PreferencesSyncServer, ConnectStoresTheServerAndPasswordAndSignOutForgets
     EXPECT_EQ(connect(address, u"carol"_s, u"pw"_s), u"Vantrel could not store the password in your keyring."_s);
 }
 
+// An account the server accepts whose sync database cannot be used: Connect says so instead of "Connected".
+TEST_F(PreferencesSyncServer, ConnectSaysWhenTheSyncDatabaseIsMissingOrClosedToTheAccount)
+{
+    CouchTestServer server;
+    ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
+    const QString address = server.url(u""_s).toString();
+    const QString cannotUse = u"The account works, but Vantrel cannot use its sync database: "_s;
+    const struct
+    {
+        const char *name;
+        QString user;
+        std::optional<QStringList> databaseMembers; // nothing: no database
+        QString answer;
+    } cases[] = {
+        {"missing, and the account may not create databases", u"carol"_s, std::nullopt,
+            cannotUse + u"The sync database "_s + platform::cloudDatabaseNameForUser(u"carol"_s) + u" does not exist and this account may not create it."_s},
+        {"there, but for other users only", u"dave"_s, QStringList {u"erin"_s}, cannotUse},
+        {"there, and the account's", u"frank"_s, QStringList {u"frank"_s}, u"Connected as frank."_s},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(server.addUser(row.user, u"pw"_s));
+        if (row.databaseMembers) {
+            ASSERT_TRUE(server.addDatabase(platform::cloudDatabaseNameForUser(row.user), *row.databaseMembers));
+        }
+        const QString answer = connect(address, row.user, u"pw"_s);
+        EXPECT_TRUE(answer.startsWith(row.answer)) << answer.toStdString();
+        if (row.answer == cannotUse) {
+            EXPECT_GT(answer.size(), cannotUse.size()) << "the server's reason follows";
+        }
+    }
+}
+
 } // namespace

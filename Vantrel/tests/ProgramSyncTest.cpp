@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QMap>
 
@@ -260,6 +261,82 @@ TEST_F(ProgramSync, APuzzleOpenedFromOutsideTheLibraryReachesTheOtherComputerWit
         filed.append(library.next());
     ASSERT_EQ(filed.size(), 1);
     EXPECT_EQ(CrosswordPuzzle::fromLocalURL(QUrl::fromLocalFile(filed.first()))->contentHash(), hash);
+}
+
+/** What `vantrel --sync-diagnostics` printed in `home`; its standard error and console go to `errors`. */
+QString diagnose(const ProgramHome &home, QByteArray *errors)
+{
+    QProcess process;
+    process.setProcessEnvironment(home.environment());
+    process.setWorkingDirectory(home.filePath(QString()));
+    process.start(QStringLiteral(VANTREL_PROGRAM), {u"--sync-diagnostics"_s});
+    EXPECT_TRUE(process.waitForFinished(vantrel::test::RunTimeoutMilliseconds));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().right(4000).toStdString();
+    *errors = process.readAllStandardError() + home.consoleLog();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The diagnostics report with a sync server configured: it makes its own store on the main thread, reads the password
+// before it asks for the sync database, and says what the server answered; beside a running Vantrel that syncs, it
+// says that syncing runs.
+TEST(ProgramSyncDiagnostics, ReportsTheConfiguredServerAsItAnswers)
+{
+    ASSERT_TRUE(s_onPrivateBus);
+    vantrel::test::CouchTestServer server;
+    ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
+    ASSERT_TRUE(server.addUser(u"bob"_s, u"pw"_s));
+    ASSERT_TRUE(server.addDatabase(platform::cloudDatabaseNameForUser(u"bob"_s), {u"bob"_s}));
+    const QUrl address = server.url(QString());
+    const QUrl nobody(u"https://127.0.0.1:9"_s);
+    for (const QUrl &origin : {address, nobody})
+        ASSERT_TRUE(KTKeychain::setSecureBytes("pw", VTCloudSyncSettings::keychainItemName(origin), u"bob"_s, KTKeychainStoreFileBased, std::nullopt));
+
+    const struct
+    {
+        const char *name;
+        QString address;
+        bool besideARunningVantrel;
+        QStringList lines;
+    } cases[] = {
+        {"a server that is not there", nobody.toString(), false,
+            {u"Sync enabled: yes"_s, u"Sync running: no"_s, u"Sync database: unavailable (networkFailure: "_s}},
+        {"the test server", address.toString(), false,
+            {u"Sync enabled: yes"_s, u"Sync running: no"_s, u"Account status: available"_s, u"Account hash: 81b637d8fcd2"_s, u"Sync database: found"_s}},
+        {"the test server, beside a running Vantrel", address.toString(), true,
+            {u"Sync running: yes"_s, u"Account status: available"_s, u"Sync database: found"_s}},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        ProgramHome home;
+        ASSERT_TRUE(home.writeDefaults({{VTCloudSyncSettings::serverAddressDefaultKey, row.address}, {VTCloudSyncSettings::userNameDefaultKey, u"bob"_s},
+            {VTCloudCoordinator::syncEnabledDefaultKey, true}, {u"LoadLastSaved"_s, false}}));
+        QProcess running;
+        if (row.besideARunningVantrel) {
+            const QString puzzle = home.filePath(u"Own.vantrel"_s);
+            ASSERT_TRUE(QFile::copy(QStringLiteral(VANTREL_PUZZLE_DATA_DIR "/native-minimal.vantrel"), puzzle));
+            QFile::setPermissions(puzzle, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            home.start(running, {puzzle}, {{u"VANTREL_TEST_SYNC"_s, u"1"_s}, {u"VANTREL_TEST_TYPE"_s, u"A"_s}});
+            QByteArray output;
+            QDeadlineTimer deadline(vantrel::test::RunTimeoutMilliseconds);
+            while (!output.contains("typed 1\n") && !deadline.hasExpired() && running.state() != QProcess::NotRunning) {
+                running.waitForReadyRead(100);
+                output += running.readAllStandardOutput();
+            }
+            ASSERT_TRUE(output.startsWith("synced ") && !output.startsWith("synced off")) << output.toStdString();
+            ASSERT_TRUE(output.contains("typed 1\n")) << output.toStdString();
+        }
+        QByteArray errors;
+        const QString report = diagnose(home, &errors);
+        if (row.besideARunningVantrel) {
+            running.kill();
+            running.waitForFinished();
+        }
+        for (const QString &line : row.lines)
+            EXPECT_TRUE(report.contains(u'\n' + line)) << line.toStdString() << " not in:\n" << report.toStdString();
+        EXPECT_FALSE(report.contains(u"notAuthenticated"_s)) << report.toStdString();
+        EXPECT_FALSE(errors.contains("QObject")) << errors.toStdString();
+    }
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <Platform/Core/Cloud/CloudContainer.h>
 #include <Platform/Core/Cloud/CloudError.h>
 #include <Platform/Core/Dates/ClockWait.h>
+#include <Platform/Core/Dispatch/MainQueue.h>
+#include <Platform/Core/Dispatch/MainThreadRelease.h>
 #include <Platform/Core/Resources/Bundle.h>
 
 #include <QCryptographicHash>
@@ -63,6 +65,27 @@ QString unavailable(const platform::Error &error)
     return u"unavailable ("_s + CloudSyncActivityLog::failureSummary(error) + u')';
 }
 
+/**
+ * The answer of `store` to what `ask` starts, started on the main thread (where a store's session lives) and awaited
+ * on this one. The store is held only there, so it never goes on another thread, not even when this thread outlives
+ * the application (a late probe); a store gone, or a main thread no longer running, fails the answer. Blocks: never on
+ * the main thread, which must run meanwhile.
+ */
+template<typename T>
+T askedOnMainThread(const std::weak_ptr<platform::CloudDatabase> &store, std::function<QFuture<T>(platform::CloudDatabase &)> ask)
+{
+    auto handoff = std::make_shared<std::promise<QFuture<T>>>();
+    std::future<QFuture<T>> started = handoff->get_future();
+    platform::MainQueue::async([handoff, store, ask = std::move(ask)] {
+        if (const auto held = store.lock())
+            handoff->set_value(ask(*held));
+        else
+            handoff->set_exception(std::make_exception_ptr(
+                platform::ErrorException(platform::cloudError(platform::CloudErrorCode::operationCancelled, u"The report has ended."_s))));
+    });
+    return VTCloudSyncInternal::awaitAnswer(started.get());
+}
+
 } // namespace
 
 QString CloudSyncDiagnosticsReport::valueWithin(double seconds, const QString &otherwise, std::function<QString()> operation)
@@ -96,12 +119,18 @@ QString CloudSyncDiagnosticsReport::accountHashOf(const QString &userRecordName)
     return QString::fromLatin1(QCryptographicHash::hash(userRecordName.toUtf8(), QCryptographicHash::Sha256).left(6).toHex());
 }
 
-CloudSyncDiagnosticsReport CloudSyncDiagnosticsReport::gather(
-    const std::shared_ptr<PuzzleDatabase> &database, const std::shared_ptr<VTCloudSyncCoordinator> &coordinator, const QString &deviceDescription)
+std::shared_ptr<platform::CloudDatabase> CloudSyncDiagnosticsReport::probedStore(const std::shared_ptr<VTCloudSyncCoordinator> &coordinator)
 {
-    const std::shared_ptr<platform::CloudDatabase> store = coordinator
-        ? coordinator->recordStore()
-        : platform::CloudContainer::containerWithIdentifier(VTCloudSyncBackend::containerIdentifier)->privateCloudDatabase();
+    Q_ASSERT(platform::MainQueue::isMainThread());
+    return coordinator ? coordinator->recordStore()
+                       : platform::CloudContainer::containerWithIdentifier(VTCloudSyncBackend::containerIdentifier)->privateCloudDatabase();
+}
+
+CloudSyncDiagnosticsReport CloudSyncDiagnosticsReport::gather(const std::shared_ptr<PuzzleDatabase> &database,
+    const std::shared_ptr<VTCloudSyncCoordinator> &coordinator, const std::shared_ptr<platform::CloudDatabase> &store, const QString &deviceDescription)
+{
+    // The probes hold the store weakly: it goes on the main thread, with its caller's reference.
+    const std::weak_ptr<platform::CloudDatabase> weakStore = store;
     const auto handled = [coordinator](const platform::Error &error) {
         if (coordinator)
             coordinator->handleSyncError(error);
@@ -112,32 +141,38 @@ CloudSyncDiagnosticsReport CloudSyncDiagnosticsReport::gather(
     };
 
     // The three probes at once, each bounded on its own.
-    auto accountStatus = std::async(std::launch::async, [store] {
-        return valueWithin(probeTimeLimit, noAnswer, [store] {
+    auto accountStatus = std::async(std::launch::async, [weakStore] {
+        return valueWithin(probeTimeLimit, noAnswer, [weakStore] {
             platform::CloudAccountStatus status = platform::CloudAccountStatus::couldNotDetermine;
             try {
-                status = VTCloudSyncInternal::awaitAnswer(store->checkAccount()).status;
+                status = askedOnMainThread<platform::CloudAccountCheck>(weakStore, [](platform::CloudDatabase &held) { return held.checkAccount(); }).status;
             } catch (const std::exception &) {
             }
             return VTCloudSyncCoordinator::describe(status);
         });
     });
-    auto accountHashProbe = std::async(std::launch::async, [store, handled, deferralWait] {
-        return valueWithin(probeTimeLimit, noAnswer, [store, handled, deferralWait] {
+    auto accountHashProbe = std::async(std::launch::async, [weakStore, handled, deferralWait] {
+        return valueWithin(probeTimeLimit, noAnswer, [weakStore, handled, deferralWait] {
             deferralWait();
             try {
-                return accountHashOf(VTCloudSyncInternal::awaitAnswer(store->fetchUserRecordName()));
+                return accountHashOf(askedOnMainThread<QString>(weakStore, [](platform::CloudDatabase &held) { return held.fetchUserRecordName(); }));
             } catch (const std::exception &exception) {
                 handled(errorOf(exception));
                 return unavailable(errorOf(exception));
             }
         });
     });
-    auto zoneProbe = std::async(std::launch::async, [store, handled, deferralWait] {
-        return valueWithin(probeTimeLimit, noAnswer, [store, handled, deferralWait] {
+    auto zoneProbe = std::async(std::launch::async, [weakStore, handled, deferralWait] {
+        return valueWithin(probeTimeLimit, noAnswer, [weakStore, handled, deferralWait] {
             deferralWait();
             try {
-                (void)VTCloudSyncInternal::awaitAnswer(store->fetchRecordZone(platform::CloudRecordZoneID {VTCloudSyncCoordinator::zoneName}));
+                // The account check reads the password from the keyring: a store made for the report has none before.
+                try {
+                    (void)askedOnMainThread<platform::CloudAccountCheck>(weakStore, [](platform::CloudDatabase &held) { return held.checkAccount(); });
+                } catch (const std::exception &) {
+                }
+                (void)askedOnMainThread<platform::CloudRecordZone>(weakStore,
+                    [](platform::CloudDatabase &held) { return held.fetchRecordZone(platform::CloudRecordZoneID {VTCloudSyncCoordinator::zoneName}); });
                 return u"found"_s;
             } catch (const std::exception &exception) {
                 const platform::Error error = errorOf(exception);
@@ -160,7 +195,7 @@ CloudSyncDiagnosticsReport CloudSyncDiagnosticsReport::gather(
     report.generatedDate = platform::Date::now();
     report.systemVersion = QSysInfo::prettyProductName();
     report.device = deviceDescription;
-    report.isSyncEnabled = VTCloudCoordinator::isSyncEnabled();
+    report.isSyncEnabled = VTCloudCoordinator::isSyncEnabled() && VTCloudSyncSettings::isConfigured();
     report.isCoordinatorRunning = coordinator != nullptr;
     if (const QString target = VTCloudSyncSettings::syncTarget(); !target.isEmpty())
         report.buildEnvironment = target;
@@ -169,19 +204,29 @@ CloudSyncDiagnosticsReport CloudSyncDiagnosticsReport::gather(
     report.zoneStatus = zoneProbe.get();
     // A store made for the report goes with it: what its probes left unanswered ends now.
     if (!coordinator)
-        store->cancelAllRequests();
+        platform::MainQueue::async([weakStore] {
+            if (const auto held = weakStore.lock())
+                held->cancelAllRequests();
+        });
     report.activity = CloudSyncActivityLog::shared().state();
     return report;
 }
 
 QFuture<QString> CloudSyncDiagnosticsReport::syncDiagnosticsReport(
-    std::shared_ptr<PuzzleDatabase> database, std::shared_ptr<VTCloudSyncCoordinator> coordinator, QString deviceDescription)
+    std::shared_ptr<PuzzleDatabase> database, std::shared_ptr<VTCloudSyncCoordinator> coordinator, QString deviceDescription, bool syncRunsElsewhere)
 {
     auto promise = std::make_shared<QPromise<QString>>();
     promise->start();
     QFuture<QString> future = promise->future();
-    std::thread([promise, database = std::move(database), coordinator = std::move(coordinator), device = std::move(deviceDescription)]() mutable {
-        promise->addResult(gather(database, coordinator, device).renderedText());
+    // Made here: a store and its session belong to the main thread.
+    std::shared_ptr<platform::CloudDatabase> store = probedStore(coordinator);
+    std::thread([promise, database = std::move(database), coordinator = std::move(coordinator), store = std::move(store), device = std::move(deviceDescription),
+                    syncRunsElsewhere]() mutable {
+        CloudSyncDiagnosticsReport report = gather(database, coordinator, store, device);
+        report.isCoordinatorRunning = report.isCoordinatorRunning || (syncRunsElsewhere && report.isSyncEnabled);
+        // The store goes where it was made.
+        platform::releaseOnMainThread(std::move(store));
+        promise->addResult(report.renderedText());
         promise->finish();
     }).detach();
     return future;

@@ -37,7 +37,9 @@ struct VANTRELFOUNDATION_EXPORT CloudSyncDiagnosticsReport
     QString appVersion;
     QString systemVersion;
     QString device;
+    /** Syncing is on and a server is set: without a server nothing syncs, whatever the setting says. */
     bool isSyncEnabled = false;
+    /** A coordinator runs: the one given, or that of another launch of Vantrel for this user. */
     bool isCoordinatorRunning = false;
     /** The sync target of the settings; absent while no server is configured. */
     std::optional<QString> buildEnvironment;
@@ -52,16 +54,25 @@ struct VANTRELFOUNDATION_EXPORT CloudSyncDiagnosticsReport
     QString renderedText() const;
 
     /**
-     * Gathers the report: `database` is the library's (or none), `coordinator` the running one (or none; its store is
-     * then made afresh from the settings). The three probes of the server run at once, each given probeTimeLimit
-     * seconds on platform::Clock; with a coordinator their failures go through its failure handling. Changes nothing
-     * else. Blocks for the probes: never on the main thread, whose event loop must run meanwhile.
+     * The store the probes ask: the coordinator's when one is given, otherwise one made afresh from the settings.
+     * Main thread: a store has to be made there.
      */
-    static CloudSyncDiagnosticsReport gather(
-        const std::shared_ptr<PuzzleDatabase> &database, const std::shared_ptr<VTCloudSyncCoordinator> &coordinator, const QString &deviceDescription);
-    /** The same on a thread of its own: the text, once gathered. */
-    static QFuture<QString> syncDiagnosticsReport(
-        std::shared_ptr<PuzzleDatabase> database, std::shared_ptr<VTCloudSyncCoordinator> coordinator, QString deviceDescription);
+    static std::shared_ptr<platform::CloudDatabase> probedStore(const std::shared_ptr<VTCloudSyncCoordinator> &coordinator);
+    /**
+     * Gathers the report: `database` is the library's (or none), `coordinator` the running one (or none), `store` the
+     * probedStore() for it. The three probes of the server run at once, each given probeTimeLimit seconds on
+     * platform::Clock; the store's operations are started on the main thread; with a coordinator the probes' failures
+     * go through its failure handling. Changes nothing else. Blocks for the probes: never on the main thread, whose
+     * event loop must run meanwhile.
+     */
+    static CloudSyncDiagnosticsReport gather(const std::shared_ptr<PuzzleDatabase> &database, const std::shared_ptr<VTCloudSyncCoordinator> &coordinator,
+        const std::shared_ptr<platform::CloudDatabase> &store, const QString &deviceDescription);
+    /**
+     * The same on a thread of its own: the text, once gathered. Called on the main thread. `syncRunsElsewhere`: another
+     * launch of Vantrel runs for this user, which syncs when syncing is on and a server is set.
+     */
+    static QFuture<QString> syncDiagnosticsReport(std::shared_ptr<PuzzleDatabase> database, std::shared_ptr<VTCloudSyncCoordinator> coordinator,
+        QString deviceDescription, bool syncRunsElsewhere = false);
 
     /**
      * The operation's answer when it comes within `seconds` on platform::Clock, otherwise `otherwise`. The operation

@@ -134,7 +134,10 @@ protected:
             platform::CloudContainer::setBackendFactory(
                 [store = m_store](const QString &identifier) { return std::make_shared<StoreContainer>(identifier, store); });
         }
-        auto report = std::async(std::launch::async, [&] { return CloudSyncDiagnosticsReport::gather(database, m_coordinator, u"host, Debian, x86_64"_s); });
+        // The store is made on the main thread, as the report's caller makes it.
+        const auto store = CloudSyncDiagnosticsReport::probedStore(m_coordinator);
+        auto report
+            = std::async(std::launch::async, [&] { return CloudSyncDiagnosticsReport::gather(database, m_coordinator, store, u"host, Debian, x86_64"_s); });
         for (int turn = 0; report.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready; ++turn) {
             platform::MainQueue::drain();
             if (turn == 500 && !passTime)
@@ -268,11 +271,36 @@ TEST_F(DiagnosticsReport, WithoutDatabaseAndCoordinatorTheStoreIsLookedUpByItsId
     });
     const QString text = gather(nullptr, false).renderedText();
     EXPECT_EQ(asked, QStringList {u"iCloud.com.fenwary.vantrel"_s});
-    EXPECT_EQ(section(text, u"SETTINGS"_s), (QStringList {u"Sync enabled: yes"_s, u"Sync running: no"_s, u"Sync target: none"_s}));
+    EXPECT_EQ(section(text, u"SETTINGS"_s), (QStringList {u"Sync enabled: no"_s, u"Sync running: no"_s, u"Sync target: none"_s}));
     // The backend-less store: no account, and the probes name why.
     EXPECT_EQ(section(text, u"SYNC SERVER"_s).value(0), u"Account status: noAccount"_s);
     EXPECT_EQ(section(text, u"LOCAL DATABASE"_s), QStringList {u"Unavailable: not open"_s});
     EXPECT_EQ(section(text, u"RECENT FAILURES"_s), QStringList {u"None"_s});
+}
+
+// Syncing is on only with the setting on and a server set: the setting alone, on by default, syncs nothing.
+TEST_F(DiagnosticsReport, SyncIsEnabledOnlyWithTheSettingOnAndAServerSet)
+{
+    const struct
+    {
+        const char *name;
+        bool setting;
+        bool server;
+        const char *line;
+    } cases[] = {
+        {"setting on, no server", true, false, "Sync enabled: no"},
+        {"setting on, a server", true, true, "Sync enabled: yes"},
+        {"setting off, a server", false, true, "Sync enabled: no"},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        VTCloudCoordinator::setSyncEnabled(row.setting);
+        if (row.server)
+            ASSERT_TRUE(VTCloudSyncSettings::setServer(QUrl(u"https://couch.example.org"_s), u"bob"_s));
+        else
+            platform::UserDefaults::standard().removeObject(VTCloudSyncSettings::userNameDefaultKey);
+        EXPECT_EQ(section(gather(nullptr, false).renderedText(), u"SETTINGS"_s).value(0), QString::fromLatin1(row.line));
+    }
 }
 
 TEST_F(DiagnosticsReport, AnEmptyDatabaseListsNoneAndNoEnvironment)

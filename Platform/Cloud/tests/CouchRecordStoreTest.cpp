@@ -192,6 +192,52 @@ TEST_F(CouchRecordStoreTest, RecordsByNameComeWithTheirAssetsOrAsUnknown)
     }
 }
 
+// A server may hold documents with attachments of any name and number: of a puzzle, only its file is read, and no
+// other record carries one, whether the records come by name or as changes.
+TEST_F(CouchRecordStoreTest, OnlyAPuzzlesFileIsReadOfTheAttachmentsADocumentCarries)
+{
+    const auto inlined = [](const QByteArray &bytes) {
+        return QJsonObject {{u"content_type"_s, u"application/octet-stream"_s}, {u"data"_s, QString::fromLatin1(bytes.toBase64())}};
+    };
+    QJsonObject extras;
+    for (int index = 0; index < 4; ++index)
+        extras.insert(u"extra"_s + QString::number(index), inlined(QByteArray(1000, char('a' + index))));
+    QJsonObject puzzleAttachments = extras;
+    puzzleAttachments.insert(u"puzzleData"_s, inlined("PUZZLE FILE"));
+    const QJsonObject puzzle {{u"recordType"_s, u"Puzzle"_s}, {u"title"_s, u"Title"_s}, {u"_attachments"_s, puzzleAttachments}};
+    QJsonObject stepAttachments = extras;
+    stepAttachments.insert(u"puzzleData"_s, inlined("NOT A STEP'S"));
+    const QJsonObject step {{u"recordType"_s, u"Step"_s}, {u"stepIndex"_s, 0}, {u"_attachments"_s, stepAttachments}};
+    const QString database = u'/' + cloudDatabaseNameForUser(m_user);
+    ASSERT_EQ(s_server->request("PUT", database + u"/p1"_s, QJsonDocument(puzzle).toJson()).status, 201);
+    ASSERT_EQ(s_server->request("PUT", database + u"/S_0"_s, QJsonDocument(step).toJson()).status, 201);
+
+    const auto expectOnlyThePuzzlesFile = [](const CloudRecord &record) {
+        SCOPED_TRACE(record.recordID().recordName.toStdString());
+        QStringList assets;
+        for (const auto &field : record.fields())
+            if (std::holds_alternative<CloudAsset>(field.second))
+                assets.append(field.first);
+        if (record.recordType() == u"Puzzle"_s) {
+            EXPECT_EQ(assets.join(u' '), u"puzzleData"_s);
+            EXPECT_EQ(record.assetValue(u"puzzleData"_s)->data, QByteArray("PUZZLE FILE"));
+        } else {
+            EXPECT_EQ(assets.join(u' '), QString());
+            EXPECT_EQ(record.integerValue(u"stepIndex"_s), 0);
+        }
+    };
+    const auto byName = awaitValue(m_store->fetchRecords({{u"p1"_s, Zone}, {u"S_0"_s, Zone}}));
+    ASSERT_EQ(byName.size(), 2);
+    for (const CloudRecordResult &result : byName) {
+        ASSERT_TRUE(result.record);
+        expectOnlyThePuzzlesFile(*result.record);
+    }
+    const auto changes = awaitValue(m_store->fetchZoneChanges(Zone, std::nullopt, 100));
+    ASSERT_EQ(changes.changedRecords.size(), 2);
+    for (const CloudRecord &record : changes.changedRecords)
+        expectOnlyThePuzzlesFile(record);
+}
+
 TEST_F(CouchRecordStoreTest, ReservedRecordNamesRoundTrip)
 {
     const QStringList reserved {u"_design/x"_s, u"~a"_s, u"a/b?c#d%"_s, u"Ünïcødé 字"_s};
@@ -243,6 +289,27 @@ TEST_F(CouchRecordStoreTest, ChangesComeInPagesFromTheLastSequence)
     const auto none = awaitValue(m_store->fetchZoneChanges(Zone, second.serverChangeToken, 3));
     EXPECT_TRUE(none.changedRecords.isEmpty());
     EXPECT_EQ(none.serverChangeToken, second.serverChangeToken);
+}
+
+// The server's heartbeat keeps an idle long poll open: it reaches the listener even where the server compresses its
+// answers (as the test server does), so 100 s without a change fail nothing, and the change after them is told at
+// once. Real time: the server beats every 30 s of it.
+TEST_F(CouchRecordStoreTest, AnIdleLongPollOutlivesNinetySecondsOnTheServersHeartbeats)
+{
+    QList<bool> answers;
+    QStringList failures;
+    CloudChangeListenerHandlers handlers;
+    handlers.answered = [&](bool changed) { answers.append(changed); };
+    handlers.failed = [&](const Error &error) -> std::optional<double> {
+        failures.append(error.localizedDescription());
+        return 15.0;
+    };
+    const auto listener = m_store->listenForChanges(Zone, handlers);
+    EXPECT_FALSE(waitUntil([&] { return !failures.isEmpty() || !answers.isEmpty(); }, 100000));
+    EXPECT_EQ(failures.join(u'\n'), QString());
+    awaitValue(m_store->modifyRecords({stepRecord(u"S"_s, 0)}));
+    EXPECT_TRUE(waitUntil([&] { return answers.contains(true); }, 10000));
+    EXPECT_EQ(failures.join(u'\n'), QString());
 }
 
 TEST_F(CouchRecordStoreTest, QueryPagesOnWithTheCountReceivedAsCursor)

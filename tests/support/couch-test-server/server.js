@@ -25,6 +25,26 @@ const couch = expressPouchDB({
 });
 // Handing the PouchDB to the constructor instead installs its security methods twice and fails at start.
 couch.setPouchDB(InMemoryPouchDB);
+
+// Only a server admin creates databases, as in CouchDB: express-pouchdb ends the whole process when anybody else
+// tries. The admins are the names given to "_config/admins" (their passwords express-pouchdb checks itself).
+const adminNames = new Set();
+app.put('/_config/admins/:name', (req, res, next) => {
+    adminNames.add(req.params.name);
+    next();
+});
+app.put('/:db', (req, res, next) => {
+    if (req.params.db.startsWith('_') || adminNames.size === 0) {
+        return next();
+    }
+    const header = req.headers.authorization || '';
+    const credentials = header.startsWith('Basic ') ? Buffer.from(header.slice(6), 'base64').toString('utf8') : '';
+    const name = credentials.includes(':') ? credentials.slice(0, credentials.indexOf(':')) : '';
+    if (adminNames.has(name)) {
+        return next();
+    }
+    res.status(401).type('application/json').send(JSON.stringify({error: 'unauthorized', reason: 'You are not a server admin.'}) + '\n');
+});
 app.use('/', couch);
 
 function finish() {
