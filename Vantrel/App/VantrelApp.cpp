@@ -125,6 +125,8 @@ VantrelApp::~VantrelApp()
     if (m_archive)
         m_archive->stopBackgroundWork();
     platform::WorkerPool::shared().waitForAll();
+    if (m_archive)
+        m_archive->recordCleanQuit();
     PuzzleArchive::setShared(nullptr);
     // The settings window goes while the application object still stands: destroyed with the object's children,
     // after the widget system has gone, its hidden sheets crashed the quit of any launch that had shown it.
@@ -176,32 +178,8 @@ void VantrelApp::startLibrary()
     if (m_launchBeganWithMigrationPending) {
         // The migration runs on this thread and reports here; each report sets the bar and lets paint events
         // through (user input stays queued), so the alert shows and advances while the library is indexed.
-        auto *alert = new QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-        alert->setAttribute(Qt::WA_DeleteOnClose);
-        alert->setAttribute(Qt::WA_QuitOnClose, false);
-        alert->setWindowTitle(VantrelLocalizedString(u"Updating Puzzle Library"_s));
-        auto *layout = new QVBoxLayout(alert);
-        auto *headline = new QLabel(VantrelLocalizedString(u"Updating Puzzle Library"_s), alert);
-        QFont bold = headline->font();
-        bold.setBold(true);
-        headline->setFont(bold);
-        layout->addWidget(headline);
-        auto *text = new QLabel(VantrelLocalizedString(u"Vantrel is indexing your puzzles for faster access. This only happens once."_s), alert);
-        text->setWordWrap(true);
-        layout->addWidget(text);
-        m_migrationBar = new QProgressBar(alert);
-        m_migrationBar->setRange(0, 1000);
-        m_migrationBar->setValue(0);
-        m_migrationBar->setFixedWidth(300);
-        layout->addWidget(m_migrationBar);
-        alert->show();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        archive->activateDatabase([bar = m_migrationBar](qint64 done, qint64 total) {
-            if (total <= 0 || !bar || QThread::currentThread() != bar->thread())
-                return;
-            bar->setValue(int(1000.0 * double(done) / double(total)));
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
+        QDialog *alert = showLibraryUpdateAlert(VantrelLocalizedString(u"Vantrel is indexing your puzzles for faster access. This only happens once."_s));
+        archive->activateDatabase(libraryUpdateProgress());
         alert->close();
     } else {
         archive->activateDatabase();
@@ -211,10 +189,78 @@ void VantrelApp::startLibrary()
         platform::MainQueue::async(
             [problem = *problem] { ktRunSimpleInformationalPanel(problem.localizedDescription(), problem.localizedRecoverySuggestion()); });
     }
+    // Scheduled before the windows of the launch, which may wait in a modal loop of their own.
+    checkLibraryDatabaseLater();
     // Only now: a first launch builds its list from nothing rather than from the factory list.
     platform::UserDefaults::standard().registerDefaults({
         {PuzzleSourcesKey, PuzzleAggregator::defaultPuzzleSourceDicts()},
         {gridscape::PuzzleFolder, LegacyPreferenceWindowController::defaultPuzzlesFolderPath()},
+    });
+}
+
+QDialog *VantrelApp::showLibraryUpdateAlert(const QString &text)
+{
+    auto *alert = new QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setAttribute(Qt::WA_QuitOnClose, false);
+    alert->setWindowTitle(VantrelLocalizedString(u"Updating Puzzle Library"_s));
+    auto *layout = new QVBoxLayout(alert);
+    auto *headline = new QLabel(VantrelLocalizedString(u"Updating Puzzle Library"_s), alert);
+    QFont bold = headline->font();
+    bold.setBold(true);
+    headline->setFont(bold);
+    layout->addWidget(headline);
+    auto *label = new QLabel(text, alert);
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    m_migrationBar = new QProgressBar(alert);
+    m_migrationBar->setRange(0, 1000);
+    m_migrationBar->setValue(0);
+    m_migrationBar->setFixedWidth(300);
+    layout->addWidget(m_migrationBar);
+    alert->show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return alert;
+}
+
+std::function<void(qint64 done, qint64 total)> VantrelApp::libraryUpdateProgress() const
+{
+    return [bar = m_migrationBar](qint64 done, qint64 total) {
+        if (total <= 0 || !bar || QThread::currentThread() != bar->thread())
+            return;
+        bar->setValue(int(1000.0 * double(done) / double(total)));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+}
+
+void VantrelApp::checkLibraryDatabaseLater()
+{
+    if (!m_archive || !m_archive->isDatabaseCheckPending())
+        return;
+    // Once the launch's own reading is over; the check reads on a worker and over its own connection, so typing
+    // and solving go on meanwhile.
+    platform::MainQueue::asyncAfter(databaseCheckDelay, [application = QPointer<VantrelApp>(this), weak = std::weak_ptr<PuzzleArchive>(m_archive)] {
+        const auto archive = weak.lock();
+        if (!application || !archive || archive != application->m_archive)
+            return;
+        // The alert is made only when the check finds damage: the rebuild then reports to it.
+        auto alert = std::make_shared<QPointer<QDialog>>();
+        archive->checkDatabaseInBackground(
+            [alert, weak] {
+                if (*alert)
+                    (*alert)->close();
+                const auto archive = weak.lock();
+                if (const std::optional<platform::Error> problem = archive ? archive->takeDatabaseProblem() : std::nullopt)
+                    ktRunSimpleInformationalPanel(problem->localizedDescription(), problem->localizedRecoverySuggestion());
+            },
+            [application, alert](qint64 done, qint64 total) {
+                if (!application)
+                    return;
+                if (!*alert)
+                    *alert = application->showLibraryUpdateAlert(
+                        VantrelLocalizedString(u"Vantrel is rebuilding the library\u2019s database from your puzzle files."_s));
+                application->libraryUpdateProgress()(done, total);
+            });
     });
 }
 

@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+class QDialog;
+
 class AppDelegate;
 class PuzzleAggregator;
 class PuzzleArchive;
@@ -62,7 +64,8 @@ public:
      * library folder, which becomes the shared archive and has its database activated; the factory sources are
      * then registered as the "PuzzleSources" default. While a one-time migration runs, the "Updating Puzzle
      * Library" alert shows and its bar advances with each progress report (paint events are let through; user
-     * input is not).
+     * input is not). A check of the database that activation left for later starts a few seconds afterwards; damage
+     * it finds rebuilds the database under the same alert and is told once.
      */
     void startLibrary();
     /** Whether the library still had its one-time migration to run when this launch began (taken before activation). */
@@ -86,6 +89,15 @@ public:
     static bool hasVisibleWindow();
 
 private:
+    /** How long after the launch the database's deferred check starts, in seconds. */
+    static constexpr double databaseCheckDelay = 5.0;
+    /** Shows the "Updating Puzzle Library" alert with `text` and a progress bar (migrationProgressBar()). */
+    QDialog *showLibraryUpdateAlert(const QString &text);
+    /** Advances the alert's bar and lets paint events through (user input stays queued). */
+    std::function<void(qint64 done, qint64 total)> libraryUpdateProgress() const;
+    /** Schedules the check of the database that activation left for later, once the launch is over. */
+    void checkLibraryDatabaseLater();
+
     PuzzleDocumentController *m_documentController = nullptr;
     std::shared_ptr<PuzzleArchive> m_archive;
     std::shared_ptr<PuzzleAggregator> m_aggregator;

@@ -16,6 +16,7 @@
 #include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/Core/Dispatch/MainQueue.h>
 #include <Platform/Core/Dispatch/Timer.h>
+#include <Platform/Core/Dispatch/WorkerPool.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -288,15 +289,22 @@ std::optional<QString> PuzzleArchive::setDamagedDatabaseAside() const
     return aside;
 }
 
-std::shared_ptr<PuzzleDatabase> PuzzleArchive::openDatabase(bool &replacedDamagedFile)
+namespace
+{
+
+const QString withoutDatabase
+    = u"Vantrel left the file alone and keeps your puzzle files up to date, but until it is restarted it records no solving history in the database."_s;
+
+} // namespace
+
+std::shared_ptr<PuzzleDatabase> PuzzleArchive::openDatabase(bool &replacedDamagedFile, bool checkWholeFile)
 {
     replacedDamagedFile = false;
     const QString path = databaseURL().toLocalFile();
     const double busyTimeout = onStateQueue([&] { return m_databaseBusyTimeout; });
-    const auto withoutDatabase
-        = u"Vantrel left the file alone and keeps your puzzle files up to date, but until it is restarted it records no solving history in the database."_s;
     try {
-        return PuzzleDatabase::open(databaseURL(), busyTimeout);
+        return PuzzleDatabase::open(
+            databaseURL(), busyTimeout, checkWholeFile ? PuzzleDatabase::OpeningCheck::wholeFile : PuzzleDatabase::OpeningCheck::deferred);
     } catch (const PuzzleDatabaseError &error) {
         qCWarning(lcVantrelFoundation).noquote() << u"Failed to open puzzle database: "_s + error.description();
         switch (classify(error)) {
@@ -312,6 +320,14 @@ std::shared_ptr<PuzzleDatabase> PuzzleArchive::openDatabase(bool &replacedDamage
             break;
         }
     }
+    std::shared_ptr<PuzzleDatabase> database = replaceDamagedDatabase(busyTimeout);
+    replacedDamagedFile = database != nullptr;
+    return database;
+}
+
+std::shared_ptr<PuzzleDatabase> PuzzleArchive::replaceDamagedDatabase(double busyTimeout)
+{
+    const QString path = databaseURL().toLocalFile();
     const std::optional<QString> aside = setDamagedDatabaseAside();
     if (!aside) {
         setDatabaseProblem(
@@ -320,7 +336,6 @@ std::shared_ptr<PuzzleDatabase> PuzzleArchive::openDatabase(bool &replacedDamage
     }
     try {
         std::shared_ptr<PuzzleDatabase> database = PuzzleDatabase::open(databaseURL(), busyTimeout);
-        replacedDamagedFile = true;
         setDatabaseProblem(databaseProblem(DatabaseSetAside, u"The puzzle library\u2019s database was damaged and has been rebuilt."_s,
             u"Vantrel rebuilt it from the puzzle files in your library and kept the damaged file as \u201c"_s + *aside
                 + u"\u201d. Solving history that was only in the damaged file is not in the new one."_s,
@@ -349,16 +364,36 @@ void PuzzleArchive::setDatabaseBusyTimeout(double seconds)
     onStateQueue([&] { m_databaseBusyTimeout = seconds; });
 }
 
+QString PuzzleArchive::cleanQuitMarkerPath() const
+{
+    return databaseURL().toLocalFile() + u"-clean-quit"_s;
+}
+
+bool PuzzleArchive::isDatabaseCheckPending() const
+{
+    return onStateQueue([&] { return m_databaseCheck != DatabaseCheck::done; });
+}
+
 void PuzzleArchive::activateDatabase(const MigrationProgress &migrationProgress)
 {
-    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    // Reading the whole file before the first window costs a large library most of its launch, so it is read
+    // first only when the last run did not quit cleanly after checking it (the marker is taken now, so a crash of
+    // this run leaves none); otherwise the check runs in the background once the launch is over.
+    const bool checkWholeFile = !QFile::remove(cleanQuitMarkerPath());
     // No database file is ever deleted: one left by an interrupted import, or used while the flag was
     // missing, may hold solving history that no file has (Across Lite files carry none), so the import
     // runs into it instead. A damaged file is moved aside, a busy one left alone.
     bool replacedDamagedFile = false;
-    const std::shared_ptr<PuzzleDatabase> database = openDatabase(replacedDamagedFile);
+    const std::shared_ptr<PuzzleDatabase> database = openDatabase(replacedDamagedFile, checkWholeFile);
     if (!database)
         return;
+    onStateQueue([&] { m_databaseCheck = checkWholeFile || replacedDamagedFile ? DatabaseCheck::done : DatabaseCheck::pending; });
+    adoptDatabase(database, replacedDamagedFile, migrationProgress);
+}
+
+void PuzzleArchive::adoptDatabase(const std::shared_ptr<PuzzleDatabase> &database, bool replacedDamagedFile, const MigrationProgress &migrationProgress)
+{
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
     bool imported = defaults.boolForKey(legacyMigrationCompleteDefaultKey);
     if (!imported) {
         // The flag lives in the user defaults, which can be lost or reset; the database records its import.
@@ -415,6 +450,61 @@ void PuzzleArchive::activateDatabase(const MigrationProgress &migrationProgress)
         m_database = database;
     }
     startBackgroundRepairs();
+}
+
+void PuzzleArchive::checkDatabaseInBackground(std::function<void()> finished, MigrationProgress migrationProgress)
+{
+    const bool start = onStateQueue([&] {
+        if (m_databaseCheck != DatabaseCheck::pending)
+            return false;
+        m_databaseCheck = DatabaseCheck::running;
+        return true;
+    });
+    if (!start || !puzzleDatabase())
+        return;
+    const std::stop_token stop = m_backgroundWorkStop.get_token();
+    platform::WorkerPool::shared().run([weak = weak_from_this(), url = databaseURL(), stop, finished = std::move(finished),
+                                           migrationProgress = std::move(migrationProgress)](std::stop_token) mutable {
+        const PuzzleDatabase::Integrity integrity = PuzzleDatabase::integrityCheck(url, stop);
+        if (integrity == PuzzleDatabase::Integrity::unknown && stop.stop_requested())
+            return;
+        platform::MainQueue::async([weak, integrity, finished = std::move(finished), migrationProgress = std::move(migrationProgress)] {
+            const auto archive = weak.lock();
+            if (!archive)
+                return;
+            // A check that could not run counts as not done: the next launch checks the whole file first.
+            archive->onStateQueue(
+                [&] { archive->m_databaseCheck = integrity == PuzzleDatabase::Integrity::sound ? DatabaseCheck::done : DatabaseCheck::pending; });
+            if (integrity == PuzzleDatabase::Integrity::damaged && !archive->m_backgroundWorkStop.stop_requested()) {
+                qCWarning(lcVantrelFoundation).noquote() << u"The puzzle database in use is damaged; it is replaced"_s;
+                // On the main thread, as at activation: the user's input waits in the queue meanwhile, so no step
+                // typed during the rebuild goes to a database about to be set aside.
+                // Whoever still holds the damaged database closes it later, after the new file has taken its name:
+                // SQLite then leaves the log files of the new one alone, as they are not its file's.
+                {
+                    std::lock_guard lock(archive->m_databaseMutex);
+                    archive->m_database.reset();
+                }
+                const double busyTimeout = archive->onStateQueue([&] { return archive->m_databaseBusyTimeout; });
+                if (const std::shared_ptr<PuzzleDatabase> database = archive->replaceDamagedDatabase(busyTimeout)) {
+                    archive->onStateQueue([&] { archive->m_databaseCheck = DatabaseCheck::done; });
+                    archive->adoptDatabase(database, true, migrationProgress);
+                }
+            }
+            if (finished)
+                finished();
+        });
+    });
+}
+
+void PuzzleArchive::recordCleanQuit()
+{
+    if (!puzzleDatabase() || isDatabaseCheckPending())
+        return;
+    // Empty, and not forced to the disk: a marker lost in a crash only makes the next launch check the file first.
+    QFile marker(cleanQuitMarkerPath());
+    if (!marker.open(QIODevice::WriteOnly))
+        qCWarning(lcVantrelFoundation).noquote() << u"Could not record the clean quit: "_s + marker.errorString();
 }
 
 QString PuzzleArchive::coordinatedURLsKey() const

@@ -124,6 +124,29 @@ public:
      */
     void activateDatabase(const MigrationProgress &migrationProgress = {});
 
+    /**
+     * The file beside the database that a clean quit leaves once the database passed its check during the run
+     * ("Puzzles.db-clean-quit"). Activation takes it away: with it there, the database is opened without reading
+     * the whole file first, and checkDatabaseInBackground() checks it later; without it (the first launch of
+     * this version, a crash, a kill, a quit before the check) the whole file is checked before it is used.
+     */
+    QString cleanQuitMarkerPath() const;
+    /** Whether activation left the check of the whole file for checkDatabaseInBackground(). Thread-safe. */
+    bool isDatabaseCheckPending() const;
+    /**
+     * When activation left the check for later: checks the whole file on a worker, over a connection of its own,
+     * while the database stays in use. A damaged file is then replaced on the main thread as activation replaces
+     * one (moved aside, a new database filled from the library's files, reporting `migrationProgress`), leaving
+     * its problem for takeDatabaseProblem(). `finished` runs on the main thread once the check has ended, also
+     * when nothing was found; it does not run when the check was stopped by stopBackgroundWork(). Main thread.
+     */
+    void checkDatabaseInBackground(std::function<void()> finished = {}, MigrationProgress migrationProgress = {});
+    /**
+     * For a clean quit, after stopBackgroundWork(): leaves the marker of cleanQuitMarkerPath() when the database
+     * was checked during the run and is in use, so that the next launch opens it without the check.
+     */
+    void recordCleanQuit();
+
     /** The domain of the problems takeDatabaseProblem() hands out, and their codes. */
     static inline const QString databaseProblemDomain = QStringLiteral("VantrelFoundation.PuzzleDatabaseProblem");
     enum DatabaseProblemCode : long { DatabaseSetAside = 1, DatabaseInUse = 2, DatabaseUnusable = 3 };
@@ -459,7 +482,9 @@ private:
     void scheduleBackgroundIndexingTimer();
     void handleSolvingStepDidApply(const platform::Notification &notification);
     void setCoordinatedURLs(const std::optional<std::pair<QUrl, QUrl>> &pair) const;
-    std::shared_ptr<PuzzleDatabase> openDatabase(bool &replacedDamagedFile);
+    std::shared_ptr<PuzzleDatabase> openDatabase(bool &replacedDamagedFile, bool checkWholeFile);
+    std::shared_ptr<PuzzleDatabase> replaceDamagedDatabase(double busyTimeout);
+    void adoptDatabase(const std::shared_ptr<PuzzleDatabase> &database, bool replacedDamagedFile, const MigrationProgress &migrationProgress);
     std::optional<QString> setDamagedDatabaseAside() const;
     void setDatabaseProblem(const platform::Error &problem);
 
@@ -504,6 +529,9 @@ private:
     bool m_replayedFileRepairIsRunning = false;
     double m_databaseBusyTimeout = exclusiveAccessTimeout;
     std::optional<platform::Error> m_databaseProblem;
+    // Whether the database in use has had its whole file checked in this run: at its opening, or in the background.
+    enum class DatabaseCheck { pending, running, done };
+    DatabaseCheck m_databaseCheck = DatabaseCheck::done;
 
     // Puzzle file rewrites after solving steps. A step applied on the main thread to a puzzle held by a
     // shared pointer leaves the puzzle here (main thread only; the newest puzzle per file wins, and it is

@@ -114,14 +114,43 @@ PuzzleDatabase::PuzzleDatabase(const QUrl &databaseURL)
 
 PuzzleDatabase::~PuzzleDatabase() = default;
 
-std::shared_ptr<PuzzleDatabase> PuzzleDatabase::open(const QUrl &databaseURL, double busyTimeout)
+std::shared_ptr<PuzzleDatabase> PuzzleDatabase::open(const QUrl &databaseURL, double busyTimeout, OpeningCheck check)
 {
     std::shared_ptr<PuzzleDatabase> database(new PuzzleDatabase(databaseURL));
     // Opening and upgrading run on the calling thread, before the object is shared with anybody.
     database->openConnection(busyTimeout);
-    database->checkIntegrity();
+    if (check == OpeningCheck::wholeFile)
+        database->checkIntegrity();
     database->upgradeSchema();
     return database;
+}
+
+PuzzleDatabase::Integrity PuzzleDatabase::integrityCheck(const QUrl &databaseURL, const std::stop_token &stop)
+{
+    try {
+        const std::shared_ptr<PuzzleDatabase> reader = openReadOnly(databaseURL);
+        // A stop asked for at the end of the program ends the check within a few thousand instructions.
+        sqlite3_progress_handler(
+            reader->connection(), 4096, [](void *token) { return static_cast<const std::stop_token *>(token)->stop_requested() ? 1 : 0; },
+            const_cast<std::stop_token *>(&stop));
+        reader->checkIntegrity();
+        sqlite3_progress_handler(reader->connection(), 0, nullptr, nullptr);
+        return Integrity::sound;
+    } catch (const PuzzleDatabaseError &error) {
+        if (stop.stop_requested())
+            return Integrity::unknown;
+        if (error.errorCase() == PuzzleDatabaseError::Case::sqlError) {
+            switch (error.code() & 0xff) {
+            case SQLITE_CORRUPT:
+            case SQLITE_NOTADB:
+                return Integrity::damaged;
+            default:
+                break;
+            }
+        }
+        qCWarning(lcVantrelFoundation).noquote() << u"The puzzle database could not be checked: "_s + error.description();
+        return Integrity::unknown;
+    }
 }
 
 std::shared_ptr<PuzzleDatabase> PuzzleDatabase::openReadOnly(const QUrl &databaseURL, double busyTimeout)

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <type_traits>
 
 struct sqlite3;
@@ -81,16 +82,28 @@ public:
     /** How long a statement waits for another connection's lock by default, in seconds. */
     static constexpr double defaultBusyTimeout = 10.0;
 
+    /** Whether opening reads the whole file for damage first, or leaves that to integrityCheck() later. */
+    enum class OpeningCheck { wholeFile, deferred };
     /**
      * Opens (creating when missing) the database file at `databaseURL`, sets its pragmas, checks the file's
-     * integrity (SQLite's quick check) and upgrades its schema to version 6. A file of a later version is
-     * opened as it is. Every statement, these included, waits up to `busyTimeout` seconds for a lock another
-     * connection holds.
+     * integrity (SQLite's quick check, unless `check` defers it) and upgrades its schema to version 6. A file of
+     * a later version is opened as it is. Every statement, these included, waits up to `busyTimeout` seconds for
+     * a lock another connection holds.
      * \throws PuzzleDatabaseError failedToOpen with the path, or sqlError: SQLITE_BUSY or SQLITE_LOCKED when
      * the file stayed locked, SQLITE_NOTADB or SQLITE_CORRUPT when it is not a sound database,
      * SQLITE_READONLY when it can only be read.
      */
-    [[nodiscard]] static std::shared_ptr<PuzzleDatabase> open(const QUrl &databaseURL, double busyTimeout = defaultBusyTimeout);
+    [[nodiscard]] static std::shared_ptr<PuzzleDatabase> open(
+        const QUrl &databaseURL, double busyTimeout = defaultBusyTimeout, OpeningCheck check = OpeningCheck::wholeFile);
+
+    /** What integrityCheck() found. */
+    enum class Integrity { sound, damaged, unknown };
+    /**
+     * SQLite's quick check of the database file at `databaseURL` over a read-only connection of its own, so the
+     * database's queue and its writers go on meanwhile. `unknown` when the check could not run or was stopped:
+     * `stop` is looked at every few thousand instructions. Runs on the calling thread; for a worker.
+     */
+    [[nodiscard]] static Integrity integrityCheck(const QUrl &databaseURL, const std::stop_token &stop = {});
     /**
      * Opens the existing database file at `databaseURL` for reading only: nothing is created, checked or upgraded,
      * and every write fails. For looking at a library without changing it.

@@ -196,6 +196,120 @@ TEST_F(DatabaseFiles, ADamagedDatabaseIsToldOnceAndKeptUnderAFreeName)
     EXPECT_TRUE(kept[1].endsWith(u" 2.db"_s)) << kept[1].toStdString();
 }
 
+// Whether a launch reads the whole file before using the database, or leaves that to the background. Each row is a
+// launch after the library of makeLibrary(): how the launch before it ended, whether the file was damaged since, and
+// what this launch then finds at activation and after its background check.
+enum class PreviousEnd { unclean, cleanQuitAfterTheCheck, cleanQuitBeforeTheCheck };
+
+struct LaunchCheckCase
+{
+    const char *name;
+    PreviousEnd previousEnd;
+    bool damagedSince;
+    // The launch opens the file without reading it whole.
+    bool checkLeftForTheBackground;
+    // Where the damage is found and told: at activation, or by the background check.
+    bool toldAtActivation;
+    bool toldByTheBackgroundCheck;
+};
+
+class LaunchCheck : public DatabaseFiles, public ::testing::WithParamInterface<LaunchCheckCase>
+{
+protected:
+    enum class End { killed, cleanQuit };
+    /** One launch of the program that ends before any background check. */
+    void launch(End end)
+    {
+        m_archive = PuzzleArchive::make(libraryURL(), {m_imported});
+        m_archive->activateDatabase();
+        settle();
+        if (end == End::cleanQuit) {
+            m_archive->stopBackgroundWork();
+            settle();
+            m_archive->recordCleanQuit();
+        }
+        m_archive.reset();
+        settle();
+    }
+
+    void expectSetAside(const std::optional<platform::Error> &problem)
+    {
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(problem->code(), PuzzleArchive::DatabaseSetAside);
+        EXPECT_EQ(setAsideFiles(), QStringList {QFileInfo(problem->userInfo().value(platform::Error::FilePathKey).toString()).fileName()});
+        EXPECT_FALSE(m_archive->takeDatabaseProblem());
+        // Rebuilt from the library: the puzzle file has its row again.
+        ASSERT_TRUE(m_archive->puzzleDatabase());
+        EXPECT_EQ(m_archive->puzzleDatabase()->allPuzzles().size(), 1);
+    }
+};
+
+TEST_P(LaunchCheck, TheWholeFileIsReadFirstOnlyAfterAnEndWithoutACleanQuitAndDamageIsAlwaysFound)
+{
+    const LaunchCheckCase &row = GetParam();
+    makeLibrary();
+    switch (row.previousEnd) {
+    case PreviousEnd::unclean:
+        launch(End::killed);
+        break;
+    case PreviousEnd::cleanQuitAfterTheCheck:
+        launch(End::cleanQuit);
+        break;
+    case PreviousEnd::cleanQuitBeforeTheCheck:
+        launch(End::cleanQuit); // checks at its activation
+        launch(End::cleanQuit); // leaves the check to the background and quits before it
+        break;
+    }
+    EXPECT_EQ(QFileInfo::exists(m_dir.filePath(u"Puzzles.db-clean-quit"_s)), row.previousEnd != PreviousEnd::unclean && row.checkLeftForTheBackground);
+    if (row.damagedSince)
+        damage(databasePath(), Damage::garbageInTheMiddle);
+
+    m_archive = PuzzleArchive::make(libraryURL(), {m_imported});
+    m_archive->activateDatabase();
+    settle();
+    // The marker is taken at once: a crash of this launch leaves none.
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(u"Puzzles.db-clean-quit"_s)));
+    EXPECT_EQ(m_archive->isDatabaseCheckPending(), row.checkLeftForTheBackground);
+    if (row.toldAtActivation)
+        expectSetAside(m_archive->takeDatabaseProblem());
+    else
+        EXPECT_FALSE(m_archive->takeDatabaseProblem());
+    ASSERT_TRUE(m_archive->puzzleDatabase());
+
+    // Someone still holds the database in use (a step on its way) while the check replaces it.
+    std::shared_ptr<PuzzleDatabase> holder = m_archive->puzzleDatabase();
+    int finished = 0;
+    m_archive->checkDatabaseInBackground([&] { ++finished; });
+    settle();
+    EXPECT_EQ(finished, row.checkLeftForTheBackground ? 1 : 0);
+    EXPECT_FALSE(m_archive->isDatabaseCheckPending());
+    if (row.toldByTheBackgroundCheck) {
+        expectSetAside(m_archive->takeDatabaseProblem());
+        EXPECT_NE(m_archive->puzzleDatabase(), holder);
+    } else {
+        EXPECT_FALSE(m_archive->takeDatabaseProblem());
+        EXPECT_EQ(m_archive->puzzleDatabase(), holder);
+    }
+    // Its closing leaves the new file's log alone: another connection sees every row the rebuild wrote.
+    holder.reset();
+    settle();
+    EXPECT_EQ(PuzzleDatabase::openReadOnly(QUrl::fromLocalFile(databasePath()))->allPuzzles().size(), row.damagedSince ? 1 : 301);
+
+    // A clean quit after the check lets the next launch leave it to the background again.
+    m_archive->stopBackgroundWork();
+    settle();
+    m_archive->recordCleanQuit();
+    EXPECT_TRUE(QFileInfo::exists(m_dir.filePath(u"Puzzles.db-clean-quit"_s)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Database, LaunchCheck,
+    ::testing::Values(LaunchCheckCase {"UncleanEnd", PreviousEnd::unclean, false, false, false, false},
+        LaunchCheckCase {"UncleanEndDamaged", PreviousEnd::unclean, true, false, true, false},
+        LaunchCheckCase {"CleanQuit", PreviousEnd::cleanQuitAfterTheCheck, false, true, false, false},
+        LaunchCheckCase {"CleanQuitDamagedFoundInTheBackground", PreviousEnd::cleanQuitAfterTheCheck, true, true, false, true},
+        LaunchCheckCase {"CleanQuitBeforeTheCheckDamaged", PreviousEnd::cleanQuitBeforeTheCheck, true, false, true, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // Another program holding the database past the busy time-out: it is left exactly as it is, the archive goes
 // on without it and the user hears of it; the next launch uses it with everything it held.
 TEST_F(DatabaseFiles, ABusyDatabaseIsLeftAloneAndToldOf)
