@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -104,6 +105,21 @@ TEST_F(NotesPopover, ALetterClosesTheTextPageAndReachesTheGridButCommandKeysDoNo
     open(notes);
     EXPECT_EQ(notes.selectedTabIdentifier(), PuzzleNotesController::AskFirstTabIdentifier);
     notes.closePopover();
+}
+
+// Screen readers find the popover by its name: "Notes" and the puzzle's title, when it has one.
+TEST_F(NotesPopover, ItsNameForScreenReadersIsNotesAndThePuzzlesTitle)
+{
+    PuzzleNotesController notes(u"Theme: things that go bump."_s);
+    for (const auto &[title, name] : {std::pair {u"Example Puzzle"_s, u"Notes: Example Puzzle"_s}, std::pair {u"  "_s, u"Notes"_s}}) {
+        notes.setPuzzleTitle(title);
+        open(notes);
+        QAccessibleInterface *popover = QAccessible::queryAccessibleInterface(notes.notePopover());
+        ASSERT_NE(popover, nullptr);
+        EXPECT_EQ(popover->text(QAccessible::Name), name);
+        notes.closePopover();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(NotesPopover, DetachedItHasWiderMarginsAndTypingNoLongerClosesIt)
