@@ -111,6 +111,7 @@ TEST_F(GridAccessibility, SquareDescriptionsFollowChecksAndClears)
     // A screen reader reads a square as a text field: by its name and its text, both the description.
     QAccessibleInterface *square = cell->accessibleInterface();
     EXPECT_EQ(square->role(), QAccessible::EditableText);
+    EXPECT_TRUE(square->state().editable) << "else it reads as read-only";
     EXPECT_EQ(square->text(QAccessible::Name), u"X, marked incorrect"_s);
     ASSERT_TRUE(square->textInterface());
     EXPECT_EQ(square->textInterface()->text(0, -1), u"X, marked incorrect"_s);

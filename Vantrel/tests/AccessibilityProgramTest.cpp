@@ -56,7 +56,7 @@ public:
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start(python, {QStringLiteral(VANTREL_ATSPI_CLIENT)});
-        return m_process.waitForStarted() && waitForLine([](const QJsonObject &line) { return line.value(u"ready"_s).toBool(); }, 0);
+        return m_process.waitForStarted() && !waitForLine([](const QJsonObject &line) { return line.value(u"ready"_s).toBool(); }, 0).isEmpty();
     }
     ~AtspiClient()
     {

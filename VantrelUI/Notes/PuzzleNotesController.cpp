@@ -154,7 +154,11 @@ void PuzzleNotesController::setPuzzleTitle(const QString &title)
 {
     m_puzzleTitle = title;
     const QString notes = VantrelUILocalizedString(u"Notes"_s);
-    m_notePopover->setAccessibleName(title.trimmed().isEmpty() ? notes : VantrelUILocalizedString(u"%1: %2"_s).arg(notes, title.trimmed()));
+    const QString name = title.trimmed().isEmpty() ? notes : VantrelUILocalizedString(u"%1: %2"_s).arg(notes, title.trimmed());
+    m_notePopover->setAccessibleName(name);
+    // The content takes the keyboard when the popover opens: a screen reader announces it by this name.
+    if (QWidget *content = m_notePopover->contentWidget())
+        content->setAccessibleName(name);
 }
 
 void PuzzleNotesController::showNotes(const QRect &rect, QWidget *view, platform::PopoverEdge edge)

@@ -117,6 +117,9 @@ TEST_F(NotesPopover, ItsNameForScreenReadersIsNotesAndThePuzzlesTitle)
         QAccessibleInterface *popover = QAccessible::queryAccessibleInterface(notes.notePopover());
         ASSERT_NE(popover, nullptr);
         EXPECT_EQ(popover->text(QAccessible::Name), name);
+        // What takes the keyboard in it is announced by the same name.
+        ASSERT_TRUE(notes.notePopover()->contentWidget());
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(notes.notePopover()->contentWidget())->text(QAccessible::Name), name);
         notes.closePopover();
         QApplication::processEvents();
     }

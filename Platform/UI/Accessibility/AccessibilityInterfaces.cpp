@@ -200,6 +200,8 @@ QAccessible::State ElementInterface::state() const
     }
     state.focused = element->isFocused();
     state.focusable = state.focused || element->isFocusable();
+    // Else screen readers call a text field the user types into read-only.
+    state.editable = element->role() == QAccessible::EditableText;
     state.selected = element->isSelected();
     const auto parentElement = element->parentElement();
     state.selectable = state.selected || (parentElement && parentElement->tracksSelection());

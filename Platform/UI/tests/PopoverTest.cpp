@@ -105,7 +105,10 @@ TEST_F(PopoverWindow, WhileAttachedItIsAmongTheApplicationsWindowsForScreenReade
     QAccessibleInterface *own = QAccessible::queryAccessibleInterface(&popover);
     EXPECT_EQ(own->parent(), application);
     EXPECT_EQ(own->text(QAccessible::Name), u"Notes: Example"_s);
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(field)->parent()->parent(), own) << "its content is inside it";
+    QAccessibleInterface *up = QAccessible::queryAccessibleInterface(field);
+    while (up && up != own)
+        up = up->parent();
+    EXPECT_EQ(up, own) << "its content is inside it";
     popover.performClose();
     QApplication::processEvents();
     EXPECT_FALSE(listed());
