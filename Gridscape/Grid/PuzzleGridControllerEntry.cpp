@@ -50,6 +50,7 @@ void PuzzleGridController::setSquareText(const QString &text, GridPosition squar
     if (composing) {
         registerUndoForSpecifiedAnswers(square, lastSquareEntryActionName());
         puzzle->setPuzzleSpecifiedAnswers(QStringList {text}, square);
+        m_host.accessibilityCellTextDidChange(square, text);
     } else {
         registerUndoForSquareEntry(square, lastSquareEntryActionName());
         puzzle->applySolvingStep(SolvingStep(SolvingStep::Action::change(square, text)));
@@ -58,13 +59,14 @@ void PuzzleGridController::setSquareText(const QString &text, GridPosition squar
         // A marked square is checked again so that its mark follows the new text.
         if (isCheckMarked(puzzle->cellStatus(square)))
             queueCheck(puzzle, square);
+        // Before the cursor moves on: a screen reader hears the new text while the square still has the focus.
+        m_host.accessibilityCellTextDidChange(square, text);
         if (!text.isEmpty())
             userEnteredAnswer(square);
     }
 
     if (selectCell)
         setSelectedSquare(square);
-    m_host.accessibilityCellTextDidChange(square, text);
     // Only the square changed; the overlay pictures ask for a whole redraw themselves when they change.
     setNeedsDisplayInSquare(square);
     m_host.updateOverlayImages();

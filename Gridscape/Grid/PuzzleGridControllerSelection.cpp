@@ -53,8 +53,7 @@ void PuzzleGridController::selectSquare(GridPosition square)
         delegate->squareSelected(square);
     postNotification(gridscape::PuzzleViewSelectionChangedNotification);
 
-    if (m_activeWord)
-        m_host.accessibilityFocusDidMoveToWord(*m_activeWord);
+    m_host.accessibilityCursorDidMove();
 }
 
 void PuzzleGridController::setActiveWord(std::shared_ptr<const PuzzleWord> word)

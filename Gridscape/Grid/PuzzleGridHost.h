@@ -75,8 +75,8 @@ public:
      * @{ */
     /** The layout of the grid's accessibility elements changed (new puzzle, new typing direction, new size): rebuild them and say so. */
     virtual void accessibilityLayoutDidChange() { }
-    /** The cursor now lies in \a word: move the accessibility focus (and the screen magnifier) to its element. */
-    virtual void accessibilityFocusDidMoveToWord(const PuzzleWord & /*word*/) { }
+    /** The cursor moved (or was set again): move the accessibility focus (and the screen magnifier) to its square's element. */
+    virtual void accessibilityCursorDidMove() { }
     /** A word was made active explicitly: its element, parent of \a square's element, becomes the selected word element. */
     virtual void accessibilitySelectWordOfSquare(GridPosition /*square*/) { }
     /** The entry of \a square changed to \a text (the element's string value). */

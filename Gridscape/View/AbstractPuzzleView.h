@@ -255,6 +255,8 @@ public:
     void accessibilitySelectCellElement(const std::shared_ptr<PuzzleCellUIElement> &cell);
     std::shared_ptr<PuzzleWordUIElement> explicitlySelectedAccessibilityWord() const { return m_explicitlySelectedAccessibilityWord.lock(); }
     std::optional<QAccessible::Role> accessibilityContainerRole() const override;
+    /** puzzleGridLabel(). */
+    QString accessibilityContainerLabel() const override;
     /** The view's own action: "Change puzzle focus direction". */
     QList<std::shared_ptr<platform::AccessibilityCustomAction>> accessibilityCustomActions() const override;
     /** The localized "Change puzzle focus direction". */
@@ -275,8 +277,7 @@ public:
     void dismissSpecialAnswerInput() override;
     void makeWindowKeyAndOrderFront() override;
     void accessibilityLayoutDidChange() override;
-    void accessibilityFocusDidMoveToWord(const PuzzleWord &word) override;
-    void accessibilitySelectWordOfSquare(GridPosition square) override;
+    void accessibilityCursorDidMove() override;
     void accessibilityCellTextDidChange(GridPosition square, const QString &text) override;
     void accessibilityValueDidChange(GridPosition square, PuzzleFocusDirection direction) override;
     const void *notificationSender() const override { return static_cast<const QWidget *>(this); }
@@ -287,6 +288,11 @@ protected:
     virtual void postAccessibilityEvent(QAccessibleEvent &event);
     /** Whether an assistive technology listens (the tree is built for announcements only then). */
     virtual bool isAccessibilityActive() const;
+    /** While the view has the keyboard: tells assistive technologies which element is focused now. */
+    void announceAccessibilityFocus();
+    /** Tells assistive technologies of a changed description of \a cell (its name and its text). */
+    void announceCellChange(PuzzleCellUIElement &cell);
+    void focusInEvent(QFocusEvent *event) override;
 
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -15,6 +15,8 @@
 #include <Platform/UI/Accessibility/AccessibilityCustomAction.h>
 
 #include <QAccessible>
+#include <QFocusEvent>
+#include <QMetaObject>
 
 using namespace Qt::StringLiterals;
 
@@ -87,6 +89,11 @@ QList<std::shared_ptr<platform::AccessibilityElement>> AbstractPuzzleView::selec
     return {};
 }
 
+QString AbstractPuzzleView::accessibilityContainerLabel() const
+{
+    return puzzleGridLabel();
+}
+
 std::optional<QAccessible::Role> AbstractPuzzleView::accessibilityContainerRole() const
 {
     return QAccessible::Grouping;
@@ -114,13 +121,34 @@ bool AbstractPuzzleView::isAccessibilityActive() const
 
 void AbstractPuzzleView::dropAccessibilityChildrenCache()
 {
+    if (!m_accessibilityChildrenCache)
+        return;
+    // Clients that know the old elements learn that they are gone (a "remove" of the grid's children).
+    if (isAccessibilityActive()) {
+        for (const auto &element : std::as_const(*m_accessibilityChildrenCache)) {
+            QAccessibleEvent event(element->accessibleInterface(), QAccessible::ObjectDestroyed);
+            postAccessibilityEvent(event);
+        }
+    }
     m_accessibilityChildrenCache.reset();
 }
 
 void AbstractPuzzleView::sendAccessibilityLayoutChangedNotification()
 {
-    QAccessibleEvent event(this, QAccessible::ObjectReorder);
-    postAccessibilityEvent(event);
+    // Qt's bridge sends a reorder as a children-changed signal that names no object, which clients refuse. Each
+    // word element is announced as created instead: an "add" of the grid's child that clients take.
+    if (!m_accessibilityChildrenCache) {
+        // The tree is built once the change is over (a new typing direction is set after the cache is dropped);
+        // building it comes back here. A request before then builds it sooner.
+        if (isAccessibilityActive())
+            QMetaObject::invokeMethod(
+                this, [this] { accessibilityElements(); }, Qt::QueuedConnection);
+        return;
+    }
+    for (const auto &element : std::as_const(*m_accessibilityChildrenCache)) {
+        QAccessibleEvent event(element->accessibleInterface(), QAccessible::ObjectCreated);
+        postAccessibilityEvent(event);
+    }
 }
 
 std::shared_ptr<PuzzleCellUIElement> AbstractPuzzleView::puzzleCellElement(GridPosition square) const
@@ -147,10 +175,43 @@ std::shared_ptr<PuzzleCellUIElement> AbstractPuzzleView::puzzleCellElement(GridP
 
 void AbstractPuzzleView::sendAccessibilityNotificationsForChangedCharacter(GridPosition square)
 {
-    if (const auto cell = puzzleCellElement(square)) {
-        QAccessibleValueChangeEvent event(cell->accessibleInterface(), cell->value());
+    // A square's value is its name and its text for assistive technologies; Qt's bridge passes on a value
+    // change only for numeric values, so the change goes out as a changed name and text.
+    if (const auto cell = puzzleCellElement(square))
+        announceCellChange(*cell);
+}
+
+void AbstractPuzzleView::announceCellChange(PuzzleCellUIElement &cell)
+{
+    const QString before = cell.announcedDescription();
+    const QString now = cell.description();
+    if (now == before)
+        return;
+    cell.setAnnouncedDescription(now);
+    QAccessibleTextUpdateEvent text(cell.accessibleInterface(), 0, before, now);
+    postAccessibilityEvent(text);
+    QAccessibleEvent name(cell.accessibleInterface(), QAccessible::NameChanged);
+    postAccessibilityEvent(name);
+}
+
+void AbstractPuzzleView::announceAccessibilityFocus()
+{
+    // Building the tree only to announce a move nobody listens to would cost every keystroke; and a view
+    // without the keyboard has no focus to announce.
+    if (!isAccessibilityActive() || !hasFocus())
+        return;
+    if (const auto focused = accessibilityFocusedUIElement()) {
+        QAccessibleEvent event(focused->accessibleInterface(), QAccessible::Focus);
         postAccessibilityEvent(event);
     }
+}
+
+void AbstractPuzzleView::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    // Qt announces the view itself once the focus has arrived; the square under the cursor follows.
+    if (isAccessibilityActive())
+        QMetaObject::invokeMethod(this, &AbstractPuzzleView::announceAccessibilityFocus, Qt::QueuedConnection);
 }
 
 std::shared_ptr<platform::AccessibilityElement> AbstractPuzzleView::accessibilityFocusedUIElement() const
@@ -196,6 +257,7 @@ void AbstractPuzzleView::accessibilitySelectWordElement(const std::shared_ptr<Pu
         }
     }
     m_explicitlySelectedAccessibilityWord = current;
+    announceAccessibilityFocus();
 }
 
 void AbstractPuzzleView::accessibilitySelectCellElement(const std::shared_ptr<PuzzleCellUIElement> &cell)
@@ -216,35 +278,23 @@ void AbstractPuzzleView::accessibilityLayoutDidChange()
     sendAccessibilityLayoutChangedNotification();
 }
 
-void AbstractPuzzleView::accessibilityFocusDidMoveToWord(const PuzzleWord &word)
+void AbstractPuzzleView::accessibilityCursorDidMove()
 {
-    // Building the tree only to announce a move nobody listens to would cost every keystroke.
-    if (!isAccessibilityActive())
-        return;
-    for (const auto &element : accessibilityElements()) {
-        const auto wordElement = std::dynamic_pointer_cast<PuzzleWordUIElement>(element);
-        if (wordElement && wordElement->puzzleWord() && sameWord(*wordElement->puzzleWord(), word)) {
-            QAccessibleEvent event(wordElement->accessibleInterface(), QAccessible::Focus);
-            postAccessibilityEvent(event);
-            return;
-        }
-    }
-}
-
-void AbstractPuzzleView::accessibilitySelectWordOfSquare(GridPosition square)
-{
-    if (!m_accessibilityChildrenCache && !isAccessibilityActive())
-        return;
-    const auto cell = puzzleCellElement(square);
-    m_explicitlySelectedAccessibilityWord = cell ? std::dynamic_pointer_cast<PuzzleWordUIElement>(cell->parentElement()) : nullptr;
+    // The user moved the cursor: its square is the focus again, also inside a word chosen as a whole.
+    m_explicitlySelectedAccessibilityWord.reset();
+    announceAccessibilityFocus();
 }
 
 void AbstractPuzzleView::accessibilityCellTextDidChange(GridPosition square, const QString &text)
 {
     if (!m_accessibilityChildrenCache)
         return;
-    if (const auto cell = puzzleCellElement(square))
+    if (const auto cell = puzzleCellElement(square)) {
         cell->setCellStringValue(text);
+        // Announced now, while the square still has the focus: the cursor may move on after an entry.
+        if (isAccessibilityActive())
+            announceCellChange(*cell);
+    }
 }
 
 void AbstractPuzzleView::accessibilityValueDidChange(GridPosition square, PuzzleFocusDirection)

@@ -54,6 +54,16 @@ QVariant PuzzleCellUIElement::value() const
     return const_cast<PuzzleCellUIElement *>(this)->description();
 }
 
+QString PuzzleCellUIElement::label() const
+{
+    return const_cast<PuzzleCellUIElement *>(this)->description();
+}
+
+std::optional<QString> PuzzleCellUIElement::contentText() const
+{
+    return const_cast<PuzzleCellUIElement *>(this)->description();
+}
+
 bool PuzzleCellUIElement::isFocused() const
 {
     if (platform::AccessibilityElement::isFocused())

@@ -14,7 +14,8 @@ class AbstractPuzzleView;
 /**
  * One square of a word for assistive technologies: an editable text element whose value describes the
  * square's letter, shading, circle and check mark. The description is read from the puzzle each time it is
- * asked for, so it never lags behind a check, a reveal or a whole-word change.
+ * asked for, so it never lags behind a check, a reveal or a whole-word change. Screen readers read a text
+ * field by its name and its text, so the description is both.
  */
 class GRIDSCAPE_EXPORT PuzzleCellUIElement : public platform::AccessibilityElement
 {
@@ -39,8 +40,15 @@ public:
     /** "blank", ", shaded", ", circled", ", marked incorrect"… (each localized), from the square's current state. */
     QString description();
 
+    /** The description last announced to assistive technologies (the one at building at first). */
+    QString announcedDescription() const { return m_announcedDescription; }
+    void setAnnouncedDescription(const QString &description) { m_announcedDescription = description; }
+
+    QString label() const override;
     QVariant value() const override;
+    std::optional<QString> contentText() const override;
     bool isFocused() const override;
+    bool isFocusable() const override { return true; }
     QList<std::shared_ptr<platform::AccessibilityCustomAction>> customActions() const override;
 
 private:
@@ -50,4 +58,5 @@ private:
     bool m_isCircled = false;
     bool m_isShaded = false;
     PuzzleCellState m_cellState;
+    QString m_announcedDescription;
 };

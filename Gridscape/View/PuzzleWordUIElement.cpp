@@ -68,7 +68,7 @@ QList<std::shared_ptr<PuzzleCellUIElement>> PuzzleWordUIElement::cellElements() 
             cell->setParentElement(self);
             // Frames are kept in the view's coordinates, from which the element's screen frame is computed.
             cell->setFrameInParentSpace(m_puzzleView->displayRect(square));
-            cell->refreshFromPuzzle();
+            cell->setAnnouncedDescription(cell->description());
             cells.append(cell);
         }
     }

@@ -14,6 +14,9 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
+
+#include <functional>
 
 using namespace gridtest;
 
@@ -57,12 +60,29 @@ TEST_F(GridAccessibility, TheTreeListsTheTypingDirectionsWordsFirst)
     EXPECT_EQ(first->puzzleWord()->direction(), PuzzleFocusDirection::across);
     EXPECT_EQ(first->children().size(), 5);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(&view)->role(), QAccessible::Grouping);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&view)->text(QAccessible::Name), AbstractPuzzleView::puzzleGridLabel());
     EXPECT_EQ(QAccessible::queryAccessibleInterface(&view)->childCount(), elements.size());
 
+    // The rebuilt tree reaches clients as the old words gone and each new word created (Qt's bridge sends a
+    // reorder in a form they refuse).
+    QList<QAccessibleInterface *> before;
+    for (const auto &element : elements)
+        before.append(element->accessibleInterface());
     view.accessibilityEvents.clear();
+    view.accessibilityEventTargets.clear();
     view.setPuzzleFocusDirection(PuzzleFocusDirection::down);
-    EXPECT_TRUE(view.accessibilityEvents.contains(QAccessible::ObjectReorder));
-    first = std::dynamic_pointer_cast<PuzzleWordUIElement>(view.accessibilityElements().first());
+    EXPECT_FALSE(view.accessibilityEvents.contains(QAccessible::ObjectReorder));
+    EXPECT_EQ(view.accessibilityEvents.count(QAccessible::ObjectDestroyed), elements.size());
+    const auto after = view.accessibilityElements();
+    QList<QAccessibleInterface *> created;
+    for (qsizetype i = 0; i < view.accessibilityEvents.size(); ++i) {
+        if (view.accessibilityEvents.at(i) == QAccessible::ObjectCreated)
+            created.append(view.accessibilityEventTargets.at(i));
+    }
+    ASSERT_EQ(created.size(), after.size());
+    for (qsizetype i = 0; i < after.size(); ++i)
+        EXPECT_EQ(created.at(i), after.at(i)->accessibleInterface());
+    first = std::dynamic_pointer_cast<PuzzleWordUIElement>(after.first());
     EXPECT_EQ(first->puzzleWord()->direction(), PuzzleFocusDirection::down);
 }
 
@@ -88,7 +108,15 @@ TEST_F(GridAccessibility, SquareDescriptionsFollowChecksAndClears)
     view.accessibilityEvents.clear();
     view.controller().checkCurrentWord();
     EXPECT_EQ(cell->value().toString(), u"X, marked incorrect"_s);
-    EXPECT_TRUE(view.accessibilityEvents.contains(QAccessible::ValueChanged));
+    // A screen reader reads a square as a text field: by its name and its text, both the description.
+    QAccessibleInterface *square = cell->accessibleInterface();
+    EXPECT_EQ(square->role(), QAccessible::EditableText);
+    EXPECT_TRUE(square->state().editable) << "else it reads as read-only";
+    EXPECT_EQ(square->text(QAccessible::Name), u"X, marked incorrect"_s);
+    ASSERT_TRUE(square->textInterface());
+    EXPECT_EQ(square->textInterface()->text(0, -1), u"X, marked incorrect"_s);
+    EXPECT_TRUE(view.accessibilityEvents.contains(QAccessible::TextUpdated));
+    EXPECT_TRUE(view.accessibilityEvents.contains(QAccessible::NameChanged));
     view.controller().clear();
     platform::MainQueue::drain();
     EXPECT_EQ(cell->value().toString(), u"blank"_s);
@@ -143,17 +171,68 @@ TEST_F(GridAccessibility, TheDirectionActionWorksAtEveryLevel)
     EXPECT_FALSE(answered);
 }
 
-TEST_F(GridAccessibility, SelectionAndEntryPostFocusAndValueEvents)
+// While the grid has the keyboard, every move of the cursor focuses its square's element (in the word of the
+// typing direction), within a word as across words; a typed letter is announced while its square has the focus.
+TEST_F(GridAccessibility, TheFocusFollowsTheCursorIntoEachSquare)
 {
+    view.show();
+    QApplication::setActiveWindow(&view);
+    view.setFocus();
+    ASSERT_TRUE(view.hasFocus());
+    const auto lastFocus = [&]() -> QAccessibleInterface * {
+        const qsizetype at = view.accessibilityEvents.lastIndexOf(QAccessible::Focus);
+        return at >= 0 ? view.accessibilityEventTargets.at(at) : nullptr;
+    };
+    struct Move
+    {
+        const char *name;
+        std::function<void()> move;
+        GridPosition square;
+    };
+    const QList<Move> moves {
+        {"within the word",
+            [&] {
+                view.setSelectedSquare(GridPosition {1, 0});
+            },
+            {1, 0}},
+        {"by arrow within the word", [&] { view.controller().keyDown(platform::KeyEvent::keyDown(platform::KeyCharacter::RightArrow)); }, {2, 0}},
+        {"to another word",
+            [&] {
+                view.setSelectedSquare(GridPosition {0, 2});
+            },
+            {0, 2}},
+        {"to the other direction", [&] { view.setPuzzleFocusDirection(PuzzleFocusDirection::down); }, {0, 2}},
+    };
+    for (const Move &move : moves) {
+        SCOPED_TRACE(move.name);
+        view.accessibilityEvents.clear();
+        view.accessibilityEventTargets.clear();
+        move.move();
+        ASSERT_EQ(view.selectedSquare(), move.square);
+        const auto cell = view.puzzleCellElement(move.square);
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(lastFocus(), cell->accessibleInterface());
+        EXPECT_EQ(cell->accessibleInterface()->state().focused, true);
+        EXPECT_EQ(std::dynamic_pointer_cast<PuzzleWordUIElement>(cell->parentElement())->puzzleWord()->direction(), view.puzzleFocusDirection());
+    }
+
+    view.setPuzzleFocusDirection(PuzzleFocusDirection::across);
+    const auto typedCell = view.puzzleCellElement(GridPosition {0, 2});
     view.accessibilityEvents.clear();
-    view.setSelectedSquare(GridPosition {0, 2});
-    EXPECT_TRUE(view.accessibilityEvents.contains(QAccessible::Focus));
-    view.accessibilityEvents.clear();
+    view.accessibilityEventTargets.clear();
     view.controller().keyDown(platform::KeyEvent::keyDown(u"j"_s));
-    EXPECT_TRUE(view.accessibilityEvents.contains(QAccessible::ValueChanged));
+    const qsizetype text = view.accessibilityEvents.indexOf(QAccessible::TextUpdated);
+    ASSERT_GE(text, 0);
+    EXPECT_EQ(view.accessibilityEventTargets.at(text), typedCell->accessibleInterface());
+    EXPECT_LT(text, view.accessibilityEvents.lastIndexOf(QAccessible::Focus)) << "announced before the cursor moves on";
+    EXPECT_EQ(lastFocus(), view.puzzleCellElement(GridPosition {1, 2})->accessibleInterface());
+    EXPECT_EQ(typedCell->accessibleInterface()->textInterface()->text(0, -1), u"J"_s);
+
+    // Without the keyboard the grid announces no focus.
+    view.clearFocus();
     view.accessibilityEvents.clear();
-    view.setPuzzle(puzzleFromRows({u"AB"_s, u"CD"_s}));
-    EXPECT_TRUE(view.accessibilityEvents.contains(QAccessible::ObjectReorder));
+    view.setSelectedSquare(GridPosition {2, 2});
+    EXPECT_FALSE(view.accessibilityEvents.contains(QAccessible::Focus));
 }
 
 TEST(GridAccessibilityWithoutClues, NoCluesMeansNoChildren)

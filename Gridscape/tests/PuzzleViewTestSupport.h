@@ -26,6 +26,8 @@ public:
     int paints = 0;
     /** The accessibility events posted, when listening is on (as if an assistive technology were running). */
     QList<QAccessible::Event> accessibilityEvents;
+    /** The element (or view) of each event, beside accessibilityEvents. */
+    QList<QAccessibleInterface *> accessibilityEventTargets;
     bool listensForAccessibility = false;
 
     void setNeedsDisplayInRect(const QRectF &rect) override
@@ -52,8 +54,10 @@ protected:
     }
     void postAccessibilityEvent(QAccessibleEvent &event) override
     {
-        if (listensForAccessibility)
+        if (listensForAccessibility) {
             accessibilityEvents.append(event.type());
+            accessibilityEventTargets.append(event.accessibleInterface());
+        }
         PuzzleView::postAccessibilityEvent(event);
     }
     bool isAccessibilityActive() const override { return listensForAccessibility || PuzzleView::isAccessibilityActive(); }

@@ -195,8 +195,10 @@ PuzzleReplayWindow *PuzzleDocument::replayWindowController() const
 
 PuzzleNotesController *PuzzleDocument::puzzleNotesController()
 {
-    if (!d->puzzleNotesController)
+    if (!d->puzzleNotesController) {
         d->puzzleNotesController = std::make_unique<PuzzleNotesController>(d->puzzle ? d->puzzle->puzzleNotes() : QString());
+        d->puzzleNotesController->setPuzzleTitle(d->puzzle ? d->puzzle->title() : QString());
+    }
     return d->puzzleNotesController.get();
 }
 

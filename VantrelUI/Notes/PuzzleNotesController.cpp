@@ -38,6 +38,7 @@ PuzzleNotesController::PuzzleNotesController(const QString &noteText, QObject *p
     }();
     (void)registered;
     configureNotePanel();
+    setPuzzleTitle(QString());
 }
 
 PuzzleNotesController::~PuzzleNotesController()
@@ -147,6 +148,17 @@ void PuzzleNotesController::setContentMargins(int margin)
 {
     m_contentLayout->setContentsMargins(margin, margin, margin, margin);
     m_contentLayout->activate();
+}
+
+void PuzzleNotesController::setPuzzleTitle(const QString &title)
+{
+    m_puzzleTitle = title;
+    const QString notes = VantrelUILocalizedString(u"Notes"_s);
+    const QString name = title.trimmed().isEmpty() ? notes : VantrelUILocalizedString(u"%1: %2"_s).arg(notes, title.trimmed());
+    m_notePopover->setAccessibleName(name);
+    // The content takes the keyboard when the popover opens: a screen reader announces it by this name.
+    if (QWidget *content = m_notePopover->contentWidget())
+        content->setAccessibleName(name);
 }
 
 void PuzzleNotesController::showNotes(const QRect &rect, QWidget *view, platform::PopoverEdge edge)

@@ -59,6 +59,9 @@ public:
     QString windowNibName() const override { return QStringLiteral("NotePanel"); }
 
     const QString &noteText() const { return m_noteText; }
+    /** The puzzle's title, part of the popover's name for screen readers ("Notes: <title>"). */
+    const QString &puzzleTitle() const { return m_puzzleTitle; }
+    void setPuzzleTitle(const QString &title);
     /** The puzzle window the popover was last shown from. */
     QWidget *relativeWindow() const { return m_relativeWindow; }
     /** Pale yellow paper in the light appearance, the text background in the dark one. */
@@ -118,6 +121,7 @@ private:
     bool keyDown(QKeyEvent &event);
 
     QString m_noteText;
+    QString m_puzzleTitle;
     QPointer<QWidget> m_relativeWindow;
     QPointer<platform::Popover> m_notePopover;
     KTPlacard *m_noteContainerView = nullptr;

@@ -70,6 +70,8 @@ platform::TableColumnPtr clueColumn(const QString &title)
 ClueListTableView *makeClueTable(const QString &title, ClueListDataSource *source, PuzzleWindowController *owner)
 {
     auto *table = new ClueListTableView;
+    // Screen readers name the table by its heading.
+    table->setAccessibleName(title);
     table->addTableColumn(clueColumn(title));
     table->setDataSource(source);
     table->setTableDelegate(source);

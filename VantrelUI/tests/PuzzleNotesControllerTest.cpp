@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -139,6 +140,24 @@ TEST_F(NotesPopover, TheFirstLetterReachesTheGridWithOrWithoutShiftOnEitherPage)
         EXPECT_FALSE(notes.notePopover()->isShown());
         EXPECT_EQ(grid->text(), c.entered);
         notes.closePopover();
+    }
+}
+
+// Screen readers find the popover by its name: "Notes" and the puzzle's title, when it has one.
+TEST_F(NotesPopover, ItsNameForScreenReadersIsNotesAndThePuzzlesTitle)
+{
+    PuzzleNotesController notes(u"Theme: things that go bump."_s);
+    for (const auto &[title, name] : {std::pair {u"Example Puzzle"_s, u"Notes: Example Puzzle"_s}, std::pair {u"  "_s, u"Notes"_s}}) {
+        notes.setPuzzleTitle(title);
+        open(notes);
+        QAccessibleInterface *popover = QAccessible::queryAccessibleInterface(notes.notePopover());
+        ASSERT_NE(popover, nullptr);
+        EXPECT_EQ(popover->text(QAccessible::Name), name);
+        // What takes the keyboard in it is announced by the same name.
+        ASSERT_TRUE(notes.notePopover()->contentWidget());
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(notes.notePopover()->contentWidget())->text(QAccessible::Name), name);
+        notes.closePopover();
+        QApplication::processEvents();
     }
 }
 

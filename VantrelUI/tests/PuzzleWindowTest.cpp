@@ -47,6 +47,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -436,6 +437,9 @@ TEST_F(PuzzleWindowTest, ClueListsAndCurrentClueFollowTheSelection)
     EXPECT_EQ(window.downCluesTableView()->selectedRow(), 1);
     EXPECT_TRUE(window.acrossCluesTableView()->highlightsSelectedClue());
     EXPECT_FALSE(window.downCluesTableView()->highlightsSelectedClue());
+    // Screen readers name each table by its heading.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window.acrossCluesTableView())->text(QAccessible::Name), u"Across"_s);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window.downCluesTableView())->text(QAccessible::Name), u"Down"_s);
 
     // The last square of WEST has an Across word only: the Down table has no selection.
     grid->setSelectedSquare(GridPosition {3, 2});

@@ -64,6 +64,13 @@ public:
 
     virtual bool isFocused() const { return m_focused; }
     virtual void setFocused(bool focused);
+    /** Whether the element can take the focus (a square of a grid can, a group of them cannot). */
+    virtual bool isFocusable() const { return isFocused(); }
+    /**
+     * The text a screen reader reads as the element's content (through QAccessibleTextInterface), for an element
+     * that stands for a text field; none for other elements.
+     */
+    virtual std::optional<QString> contentText() const { return std::nullopt; }
 
     /** The parent view, when the parent is a view. */
     virtual QWidget *parentView() const { return m_parentView; }

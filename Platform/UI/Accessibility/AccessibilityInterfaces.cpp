@@ -4,7 +4,10 @@
 #include "AccessibilityCustomAction.h"
 #include "AccessibilityElement.h"
 
+#include <Platform/UI/Windows/Popover.h>
+
 #include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QWidget>
 #include <QWindow>
@@ -57,12 +60,27 @@ QAccessibleInterface *
 containerFactory(const QString &className, QObject *object)
 {
     Q_UNUSED(className);
+    if (object && object == QCoreApplication::instance() && qobject_cast<QApplication *>(object))
+        return new ApplicationInterface;
     if (!object || !object->isWidgetType())
         return nullptr;
     auto *widget = static_cast<QWidget *>(object);
     if (dynamic_cast<AccessibilityContainer *>(widget))
         return new ContainerViewInterface(widget);
+    if (dynamic_cast<Popover *>(widget))
+        return new PopoverInterface(widget);
     return nullptr;
+}
+
+/** The attached popovers on screen that take the keyboard, which Qt leaves out of the application's windows. */
+QList<QWidget *> shownPopupPopovers()
+{
+    QList<QWidget *> popovers;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->windowType() == Qt::Popup && dynamic_cast<Popover *>(widget))
+            popovers.append(widget);
+    }
+    return popovers;
 }
 
 } // namespace
@@ -181,7 +199,9 @@ QAccessible::State ElementInterface::state() const
         return state;
     }
     state.focused = element->isFocused();
-    state.focusable = element->isFocused();
+    state.focusable = state.focused || element->isFocusable();
+    // Else screen readers call a text field the user types into read-only.
+    state.editable = element->role() == QAccessible::EditableText;
     state.selected = element->isSelected();
     const auto parentElement = element->parentElement();
     state.selectable = state.selected || (parentElement && parentElement->tracksSelection());
@@ -192,6 +212,11 @@ void *ElementInterface::interface_cast(QAccessible::InterfaceType type)
 {
     if (type == QAccessible::ActionInterface)
         return static_cast<QAccessibleActionInterface *>(this);
+    if (type == QAccessible::TextInterface) {
+        const auto element = m_element.lock();
+        if (element && element->contentText())
+            return static_cast<QAccessibleTextInterface *>(this);
+    }
     return nullptr;
 }
 
@@ -224,6 +249,49 @@ void ElementInterface::doAction(const QString &actionName)
 
 QStringList ElementInterface::keyBindingsForAction(const QString &) const
 {
+    return {};
+}
+
+QString ElementInterface::contentText() const
+{
+    const auto element = m_element.lock();
+    return element ? element->contentText().value_or(QString()) : QString();
+}
+
+void ElementInterface::selection(int, int *startOffset, int *endOffset) const
+{
+    *startOffset = 0;
+    *endOffset = 0;
+}
+
+QString ElementInterface::text(int startOffset, int endOffset) const
+{
+    const QString content = contentText();
+    if (endOffset < 0 || endOffset > content.size())
+        endOffset = int(content.size());
+    startOffset = qBound(0, startOffset, endOffset);
+    return content.mid(startOffset, endOffset - startOffset);
+}
+
+int ElementInterface::characterCount() const
+{
+    return int(contentText().size());
+}
+
+QRect ElementInterface::characterRect(int) const
+{
+    return rect();
+}
+
+int ElementInterface::offsetAtPoint(const QPoint &point) const
+{
+    return rect().contains(point) ? 0 : -1;
+}
+
+QString ElementInterface::attributes(int, int *startOffset, int *endOffset) const
+{
+    *startOffset = 0;
+    *endOffset = characterCount();
     return {};
 }
 
@@ -284,6 +352,15 @@ QAccessible::Role ContainerViewInterface::role() const
     return QAccessibleWidget::role();
 }
 
+QString ContainerViewInterface::text(QAccessible::Text type) const
+{
+    if (const auto *container = dynamic_cast<const AccessibilityContainer *>(widget()); container && type == QAccessible::Name) {
+        if (const QString label = container->accessibilityContainerLabel(); !label.isEmpty())
+            return label;
+    }
+    return QAccessibleWidget::text(type);
+}
+
 QStringList ContainerViewInterface::actionNames() const
 {
     QStringList names = QAccessibleWidget::actionNames();
@@ -309,6 +386,41 @@ void ContainerViewInterface::doAction(const QString &actionName)
     QAccessibleWidget::doAction(actionName);
 }
 
+int ApplicationInterface::childCount() const
+{
+    return QAccessibleApplication::childCount() + int(shownPopupPopovers().size());
+}
+
+QAccessibleInterface *ApplicationInterface::child(int index) const
+{
+    const int windows = QAccessibleApplication::childCount();
+    if (index < windows)
+        return QAccessibleApplication::child(index);
+    const QList<QWidget *> popovers = shownPopupPopovers();
+    return index - windows < popovers.size() ? QAccessible::queryAccessibleInterface(popovers.at(index - windows)) : nullptr;
+}
+
+int ApplicationInterface::indexOfChild(const QAccessibleInterface *child) const
+{
+    const int index = QAccessibleApplication::indexOfChild(child);
+    if (index >= 0 || !child)
+        return index;
+    const int at = int(shownPopupPopovers().indexOf(qobject_cast<QWidget *>(child->object())));
+    return at >= 0 ? QAccessibleApplication::childCount() + at : -1;
+}
+
+PopoverInterface::PopoverInterface(QWidget *popover)
+    : QAccessibleWidget(popover, QAccessible::Window)
+{
+}
+
+QAccessibleInterface *PopoverInterface::parent() const
+{
+    if (widget()->isWindow())
+        return QAccessible::queryAccessibleInterface(QCoreApplication::instance());
+    return QAccessibleWidget::parent();
+}
+
 void installAccessibilityFactory()
 {
     // Factories installed later are asked first. QApplication installs its own (which answers every plain
@@ -318,6 +430,13 @@ void installAccessibilityFactory()
         return;
     installed = true;
     QAccessible::installFactory(&containerFactory);
+    // An assistive technology may already have asked for the application before the factory was there: the
+    // application's interface is made again, through the factory.
+    QAccessibleInterface *application = QAccessible::queryAccessibleInterface(QCoreApplication::instance());
+    if (application && !dynamic_cast<ApplicationInterface *>(application) && qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(application));
+        QAccessible::queryAccessibleInterface(QCoreApplication::instance());
+    }
 }
 
 } // namespace platform::detail

@@ -527,9 +527,22 @@ void TableView::selectRowIndexes(const IndexSet &rows, bool extend)
         selectionModel()->select(selectionOfRows(m_model, valid), flags);
     if (!valid.isEmpty()) {
         m_lastSelectedRow = valid.last();
-        selectionModel()->setCurrentIndex(m_model->index(valid.last(), 0), QItemSelectionModel::NoUpdate);
+        // A table without focus has no current row: screen readers would report a focused row in it.
+        if (focusPolicy() != Qt::NoFocus)
+            selectionModel()->setCurrentIndex(m_model->index(valid.last(), 0), QItemSelectionModel::NoUpdate);
+        else if (selectionModel()->currentIndex().isValid())
+            selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     }
     m_programmaticSelection = false;
+}
+
+void TableView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    // QTableView's own announces the current cell as focused; a table the keyboard never reaches skips that.
+    if (focusPolicy() == Qt::NoFocus)
+        QAbstractItemView::currentChanged(current, previous);
+    else
+        QTableView::currentChanged(current, previous);
 }
 
 void TableView::deselectAll()

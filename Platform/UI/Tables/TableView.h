@@ -197,6 +197,8 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    /** A table that takes no focus tells assistive technologies of no focused row (the selection is its state). */
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
     friend class TableModel;

@@ -1,5 +1,6 @@
 #include <Platform/UI/Windows/Popover.h>
 
+#include <Platform/UI/Accessibility/AccessibilityInterfaces_p.h>
 #include <Platform/UI/Threading/MainThreadChecker.h>
 
 #include <QApplication>
@@ -38,6 +39,9 @@ Popover::Popover(QWidget *parent)
     : QWidget(parent, focusedFlags)
 {
     setFocusPolicy(Qt::StrongFocus);
+    // Its interface (inside the application's tree) comes from the factory, which must be there before a name
+    // set on it makes Qt build one.
+    detail::installAccessibilityFactory();
 }
 
 Popover::~Popover()

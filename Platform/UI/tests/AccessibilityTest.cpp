@@ -143,6 +143,25 @@ TEST_F(AccessibilityTree, AnElementsInterfaceGoesWithIt)
     EXPECT_EQ(onStack.accessibleInterface(), nullptr) << "only shared elements can be offered";
 }
 
+// An element standing for a text field is read by its text; other elements offer no text.
+TEST_F(AccessibilityTree, AnElementWithContentTextOffersItThroughTheTextInterface)
+{
+    class Field : public AccessibilityElement
+    {
+    public:
+        std::optional<QString> contentText() const override { return u"AB, circled"_s; }
+    };
+    const auto field = std::make_shared<Field>();
+    QAccessibleTextInterface *text = field->accessibleInterface()->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->characterCount(), 11);
+    EXPECT_EQ(text->text(0, -1), u"AB, circled"_s);
+    EXPECT_EQ(text->text(1, 2), u"B"_s);
+    EXPECT_EQ(text->text(8, 99), u"led"_s);
+    EXPECT_EQ(text->selectionCount(), 0);
+    EXPECT_EQ(view.words.at(0)->accessibleInterface()->textInterface(), nullptr);
+}
+
 TEST_F(AccessibilityTree, AnExplicitScreenFrameWins)
 {
     auto element = view.words.at(1);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -80,6 +81,37 @@ TEST_F(PopoverWindow, ShownBelowARectangleItsArrowPointsAtItAndItTakesTheKeyboar
     const QPoint tip = popover.arrowTip();
     EXPECT_FALSE(popover.mask().contains(QPoint(0, 0))) << "the corner beside the arrow is not part of the window";
     EXPECT_TRUE(popover.mask().contains(tip + QPoint(0, 3)));
+}
+
+// Qt leaves pop-up windows out of the application's windows for screen readers. An attached popover has the
+// keyboard, so it is listed there (named, with the application as its parent) while it shows.
+TEST_F(PopoverWindow, WhileAttachedItIsAmongTheApplicationsWindowsForScreenReaders)
+{
+    QApplication::processEvents();
+    popover.setAccessibleName(u"Notes: Example"_s);
+    QAccessibleInterface *application = QAccessible::queryAccessibleInterface(QCoreApplication::instance());
+    ASSERT_NE(application, nullptr);
+    const auto listed = [&] {
+        for (int i = 0; i < application->childCount(); ++i) {
+            if (QAccessibleInterface *child = application->child(i); child && child->object() == &popover)
+                return application->indexOfChild(child) == i;
+        }
+        return false;
+    };
+    EXPECT_FALSE(listed());
+    showBelowTopCentre();
+    ASSERT_EQ(popover.windowType(), Qt::Popup);
+    EXPECT_TRUE(listed());
+    QAccessibleInterface *own = QAccessible::queryAccessibleInterface(&popover);
+    EXPECT_EQ(own->parent(), application);
+    EXPECT_EQ(own->text(QAccessible::Name), u"Notes: Example"_s);
+    QAccessibleInterface *up = QAccessible::queryAccessibleInterface(field);
+    while (up && up != own)
+        up = up->parent();
+    EXPECT_EQ(up, own) << "its content is inside it";
+    popover.performClose();
+    QApplication::processEvents();
+    EXPECT_FALSE(listed());
 }
 
 TEST_F(PopoverWindow, EscapeAClickOutsideAndCodeEachCloseItOnce)

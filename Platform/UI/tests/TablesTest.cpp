@@ -244,6 +244,24 @@ TEST_F(TableFixture, ScreenReadersReadEachCellAsItsRendererTellsIt)
     EXPECT_EQ(cellText(0, 1), u"value:Row 0"_s);
 }
 
+// A table the keyboard never reaches (a list beside the view that has it) shows its selection as selected rows
+// only: a screen reader is never told of a focused row in it, which it would speak in the middle of the user's
+// typing. (The focus event Qt sends for a new current row is checked through the real program's bridge.)
+TEST_F(TableFixture, OnlyATableThatTakesFocusReportsAFocusedRow)
+{
+    for (const auto &[policy, reportsFocus] : {std::pair {Qt::StrongFocus, true}, std::pair {Qt::NoFocus, false}}) {
+        SCOPED_TRACE(reportsFocus ? "takes focus" : "takes no focus");
+        table.setFocusPolicy(policy);
+        table.deselectAll();
+        table.selectRowIndexes({3}, false);
+        QAccessibleInterface *cell = QAccessible::queryAccessibleInterface(&table)->tableInterface()->cellAt(3, 0);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_TRUE(cell->state().selected);
+        EXPECT_EQ(bool(cell->state().focused), reportsFocus);
+        EXPECT_EQ(table.selectedRow(), 3);
+    }
+}
+
 TEST_F(TableFixture, ClicksSendTheActionAndDoubleClicksTheDoubleAction)
 {
     class Target : public QObject, public ActionHandlers
