@@ -13,6 +13,7 @@
 #include <KTFoundation/Errors/KTErrorUtilities.h>
 
 #include <VantrelFoundation/Model/CrosswordPuzzle.h>
+#include <VantrelFoundation/Model/CrosswordPuzzleError.h>
 
 #include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/Core/Dispatch/MainQueue.h>
@@ -108,13 +109,18 @@ std::optional<platform::Error> PreviewViewController::showPreviewOfFileAtURL(con
     const PuzzlePrintConfig config = previewPrintConfig();
 
     std::shared_ptr<CrosswordPuzzle> puzzle;
+    QString reason;
     try {
         puzzle = CrosswordPuzzle::fromLocalURL(url, std::nullopt);
-    } catch (const std::exception &) {
+    } catch (...) {
+        // The reader's reason ("the file is truncated") says more to whoever reads the failure than the sentence.
+        reason = CrosswordPuzzleError::platformErrorOf(std::current_exception()).localizedFailureReason();
         puzzle.reset();
     }
-    if (!puzzle)
-        return ktSimpleErrorWithDescription(VantrelPreviewLocalizedString(u"Failed to load puzzle data for preview"_s));
+    if (!puzzle) {
+        platform::Error error = ktSimpleErrorWithDescription(VantrelPreviewLocalizedString(u"Failed to load puzzle data for preview"_s));
+        return reason.isEmpty() ? error : error.withUserInfoValue(platform::Error::LocalizedFailureReasonKey, reason);
+    }
 
     QWidget *root = view();
     // The grid is drawn by the grid view's own drawing, as on screen.

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
@@ -247,6 +248,8 @@ struct RefusedInput
     const char *name;
     const char *fileName;
     std::function<QByteArray()> bytes;
+    // The reader's reason, printed after the failure so that whoever runs the program by hand learns why.
+    const char *reason;
 };
 
 class ThumbnailerRefusals : public ::testing::TestWithParam<RefusedInput>
@@ -262,23 +265,25 @@ TEST_P(ThumbnailerRefusals, ExitWithTheLoadFailureAndWriteNothing)
     const ChildResult run = thumbnail(input, output, 256);
     ASSERT_TRUE(run.exited) << "signal " << run.signal;
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.errors.contains(loadFailure)) << qPrintable(run.errors);
+    EXPECT_TRUE(run.errors.contains(loadFailure + u": "_s + QString::fromUtf8(GetParam().reason))) << qPrintable(run.errors);
     EXPECT_FALSE(QFileInfo::exists(output));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ThumbnailerRefusals,
-    ::testing::Values(RefusedInput {"GarbageNamedPuz", "garbage.puz", [] { return QByteArray(8192, '\x7f'); }},
-        RefusedInput {"Empty", "empty.puz", [] { return QByteArray(); }},
+    ::testing::Values(RefusedInput {"GarbageNamedPuz", "garbage.puz", [] { return QByteArray(8192, '\x7f'); }, "not an Across Lite file"},
+        RefusedInput {"Empty", "empty.puz", [] { return QByteArray(); }, "the file is empty"},
         RefusedInput {"Truncated", "truncated.puz",
             [] {
                 QFile sample(QStringLiteral(VANTREL_FOUNDATION_TEST_DATA "/blank-squares.puz"));
                 return sample.open(QIODevice::ReadOnly) ? sample.readAll().left(56) : QByteArray();
-            }},
+            },
+            "not an Across Lite file"},
         RefusedInput {"UnknownExtension", "puzzle.txt",
             [] {
                 QFile sample(QStringLiteral(VANTREL_FOUNDATION_TEST_DATA "/native-full.vantrel"));
                 return sample.open(QIODevice::ReadOnly) ? sample.readAll() : QByteArray();
-            }}),
+            },
+            "the file name does not say which kind of puzzle it holds"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct BadArguments
@@ -324,6 +329,31 @@ TEST(ThumbnailerSizes, TheSmallestAndLargestSizesAreDrawn)
         const ChildResult run = thumbnail(*input, output, size);
         ASSERT_EQ(run.exitCode, 0) << size << qPrintable(run.errors);
         EXPECT_EQ(QImage(output).size(), QSize(int(std::lround(size * 618 / 800.0)), size));
+    }
+}
+
+// File managers hand over an Across Lite file by its magic whatever its name, and the thumbnailer may run where
+// no runtime folder is set: it draws the file all the same and leaves nothing behind but the PNG.
+TEST(ThumbnailerNames, AnAcrossLiteFileWhoseNameSaysNothingIsDrawnAndNoFolderIsMade)
+{
+    QFile sample(QStringLiteral(VANTREL_FOUNDATION_TEST_DATA "/blank-squares.puz"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    const QByteArray bytes = sample.readAll();
+    for (const QString &name : {u"download"_s, u"download.puz.bin"_s}) {
+        QTemporaryDir folder;
+        QTemporaryDir temporary;
+        const QString input = folder.filePath(name);
+        ASSERT_TRUE(writeFile(input, bytes));
+        const QString output = folder.filePath(u"thumbnail.png"_s);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(u"XDG_RUNTIME_DIR"_s);
+        environment.insert(u"TMPDIR"_s, temporary.path());
+        const ChildResult run = runChild({thumbnailer, u"-s"_s, u"128"_s, input, output}, environment);
+        ASSERT_TRUE(run.exited) << "signal " << run.signal;
+        EXPECT_EQ(run.exitCode, 0) << qPrintable(name) << ": " << qPrintable(run.errors);
+        EXPECT_FALSE(QImage(output).isNull()) << qPrintable(name);
+        EXPECT_TRUE(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
+            << qPrintable(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(u", "_s));
     }
 }
 

@@ -67,6 +67,12 @@ std::optional<QString> PuzzleDocumentController::typeForContentsOfURL(const QUrl
     }
     if (byExtension != CrosswordFormat::unknown)
         return byExtension.uti();
+    // A name that says nothing (an Across Lite file saved without its extension, which the desktop recognises by
+    // its magic and hands to us) leaves it to the file's first bytes.
+    if (url.isLocalFile())
+        if (const auto byContents = CrosswordPuzzle::formatOfLocalFile(url))
+            if (const auto uti = PuzzleReaderRegistry::preferredTypeIdentifier(*byContents))
+                return uti;
     if (error) {
         *error = baseError;
         // Plain JSON and XML are not puzzles to the desktop, so puzzles in those forms carry names of their own.

@@ -137,7 +137,10 @@ INSTANTIATE_TEST_SUITE_P(Files, DocumentTypeTest,
         TypeCase {"NYTJSON", "puzzle.nytjson", nullptr, "{}", CrosswordFormat::nytJSON},
         TypeCase {"UclickXML", "puzzle.uclickxml", nullptr, "<crossword/>", CrosswordFormat::uclickXML},
         TypeCase {"Native", "puzzle.vantrel", nullptr, "x", CrosswordFormat::vantrel}, TypeCase {"PlainText", "notes.txt", nullptr, "hello", std::nullopt},
-        TypeCase {"NoExtension", "README", nullptr, "hello", std::nullopt}),
+        TypeCase {"NoExtension", "README", nullptr, "hello", std::nullopt},
+        // The desktop knows an Across Lite file by its magic and hands it over whatever its name says.
+        TypeCase {"AcrossLiteWithoutExtension", "download", "kotwords__test.puz", nullptr, CrosswordFormat::acrossLite},
+        TypeCase {"AcrossLiteUnderAnotherExtension", "download.puz.bin", "kotwords__test.puz", nullptr, CrosswordFormat::acrossLite}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // What the alert of a refused file says besides "The document “…” could not be opened.": the reader's

@@ -194,12 +194,16 @@ std::shared_ptr<CrosswordPuzzle> CrosswordPuzzle::fromAcrossLiteData(const QByte
     return CrosswordPuzzleError::nullOnError([&] { return fromAcrossLiteData(data); }, error);
 }
 
-std::shared_ptr<CrosswordPuzzle> CrosswordPuzzle::fromLocalURL(const QUrl &url, const std::optional<platform::TimeZone> &publicationTimeZone)
+namespace
+{
+
+// Reads at most `limit` bytes of a local file, one byte more when `oneMore` (so that a reader can tell a file past
+// its limit), or throws with the reason. Opened without waiting, so that a FIFO does not block for a writer, and
+// judged by what was opened, not by the name: a device or a FIFO behind a puzzle's name would be read without end.
+QByteArray readLocalFile(const QUrl &url, qsizetype limit, bool checkSize)
 {
     if (!url.isLocalFile())
         throwInvalidData(QStringLiteral("the file cannot be read"));
-    // Opened without waiting, so that a FIFO does not block for a writer, and judged by what was opened, not
-    // by the name: a device or a FIFO behind a puzzle's name would be read without end.
     const int descriptor = ::open(QFile::encodeName(url.toLocalFile()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
         throwInvalidData(QStringLiteral("the file cannot be read"));
@@ -211,15 +215,17 @@ std::shared_ptr<CrosswordPuzzle> CrosswordPuzzle::fromLocalURL(const QUrl &url, 
         throwInvalidData(QStringLiteral("the file cannot be read"));
     if (!S_ISREG(status.st_mode))
         throwInvalidData(QStringLiteral("it is not a regular file"));
-    PuzzleDataLimits::checkDataSize(qsizetype(std::min<qint64>(status.st_size, std::numeric_limits<qsizetype>::max())));
+    const qint64 size = std::min<qint64>(status.st_size, std::numeric_limits<qsizetype>::max());
+    if (checkSize)
+        PuzzleDataLimits::checkDataSize(qsizetype(size));
     // A file growing while it is read is cut one byte past the limit, which the readers refuse.
-    QByteArray data(qsizetype(status.st_size), Qt::Uninitialized);
+    QByteArray data(qsizetype(std::min<qint64>(size, limit + 1)), Qt::Uninitialized);
     qsizetype length = 0;
     while (true) {
         if (length == data.size()) {
-            if (data.size() > PuzzleDataLimits::MaximumDataSize)
+            if (data.size() > limit)
                 break;
-            data.resize(std::min(PuzzleDataLimits::MaximumDataSize + 1, std::max<qsizetype>(data.size() * 2, 4096)));
+            data.resize(std::min(limit + 1, std::max<qsizetype>(data.size() * 2, 4096)));
         }
         const ssize_t count = ::read(descriptor, data.data() + length, size_t(data.size() - length));
         if (count < 0 && errno == EINTR)
@@ -231,16 +237,47 @@ std::shared_ptr<CrosswordPuzzle> CrosswordPuzzle::fromLocalURL(const QUrl &url, 
         length += qsizetype(count);
     }
     data.truncate(length);
+    return data;
+}
+
+std::optional<PuzzleReaderRegistry::Format> formatOfNameOrContents(const QString &fileName, const QByteArray &data)
+{
+    if (const auto byName = PuzzleReaderRegistry::formatForPathExtension(QFileInfo(fileName).suffix()))
+        return byName;
+    return PuzzleReaderRegistry::formatForContents(data);
+}
+
+} // namespace
+
+std::shared_ptr<CrosswordPuzzle> CrosswordPuzzle::fromLocalURL(const QUrl &url, const std::optional<platform::TimeZone> &publicationTimeZone)
+{
+    const QByteArray data = readLocalFile(url, PuzzleDataLimits::MaximumDataSize, true);
     PuzzleDataLimits::checkDataSize(data.size());
     return fromLocalURL(url, data, publicationTimeZone);
+}
+
+std::optional<PuzzleReaderRegistry::Format> CrosswordPuzzle::formatOfLocalFile(const QUrl &url)
+{
+    if (const auto byName = PuzzleReaderRegistry::formatForPathExtension(QFileInfo(url.fileName()).suffix()))
+        return byName;
+    try {
+        // The magic sits at the start, after at most a publisher's short preamble.
+        constexpr qsizetype HeadSize = 4096;
+        QByteArray head = readLocalFile(url, HeadSize, false);
+        head.truncate(HeadSize);
+        return PuzzleReaderRegistry::formatForContents(head);
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 std::shared_ptr<CrosswordPuzzle> CrosswordPuzzle::fromLocalURL(
     const QUrl &url, const QByteArray &data, const std::optional<platform::TimeZone> &publicationTimeZone)
 {
-    // Files carry no type identifiers here, so the extension alone names the format.
+    // Files carry no type identifiers here, so the extension names the format; a name that names none (an Across
+    // Lite file saved without its extension, which the desktop knows by its magic) leaves it to the bytes.
     const QString fileName = url.fileName();
-    const auto format = PuzzleReaderRegistry::formatForPathExtension(QFileInfo(fileName).suffix());
+    const auto format = formatOfNameOrContents(fileName, data);
     if (!format)
         throwInvalidData(QStringLiteral("the file name does not say which kind of puzzle it holds"));
     if (data.isEmpty())

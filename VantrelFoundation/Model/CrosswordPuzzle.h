@@ -5,6 +5,7 @@
 #include <VantrelFoundation/Model/PuzzleCellAttributes.h>
 #include <VantrelFoundation/Model/PuzzleCellState.h>
 #include <VantrelFoundation/Model/PuzzleFocusDirection.h>
+#include <VantrelFoundation/Model/PuzzleReaderRegistry.h>
 #include <VantrelFoundation/Model/RemoteSolvingStep.h>
 #include <VantrelFoundation/Model/SolvingHistory.h>
 #include <VantrelFoundation/Model/SolvingStep.h>
@@ -153,7 +154,13 @@ public:
      */
     [[nodiscard]] static std::shared_ptr<CrosswordPuzzle> fromLocalURL(const QUrl &url, const std::optional<platform::TimeZone> &publicationTimeZone = {});
     /**
-     * Chooses the format by the file's extension, builds the puzzle from `data`, remembers the URL, and when
+     * The format of a local file: the one its extension names, else the one its first bytes are (an Across
+     * Lite file saved without its extension); nothing when neither says. Reads at most the first 4 KiB, without
+     * waiting, and only from a regular file. Never throws.
+     */
+    [[nodiscard]] static std::optional<PuzzleReaderRegistry::Format> formatOfLocalFile(const QUrl &url);
+    /**
+     * Chooses the format by the file's extension (by the bytes when the extension names none), builds the puzzle from `data`, remembers the URL, and when
      * the puzzle has no publication date takes it from the last parenthesised run of digits and hyphens in the
      * file name ("Daily (2024-03-05).puz"), at noon in `publicationTimeZone` (New York when none is given).
      * \throws CrosswordPuzzleError (invalidPuzzleDataError) for an unknown format or empty bytes; the reader's error.

@@ -77,6 +77,14 @@ std::optional<PuzzleReaderRegistry::Format> PuzzleReaderRegistry::formatForPathE
     return std::nullopt;
 }
 
+std::optional<PuzzleReaderRegistry::Format> PuzzleReaderRegistry::formatForContents(const QByteArray &data)
+{
+    const std::optional<Entry> acrossLite = entry(Format::acrossLite);
+    if (acrossLite && acrossLite->looksLikeFormat && acrossLite->looksLikeFormat(data))
+        return Format::acrossLite;
+    return std::nullopt;
+}
+
 std::optional<QString> PuzzleReaderRegistry::preferredTypeIdentifier(Format format)
 {
     Registry &r = registry();

@@ -65,6 +65,11 @@ public:
     static std::optional<Format> formatForTypeIdentifier(const QString &typeIdentifier);
     /** The first format whose extensions contain `pathExtension` lower-cased, else nothing. */
     static std::optional<Format> formatForPathExtension(const QString &pathExtension);
+    /**
+     * The format bytes are whatever their file is named: Across Lite, whose files begin with its magic, when its
+     * registered quick test takes them; else nothing. Other formats are JSON or XML that only a name tells apart.
+     */
+    static std::optional<Format> formatForContents(const QByteArray &data);
     /** The first type identifier of a registered format, else nothing. */
     static std::optional<QString> preferredTypeIdentifier(Format format);
 

@@ -277,9 +277,11 @@ TEST_F(CrosswordPuzzleReaderTest, LocalFileByExtensionRemembersTheURL)
     EXPECT_EQ(puzzle->publicationDate()->dayOfMonth(), 5);
 
     expectInvalidData([&] { (void)CrosswordPuzzle::fromLocalURL(QUrl::fromLocalFile(dir.filePath(u"missing.puz"_s))); });
-    // Empty bytes are refused even with a known extension; an unknown extension is refused first.
+    // Empty bytes are refused even with a known extension; an unknown extension leaves the format to the Across
+    // Lite magic, and bytes without it are refused.
     expectInvalidData([&] { (void)CrosswordPuzzle::fromLocalURL(QUrl::fromLocalFile(path), QByteArray()); });
-    expectInvalidData([&] { (void)CrosswordPuzzle::fromLocalURL(QUrl::fromLocalFile(dir.filePath(u"a.txt"_s)), QByteArray("AL-data")); });
+    expectInvalidData([&] { (void)CrosswordPuzzle::fromLocalURL(QUrl::fromLocalFile(dir.filePath(u"a.txt"_s)), QByteArray("{native}")); });
+    EXPECT_EQ(CrosswordPuzzle::fromLocalURL(QUrl::fromLocalFile(dir.filePath(u"a.txt"_s)), QByteArray("AL-data"))->title(), u"across lite");
 }
 
 TEST_F(CrosswordPuzzleReaderTest, DocumentThatHasADateKeepsIt)

@@ -175,6 +175,27 @@ TEST(PuzzleRefusalTest, FilesNamedOnlyJSONOrXMLSayWhy)
     }
 }
 
+// A name that names no format leaves the choice to the bytes, which only Across Lite's magic makes certain: such a
+// file (saved without its extension, or under another) reads as Across Lite, and anything else is still refused.
+TEST(PuzzleRefusalTest, ANameThatSaysNothingLeavesTheFormatToTheAcrossLiteMagic)
+{
+    const QByteArray acrossLite = testData("blank-squares.puz");
+    ASSERT_FALSE(acrossLite.isEmpty());
+    for (const QString &name : {u"download"_s, u"download.puz.bin"_s, u"Daily (3-7-24)"_s}) {
+        const auto puzzle = CrosswordPuzzle::fromLocalURL(QUrl::fromLocalFile(u"/nowhere/"_s + name), acrossLite);
+        ASSERT_TRUE(puzzle) << name.toStdString();
+        EXPECT_GT(puzzle->gridSize().width, 1) << name.toStdString();
+    }
+    for (const QByteArray &other : {testData("nyt-wrapped-in-list.json"), QByteArray("just text")}) {
+        try {
+            (void)CrosswordPuzzle::fromLocalURL(QUrl::fromLocalFile(u"/nowhere/download"_s), other);
+            ADD_FAILURE() << other.left(20).toStdString();
+        } catch (const CrosswordPuzzleError &error) {
+            EXPECT_EQ(error.reason(), u"the file name does not say which kind of puzzle it holds"_s);
+        }
+    }
+}
+
 // What is behind a puzzle's name is judged before anything is read: a FIFO would wait for a writer for ever,
 // a device never ends, and a file past the readers' limit would be read whole before being refused.
 struct LocalFileCase
