@@ -88,11 +88,6 @@ qint64 KTHTTPRequest::maximumRequestCount() const
 void KTHTTPRequest::didFinishReading()
 {
     const auto self = shared_from_this();
-    // The log reads the attempt's outcome when it is told: an answer outside 2xx is already an error then. A retry
-    // clears it again before the next attempt.
-    setHTTPStatusErrorIfNeeded(*this);
-    ktPostNetworkLoggingNotification(KTNetworkResponseReceivedNotification, self);
-
     std::optional<double> delay;
     if (m_retryCount < maximumRequestCount() && !canceled()) {
         const double stepped = double(m_retryCount) * RetryDelayStep;
@@ -111,12 +106,20 @@ void KTHTTPRequest::didFinishReading()
         }
     }
 
-    if (delay && *delay <= LongestRetryDelay) {
+    const bool retries = delay && *delay <= LongestRetryDelay;
+    // The log reads the attempt's outcome when it is told, so that outcome is whole first: a last attempt has
+    // finished reading (a call's own error, made from the answer, needs that), and an answer outside 2xx that no
+    // other error explains is the request's error. A retry clears both again before the next attempt.
+    if (!retries)
+        setFinishedReading(true);
+    setHTTPStatusErrorIfNeeded(*this);
+    ktPostNetworkLoggingNotification(KTNetworkResponseReceivedNotification, self);
+
+    if (retries) {
         // The pending retry holds the request: its task lets go of it below, and a caller may hold it only weakly
         // (from inside its own completion handler, say), yet the handler must still run once.
         platform::MainQueue::asyncAfter(*delay, [self] { self->restartRequest(); });
     } else {
-        setFinishedReading(true);
         callCompletionHandler();
     }
     setSessionDataTask(nullptr);

@@ -403,6 +403,9 @@ public:
     qint64 replayDatabaseSteps(CrosswordPuzzle &puzzle, const QList<SessionRecord> &sessions, PuzzleDatabase &database);
     void storeFileHistory(const CrosswordPuzzle &puzzle, PuzzleDatabase &database);
     bool ensurePuzzleRow(const CrosswordPuzzle &puzzle, const std::optional<QUrl> &fileURL, PuzzleDatabase &database);
+    /** The database with the puzzle's row made sure of, and the puzzle's stored sessions; nothing without a database or when they cannot be read. */
+    std::optional<std::pair<std::shared_ptr<PuzzleDatabase>, QList<SessionRecord>>> storedSessions(
+        const CrosswordPuzzle &puzzle, const std::optional<QUrl> &fileURL);
     /** (source ID, file name) of a file directly inside a source folder of the library. */
     std::optional<std::pair<QString, QString>> libraryLocation(const QUrl &fileURL) const;
     void healMissingDatabaseRow(const QUrl &fileURL, const PuzzleSource &source, qint64 dayOfCommonEra, PuzzleDatabase &database);

@@ -5,6 +5,7 @@
 
 #include <VantrelFoundation/Archive/LibraryFiles.h>
 #include <VantrelFoundation/Archive/PuzzleLibraryLayout.h>
+#include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
 #include <VantrelFoundation/Database/PuzzleDatabase.h>
 #include <VantrelFoundation/Document/CrosswordPuzzleDocument.h>
 #include <VantrelFoundation/Formats/AcrossLite/AcrossLiteEncoder.h>
@@ -13,7 +14,6 @@
 #include <VantrelFoundation/Model/CrosswordPuzzleError.h>
 #include <VantrelFoundation/Model/SolvingStep.h>
 #include <VantrelFoundation/Sources/PuzzleSource.h>
-#include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
 
 #include <Platform/Core/Dispatch/MainQueue.h>
 #include <Platform/Core/Files/AtomicFile.h>
@@ -401,34 +401,37 @@ qint64 PuzzleArchive::replayDatabaseSteps(CrosswordPuzzle &puzzle, const QList<S
     return count;
 }
 
+std::optional<std::pair<std::shared_ptr<PuzzleDatabase>, QList<SessionRecord>>> PuzzleArchive::storedSessions(
+    const CrosswordPuzzle &puzzle, const std::optional<QUrl> &fileURL)
+{
+    std::shared_ptr<PuzzleDatabase> database = puzzleDatabase();
+    if (!database)
+        return std::nullopt;
+    ensurePuzzleRow(puzzle, fileURL, *database);
+    try {
+        QList<SessionRecord> sessions = database->getSessions(puzzle.contentHash());
+        return std::pair {std::move(database), std::move(sessions)};
+    } catch (const PuzzleDatabaseError &) {
+        return std::nullopt;
+    }
+}
+
 qint64 PuzzleArchive::reconcileSteps(CrosswordPuzzle &puzzle, const std::optional<QUrl> &fileURL)
 {
-    const std::shared_ptr<PuzzleDatabase> database = puzzleDatabase();
-    if (!database)
+    const auto stored = storedSessions(puzzle, fileURL);
+    if (!stored)
         return 0;
-    ensurePuzzleRow(puzzle, fileURL, *database);
-    QList<SessionRecord> sessions;
-    try {
-        sessions = database->getSessions(puzzle.contentHash());
-    } catch (const PuzzleDatabaseError &) {
-        return 0;
-    }
+    const auto &[database, sessions] = *stored;
     storeFileHistory(puzzle, *database);
     return replayDatabaseSteps(puzzle, sessions, *database);
 }
 
 qint64 PuzzleArchive::discardStepsMissingFrom(const CrosswordPuzzle &puzzle, const std::optional<QUrl> &fileURL)
 {
-    const std::shared_ptr<PuzzleDatabase> database = puzzleDatabase();
-    if (!database)
+    const auto stored = storedSessions(puzzle, fileURL);
+    if (!stored)
         return 0;
-    ensurePuzzleRow(puzzle, fileURL, *database);
-    QList<SessionRecord> sessions;
-    try {
-        sessions = database->getSessions(puzzle.contentHash());
-    } catch (const PuzzleDatabaseError &) {
-        return 0;
-    }
+    const auto &[database, sessions] = *stored;
     QList<qint64> stepIDs;
     QStringList goneSessions;
     qint64 discarded = 0;

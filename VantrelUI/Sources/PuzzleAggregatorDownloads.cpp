@@ -157,26 +157,27 @@ void PuzzleAggregator::activate(const Downloader &downloader, const PuzzleDownlo
 
 void PuzzleAggregator::startDownload(const Downloader &downloader)
 {
-    platform::MainQueue::async([weakSelf = weak_from_this(), downloader] {
-        const auto self = weakSelf.lock();
-        // An attempt cleaned up before its turn never sends its request; one cancelled before its turn sends
-        // none either, and ends its chain as every cancelled attempt does (reported, its source released).
+    // An attempt cleaned up before its turn never sends its request; one cancelled before its turn, or while the
+    // keyring answered, sends none either and ends its chain as every cancelled attempt does (reported, its source
+    // released).
+    const auto goesOn = [](const std::shared_ptr<PuzzleAggregator> &self, const Downloader &downloader) {
         if (!self || !holdsDownloadValue(self->m_activePuzzleDownloaders, downloader))
-            return;
+            return false;
         if (holdsDownloadValue(self->m_cancelledDownloaders, downloader.get())) {
             self->puzzleDownloaderDidChangeState(downloader);
-            return;
+            return false;
         }
+        return true;
+    };
+    platform::MainQueue::async([weakSelf = weak_from_this(), downloader, goesOn] {
+        const auto self = weakSelf.lock();
+        if (!goesOn(self, downloader))
+            return;
         // The download waits for the keyring (which may wait for the user to unlock it); the window does not.
-        self->prepareAuthentication(downloader, [weakSelf, downloader](std::shared_ptr<KTAuthentication> authentication) {
+        self->prepareAuthentication(downloader, [weakSelf, downloader, goesOn](std::shared_ptr<KTAuthentication> authentication) {
             const auto self = weakSelf.lock();
-            if (!self || !holdsDownloadValue(self->m_activePuzzleDownloaders, downloader))
+            if (!goesOn(self, downloader))
                 return;
-            // Cancelled while the keyring answered: the chain ends as cancelled, and nothing is sent.
-            if (holdsDownloadValue(self->m_cancelledDownloaders, downloader.get())) {
-                self->puzzleDownloaderDidChangeState(downloader);
-                return;
-            }
             if (authentication)
                 downloader->setAuthentication(std::move(authentication));
             downloader->beginThreadedDownloadNotifying(std::weak_ptr<PuzzleDownloadDelegate>(self));
