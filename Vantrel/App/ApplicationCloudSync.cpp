@@ -4,9 +4,9 @@
 
 #include <KTUIKit/Alerts/KTDefaultAlerts.h>
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
+#include <VantrelFoundation/Cloud/VTCloudSyncSettings.h>
 #include <VantrelFoundation/Sync/VTCloudSyncBackend.h>
 #include <VantrelFoundation/Sync/VTCloudSyncCoordinator.h>
-#include <VantrelFoundation/Cloud/VTCloudSyncSettings.h>
 
 #include <Platform/Cloud/CouchRecordStore.h>
 

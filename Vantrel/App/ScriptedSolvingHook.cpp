@@ -5,10 +5,10 @@
 #include "VantrelMainMenu.h"
 
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
+#include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
 #include <VantrelFoundation/Model/CrosswordPuzzle.h>
 #include <VantrelFoundation/Model/SolvingHistory.h>
 #include <VantrelFoundation/Model/TimedSolvingSession.h>
-#include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
 #include <VantrelUI/Document/PuzzleDocument.h>
 #include <VantrelUI/Window/PuzzleWindowController.h>
 

@@ -5,9 +5,9 @@
 
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
 #include <VantrelFoundation/Archive/PuzzleLibraryLayout.h>
+#include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
 #include <VantrelFoundation/Database/PuzzleDatabase.h>
 #include <VantrelFoundation/Sync/CloudSyncDiagnosticsReport.h>
-#include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
 
 #include <Platform/Core/Dispatch/MainQueue.h>
 

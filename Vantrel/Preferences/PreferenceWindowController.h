@@ -6,8 +6,8 @@
 
 #include <VantrelUI/Sources/PuzzleSourceUI.h>
 
-#include <VantrelFoundation/Sources/PuzzleSourceHierarchy.h>
 #include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
+#include <VantrelFoundation/Sources/PuzzleSourceHierarchy.h>
 
 #include <QSet>
 

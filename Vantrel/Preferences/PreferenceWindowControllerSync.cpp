@@ -4,8 +4,8 @@
 
 #include <Vantrel/App/VantrelStrings.h>
 
-#include <VantrelFoundation/Sync/VTCloudSyncBackend.h>
 #include <VantrelFoundation/Cloud/VTCloudSyncSettings.h>
+#include <VantrelFoundation/Sync/VTCloudSyncBackend.h>
 #include <VantrelFoundation/Sync/VTCloudSyncCoordinator.h>
 
 #include <Platform/Core/Cloud/CloudContainer.h>

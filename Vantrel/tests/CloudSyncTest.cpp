@@ -9,9 +9,9 @@
 
 #include <KTUIKit/Alerts/KTAlertPanel.h>
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
+#include <VantrelFoundation/Cloud/VTCloudSyncSettings.h>
 #include <VantrelFoundation/Database/PuzzleDatabase.h>
 #include <VantrelFoundation/Sync/VTCloudSyncCoordinator.h>
-#include <VantrelFoundation/Cloud/VTCloudSyncSettings.h>
 
 #include <Platform/Core/Dates/Clock.h>
 #include <Platform/Core/Defaults/UserDefaults.h>

@@ -7,8 +7,8 @@
 
 #include <VantrelUI/Sources/PuzzleAggregator.h>
 
-#include <VantrelFoundation/Sources/PuzzleSourceKeys.h>
 #include <VantrelFoundation/Cloud/VTCloudCoordinatorBackend.h>
+#include <VantrelFoundation/Sources/PuzzleSourceKeys.h>
 
 #include <Gridscape/Preferences/StoredColorDefaults.h>
 #include <Gridscape/Preferences/VantrelPreferences.h>

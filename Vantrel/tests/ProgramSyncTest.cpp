@@ -4,14 +4,14 @@
 
 #include <tests/support/ProgramHome.h>
 
+#include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
+#include <VantrelFoundation/Cloud/VTCloudSyncSettings.h>
 #include <VantrelFoundation/Database/PuzzleDatabase.h>
 #include <VantrelFoundation/Database/SessionRecord.h>
 #include <VantrelFoundation/Model/CrosswordPuzzle.h>
 #include <VantrelFoundation/Model/SolvingHistory.h>
 #include <VantrelFoundation/Model/StepRecord.h>
 #include <VantrelFoundation/Model/TimedSolvingSession.h>
-#include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
-#include <VantrelFoundation/Cloud/VTCloudSyncSettings.h>
 
 #include <KTFoundation/Security/KTKeychain.h>
 

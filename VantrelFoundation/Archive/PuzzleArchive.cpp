@@ -3,12 +3,12 @@
 #include <VantrelFoundation/Archive/LegacyPuzzleMigration.h>
 #include <VantrelFoundation/Archive/LibraryFiles.h>
 #include <VantrelFoundation/Archive/PuzzleArchiveError.h>
+#include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
 #include <VantrelFoundation/Database/PuzzleDatabase.h>
 #include <VantrelFoundation/Logging.h>
 #include <VantrelFoundation/Model/CrosswordPuzzle.h>
 #include <VantrelFoundation/Model/PuzzleNotifications.h>
 #include <VantrelFoundation/Sources/PuzzleSource.h>
-#include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
 
 #include <KTFoundation/Errors/KTErrorUtilities.h>
 #include <KTFoundation/Files/KTFileOperations.h>

@@ -7,13 +7,13 @@
 #include <VantrelFoundation/Archive/PuzzleArchiveError.h>
 #include <VantrelFoundation/Archive/PuzzleData.h>
 #include <VantrelFoundation/Archive/PuzzleLibraryLayout.h>
+#include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
 #include <VantrelFoundation/Database/PuzzleDatabase.h>
 #include <VantrelFoundation/Document/CrosswordPuzzleDocument.h>
 #include <VantrelFoundation/Logging.h>
 #include <VantrelFoundation/Model/CrosswordPuzzle.h>
 #include <VantrelFoundation/Model/CrosswordPuzzleError.h>
 #include <VantrelFoundation/Sources/PuzzleSource.h>
-#include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
 
 #include <Platform/Core/Files/AtomicFile.h>
 

@@ -1,9 +1,9 @@
 #include "VTCloudCoordinator.h"
 
-#include <VantrelFoundation/Database/PuzzleDatabase.h>
-#include <VantrelFoundation/Logging.h>
 #include <VantrelFoundation/Cloud/VTCloudCoordinatorBackend.h>
 #include <VantrelFoundation/Cloud/VTCloudSyncSettings.h>
+#include <VantrelFoundation/Database/PuzzleDatabase.h>
+#include <VantrelFoundation/Logging.h>
 
 #include <Platform/Core/Defaults/UserDefaults.h>
 #include <Platform/Core/Notifications/NotificationCenter.h>

@@ -1,12 +1,12 @@
 #include "CloudSyncDiagnosticsReport.h"
 
-#include <VantrelFoundation/Database/PuzzleDatabase.h>
 #include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
+#include <VantrelFoundation/Cloud/VTCloudSyncSettings.h>
+#include <VantrelFoundation/Database/PuzzleDatabase.h>
 #include <VantrelFoundation/Sync/VTCloudSyncBackend.h>
 #include <VantrelFoundation/Sync/VTCloudSyncCoordinator.h>
 #include <VantrelFoundation/Sync/VTCloudSyncCoordinator_p.h>
 #include <VantrelFoundation/Sync/VTCloudSyncErrors.h>
-#include <VantrelFoundation/Cloud/VTCloudSyncSettings.h>
 
 #include <Platform/Core/Cloud/CloudContainer.h>
 #include <Platform/Core/Cloud/CloudError.h>

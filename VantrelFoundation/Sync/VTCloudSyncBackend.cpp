@@ -1,7 +1,7 @@
 #include "VTCloudSyncBackend.h"
 
-#include <VantrelFoundation/Sync/VTCloudSyncCoordinator.h>
 #include <VantrelFoundation/Cloud/VTCloudSyncSettings.h>
+#include <VantrelFoundation/Sync/VTCloudSyncCoordinator.h>
 
 #include <Platform/Core/Cloud/CloudContainer.h>
 

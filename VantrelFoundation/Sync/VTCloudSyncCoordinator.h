@@ -1,8 +1,8 @@
 #pragma once
 
+#include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
 #include <VantrelFoundation/Database/SessionRecord.h>
 #include <VantrelFoundation/Model/StepRecord.h>
-#include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
 #include <VantrelFoundation/vantrelfoundation_export.h>
 
 #include <Platform/Core/Cloud/CloudContainer.h>

@@ -5,10 +5,10 @@
 #include "PuzzleDatabaseTestSupport.h"
 #include "ScriptedCloudDatabase.h"
 
+#include <VantrelFoundation/Cloud/VTCloudSyncSettings.h>
 #include <VantrelFoundation/Sync/CloudSyncActivityLog.h>
 #include <VantrelFoundation/Sync/CloudSyncDiagnosticsReport.h>
 #include <VantrelFoundation/Sync/VTCloudSyncCoordinator.h>
-#include <VantrelFoundation/Cloud/VTCloudSyncSettings.h>
 
 #include <Platform/Core/Dates/Clock.h>
 #include <Platform/Core/Defaults/UserDefaults.h>

@@ -1,7 +1,7 @@
 // Where Vantrel syncs: the server's address rule, the stored server and user, and the password in the keyring.
 
-#include <VantrelFoundation/Sync/VTCloudSyncBackend.h>
 #include <VantrelFoundation/Cloud/VTCloudSyncSettings.h>
+#include <VantrelFoundation/Sync/VTCloudSyncBackend.h>
 
 #include <Platform/Core/Cloud/CloudContainer.h>
 

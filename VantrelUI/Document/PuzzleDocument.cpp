@@ -11,6 +11,7 @@
 
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
 #include <VantrelFoundation/Archive/PuzzleData.h>
+#include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
 #include <VantrelFoundation/Database/PuzzleDatabase.h>
 #include <VantrelFoundation/Document/CrosswordPuzzleDocument.h>
 #include <VantrelFoundation/Formats/AcrossLite/AcrossLiteEncoder.h>
@@ -21,7 +22,6 @@
 #include <VantrelFoundation/Model/PuzzleNotifications.h>
 #include <VantrelFoundation/Model/SolvingStepDelegate.h>
 #include <VantrelFoundation/Sources/PuzzleSource.h>
-#include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
 
 #include <Platform/Core/Dispatch/MainQueue.h>
 #include <Platform/Core/Files/AtomicFile.h>

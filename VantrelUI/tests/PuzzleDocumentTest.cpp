@@ -6,6 +6,7 @@
 #include <VantrelUI/VantrelUIBundle.h>
 
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
+#include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
 #include <VantrelFoundation/Database/PuzzleDatabase.h>
 #include <VantrelFoundation/Document/CrosswordPuzzleDocument.h>
 #include <VantrelFoundation/Downloading/PuzzleDownloader.h>
@@ -16,7 +17,6 @@
 #include <VantrelFoundation/Model/RemoteSolvingStep.h>
 #include <VantrelFoundation/Model/SolvingStep.h>
 #include <VantrelFoundation/Sources/PuzzleSource.h>
-#include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
 
 #include <Platform/Core/Dates/Clock.h>
 #include <Platform/Core/Defaults/UserDefaults.h>

@@ -16,11 +16,11 @@
 
 #include <VantrelFoundation/Archive/PuzzleArchive.h>
 #include <VantrelFoundation/Archive/PuzzleLibraryLayout.h>
+#include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
 #include <VantrelFoundation/Database/PuzzleDatabase.h>
 #include <VantrelFoundation/Formats/Registry/CrosswordFormat.h>
 #include <VantrelFoundation/Model/PuzzleNotifications.h>
 #include <VantrelFoundation/Model/RemoteSolvingStep.h>
-#include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
 
 #include <Gridscape/Clues/ClueListDataSource.h>
 #include <Gridscape/Clues/ClueListTableView.h>
