@@ -61,6 +61,15 @@ protected:
         list->resize(size);
         list->show();
     }
+    /** A 9 × 9 grid of long clues in two wrapped columns too short for them: the columns are connected. */
+    void makeConnectedColumns()
+    {
+        puzzle = openGrid(9, 9);
+        setClueTexts(*puzzle, [](const PuzzleClue &clue) { return wordsText(clue, 14); });
+        view->setPuzzle(puzzle);
+        model->setPuzzleView(view.get());
+        make(Layout::wrapping({300, 300}, 1), {520, 420});
+    }
     /** The entry index of \a id in \a scroll. */
     static int entryOf(const InlineClueScrollList &scroll, const InlineClueListModel::ClueID &id)
     {
@@ -227,11 +236,7 @@ TEST_F(ClueListWidget, OnlyScrollingWrappedColumnsRecordRowFrames)
 
 TEST_F(ClueListWidget, ConnectedColumnsPickTheClickedRow)
 {
-    puzzle = openGrid(9, 9);
-    setClueTexts(*puzzle, [](const PuzzleClue &clue) { return wordsText(clue, 14); });
-    view->setPuzzle(puzzle);
-    model->setPuzzleView(view.get());
-    make(Layout::wrapping({300, 300}, 1), {520, 420});
+    makeConnectedColumns();
     ASSERT_TRUE(list->connectedColumns());
     EXPECT_TRUE(list->lists().isEmpty());
     ConnectedWrappedColumn *column = list->connectedColumns()->columnView(2);
@@ -269,11 +274,7 @@ TEST_F(ClueListWidget, AModelBoundAfterTheListShowsHasEveryClueLaidOut)
 
 TEST_F(ClueListWidget, ConnectedColumnsRepaintInANewHighlightColour)
 {
-    puzzle = openGrid(9, 9);
-    setClueTexts(*puzzle, [](const PuzzleClue &clue) { return wordsText(clue, 14); });
-    view->setPuzzle(puzzle);
-    model->setPuzzleView(view.get());
-    make(Layout::wrapping({300, 300}, 1), {520, 420});
+    makeConnectedColumns();
     ASSERT_TRUE(list->connectedColumns());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
     QApplication::processEvents();
