@@ -1065,6 +1065,15 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(windowOf(document).window()));
         return document;
     }
+    /** A copy of a real NYT JSON puzzle opened and shown with the library open: an imported puzzle, held by its library copy. */
+    PuzzleDocument *openImportedPuzzle(const std::filesystem::path &fixtures)
+    {
+        makeController();
+        openLibrary();
+        const QString path = m_dir.filePath(u"imported.nytjson"_s);
+        EXPECT_TRUE(QFile::copy(QString::fromStdString((fixtures / "nyt-json/lin313__crosswords_2023_01_05.json").string()), path));
+        return openShown(QUrl::fromLocalFile(path), CrosswordFormat(CrosswordFormat::nytJSON).uti());
+    }
     static void type(PuzzleDocument *document, GridPosition square, char letter)
     {
         PuzzleView &grid = *windowOf(document).puzzleView();
@@ -1233,11 +1242,7 @@ INSTANTIATE_TEST_SUITE_P(Replacements, ReplacedPuzzleTest,
 TEST_F(SolvingWindowTest, AnImportedPuzzleHeldByItsLibraryCopyShowsNoEditedMark)
 {
     VANTREL_REQUIRE_FIXTURES(fixtures);
-    makeController();
-    openLibrary();
-    const QString path = m_dir.filePath(u"imported.nytjson"_s);
-    ASSERT_TRUE(QFile::copy(QString::fromStdString((fixtures / "nyt-json/lin313__crosswords_2023_01_05.json").string()), path));
-    PuzzleDocument *document = openShown(QUrl::fromLocalFile(path), CrosswordFormat(CrosswordFormat::nytJSON).uti());
+    PuzzleDocument *document = openImportedPuzzle(fixtures);
     ASSERT_TRUE(document->puzzleModelObject()->localPuzzleURL().has_value());
     PuzzleWindowController &window = windowOf(document);
     EXPECT_FALSE(window.window()->isWindowModified()) << "just opened";
@@ -1319,11 +1324,7 @@ TEST_F(SolvingWindowTest, TypingIntoAGridWhoseTimerTheUserPausedStartsItAgain)
 TEST_F(SolvingWindowTest, ClosingAnImportedPuzzleTheLibraryHoldsAsksNoQuestion)
 {
     VANTREL_REQUIRE_FIXTURES(fixtures);
-    makeController();
-    openLibrary();
-    const QString path = m_dir.filePath(u"imported.nytjson"_s);
-    ASSERT_TRUE(QFile::copy(QString::fromStdString((fixtures / "nyt-json/lin313__crosswords_2023_01_05.json").string()), path));
-    PuzzleDocument *document = openShown(QUrl::fromLocalFile(path), CrosswordFormat(CrosswordFormat::nytJSON).uti());
+    PuzzleDocument *document = openImportedPuzzle(fixtures);
     const auto puzzle = document->puzzleModelObject();
     const std::optional<QUrl> copy = puzzle->localPuzzleURL();
     ASSERT_TRUE(copy);
