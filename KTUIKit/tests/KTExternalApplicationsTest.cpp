@@ -129,7 +129,7 @@ TEST_F(XdgTreeTest, AnApplicationIsFoundByIdentifierAndOpensADocumentWithoutAShe
     const QString document = tree.filePath(u"My Puzzle $(x).puz"_s);
     write(document, "grid");
     application->openDocument(QUrl::fromLocalFile(document));
-    QTRY_VERIFY(QFile::exists(target));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(target); }));
     QFile copied(target);
     ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
     EXPECT_EQ(copied.readAll(), QByteArray("grid"));

@@ -3,14 +3,20 @@
 #include <Platform/UI/Accessibility/AccessibilityInterfaces_p.h>
 #include <Platform/UI/Threading/MainThreadChecker.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
+#include <vector>
+
+#include <xcb/xcb.h>
 
 namespace platform
 {
@@ -33,7 +39,56 @@ constexpr Qt::WindowFlags focusedFlags = Qt::Popup | Qt::FramelessWindowHint | Q
 constexpr Qt::WindowFlags unfocusedFlags = Qt::ToolTip | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint | Qt::WindowDoesNotAcceptFocus;
 constexpr Qt::WindowFlags detachedFlags = Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
 
+std::vector<Popover *> &livePopovers()
+{
+    static std::vector<Popover *> popovers;
+    return popovers;
+}
+
+// A popover that takes the keyboard grabs it on X11 until it closes; keys typed while the program is still busy
+// with the key that closed it reach the X server before the grab ends, so they are reported for the popover's
+// window, which Qt let go of when it closed, and Qt drops them. They belong to the window the popover was
+// shown from.
+class ClosedPopoverKeyFilter final : public QAbstractNativeEventFilter
+{
+public:
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        auto *event = static_cast<xcb_generic_event_t *>(message);
+        const uint8_t type = event->response_type & ~0x80;
+        if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
+            return false;
+        auto *key = static_cast<xcb_key_press_event_t *>(message);
+        if (const quint32 owner = Popover::windowForKeysOfClosedPopover(key->event)) {
+            key->event = owner;
+            key->child = XCB_NONE;
+        }
+        return false;
+    }
+};
+
 } // namespace
+
+quint32 Popover::windowForKeysOfClosedPopover(quint32 window)
+{
+    if (window == 0)
+        return 0;
+    // Qt lets go of a closed pop-up's window, and the X server may hand its number to a new one later.
+    const QWindowList windows = QGuiApplication::allWindows();
+    if (std::any_of(windows.begin(), windows.end(), [window](QWindow *w) { return w->handle() && quint32(w->winId()) == window; }))
+        return 0;
+    for (Popover *popover : livePopovers()) {
+        if (popover->m_shown || popover->m_keyboardWindow != window || !popover->m_positioningView)
+            continue;
+        QWidget *owner = popover->m_positioningView->window();
+        if (!owner->isVisible() || !owner->internalWinId())
+            return 0;
+        return quint32(owner->internalWinId());
+    }
+    return 0;
+}
 
 Popover::Popover(QWidget *parent)
     : QWidget(parent, focusedFlags)
@@ -42,11 +97,17 @@ Popover::Popover(QWidget *parent)
     // Its interface (inside the application's tree) comes from the factory, which must be there before a name
     // set on it makes Qt build one.
     detail::installAccessibilityFactory();
+    livePopovers().push_back(this);
+    // Installing it again moves it to the front of the application's list: one entry, whichever the application.
+    static ClosedPopoverKeyFilter keyFilter;
+    if (qApp && QGuiApplication::platformName() == u"xcb")
+        qApp->installNativeEventFilter(&keyFilter);
 }
 
 Popover::~Popover()
 {
     watchClicksOutside(false);
+    std::erase(livePopovers(), this);
 }
 
 Qt::WindowFlags Popover::attachedFlags() const
@@ -157,6 +218,9 @@ void Popover::showRelativeTo(const QRect &rect, QWidget *view, PopoverEdge edge)
     reposition();
     if (!isVisible())
         show();
+    if (windowHandle())
+        windowHandle()->installEventFilter(this);
+    m_keyboardWindow = quint32(internalWinId());
     raise();
     if (m_focus == PopoverFocus::TakesNoFocus) {
         watchClicksOutside(true);
@@ -217,6 +281,18 @@ void Popover::reposition()
 
 bool Popover::eventFilter(QObject *watched, QEvent *event)
 {
+    // Keys that Qt still sends to this window after it closed (it held the keyboard a moment ago, and the window
+    // system has not yet said that it let go) go on to the window it was shown from.
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && watched == windowHandle() && !m_shown && m_positioningView
+        && m_positioningView->window()->isVisible()) {
+        QWidget *owner = m_positioningView->window();
+        QWidget *target = owner->focusWidget() ? owner->focusWidget() : owner;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(), key->nativeModifiers(), key->text(),
+            key->isAutoRepeat(), key->count());
+        QCoreApplication::sendEvent(target, &copy);
+        return true;
+    }
     if (m_focus == PopoverFocus::TakesNoFocus && m_shown && !m_detached) {
         // Nothing grabs the mouse for this popover: a press anywhere else, or its window going, ends it.
         if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {

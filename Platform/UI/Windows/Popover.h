@@ -89,6 +89,13 @@ public:
     /** Detaches a shown, attached popover as a drag of its frame would, when the delegate agrees. */
     bool detach();
 
+    /**
+     * The X window that keys reported for \a window belong to when \a window is a closed popover's: the window
+     * it was shown from (0 for any other window). Keys typed while the popover still held the keyboard reach the
+     * program after it closed.
+     */
+    static quint32 windowForKeysOfClosedPopover(quint32 window);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -115,6 +122,7 @@ private:
     PopoverFocus m_focus = PopoverFocus::TakesFocus;
     bool m_watchingClicks = false;
     QPointer<QWidget> m_positioningView;
+    quint32 m_keyboardWindow = 0; // the X window of the last showing, whose keys may still arrive after it closed
     QPointer<QWidget> m_watchedWindow; // the positioning view's window, whose moves an attached popover follows
     QPointer<QWidget> m_watchedView; // the positioning view, which moves inside its window as the layout changes
     QRect m_positioningRect;

@@ -10,7 +10,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -364,4 +366,53 @@ TEST(UnfocusedPopover, ShowsWithoutTakingTheKeyboardAndAClickOutsideOrItsWindowH
     window.show();
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(10, 250));
     EXPECT_TRUE(delegate.calls.isEmpty());
+}
+
+// On a real X display only (run again under Xvfb with QT_QPA_PLATFORM=xcb): a pop-up holds the keyboard, so keys
+// typed while the program is still busy with the key that closed it are reported for the pop-up's window, which
+// Qt has already let go of. They belong to the window the popover was shown from, in the order they were typed.
+TEST(PopoverOnX11, KeysTypedBeforeAClosingPopoverLetGoOfTheKeyboardReachItsWindow)
+{
+    if (QGuiApplication::platformName() != u"xcb"_s || QStandardPaths::findExecutable(u"xdotool"_s).isEmpty())
+        GTEST_SKIP() << "needs the xcb platform and xdotool";
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *typing = new QLineEdit;
+    layout->addWidget(typing);
+    window.resize(400, 300);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    typing->setFocus();
+
+    Popover popover;
+    popover.setContentWidget(new QLineEdit);
+    popover.setContentSize(QSize(160, 80));
+    popover.showRelativeTo(QRect(200, 0, 1, 1), &window, PopoverEdge::Below);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popover));
+    ASSERT_EQ(popover.windowType(), Qt::Popup);
+    const quint32 popoverWindow = quint32(popover.winId());
+    const quint32 ownWindow = quint32(window.winId());
+    EXPECT_EQ(Popover::windowForKeysOfClosedPopover(popoverWindow), 0u) << "a shown popover keeps its keys";
+    QTest::qWait(100); // the grab is taken once the pop-up is mapped
+
+    // The first key closes the popover and goes on to the window, as typing into a puzzle with its notes shown.
+    EventMonitorToken closing = 0;
+    closing = addLocalKeyDownMonitor([&](QKeyEvent &event) {
+        removeEventMonitor(closing);
+        popover.performClose();
+        QKeyEvent copy(event.type(), event.key(), event.modifiers(), event.text());
+        QCoreApplication::sendEvent(typing, &copy);
+        return false;
+    });
+    // Typed while nothing here reads the X server: every key is queued for the pop-up that holds the keyboard.
+    ASSERT_EQ(QProcess::execute(u"xdotool"_s, {u"type"_s, u"--delay"_s, u"0"_s, u"abcd"_s}), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return typing->text().size() >= 4; }, 5000));
+    EXPECT_EQ(typing->text(), u"abcd"_s);
+    EXPECT_FALSE(popover.isShown());
+    // Keys the X server still reports for the closed pop-up's window, which Qt has let go of, are the window's;
+    // those of any other window stay where they are.
+    EXPECT_EQ(Popover::windowForKeysOfClosedPopover(popoverWindow), ownWindow);
+    EXPECT_EQ(Popover::windowForKeysOfClosedPopover(ownWindow), 0u);
+    EXPECT_EQ(Popover::windowForKeysOfClosedPopover(popoverWindow + 1), 0u);
 }

@@ -164,7 +164,7 @@ TEST(WindowAttributes, KeyAndMainWindowChangesArePostedOnceEach)
     ASSERT_TRUE(vantrel::test::makeWindowActive(&panel));
     log.entries.clear();
     panel.hide();
-    QTRY_VERIFY(QApplication::activeWindow() != &panel);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() != &panel; }));
     EXPECT_EQ(log.entries, (Entries {{WindowDidResignKeyNotification, &panel}})) << "a shown main window stays main without a key window";
 }
 
