@@ -214,10 +214,15 @@ bool isModifierKey(int key)
 
 bool PuzzleNotesController::keyDown(QKeyEvent &event)
 {
-    // Shift makes a capital letter, which the grid enters as any letter: only the command modifiers keep the
-    // popover open (the first letter of a solve is often typed with Shift). A modifier key pressed on its own
-    // closes nothing: the letter it comes with does.
-    if ((platform::keyboardModifiers(event.modifiers()) & ~Qt::ShiftModifier) || isModifierKey(event.key()) || !m_notePopover || !m_notePopover->isShown())
+    // Shift makes a capital letter, which the grid enters as any letter (the first letter of a solve is often
+    // typed with Shift). A modifier key pressed on its own closes nothing: the key it comes with does.
+    if (isModifierKey(event.key()) || !m_notePopover || !m_notePopover->isShown())
+        return true;
+    // The notes' text takes copying and selecting all. Every other command belongs to the puzzle window (Quit,
+    // Settings, Open…), whose menu does not hear keys while a pop-up holds the keyboard: it closes the popover
+    // and goes on to the window as a letter does.
+    const bool command = platform::keyboardModifiers(event.modifiers()) & ~Qt::ShiftModifier;
+    if (command && m_noteTextView->hasFocus() && (event.matches(QKeySequence::Copy) || event.matches(QKeySequence::SelectAll)))
         return true;
     // Closing gives the grid its focus back; the press then goes to it, not to the closed popover.
     QPointer<QWidget> target = m_savedFirstResponder;
@@ -226,6 +231,11 @@ bool PuzzleNotesController::keyDown(QKeyEvent &event)
         target = m_relativeWindow->focusWidget();
     if (!target || target->window() == m_notePopover)
         return true;
+    // A window that opened with its popover shown has never been active to Qt (the pop-up took the keyboard
+    // first), and the window system activates it only after this press; the window's shortcuts, matched now,
+    // need it active already.
+    if (command && QApplication::activeWindow() != target->window())
+        QApplication::setActiveWindow(target->window());
     QKeyEvent copy(event.type(), event.key(), event.modifiers(), event.nativeScanCode(), event.nativeVirtualKey(), event.nativeModifiers(), event.text(),
         event.isAutoRepeat(), event.count());
     QCoreApplication::sendEvent(target, &copy);

@@ -9,6 +9,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -140,6 +141,54 @@ TEST_F(NotesPopover, TheFirstLetterReachesTheGridWithOrWithoutShiftOnEitherPage)
         EXPECT_FALSE(notes.notePopover()->isShown());
         EXPECT_EQ(grid->text(), c.entered);
         notes.closePopover();
+    }
+}
+
+// While the popover holds the keyboard the window's menu hears no keys: a command closes the popover and reaches
+// the window's shortcut, except the copying and selecting that the notes' text takes.
+TEST_F(NotesPopover, ACommandKeyReachesTheWindowsMenuUnlessTheNotesTextTakesIt)
+{
+    int settingsOpened = 0;
+    auto *settings = new QAction(window);
+    settings->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_Comma));
+    window->addAction(settings);
+    QObject::connect(settings, &QAction::triggered, [&] { ++settingsOpened; });
+
+    struct Case
+    {
+        const char *name;
+        bool notesPage;
+        QKeyCombination key;
+        bool reachesTheWindow;
+        bool windowWasActive = true; // a window that opened with its notes shown: the pop-up took the keyboard first
+    };
+    const Case cases[] = {
+        {"AskFirstSettings", false, Qt::ControlModifier | Qt::Key_Comma, true},
+        {"NotesSettings", true, Qt::ControlModifier | Qt::Key_Comma, true},
+        {"SettingsFromAWindowNeverActive", false, Qt::ControlModifier | Qt::Key_Comma, true, false},
+        {"NotesCopy", true, Qt::ControlModifier | Qt::Key_C, false},
+        {"NotesSelectAll", true, Qt::ControlModifier | Qt::Key_A, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        settingsOpened = 0;
+        QApplication::setActiveWindow(c.windowWasActive ? window : nullptr);
+        grid->clear();
+        PuzzleNotesController notes(u"A theme in the circles."_s);
+        open(notes);
+        if (c.notesPage)
+            notes.switchToNoteTab();
+        QApplication::processEvents();
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        ASSERT_NE(focused, grid);
+        QTest::keyClick(focused, c.key.key(), c.key.keyboardModifiers());
+        QApplication::processEvents();
+        EXPECT_EQ(notes.notePopover()->isShown(), !c.reachesTheWindow);
+        EXPECT_EQ(settingsOpened, c.key.key() == Qt::Key_Comma ? 1 : 0);
+        EXPECT_TRUE(grid->text().isEmpty()) << "a command enters no letter";
+        notes.closePopover();
+        QApplication::processEvents();
     }
 }
 
