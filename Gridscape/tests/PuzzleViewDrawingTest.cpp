@@ -338,7 +338,8 @@ TEST_P(ClueNumberContrast, NumberStandsOutFromThePixelsPaintedAroundIt)
     EXPECT_TRUE(luminance(ink) <= 0.03 || luminance(ink) >= 0.8) << "number " << ink.name().toStdString();
 
     // Every pixel two device pixels or more away from the number's own (what is nearer the number's colour than
-    // the fill's), shadow included, leaves the number as legible.
+    // the fill's), shadow included, sets the number off about as well as the fill does: a shadow on the number's
+    // side of the fill would only blur it.
     const auto isNumber = [&](int x, int y) { return contrast(image.pixelColor(x, y), ink) < contrast(image.pixelColor(x, y), fill); };
     double weakest = 21;
     QColor weakestAround = fill;
@@ -354,7 +355,7 @@ TEST_P(ClueNumberContrast, NumberStandsOutFromThePixelsPaintedAroundIt)
             }
         }
     }
-    EXPECT_GE(weakest, 4.5) << "number " << ink.name().toStdString() << " beside " << weakestAround.name().toStdString();
+    EXPECT_GE(weakest, std::max(4.5, 0.95 * contrast(ink, fill))) << "number " << ink.name().toStdString() << " beside " << weakestAround.name().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothAppearances, ClueNumberContrast,
