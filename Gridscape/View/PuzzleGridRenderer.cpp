@@ -58,12 +58,22 @@ double relativeLuminance(const QColor &colour)
     return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
 }
 
+/**
+ * \a colour as a screen or an image stores it, eight bits a channel: contrast is seen against what is painted, and
+ * a ratio found just above the limit in finer values can fall under it once painted.
+ */
+QColor painted(const QColor &colour)
+{
+    const QColor rgb = colour.toRgb();
+    return QColor(rgb.red(), rgb.green(), rgb.blue(), rgb.alpha());
+}
+
 /** \a top painted over the opaque \a bottom. */
 QColor over(const QColor &top, const QColor &bottom)
 {
     const double a = top.alphaF();
     const auto mix = [a](double t, double b) { return t * a + b * (1 - a); };
-    return QColor::fromRgbF(float(mix(top.redF(), bottom.redF())), float(mix(top.greenF(), bottom.greenF())), float(mix(top.blueF(), bottom.blueF())));
+    return painted(QColor::fromRgbF(float(mix(top.redF(), bottom.redF())), float(mix(top.greenF(), bottom.greenF())), float(mix(top.blueF(), bottom.blueF()))));
 }
 
 } // namespace
@@ -77,18 +87,23 @@ double PuzzleGridRenderer::contrastRatio(const QColor &first, const QColor &seco
 
 QColor PuzzleGridRenderer::legibleColor(const QColor &colour, const QColor &background)
 {
-    const QColor shown = over(colour, background);
-    if (contrastRatio(shown, background) >= LegibleContrastRatio)
+    const QColor ground = over(background, Qt::white);
+    const QColor shown = over(colour, ground);
+    if (contrastRatio(shown, ground) >= LegibleContrastRatio)
         return colour;
-    // Towards black or white, whichever the background sets off better, in small steps so the hue stays as long
-    // as it can.
-    const QColor pole = contrastRatio(Qt::black, background) >= contrastRatio(Qt::white, background) ? QColor(Qt::black) : QColor(Qt::white);
+    // A colour lighter than the square grows lighter, a darker one darker, in small steps so the hue stays as
+    // long as it can. When even white (or black) is not enough on that side, the other end is taken whole: a
+    // colour pulled across the square's own lightness only just far enough ends a muddy grey.
+    const bool lighter = relativeLuminance(shown) >= relativeLuminance(ground);
+    const QColor end = lighter ? QColor(Qt::white) : QColor(Qt::black);
+    if (contrastRatio(end, ground) < LegibleContrastRatio)
+        return lighter ? QColor(Qt::black) : QColor(Qt::white);
     QColor candidate = shown;
     for (int step = 1; step <= 20; ++step) {
         const double t = step / 20.0;
         const auto mix = [t](double from, double to) { return float(from + (to - from) * t); };
-        candidate = QColor::fromRgbF(mix(shown.redF(), pole.redF()), mix(shown.greenF(), pole.greenF()), mix(shown.blueF(), pole.blueF()));
-        if (contrastRatio(candidate, background) >= LegibleContrastRatio)
+        candidate = painted(QColor::fromRgbF(mix(shown.redF(), end.redF()), mix(shown.greenF(), end.greenF()), mix(shown.blueF(), end.blueF())));
+        if (contrastRatio(candidate, ground) >= LegibleContrastRatio)
             break;
     }
     return candidate;
@@ -371,9 +386,13 @@ double PuzzleGridRenderer::drawClueNumber(qint64 number, GridPosition square, co
     const QString text = QString::number(number);
     const QFont font = sizedFont(m_view.letterFontPointSize() / 2, true);
     const bool highlighted = square == m_view.selectedSquare() && m_view.highlightsFocusedWord();
-    const QColor color
-        = legibleColor((highlighted ? m_view.colorForHighlightedPuzzleText() : m_view.defaultPuzzleTextColor()).toQColor(), squareBackground(square));
-    const std::optional<QColor> shadow = highlighted ? std::optional<QColor>(QColor(Qt::darkGray)) : std::nullopt;
+    const QColor background = squareBackground(square);
+    const QColor color = legibleColor((highlighted ? m_view.colorForHighlightedPuzzleText() : m_view.defaultPuzzleTextColor()).toQColor(), background);
+    // The shadow sets a light number off from the selected square; under a dark number it would only smudge it,
+    // and a grey one lighter than the square would pale the number it lies under.
+    std::optional<QColor> shadow;
+    if (highlighted && relativeLuminance(over(color, background)) > relativeLuminance(background))
+        shadow = QColor(Qt::black);
     const double inset = alignedDimension(std::max(2.0, 0.1 * m_cellSize.width()));
     const QFontMetricsF metrics(font, m_painter.device());
     const double digitsHeight = metrics.tightBoundingRect(u"0123456789"_s).height();

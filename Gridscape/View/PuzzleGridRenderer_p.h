@@ -36,8 +36,9 @@ public:
     /** WCAG's contrast ratio of two opaque colours (1 to 21). */
     static double contrastRatio(const QColor &first, const QColor &second);
     /**
-     * \a colour when it stands out from the opaque \a background by at least 4.5:1, else the colour moved towards
-     * black or white (whichever the background sets off better) just far enough, opaque.
+     * \a colour when it stands out from \a background (as painted over white) by at least 4.5:1. Else, opaque: the
+     * colour moved towards white when it is lighter than the background (towards black when darker) just far
+     * enough; or, when white (black) itself falls short, black (white).
      */
     static QColor legibleColor(const QColor &colour, const QColor &background);
 

@@ -267,6 +267,112 @@ TEST_F(GridDrawing, LettersAndRevealMarksStandOutFromTheHighlightInBothAppearanc
     }
 }
 
+// What a clue number is drawn on: the square's own fill and how it gets it.
+enum class NumberGround { plain, shaded, word, shadedWord, selected, entryFill };
+
+struct NumberContrastCase
+{
+    const char *name;
+    platform::Appearance::Name appearance;
+    NumberGround ground;
+};
+
+class ClueNumberContrast : public GridDrawing, public ::testing::WithParamInterface<NumberContrastCase>
+{
+};
+
+TEST_P(ClueNumberContrast, NumberStandsOutFromThePixelsPaintedAroundIt)
+{
+    const NumberContrastCase &c = GetParam();
+    // Large squares, the desktop's selection colour as the highlight (as the puzzle window sets it); (0, 0) is
+    // selected and row 0 is the word.
+    view.resize(402, 402);
+    view.controller().refitFontIfCellSizeChanged();
+    ASSERT_EQ(view.cellSize(), QSizeF(80, 80));
+    platform::Appearance::setAppearance(&view, platform::Appearance(c.appearance));
+    view.setHighlightColor(platform::Color::fromQColor(platform::Appearance::builtInPalette(c.appearance).color(QPalette::Active, QPalette::Highlight)));
+    GridPosition square;
+    switch (c.ground) {
+    case NumberGround::plain:
+        square = {0, 2};
+        break;
+    case NumberGround::shaded:
+        square = {1, 2};
+        puzzle->setShaded(true, square);
+        break;
+    case NumberGround::word:
+        square = {2, 0};
+        break;
+    case NumberGround::shadedWord:
+        square = {3, 0};
+        puzzle->setShaded(true, square);
+        break;
+    case NumberGround::selected:
+        square = {0, 0};
+        break;
+    case NumberGround::entryFill:
+        // As the replay shows a solved square.
+        square = {2, 1};
+        view.setHighlightsFocusedWord(false);
+        view.setSolvedCellFillColor(platform::Color::fromSRGB(0x5b / 255.0, 0x7d / 255.0, 0xb8 / 255.0));
+        enter(square, u"G"_s);
+        break;
+    }
+    ASSERT_GT(puzzle->clueNumber(square), 0);
+    ASSERT_EQ(view.selectedSquare(), (GridPosition {0, 0}));
+    const QImage image = renderView(view, 2.0);
+    if (const QString shots = QString::fromUtf8(qgetenv("VANTREL_SCREENSHOT_DIR")); !shots.isEmpty())
+        image.save(shots + u"/clue-number-"_s + QString::fromUtf8(c.name) + u"@2x.png"_s);
+
+    const QRectF cellRect = cell(square.column, square.row);
+    const QColor fill = pixelAt(image, cellRect.right() - 4, cellRect.bottom() - 4);
+    // The number's corner of the square, clear of the grid lines and of the letter.
+    const QRect box(int((cellRect.left() + 4) * 2), int((cellRect.top() + 4) * 2), 2 * 32, 2 * 26);
+    QColor ink = fill;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (contrast(image.pixelColor(x, y), fill) > contrast(ink, fill))
+                ink = image.pixelColor(x, y);
+    EXPECT_GE(contrast(ink, fill), 4.5) << "number " << ink.name().toStdString() << " on " << fill.name().toStdString();
+    // White-ish or dark, as text is: a grey halfway between reads as faded.
+    EXPECT_TRUE(luminance(ink) <= 0.03 || luminance(ink) >= 0.8) << "number " << ink.name().toStdString();
+
+    // Every pixel two device pixels or more away from the number's own (what is nearer the number's colour than
+    // the fill's), shadow included, sets the number off about as well as the fill does: a shadow on the number's
+    // side of the fill would only blur it.
+    const auto isNumber = [&](int x, int y) { return contrast(image.pixelColor(x, y), ink) < contrast(image.pixelColor(x, y), fill); };
+    double weakest = 21;
+    QColor weakestAround = fill;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            bool nearNumber = false;
+            for (int dy = -1; dy <= 1 && !nearNumber; ++dy)
+                for (int dx = -1; dx <= 1 && !nearNumber; ++dx)
+                    nearNumber = isNumber(x + dx, y + dy);
+            if (!nearNumber && contrast(image.pixelColor(x, y), ink) < weakest) {
+                weakest = contrast(image.pixelColor(x, y), ink);
+                weakestAround = image.pixelColor(x, y);
+            }
+        }
+    }
+    EXPECT_GE(weakest, std::max(4.5, 0.95 * contrast(ink, fill))) << "number " << ink.name().toStdString() << " beside " << weakestAround.name().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothAppearances, ClueNumberContrast,
+    ::testing::Values(NumberContrastCase {"LightPlain", platform::Appearance::Name::Light, NumberGround::plain},
+        NumberContrastCase {"LightShaded", platform::Appearance::Name::Light, NumberGround::shaded},
+        NumberContrastCase {"LightWord", platform::Appearance::Name::Light, NumberGround::word},
+        NumberContrastCase {"LightShadedWord", platform::Appearance::Name::Light, NumberGround::shadedWord},
+        NumberContrastCase {"LightSelected", platform::Appearance::Name::Light, NumberGround::selected},
+        NumberContrastCase {"LightEntryFill", platform::Appearance::Name::Light, NumberGround::entryFill},
+        NumberContrastCase {"DarkPlain", platform::Appearance::Name::Dark, NumberGround::plain},
+        NumberContrastCase {"DarkShaded", platform::Appearance::Name::Dark, NumberGround::shaded},
+        NumberContrastCase {"DarkWord", platform::Appearance::Name::Dark, NumberGround::word},
+        NumberContrastCase {"DarkShadedWord", platform::Appearance::Name::Dark, NumberGround::shadedWord},
+        NumberContrastCase {"DarkSelected", platform::Appearance::Name::Dark, NumberGround::selected},
+        NumberContrastCase {"DarkEntryFill", platform::Appearance::Name::Dark, NumberGround::entryFill}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(GridDrawing, SelectedBlackSquareIsLightenedAndThePendingClueNumberBoxIsCentred)
 {
     view.setSelectedSquare(GridPosition {1, 1});
