@@ -4,6 +4,7 @@
 #include <Platform/UI/Layout/ViewLayout.h>
 #include <Platform/UI/Threading/MainThreadChecker.h>
 
+#include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 
 #include <limits>
@@ -52,6 +53,22 @@ QRectF KTAutosizingTextFieldCell::drawingRectForBounds(const QRectF &bounds) con
     QRectF rect = platform::TextFieldCell::drawingRectForBounds(bounds);
     rect.translate(0, verticalOffsetForBounds(bounds));
     return rect;
+}
+
+void KTAutosizingTextFieldCell::drawInteriorWithFrame(QPainter &painter, const QRectF &frame, QWidget *controlView)
+{
+    const double offset = verticalOffsetForBounds(frame);
+    if (offset >= 0) {
+        platform::TextFieldCell::drawInteriorWithFrame(painter, frame, controlView);
+        return;
+    }
+    // The text cell clips to the drawing rectangle, which keeps the frame's height when it moves up by the
+    // overflow: the last line's descenders would fall below it. Drawn in a frame grown upward to the text's
+    // height instead, the text ends on the frame's bottom and only its top is cut, at the frame.
+    painter.save();
+    painter.setClipRect(frame.marginsRemoved(frameInsets()), Qt::IntersectClip);
+    platform::TextFieldCell::drawInteriorWithFrame(painter, frame.adjusted(0, offset, 0, 0), controlView);
+    painter.restore();
 }
 
 KTAutosizingTextField::KTAutosizingTextField(QWidget *parent)

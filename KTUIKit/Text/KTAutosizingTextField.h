@@ -30,6 +30,8 @@ public:
     /** The vertical offset applied to the drawing rectangle of \a bounds. */
     double verticalOffsetForBounds(const QRectF &bounds) const;
     QRectF drawingRectForBounds(const QRectF &bounds) const override;
+    /** Draws the text; text taller than the frame is cut at the frame's top, never at its bottom. */
+    void drawInteriorWithFrame(QPainter &painter, const QRectF &frame, QWidget *controlView) override;
 
 private:
     KTDirectionHuggingBias m_directionBias = KTDirectionHuggingBias::upward;

@@ -14,9 +14,12 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -176,6 +179,75 @@ TEST(KTAutosizingTextField, SpareHeightPutsTheTextOnTheEdgeOfItsBias)
             EXPECT_GT(bottom, 50);
     }
 }
+
+// The lowest row of device pixels anything is drawn in, -1 for none.
+int lowestInkRow(const QImage &image)
+{
+    for (int y = image.height() - 1; y >= 0; --y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0)
+                return y;
+    return -1;
+}
+
+// What \a draw paints on a clear image of \a size points at \a scale device pixels a point.
+QImage drawnAt(QSize size, double scale, const std::function<void(QPainter &)> &draw)
+{
+    QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    draw(painter);
+    return image;
+}
+
+struct OverflowCase
+{
+    const char *name;
+    KTDirectionHuggingBias bias;
+    double scale;
+    friend void PrintTo(const OverflowCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class KTAutosizingOverflow : public ::testing::TestWithParam<OverflowCase>
+{
+};
+
+// Text that does not fit even at the smallest size moves up by the overflow so that its end stays in view: its
+// last line is drawn down to its descenders on the field's bottom edge, not cut off with the field's height.
+TEST_P(KTAutosizingOverflow, TheLastLineIsDrawnWithItsDescenders)
+{
+    const OverflowCase &c = GetParam();
+    const QString text = QString(u"Joel Fagliano's jiggly puppy yoga "_s).repeated(3).trimmed();
+    constexpr int Width = 200;
+    constexpr int Height = 30;
+    KTAutosizingTextField field;
+    field.setMinimumFontSize(field.preferredFontSize());
+    field.resize(Width, Height);
+    field.setDirectionBias(c.bias);
+    field.setStringValue(text);
+    const double needed = field.cell()->cellSizeForBounds(QRectF(0, 0, Width, Infinity)).height();
+    ASSERT_GT(needed, Height + 5) << "the text overflows the field";
+
+    const QImage drawn = drawnAt(field.size(), c.scale, [&](QPainter &painter) { field.render(&painter, QPoint(), QRegion(), {}); });
+    // The same text in a plain cell tall enough for it, where nothing is cut.
+    platform::TextFieldCell whole(text);
+    whole.setFont(field.font());
+    whole.setWraps(true);
+    const QImage reference = drawnAt(QSize(Width, int(std::ceil(needed)) + 10), c.scale,
+        [&](QPainter &painter) { whole.drawWithFrame(painter, QRectF(0, 0, Width, std::ceil(needed) + 10), nullptr); });
+    const int referenceBottom = lowestInkRow(reference);
+    ASSERT_GT(referenceBottom, (needed - QFontMetricsF(field.font()).descent()) * c.scale) << "the last line has descenders";
+
+    const int bottom = lowestInkRow(drawn);
+    EXPECT_LT(bottom, Height * c.scale);
+    EXPECT_NEAR(bottom, referenceBottom - (needed - Height) * c.scale, 1.0) << "the last line ends on the field's bottom edge";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KTAutosizingOverflow,
+    ::testing::Values(OverflowCase {"Upward", KTDirectionHuggingBias::upward, 1.0}, OverflowCase {"UpwardAtDoubleDensity", KTDirectionHuggingBias::upward, 2.0},
+        OverflowCase {"Downward", KTDirectionHuggingBias::downward, 1.0}, OverflowCase {"DownwardAtDoubleDensity", KTDirectionHuggingBias::downward, 2.0}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(KTAutosizingTextField, ShrinksHalfAPointAtATimeUntilTheTextFits)
 {

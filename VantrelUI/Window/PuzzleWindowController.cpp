@@ -54,6 +54,10 @@ namespace
 constexpr int ClueListsWidth = 300;
 constexpr int CurrentClueHeight = 44;
 constexpr int TitleRowHeight = 26;
+// The title row's fields shrink their text until it fits the row. Their own floor of 10 points is at or above the
+// desktop's usual 9 or 10 points, where a title of two lines (28 pixels at 9 points) overflows the 26-pixel row;
+// two lines fit from 8.5 points down, and 7.5 points (10 pixels) is still readable.
+constexpr double TitleRowMinimumFontSize = 7.5;
 constexpr int ContentMargin = 8;
 // How long a user's resize must rest before the window snaps to whole cells.
 constexpr int ResizeSettleMilliseconds = 200;
@@ -214,6 +218,8 @@ QWidget *PuzzleWindowController::buildLayout(QObject *owner)
     auto *copyright = new KTAutosizingTextField;
     titleAuthor->setObjectName(u"puzzleTitleAuthor"_s);
     copyright->setObjectName(u"puzzleCopyright"_s);
+    titleAuthor->setMinimumFontSize(TitleRowMinimumFontSize);
+    copyright->setMinimumFontSize(TitleRowMinimumFontSize);
     auto *timerContainer = new QWidget;
     timerContainer->setObjectName(u"timerViewContainer"_s);
     timerContainer->setFixedWidth(200);

@@ -57,12 +57,14 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -1423,6 +1425,70 @@ TEST_F(SolvingWindowTest, AWholeSolveOpensTheCompletionWindowWithItsReplay)
     EXPECT_EQ(puzzle->contentHash(), hash);
     EXPECT_EQ(puzzle->solvingHistory().sessions(), sessions);
     EXPECT_EQ(puzzle->userEnteredAnswers(), entries);
+    document->close();
+    settle();
+}
+
+// The ink of \a draw on a clear image of \a size points at \a scale device pixels a point: one string per row of device
+// pixels, '#' where anything is drawn.
+QStringList inkRows(QSize size, double scale, const std::function<void(QPainter &)> &draw)
+{
+    QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        draw(painter);
+    }
+    QStringList rows;
+    for (int y = 0; y < image.height(); ++y) {
+        QString row(image.width(), u'.');
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0)
+                row[x] = u'#';
+        rows.append(row);
+    }
+    return rows;
+}
+
+// A real NYT mini in a window on a screen of 1920 × 1080 pixels at double density, with its timer: the header's
+// title and author take two lines, "Fagliano" on the second, which must be drawn whole, descenders included, in
+// the fixed title row, both at single and at double density.
+TEST_F(SolvingWindowTest, TheHeadersTwoLineTitleIsDrawnWholeWithItsDescenders)
+{
+    VANTREL_REQUIRE_FIXTURES(fixtures);
+    VantrelPreferences::sharedInstance().setBool(true, gridscape::AutoShowTimer);
+    ScopedScreen screen(QSize(960, 540));
+    makeController();
+    const QString path = m_dir.filePath(u"mini.nytjson"_s);
+    ASSERT_TRUE(QFile::copy(QString::fromStdString((fixtures / "nyt-json/lin313__crosswords_mini_2023_01_26.json").string()), path));
+    PuzzleDocument *document = openShown(QUrl::fromLocalFile(path), CrosswordFormat(CrosswordFormat::nytJSON).uti());
+    settle();
+    KTAutosizingTextField *field = windowOf(document).puzzleTitleAuthorTextField();
+    ASSERT_TRUE(field->stringValue().endsWith(u" - Joel Fagliano"_s)) << field->stringValue().toStdString();
+
+    const QFont font = field->font();
+    platform::TextFieldCell whole(field->stringValue());
+    whole.setFont(font);
+    whole.setWraps(true);
+    const double needed = whole.cellSizeForBounds(QRectF(0, 0, field->width(), std::numeric_limits<double>::infinity())).height();
+    ASSERT_GT(needed, 1.5 * QFontMetricsF(font).height()) << "the title takes two lines";
+    EXPECT_LE(needed, field->height()) << "at " << font.pointSizeF() << " points the title fits its row";
+
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        const QStringList drawn = inkRows(field->size(), scale, [&](QPainter &painter) { field->render(&painter, QPoint(), QRegion(), {}); });
+        // The same text in a plain cell tall enough for it, where nothing is cut or moved.
+        const QSize tall(field->width(), int(std::ceil(needed)) + field->height());
+        const QStringList reference = inkRows(tall, scale, [&](QPainter &painter) { whole.drawWithFrame(painter, QRectF(QPointF(), QSizeF(tall)), nullptr); });
+        qsizetype referenceBottom = reference.size() - 1;
+        while (referenceBottom >= 0 && !reference[referenceBottom].contains(u'#'))
+            --referenceBottom;
+        ASSERT_GT(referenceBottom, (needed - QFontMetricsF(font).descent()) * scale) << "the second line has descenders";
+        EXPECT_LT(referenceBottom, drawn.size()) << "they lie inside the row";
+        for (qsizetype row = 0; row < drawn.size(); ++row)
+            EXPECT_EQ(drawn[row], reference[row]) << "device pixel row " << row << " of " << drawn.size();
+    }
     document->close();
     settle();
 }
