@@ -285,6 +285,11 @@ struct GridThumbnail
     int size;
 };
 
+void PrintTo(const GridThumbnail &thumbnail, std::ostream *stream)
+{
+    *stream << thumbnail.name;
+}
+
 class ThumbnailGridLines : public ::testing::TestWithParam<GridThumbnail>
 {
 };
