@@ -123,8 +123,9 @@ std::optional<platform::Error> PreviewViewController::showPreviewOfFileAtURL(con
     }
 
     QWidget *root = view();
-    // The grid is drawn by the grid view's own drawing, as on screen.
-    auto *page = new MacPrintingView(puzzle, config, std::make_shared<GridViewPrintedGridRenderer>());
+    // The grid is drawn by the grid view's own drawing, as on screen, on the image's own pixels: a thumbnail has a
+    // few pixels a square, where a line between two pixels would turn into a pale pair.
+    auto *page = new MacPrintingView(puzzle, config, std::make_shared<GridViewPrintedGridRenderer>(GridViewPrintedGridRenderer::LineAlignment::devicePixels));
     page->resize(PageSize.toSize());
     page->layoutView();
     if (auto *placard = qobject_cast<KTPlacard *>(root)) {

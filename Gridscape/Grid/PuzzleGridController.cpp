@@ -120,12 +120,14 @@ QSizeF PuzzleGridController::cellSize() const
 {
     const qint64 width = m_puzzle ? m_puzzle->gridWidth() : 0;
     const qint64 height = m_puzzle ? m_puzzle->gridHeight() : 0;
-    return PuzzleGridGeometry::cellSize(m_host.viewSize(), width, height, m_host.backingScale());
+    const QSizeF frame = m_host.viewSize();
+    const double lineWidth = m_host.puzzleGridLineWidthForCellMagnitude(PuzzleGridGeometry::cellMagnitudeForLineWidth(frame, width));
+    return PuzzleGridGeometry::cellSize(frame, width, height, m_host.backingScale(), lineWidth);
 }
 
 double PuzzleGridController::puzzleGridLineWidth() const
 {
-    return PuzzleGridGeometry::puzzleGridLineWidth(cellSize().width(), m_host.backingScale());
+    return m_host.puzzleGridLineWidthForCellMagnitude(cellSize().width());
 }
 
 QRectF PuzzleGridController::displayRect(GridPosition square) const

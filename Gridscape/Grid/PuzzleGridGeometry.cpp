@@ -51,13 +51,22 @@ double puzzleGridLineWidth(double cellMagnitude, double backingScale)
     return cellMagnitude < ThickLineThreshold || effectiveScale(backingScale) >= 2.0 ? 1.0 : 2.0;
 }
 
+double cellMagnitudeForLineWidth(QSizeF frameSize, qint64 gridWidth)
+{
+    return frameSize.width() / (gridWidth < 2 ? 1.0 : double(gridWidth));
+}
+
 QSizeF cellSize(QSizeF frameSize, qint64 gridWidth, qint64 gridHeight, double backingScale)
+{
+    return cellSize(frameSize, gridWidth, gridHeight, backingScale, puzzleGridLineWidth(cellMagnitudeForLineWidth(frameSize, gridWidth), backingScale));
+}
+
+QSizeF cellSize(QSizeF frameSize, qint64 gridWidth, qint64 gridHeight, double backingScale, double lineWidth)
 {
     if (!(frameSize.width() > 0) || !(frameSize.height() > 0))
         return QSizeF(0, 0);
     const double across = gridWidth < 2 ? 1.0 : double(gridWidth);
     const double down = gridHeight < 2 ? 1.0 : double(gridHeight);
-    const double lineWidth = puzzleGridLineWidth(frameSize.width() / across, backingScale);
     const QSizeF raw((frameSize.width() - lineWidth) / across, (frameSize.height() - lineWidth) / down);
     const QSizeF aligned = backingAlignedSizeInward(raw, backingScale);
     if (aligned.width() == 0 || aligned.height() == 0)

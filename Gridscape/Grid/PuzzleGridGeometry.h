@@ -42,6 +42,10 @@ GRIDSCAPE_EXPORT double puzzleGridLineWidth(double cellMagnitude, double backing
  * forced square.
  */
 GRIDSCAPE_EXPORT QSizeF cellSize(QSizeF frameSize, qint64 gridWidth, qint64 gridHeight, double backingScale);
+/** cellSize() with grid lines \a lineWidth wide, for a view that draws lines of its own width. */
+GRIDSCAPE_EXPORT QSizeF cellSize(QSizeF frameSize, qint64 gridWidth, qint64 gridHeight, double backingScale, double lineWidth);
+/** The squares' magnitude that decides the grid line width in cellSize(): the frame's width shared among the columns. */
+GRIDSCAPE_EXPORT double cellMagnitudeForLineWidth(QSizeF frameSize, qint64 gridWidth);
 
 /** The rectangle of one square: (column × w, row × h, w, h) for \a cellSize (w, h), its edges moved outward to whole device pixels. */
 GRIDSCAPE_EXPORT QRectF displayRect(GridPosition square, QSizeF cellSize, double backingScale);

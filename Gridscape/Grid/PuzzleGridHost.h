@@ -36,6 +36,11 @@ public:
     virtual QSizeF viewSize() const = 0;
     /** Device pixels per device-independent pixel of the view (devicePixelRatioF). */
     virtual double backingScale() const = 0;
+    /**
+     * The width of the grid's lines for squares \a cellMagnitude wide: PuzzleGridGeometry::puzzleGridLineWidth()
+     * at the backing scale, unless the host draws lines of its own width.
+     */
+    virtual double puzzleGridLineWidthForCellMagnitude(double cellMagnitude) const;
     /** @} */
 
     /** @name Redisplay

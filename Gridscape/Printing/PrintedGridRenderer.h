@@ -9,6 +9,7 @@
 #include <QRectF>
 
 #include <memory>
+#include <optional>
 
 class CrosswordPuzzle;
 class QPainter;
@@ -54,10 +55,29 @@ public:
 class GRIDSCAPE_EXPORT GridViewPrintedGridRenderer : public PrintedGridRenderer
 {
 public:
-    GridViewPrintedGridRenderer();
+    /** How the grid's lines meet the dots of the device drawn on. */
+    enum class LineAlignment {
+        /** One-point lines on at least two dots a point: paper, PDF and screens. */
+        points,
+        /**
+         * For images a few pixels a square, such as file-manager thumbnails: every square's edge on a whole pixel
+         * of the device, every line the same whole number of pixels (the printed point rounded, at least one),
+         * and the grid framed by a border twice as heavy, inside the frame. A device that rotates or shears
+         * gets the points' drawing.
+         */
+        devicePixels,
+    };
+
+    explicit GridViewPrintedGridRenderer(LineAlignment alignment = LineAlignment::points);
     ~GridViewPrintedGridRenderer() override;
     void draw(QPainter &painter, const std::shared_ptr<CrosswordPuzzle> &puzzle, const QRectF &frame, const Options &options) const override;
 
 private:
+    /** The view showing \a puzzle in \a options' inks, \a size points large at \a scale dots a point, lines \a lineWidth wide or its own. */
+    PrintedPuzzleView &preparedView(const std::shared_ptr<CrosswordPuzzle> &puzzle, const Options &options, QSizeF size, double scale,
+        std::optional<double> lineWidth = std::nullopt) const;
+    void drawOnDevicePixels(QPainter &painter, const std::shared_ptr<CrosswordPuzzle> &puzzle, const QRectF &frame, const Options &options) const;
+
+    LineAlignment m_alignment;
     mutable std::unique_ptr<PrintedPuzzleView> m_view;
 };

@@ -1,16 +1,19 @@
 // The printed grid read back as pixels: a page printed to PDF, rendered by poppler's pdftoppm, and the squares
-// that the screen draws in particular ways (shaded, circled under a number, revealed, diagramless) looked at.
+// that the screen draws in particular ways (shaded, circled under a number, revealed, diagramless) looked at; and
+// the grid drawn on an image's own pixels at thumbnail scales.
 
 #include "GridTestSupport.h"
 
 #include <Gridscape/Grid/PuzzleGridGeometry.h>
 #include <Gridscape/Printing/MacPrintingView.h>
+#include <Gridscape/Printing/PrintedGridRenderer.h>
 #include <Gridscape/Printing/PrintedGridView.h>
 
 #include <Platform/UI/Appearance/Appearance.h>
 
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -167,3 +170,75 @@ TEST_F(PrintedGrid, ADiagramlessPuzzlePrintsNoNumbers)
             EXPECT_GT(ink, 10) << "the number is missing";
     }
 }
+
+namespace
+{
+
+// The widths of the runs of pixel columns (vertical lines) or rows that are fully dark between \a first and
+// \a last across the lines.
+std::vector<int> darkRuns(const QImage &image, Qt::Orientation lines, int first, int last)
+{
+    const bool vertical = lines == Qt::Vertical;
+    std::vector<int> runs;
+    int run = 0;
+    for (int a = 0; a < (vertical ? image.width() : image.height()); ++a) {
+        bool dark = true;
+        for (int b = first; b <= last && dark; ++b)
+            dark = qGray(vertical ? image.pixel(a, b) : image.pixel(b, a)) <= 64;
+        if (dark) {
+            ++run;
+        } else if (run > 0) {
+            runs.push_back(run);
+            run = 0;
+        }
+    }
+    if (run > 0)
+        runs.push_back(run);
+    return runs;
+}
+
+class ThumbnailScales : public ::testing::TestWithParam<double>
+{
+};
+
+} // namespace
+
+// Squares of a few pixels at any scale, the frame at an odd place: every line whole pixels of one width, the border
+// heavier, on the image's own pixels.
+TEST_P(ThumbnailScales, LinesFallOnWholePixelsOfOneWidthInsideAHeavierBorder)
+{
+    const double dotsPerPoint = GetParam();
+    QStringList rows;
+    for (int row = 0; row < 15; ++row)
+        rows.append(QString(15, QChar(u'A' + row)));
+    const auto puzzle = puzzleFromRows(rows);
+    const QRectF frame(24.3, 71.7, 15 * 14.9 + 1, 15 * 14.9 + 1);
+    QImage image(QSize(int(std::ceil(frame.right() * dotsPerPoint)) + 2, int(std::ceil(frame.bottom() * dotsPerPoint)) + 2), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.scale(dotsPerPoint, dotsPerPoint);
+        PrintedGridRenderer::Options options;
+        options.font = AbstractPrintingView::defaultPrintingFont(12);
+        options.letters = PrintedGridLetters::solution;
+        GridViewPrintedGridRenderer(GridViewPrintedGridRenderer::LineAlignment::devicePixels).draw(painter, puzzle, frame, options);
+    }
+    const QRectF pixels(frame.topLeft() * dotsPerPoint, frame.size() * dotsPerPoint);
+    const double square = pixels.width() / 15;
+    for (const Qt::Orientation lines : {Qt::Vertical, Qt::Horizontal}) {
+        const bool vertical = lines == Qt::Vertical;
+        SCOPED_TRACE(vertical ? "lines between columns" : "lines between rows");
+        // Along the lines from the first square to the last: no line may be paler or narrower anywhere.
+        const double start = vertical ? pixels.top() : pixels.left();
+        const std::vector<int> whole = darkRuns(image, lines, int(std::ceil(start + square)), int(start + 14 * square));
+        ASSERT_EQ(whole.size(), 16u) << "every line a run of fully dark pixels, and the two borders";
+        for (size_t i = 1; i + 1 < whole.size(); ++i)
+            EXPECT_EQ(whole[i], whole[1]) << "line " << i;
+        EXPECT_EQ(whole[1], std::max(1, int(std::lround(dotsPerPoint)))) << "the printed point in whole pixels";
+        EXPECT_EQ(whole.front(), 2 * whole[1]) << "the first border";
+        EXPECT_EQ(whole.back(), 2 * whole[1]) << "the last border";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DotsPerPoint, ThumbnailScales, ::testing::Values(0.16, 0.21, 0.32, 0.37, 0.5, 0.64, 0.83, 1.0, 1.28, 1.7, 2.56),
+    [](const auto &info) { return std::to_string(int(std::lround(info.param * 100))) + "Hundredths"; });

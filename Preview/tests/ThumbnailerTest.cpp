@@ -6,6 +6,7 @@
 #include "ThumbnailerSandbox.h"
 
 #include <Gridscape/Printing/MacPrintingView.h>
+#include <Gridscape/Printing/PrintedGridView.h>
 
 #include <KTUIKit/Views/KTPlacard.h>
 
@@ -242,6 +243,114 @@ TEST_P(ThumbnailSizes, DrawsThePageWithTransparentCornersSquaresLettersAndHeader
 }
 
 INSTANTIATE_TEST_SUITE_P(Pixels, ThumbnailSizes, ::testing::Values(128, 256, 512), [](const auto &info) { return std::to_string(info.param); });
+
+// The grid lines of a thumbnail across one axis: the runs of pixel columns (or rows) that are fully dark over the
+// grid's height, each a grid line or the border. A line drawn between two pixels is a pale pair and no run.
+std::vector<int> darkRunWidths(const QImage &image, const QRect &box, Qt::Orientation lines, int margin)
+{
+    constexpr int FullyDark = 64;
+    const bool vertical = lines == Qt::Vertical;
+    const int along = vertical ? box.width() : box.height();
+    const int across = vertical ? box.height() : box.width();
+    auto grey = [&](int a, int b) {
+        const QPoint pixel = vertical ? QPoint(box.left() + a, box.top() + b) : QPoint(box.left() + b, box.top() + a);
+        return qAlpha(image.pixel(pixel)) == 0 ? 255 : qGray(image.pixel(pixel));
+    };
+    std::vector<int> runs;
+    int run = 0;
+    for (int a = 0; a < along; ++a) {
+        // Letters and black squares darken parts of a column; only a line darkens (nearly) all of it.
+        int dark = 0;
+        for (int b = margin; b < across - margin; ++b)
+            dark += grey(a, b) <= FullyDark;
+        const bool line = dark >= (across - 2 * margin) * 95 / 100;
+        if (line) {
+            ++run;
+        } else if (run > 0) {
+            runs.push_back(run);
+            run = 0;
+        }
+    }
+    if (run > 0)
+        runs.push_back(run);
+    return runs;
+}
+
+struct GridThumbnail
+{
+    const char *name;
+    PuzzleSource source;
+    int columns;
+    int rows;
+    int size;
+};
+
+void PrintTo(const GridThumbnail &thumbnail, std::ostream *stream)
+{
+    *stream << thumbnail.name;
+}
+
+class ThumbnailGridLines : public ::testing::TestWithParam<GridThumbnail>
+{
+};
+
+// At file-manager sizes a square is a few pixels: every line must still be a whole, dark pixel line of the same
+// width, and the border must read as the grid's frame.
+TEST_P(ThumbnailGridLines, AreWholeDarkPixelsOfOneWidthInsideAHeavierBorder)
+{
+    VANTREL_REQUIRE_FIXTURES(fixtures);
+    const GridThumbnail &param = GetParam();
+    QTemporaryDir folder;
+    const std::optional<QString> input = stagePuzzle(folder, param.source);
+    ASSERT_TRUE(input);
+
+    PreviewViewController controller;
+    ASSERT_FALSE(prepare(controller, *input).error);
+    MacPrintingView *page = controller.quickLookContainerView()->findChild<MacPrintingView *>();
+    ASSERT_TRUE(page && page->gridView());
+    ASSERT_EQ(page->gridView()->puzzle()->gridWidth(), param.columns);
+    ASSERT_EQ(page->gridView()->puzzle()->gridHeight(), param.rows);
+
+    const QString output = folder.filePath(u"thumbnail.png"_s);
+    const ChildResult run = thumbnail(*input, output, param.size);
+    ASSERT_TRUE(run.exited) << "signal " << run.signal;
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.errors);
+    const QImage image = QImage(output).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(image.isNull());
+
+    // The grid's frame in pixels, and a pixel of paper round it.
+    const QRectF frame = page->gridView()->exactFrame().translated(PreviewViewController::PageMargin, PreviewViewController::PageMargin);
+    const double scaleX = image.width() / PreviewViewController::PageSize.width();
+    const double scaleY = image.height() / PreviewViewController::PageSize.height();
+    const QRectF pixels(frame.left() * scaleX, frame.top() * scaleY, frame.width() * scaleX, frame.height() * scaleY);
+    const QRect box = QRect(
+        QPoint(int(std::floor(pixels.left())) - 1, int(std::floor(pixels.top())) - 1), QPoint(int(std::ceil(pixels.right())), int(std::ceil(pixels.bottom()))))
+                          .intersected(image.rect());
+
+    for (const Qt::Orientation lines : {Qt::Vertical, Qt::Horizontal}) {
+        const bool vertical = lines == Qt::Vertical;
+        SCOPED_TRACE(vertical ? "lines between columns" : "lines between rows");
+        // Sampled away from the borders across the lines: half a square in.
+        const int margin = int(std::ceil(vertical ? pixels.height() / param.rows / 2 : pixels.width() / param.columns / 2)) + 1;
+        const std::vector<int> runs = darkRunWidths(image, box, lines, margin);
+        const int squares = vertical ? param.columns : param.rows;
+        ASSERT_EQ(int(runs.size()), squares + 1) << "every line a run of fully dark pixels, and the two borders";
+        const std::vector<int> inner(runs.begin() + 1, runs.end() - 1);
+        for (size_t i = 0; i < inner.size(); ++i)
+            EXPECT_EQ(inner[i], inner.front()) << "line " << i + 1 << " is not as wide as the first";
+        EXPECT_GT(runs.front(), inner.front()) << "the first border is no heavier than the lines";
+        EXPECT_GT(runs.back(), inner.front()) << "the last border is no heavier than the lines";
+    }
+}
+
+const PuzzleSource FifteenSquares {"FifteenSquares", true, "puz/xdtools__alpha-bits.puz", "puz"};
+const PuzzleSource TwentyOneSquares {"TwentyOneSquares", true, "puz/shortyz__2010-7-4-LosAngelesTimes.puz", "puz"};
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ThumbnailGridLines,
+    ::testing::Values(GridThumbnail {"Fifteen128", FifteenSquares, 15, 15, 128}, GridThumbnail {"Fifteen256", FifteenSquares, 15, 15, 256},
+        GridThumbnail {"Fifteen512", FifteenSquares, 15, 15, 512}, GridThumbnail {"TwentyOne128", TwentyOneSquares, 21, 21, 128},
+        GridThumbnail {"TwentyOne256", TwentyOneSquares, 21, 21, 256}, GridThumbnail {"TwentyOne512", TwentyOneSquares, 21, 21, 512}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct RefusedInput
 {
