@@ -416,8 +416,21 @@ void VTCloudSyncCoordinator::ensureZoneExists()
             throw;
         qCInfo(lcVantrelFoundation).noquote() << u"Sync database already exists"_s;
     }
-    std::lock_guard lock(m_requestStateLock);
-    m_zoneIsKnownToExist = true;
+    {
+        std::lock_guard lock(m_requestStateLock);
+        if (std::exchange(m_zoneIsKnownToExist, true))
+            return;
+        ++m_zonesMade;
+    }
+    // A listener that started before the database was made (the first Connect to a new server) was refused and
+    // gave up: it listens again now that there is a database to listen to.
+    bool listenAgain = false;
+    {
+        std::lock_guard lock(m_listenerStateLock);
+        listenAgain = std::exchange(m_listenerWaitsForZone, false) && !m_isListening;
+    }
+    if (listenAgain && isSyncEnabled() && !isStopped())
+        ensureSubscriptionExists();
 }
 
 platform::CloudRecord VTCloudSyncCoordinator::makePuzzleRecord(const PuzzleRecord &puzzle, const QUrl &fileURL) const

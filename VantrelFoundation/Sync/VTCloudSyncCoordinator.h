@@ -465,10 +465,13 @@ private:
     mutable std::mutex m_requestStateLock;
     std::optional<platform::Date> m_requestsDeferredUntil;
     bool m_zoneIsKnownToExist = false;
+    qint64 m_zonesMade = 0; // how often the zone became known to exist, to tell a listener's refusal from before
 
     mutable std::mutex m_listenerStateLock;
     bool m_isListening = false;
     qint64 m_listenerFailures = 0;
+    qint64 m_zonesMadeWhenListening = 0;
+    bool m_listenerWaitsForZone = false; // refused for a missing database that this process had not made
     // Made and ended on the main thread.
     std::unique_ptr<platform::CloudChangeListener> m_changeListener;
 

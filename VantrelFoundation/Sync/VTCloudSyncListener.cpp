@@ -57,12 +57,18 @@ void VTCloudSyncCoordinator::ensureSubscriptionExists()
         CloudSyncActivityLog::shared().recordFailure(u"accountUnavailable: "_s + describe(status), platform::Date::now());
         return;
     }
+    qint64 zonesMade = 0;
+    {
+        std::lock_guard lock(m_requestStateLock);
+        zonesMade = m_zonesMade;
+    }
     {
         std::lock_guard lock(m_listenerStateLock);
         if (m_isListening || isStopped())
             return;
         m_isListening = true;
         m_listenerFailures = 0;
+        m_zonesMadeWhenListening = zonesMade;
     }
     // The record store's listener lives on the main thread; this thread does not wait for it.
     platform::MainQueue::async([weak = weak_from_this()] {
@@ -121,8 +127,23 @@ std::optional<double> VTCloudSyncCoordinator::changeListenerFailed(const platfor
         m_isListening = false;
         return std::nullopt;
     }
-    handleSyncError(error);
     const long code = VTCloudSyncErrors::isCloudError(error) ? error.code() : 0;
+    if (code == static_cast<long>(platform::CloudErrorCode::zoneNotFound)) {
+        // The database was made after this listener last asked (the first Connect makes it while the listener
+        // starts): it asks again at once, once.
+        qint64 zonesMade = 0;
+        bool zoneKnown = false;
+        {
+            std::lock_guard lock(m_requestStateLock);
+            zonesMade = m_zonesMade;
+            zoneKnown = m_zoneIsKnownToExist;
+        }
+        std::lock_guard lock(m_listenerStateLock);
+        if (std::exchange(m_zonesMadeWhenListening, zonesMade) != zonesMade)
+            return 0.0;
+        m_listenerWaitsForZone = !zoneKnown;
+    }
+    handleSyncError(error);
     static const QSet<long> refusals {static_cast<long>(platform::CloudErrorCode::notAuthenticated),
         static_cast<long>(platform::CloudErrorCode::permissionFailure), static_cast<long>(platform::CloudErrorCode::zoneNotFound),
         static_cast<long>(platform::CloudErrorCode::userDeletedZone)};

@@ -277,6 +277,37 @@ INSTANTIATE_TEST_SUITE_P(Listener, ListenerRefusals,
         RefusalCase {"AccountForbidden", Code::permissionFailure, Status::restricted}, RefusalCase {"DatabaseGone", Code::zoneNotFound, Status::available}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The first Connect to a new server starts the listener while the fetch makes the database: the listener is
+// refused for the missing database before or after the database is made, and listens on either way.
+TEST_F(ScriptedListener, AListenerRefusedWhileTheDatabaseIsMadeListensOnOnceItIsMade)
+{
+    for (const bool refusedFirst : {true, false}) {
+        SCOPED_TRACE(refusedFirst ? "RefusedThenMade" : "MadeThenRefused");
+        makeCoordinator(m_store);
+        const int listenersBefore = m_store->startedListeners();
+        startUp();
+        ASSERT_EQ(m_store->startedListeners(), listenersBefore + 1);
+        if (refusedFirst) {
+            EXPECT_EQ(m_store->listenerHandlers().failed(cloudFailure(Code::zoneNotFound)), std::nullopt);
+            EXPECT_FALSE(m_coordinator->isListeningForChanges());
+            m_coordinator->ensureZoneExists();
+            EXPECT_TRUE(vantrel::test::waitUntil([&] { return m_store->startedListeners() == listenersBefore + 2; }));
+        } else {
+            m_coordinator->ensureZoneExists();
+            EXPECT_EQ(m_store->listenerHandlers().failed(cloudFailure(Code::zoneNotFound)), 0.0) << "it asks again at once";
+            // A second refusal with no database made since is the database gone: it stops.
+            EXPECT_EQ(m_store->listenerHandlers().failed(cloudFailure(Code::zoneNotFound)), std::nullopt);
+            EXPECT_FALSE(m_coordinator->isListeningForChanges());
+        }
+        platform::MainQueue::drain();
+        if (refusedFirst) {
+            EXPECT_TRUE(m_coordinator->isListeningForChanges());
+        }
+        m_coordinator->stop();
+        platform::MainQueue::drain();
+    }
+}
+
 TEST_F(ScriptedListener, TheQuitEndsTheListenerAndItsFailureIsNoSyncFailure)
 {
     startUp();
