@@ -1,6 +1,5 @@
-// Filing many puzzles at once (an earlier library brought over, a folder of files opened, a first sync fetch):
-// the same files, names and rows as filing them one by one, with the disk flushes, claims, transactions and
-// index updates of the whole batch shared.
+// Filing many puzzles at once: the same files, names and rows as filing them one by one, with the disk flushes,
+// claims, transactions and index updates of the whole batch shared.
 
 #include "PuzzleArchive.h"
 
@@ -54,10 +53,13 @@ PuzzleRecord recordOf(const CrosswordPuzzle &puzzle, const PuzzleSource &source,
     return record;
 }
 
+/** Something is at `path`: a file, a folder, or a link, even one that leads nowhere (a write would follow it out). */
 bool occupied(const QString &path)
 {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    struct stat status
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
 }
 
 /** One source folder of the batch: what the batch gave out in it. */
@@ -257,7 +259,8 @@ void PuzzleArchive::fileBatchBody(const QList<PuzzleData> &puzzles, QList<Filing
                 continue;
             }
             // A file of the standard name holding this very puzzle stays, with its progress, as filing one keeps it.
-            if (!folder.hashByName.contains(standardName) && occupied(standardURL->toLocalFile())) {
+            const bool standardNameFree = !folder.hashByName.contains(standardName) && !occupied(standardURL->toLocalFile());
+            if (!standardNameFree && !folder.hashByName.contains(standardName)) {
                 std::shared_ptr<CrosswordPuzzle> existing;
                 try {
                     existing = CrosswordPuzzle::fromLocalURL(*standardURL);
@@ -271,7 +274,7 @@ void PuzzleArchive::fileBatchBody(const QList<PuzzleData> &puzzles, QList<Filing
                     continue;
                 }
             }
-            const std::optional<QUrl> url = PuzzleLibraryLayout::urlInside(folder.url, {freeName(folder, standardName)});
+            const std::optional<QUrl> url = standardNameFree ? standardURL : PuzzleLibraryLayout::urlInside(folder.url, {freeName(folder, standardName)});
             if (!url)
                 throw PuzzleArchiveError(PuzzleArchiveError::Case::invalidConfiguration);
 
