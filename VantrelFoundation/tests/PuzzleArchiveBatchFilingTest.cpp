@@ -39,6 +39,11 @@ struct BatchCase
     QMap<QString, QString> folder;
 };
 
+void PrintTo(const BatchCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
 class BatchFiling : public LibraryTest, public ::testing::WithParamInterface<BatchCase>
 {
 protected:
