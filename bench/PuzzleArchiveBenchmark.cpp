@@ -13,8 +13,9 @@
 //
 // Opening: reconciling a 21 × 21 puzzle with a 2,000-step history already in step with the database.
 //
-// Filing: 10,000 small puzzles filed one by one into one folder of a library with its database, until the
-// folder's index holds them all on disk. Goal: under 30 s for the whole run.
+// Filing: 10,000 small puzzles filed into one folder of a library with its database, one by one and in
+// batches, until the folder's index holds them all on disk. Goal: under 30 s for the whole run one by one; in
+// batches at most 0.5 ms of processor time a puzzle.
 
 #include "BenchmarkSupport.h"
 #include "ProgramHomeSupport.h"
@@ -44,6 +45,7 @@
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -443,43 +445,85 @@ BENCHMARK(BM_PuzzleInfosOf2000Files)->ArgName("database")->Arg(1)->Arg(0)->Unit(
 
 // The filing library.
 
+constexpr int FilingBatchSize = 500;
+
+struct FilingLibrary
+{
+    QTemporaryDir dir;
+    std::shared_ptr<PuzzleSource> source;
+    QList<PuzzleData> puzzles;
+    std::shared_ptr<PuzzleArchive> archive;
+};
+
+// A library with its database and `count` small puzzles of one source, a day apart, ready to file.
+std::unique_ptr<FilingLibrary> filingLibrary(int count)
+{
+    auto made = std::make_unique<FilingLibrary>();
+    made->source = PuzzleSource::puzzleSourceWithName(u"Daily"_s, u"https://example.com/%Y"_s, PuzzleSource::EveryDay);
+    made->source->setUniqueIdentifier(u"daily"_s);
+    made->source->setPublicationTimeZone(newYork());
+    made->puzzles.reserve(count);
+    KTCalendarDate day(KTGregorianDate(1, 7, 2026, newYork()).date().secondsSinceReferenceDate);
+    for (int i = 0; i < count; ++i) {
+        const KTGregorianDate date(day.date(), newYork());
+        made->puzzles.append(
+            PuzzleData(made->source, smallPuzzleBytes(i, date.year(), date.month(), date.dayOfMonth(), false), CrosswordFormat::vantrel, day.date()));
+        day = *made->source->relativePuzzleDate(day, -1);
+    }
+    platform::UserDefaults::standard().setValue(PuzzleArchive::legacyMigrationCompleteDefaultKey, true);
+    made->archive = PuzzleArchive::make(QUrl::fromLocalFile(made->dir.filePath(u"Puzzles"_s)), {made->source});
+    made->archive->activateDatabase();
+    settle();
+    return made;
+}
+
+// The folder's index is on disk once the archive has gone: ends the timed part with it. Reports the processor
+// time of every thread from `startMicros` until then, a puzzle: the filing without making the puzzles or removing
+// the temporary library.
+void closeFilingLibrary(benchmark::State &state, FilingLibrary &library, int count, double startMicros)
+{
+    library.archive.reset();
+    settle();
+    state.PauseTiming();
+    state.counters["cpu_ms_per_puzzle"] = (vantrel::bench::processMicros() - startMicros) / 1000.0 / count;
+    QFile metadata(library.dir.filePath(u"Puzzles/Daily/Metadata.json"_s));
+    if (!metadata.open(QIODevice::ReadOnly) || metadata.readAll().count("\"localFileName\"") != count)
+        state.SkipWithError("the folder's index does not hold every puzzle");
+    state.ResumeTiming();
+}
+
+// One by one, as downloads are filed.
 void BM_FileIntoOneFolder(benchmark::State &state)
 {
     const int count = int(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        QTemporaryDir dir;
-        auto source = PuzzleSource::puzzleSourceWithName(u"Daily"_s, u"https://example.com/%Y"_s, PuzzleSource::EveryDay);
-        source->setUniqueIdentifier(u"daily"_s);
-        source->setPublicationTimeZone(newYork());
-        QList<QByteArray> puzzles;
-        puzzles.reserve(count);
-        KTCalendarDate day(KTGregorianDate(1, 7, 2026, newYork()).date().secondsSinceReferenceDate);
-        QList<platform::Date> dates;
-        for (int i = 0; i < count; ++i) {
-            const KTGregorianDate date(day.date(), newYork());
-            puzzles.append(smallPuzzleBytes(i, date.year(), date.month(), date.dayOfMonth(), false));
-            dates.append(day.date());
-            day = *source->relativePuzzleDate(day, -1);
-        }
-        platform::UserDefaults::standard().setValue(PuzzleArchive::legacyMigrationCompleteDefaultKey, true);
-        auto archive = PuzzleArchive::make(QUrl::fromLocalFile(dir.filePath(u"Puzzles"_s)), {source});
-        archive->activateDatabase();
-        settle();
+        const auto library = filingLibrary(count);
         state.ResumeTiming();
-        for (int i = 0; i < count; ++i)
-            benchmark::DoNotOptimize(archive->savePuzzle(PuzzleData(source, puzzles[i], CrosswordFormat::vantrel, dates[i])));
-        // The folder's index is on disk once the archive has gone.
-        archive.reset();
-        settle();
-        state.PauseTiming();
-        QFile metadata(dir.filePath(u"Puzzles/Daily/Metadata.json"_s));
-        if (!metadata.open(QIODevice::ReadOnly) || metadata.readAll().count("\"localFileName\"") != count)
-            state.SkipWithError("the folder's index does not hold every puzzle");
-        state.ResumeTiming();
+        const double start = vantrel::bench::processMicros();
+        for (const PuzzleData &puzzle : std::as_const(library->puzzles))
+            benchmark::DoNotOptimize(library->archive->savePuzzle(puzzle));
+        closeFilingLibrary(state, *library, count, start);
     }
 }
 BENCHMARK(BM_FileIntoOneFolder)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
+
+// In batches of 500, as many puzzles arriving at once are filed. Goal: at most 0.5 ms of processor time a
+// puzzle, and a few disk flushes a batch rather than two a puzzle.
+void BM_FileBatchesIntoOneFolder(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto library = filingLibrary(count);
+        state.ResumeTiming();
+        const double start = vantrel::bench::processMicros();
+        for (qsizetype first = 0; first < library->puzzles.size(); first += FilingBatchSize)
+            benchmark::DoNotOptimize(library->archive->savePuzzles(library->puzzles.mid(first, FilingBatchSize)));
+        closeFilingLibrary(state, *library, count, start);
+    }
+}
+BENCHMARK(BM_FileBatchesIntoOneFolder)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

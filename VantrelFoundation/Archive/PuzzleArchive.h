@@ -20,6 +20,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -384,6 +385,28 @@ public:
     /** Files bytes of unstated format: as Across Lite (which reads native bytes too), else as native bytes. */
     std::optional<QUrl> savePuzzle(const QByteArray &data, const std::shared_ptr<PuzzleSource> &source, platform::Date date);
     std::optional<QUrl> savePuzzle(const QUrl &fileURL, const std::shared_ptr<PuzzleSource> &source, platform::Date date);
+    /** What filing one puzzle of a batch came to. */
+    struct FilingResult
+    {
+        /** The puzzle's library file: the one written, or one of its name that held the puzzle already. */
+        std::optional<QUrl> url;
+        /** Why it was not filed: what savePuzzle() throws for it. */
+        std::exception_ptr error;
+    };
+    /**
+     * Files puzzles as savePuzzle() files each, answering for each in their order, as one piece of work: one
+     * claim on the library, each puzzle read once, each file flushed to disk but each folder once for the batch,
+     * the rows (and the missing-day records cleared) in one transaction after that, each folder's index updated
+     * once and one "PuzzleArchiveDidChange" for the batch. A puzzle that fails (bytes that do not read, a write
+     * that fails) is left out with its error; the others are filed. A file of the standard name that holds the
+     * same puzzle is kept as savePuzzle() keeps it; a name taken on disk or earlier in the batch by another puzzle
+     * gives a numbered name; the same puzzle twice in one folder is filed once and both answer its file.
+     *
+     * When it returns, every file, its folder entry and its row are on disk. A process killed part-way leaves
+     * only whole files, each recorded or found when its folder's index is next loaded.
+     * \throws the errors of exclusive access; nothing is filed then.
+     */
+    QList<FilingResult> savePuzzles(const QList<PuzzleData> &puzzles);
     std::optional<QUrl> existingPuzzleURL(const QUrl &fileURL, const std::shared_ptr<PuzzleSource> &source);
     std::optional<QUrl> existingPuzzleURL(const QByteArray &data, const CrosswordPuzzle &importedPuzzle, const std::shared_ptr<PuzzleSource> &source);
     /** @} */
@@ -513,6 +536,9 @@ private:
     std::optional<MissingPuzzleInfos> missingPuzzleInfos(const PuzzleSource &source);
     std::optional<QUrl> searchPuzzleFile(const PuzzleSource &source, const KTCalendarDate &date);
     QUrl fileSaveBody(const PuzzleData &puzzleData, const QUrl &libraryFolder);
+    void fileBatchBody(const QList<PuzzleData> &puzzles, QList<FilingResult> &results, const QUrl &libraryFolder);
+    /** Puts the files of one folder (name, info; no info removes the name) into its index and cache, and queues its write. */
+    void updateFolderIndex(const QString &fileFolder, const QList<std::pair<QString, std::optional<PuzzleInfo>>> &files, const QUrl &libraryFolder);
     std::optional<QString> sourceIDForFolderName(const QString &folderName) const;
     void startRepair(const QString &flag, bool PuzzleArchive::*running, bool (*body)(PuzzleArchive &, PuzzleDatabase &));
 

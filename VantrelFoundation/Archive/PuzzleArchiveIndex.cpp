@@ -400,13 +400,25 @@ void PuzzleArchive::runBackgroundIndexingPass()
 
 void PuzzleArchive::updatePuzzleIndex(const QUrl &fileURL, const QUrl &libraryFolder)
 {
-    const QString filePath = QFileInfo(fileURL.toLocalFile()).absoluteFilePath();
-    const QString fileFolder = QFileInfo(filePath).path();
-    const QString folderName = QFileInfo(fileFolder).fileName();
-    const QString fileName = QFileInfo(filePath).fileName();
-
     std::optional<PuzzleInfo> info;
     performWithExclusiveAccess(timeout, [&](const QUrl &, const QUrl &) { info = makePuzzleInfo(fileURL, nullptr, std::nullopt); });
+    updateFolderIndex(QFileInfo(QFileInfo(fileURL.toLocalFile()).absoluteFilePath()).path(), {{fileURL.fileName(), info}}, libraryFolder);
+
+    if (info) {
+        if (const auto database = puzzleDatabase()) {
+            try {
+                const auto puzzle = CrosswordPuzzle::fromLocalURL(fileURL);
+                database->updatePuzzleCompletion(puzzle->contentHash(), info->completionProgress, info->completionProgress >= 1.0);
+            } catch (...) {
+            }
+        }
+    }
+    platform::NotificationCenter::defaultCenter().post(archiveDidChangeNotification, static_cast<const void *>(this), {{u"URL"_s, fileURL}});
+}
+
+void PuzzleArchive::updateFolderIndex(const QString &fileFolder, const QList<std::pair<QString, std::optional<PuzzleInfo>>> &files, const QUrl &libraryFolder)
+{
+    const QString folderName = QFileInfo(fileFolder).fileName();
 
     // Only the names of the cached indexes: a copy of an index held here would make the change below copy
     // the whole index, for every file filed.
@@ -442,13 +454,25 @@ void PuzzleArchive::updatePuzzleIndex(const QUrl &fileURL, const QUrl &libraryFo
     if (const auto hook = onStateQueue([&] { return m_indexMergeHook; }))
         hook();
 
-    // The entry goes into its place in the index (which is kept sorted) instead of sorting and writing the
-    // whole index for every file: filing thousands of puzzles into one folder stays linear.
+    // One entry goes into its place in the index (which is kept sorted) instead of sorting and writing the
+    // whole index for every file: filing thousands of puzzles into one folder stays linear. Many entries at
+    // once are added and sorted once.
     const auto apply = [&](PuzzleIndex &index) {
-        if (info)
-            placeInIndex(index, fileName, *info);
-        else
-            index.remove(fileName);
+        if (files.size() == 1) {
+            const auto &[fileName, info] = files.constFirst();
+            if (info)
+                placeInIndex(index, fileName, *info);
+            else
+                index.remove(fileName);
+            return;
+        }
+        for (const auto &[fileName, info] : files) {
+            if (info)
+                index.insert(fileName, *info);
+            else
+                index.remove(fileName);
+        }
+        sortPuzzleIndex(index);
     };
     if (sourceID) {
         // Changed in place in the cache, so that an update another thread cached meanwhile is kept; the
@@ -474,17 +498,6 @@ void PuzzleArchive::updatePuzzleIndex(const QUrl &fileURL, const QUrl &libraryFo
         apply(updated);
         quietly(*this, [&] { writeMetadataFile(sourceName, updated, libraryFolder); });
     }
-
-    if (info) {
-        if (const auto database = puzzleDatabase()) {
-            try {
-                const auto puzzle = CrosswordPuzzle::fromLocalURL(fileURL);
-                database->updatePuzzleCompletion(puzzle->contentHash(), info->completionProgress, info->completionProgress >= 1.0);
-            } catch (...) {
-            }
-        }
-    }
-    platform::NotificationCenter::defaultCenter().post(archiveDidChangeNotification, static_cast<const void *>(this), {{u"URL"_s, fileURL}});
 }
 
 bool PuzzleArchive::folderHoldsPuzzleFiles(const QString &folderName)

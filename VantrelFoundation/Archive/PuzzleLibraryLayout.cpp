@@ -68,22 +68,32 @@ QString PuzzleLibraryLayout::fileExtension(CrosswordFormat format)
 
 QString PuzzleLibraryLayout::puzzleFileName(const PuzzleSource &source, platform::Date date, CrosswordFormat format, const QString &dateFormat)
 {
-    platform::DateFormatter formatter;
-    formatter.setLocale(userTimeLocale());
-    formatter.setTimeZone(source.publicationTimeZone());
-    const QString extension = fileExtension(format);
-    if (source.uniqueIdentifier() != PuzzleSource::unsortedPuzzleSourceUniqueID) {
-        formatter.setDateFormat(dateFormat);
-        QString text = formatter.stringFromDate(date);
-        text.replace(u'/', u'-');
-        return safePathComponent(source.sourceName()) + u" ("_s + text + u")."_s + extension;
+    return FileNamer(source, format, dateFormat).fileName(date);
+}
+
+PuzzleLibraryLayout::FileNamer::FileNamer(const PuzzleSource &source, CrosswordFormat format, const QString &dateFormat)
+    : m_extension(fileExtension(format))
+    , m_userPuzzle(source.uniqueIdentifier() == PuzzleSource::unsortedPuzzleSourceUniqueID)
+{
+    m_formatter.setLocale(userTimeLocale());
+    m_formatter.setTimeZone(source.publicationTimeZone());
+    if (!m_userPuzzle) {
+        m_formatter.setDateFormat(dateFormat);
+        m_prefix = safePathComponent(source.sourceName()) + u" ("_s;
+    } else {
+        m_formatter.setDateStyle(platform::DateFormatter::Style::Short);
+        m_formatter.setTimeStyle(platform::DateFormatter::Style::Medium);
+        m_prefix = userPuzzleFileNamePrefix;
     }
-    formatter.setDateStyle(platform::DateFormatter::Style::Short);
-    formatter.setTimeStyle(platform::DateFormatter::Style::Medium);
-    QString text = formatter.stringFromDate(date);
+}
+
+QString PuzzleLibraryLayout::FileNamer::fileName(platform::Date date) const
+{
+    QString text = m_formatter.stringFromDate(date);
     text.replace(u'/', u'-');
-    text.replace(u':', u'-');
-    return userPuzzleFileNamePrefix + text + u")."_s + extension;
+    if (m_userPuzzle)
+        text.replace(u':', u'-');
+    return m_prefix + text + u")."_s + m_extension;
 }
 
 void PuzzleLibraryLayout::recordFirstStandardFilenameDate(const PuzzleSource &source)

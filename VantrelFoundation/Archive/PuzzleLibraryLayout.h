@@ -4,6 +4,7 @@
 #include <VantrelFoundation/vantrelfoundation_export.h>
 
 #include <Platform/Core/Dates/Date.h>
+#include <Platform/Core/Dates/DateFormatter.h>
 #include <Platform/Core/Errors/Error.h>
 
 #include <QByteArray>
@@ -69,6 +70,19 @@ public:
      * with "/" and ":" replaced by "-".
      */
     static QString puzzleFileName(const PuzzleSource &source, platform::Date date, CrosswordFormat format, const QString &dateFormat);
+    /** puzzleFileName() for many dates of one source, the date formatter made once (making one is costly). */
+    class VANTRELFOUNDATION_EXPORT FileNamer
+    {
+    public:
+        FileNamer(const PuzzleSource &source, CrosswordFormat format, const QString &dateFormat);
+        QString fileName(platform::Date date) const;
+
+    private:
+        platform::DateFormatter m_formatter;
+        QString m_prefix;
+        QString m_extension;
+        bool m_userPuzzle = false;
+    };
     /** Stores now as the source's first standard-name filing unless one is stored. */
     static void recordFirstStandardFilenameDate(const PuzzleSource &source);
     /** The user's short date pattern, or nothing when it is "M/d/yy" or absent. */

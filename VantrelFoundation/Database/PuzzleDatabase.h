@@ -123,6 +123,14 @@ public:
     void insertPuzzle(const PuzzleRecord &record);
     /** Inserts unless the content hash is stored; true when a row was inserted. */
     bool insertPuzzleIfAbsent(const PuzzleRecord &record);
+    /**
+     * The rows of a batch of filed puzzles, in one transaction: each of `filed` inserted or replaced as
+     * insertPuzzle() does; each of `kept` (a puzzle whose file the library held already) inserted unless its
+     * content hash is stored, and its file location filled in as updatePuzzleFileLocation() does; and the
+     * missing-puzzle record of each (source identifier, day) of `foundDays` deleted. Nothing is stored when
+     * it throws.
+     */
+    void recordFiledPuzzles(const QList<PuzzleRecord> &filed, const QList<PuzzleRecord> &kept, const QList<std::pair<QString, qint64>> &foundDays);
     std::optional<PuzzleRecord> getPuzzle(const QString &contentHash);
     /** Sets the completion and stamps the row modified now; no row, no change. */
     void updatePuzzleCompletion(const QString &contentHash, double percentComplete, bool isCompleted);

@@ -4,6 +4,8 @@
 
 #include "PuzzleDatabase_p.h"
 
+#include <QScopeGuard>
+
 using namespace Qt::StringLiterals;
 using namespace PuzzleDatabaseSQL;
 
@@ -34,6 +36,12 @@ QString insertPuzzleSQL(const QString &verb)
         + u" INTO Puzzle (contentHash, sourceID, title, author, copyright, publishDate, dateAdded,"
           " localFileName, percentComplete, isCompleted, lastModifiedDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s;
 }
+
+// Fills blanks only: the source where it is NULL or empty, the file name where it is empty.
+const QString fileLocationSQL = uR"sql(UPDATE Puzzle SET
+    sourceID = CASE WHEN sourceID IS NULL OR sourceID = '' THEN ?1 ELSE sourceID END,
+    localFileName = CASE WHEN localFileName = '' THEN ?2 ELSE localFileName END
+WHERE contentHash = ?3)sql"_s;
 
 QList<PuzzleRecord> readPuzzleRecords(Statement &statement)
 {
@@ -68,6 +76,50 @@ bool PuzzleDatabase::insertPuzzleIfAbsent(const PuzzleRecord &record)
         bindPuzzleRecord(statement, record);
         statement.run();
         return sqlite3_changes(connection()) > 0;
+    });
+}
+
+void PuzzleDatabase::recordFiledPuzzles(const QList<PuzzleRecord> &filed, const QList<PuzzleRecord> &kept, const QList<std::pair<QString, qint64>> &foundDays)
+{
+    onQueue([&] {
+        // One transaction for the whole batch: one commit instead of one per row, and no batch half recorded.
+        // Its commit is flushed to disk, unlike the others: the batch is reported filed only once its rows are
+        // there, and one flush a batch costs little.
+        execute(connection(), u"PRAGMA synchronous=FULL"_s);
+        const auto restore = qScopeGuard([&] { sqlite3_exec(connection(), "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr); });
+        transaction(connection(), [&] {
+            if (!filed.isEmpty()) {
+                Statement insert(connection(), insertPuzzleSQL(u"INSERT OR REPLACE"_s));
+                for (const PuzzleRecord &record : filed) {
+                    bindPuzzleRecord(insert, record);
+                    insert.run();
+                    insert.reset();
+                }
+            }
+            if (!kept.isEmpty()) {
+                Statement insert(connection(), insertPuzzleSQL(u"INSERT OR IGNORE"_s));
+                Statement locate(connection(), fileLocationSQL);
+                for (const PuzzleRecord &record : kept) {
+                    bindPuzzleRecord(insert, record);
+                    insert.run();
+                    insert.reset();
+                    locate.bindText(1, record.sourceID);
+                    locate.bindText(2, record.localFileName);
+                    locate.bindText(3, record.contentHash);
+                    locate.run();
+                    locate.reset();
+                }
+            }
+            if (!foundDays.isEmpty()) {
+                Statement remove(connection(), u"DELETE FROM MissingPuzzle WHERE sourceID = ? AND dayOfCommonEra = ?"_s);
+                for (const auto &[sourceID, day] : foundDays) {
+                    remove.bindText(1, sourceID);
+                    remove.bindInt(2, int(day));
+                    remove.run();
+                    remove.reset();
+                }
+            }
+        });
     });
 }
 
@@ -108,10 +160,7 @@ void PuzzleDatabase::updatePuzzlePublishDate(const QString &contentHash, qint64 
 void PuzzleDatabase::updatePuzzleFileLocation(const QString &contentHash, const std::optional<QString> &sourceID, const QString &localFileName)
 {
     onQueue([&] {
-        Statement statement(connection(), uR"sql(UPDATE Puzzle SET
-    sourceID = CASE WHEN sourceID IS NULL OR sourceID = '' THEN ?1 ELSE sourceID END,
-    localFileName = CASE WHEN localFileName = '' THEN ?2 ELSE localFileName END
-WHERE contentHash = ?3)sql"_s);
+        Statement statement(connection(), fileLocationSQL);
         statement.bindText(1, sourceID);
         statement.bindText(2, localFileName);
         statement.bindText(3, contentHash);

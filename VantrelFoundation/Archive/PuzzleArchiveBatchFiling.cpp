@@ -1,0 +1,380 @@
+// Filing many puzzles at once: the same files, names and rows as filing them one by one, with the disk flushes,
+// claims, transactions and index updates of the whole batch shared.
+
+#include "PuzzleArchive.h"
+
+#include <VantrelFoundation/Archive/LibraryFiles.h>
+#include <VantrelFoundation/Archive/PuzzleArchiveError.h>
+#include <VantrelFoundation/Archive/PuzzleData.h>
+#include <VantrelFoundation/Archive/PuzzleLibraryLayout.h>
+#include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
+#include <VantrelFoundation/Database/PuzzleDatabase.h>
+#include <VantrelFoundation/Document/CrosswordPuzzleDocument.h>
+#include <VantrelFoundation/Logging.h>
+#include <VantrelFoundation/Model/CrosswordPuzzle.h>
+#include <VantrelFoundation/Model/CrosswordPuzzleError.h>
+#include <VantrelFoundation/Sources/PuzzleSource.h>
+
+#include <KTFoundation/Files/KTFileOperations.h>
+
+#include <Platform/Core/Files/AtomicFile.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+PuzzleRecord recordOf(const CrosswordPuzzle &puzzle, const PuzzleSource &source, const QString &fileName, platform::Date now)
+{
+    PuzzleRecord record;
+    record.contentHash = puzzle.contentHash();
+    record.sourceID = source.uniqueIdentifier();
+    record.title = puzzle.title();
+    record.author = puzzle.author();
+    record.copyright = puzzle.copyright();
+    if (puzzle.publicationDate())
+        record.publishDate = puzzle.publicationDate()->dayOfCommonEra();
+    record.dateAdded = now;
+    record.localFileName = fileName;
+    record.percentComplete = puzzle.completionProgress();
+    record.isCompleted = record.percentComplete >= 1.0;
+    record.lastModifiedDate = now;
+    return record;
+}
+
+/** Something is at `path`: a file, a folder, or a link, even one that leads nowhere (a write would follow it out). */
+bool occupied(const QString &path)
+{
+    struct stat status
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
+/** One source folder of the batch: what the batch gave out in it. */
+struct BatchFolder
+{
+    QUrl url;
+    /** Names given to files of this batch, with the puzzle each holds. */
+    QHash<QString, QString> hashByName;
+    /** The file of each puzzle of this batch, by content hash. */
+    QHash<QString, QUrl> urlByHash;
+    bool written = false;
+};
+
+/** The first of `name`, "<base> 2.<ext>", "<base> 3.<ext>", … that is neither on disk nor given out in the batch. */
+QString freeName(const BatchFolder &folder, const QString &name)
+{
+    const QString folderPath = folder.url.toLocalFile();
+    if (!folder.hashByName.contains(name) && !occupied(folderPath + u'/' + name))
+        return name;
+    const QFileInfo info(name);
+    const QString base = info.completeBaseName();
+    const QString extension = info.suffix();
+    for (int number = 2;; ++number) {
+        const QString candidate = base + u' ' + QString::number(number) + (extension.isEmpty() ? QString() : u'.' + extension);
+        if (!folder.hashByName.contains(candidate) && !occupied(folderPath + u'/' + candidate))
+            return candidate;
+    }
+}
+
+platform::Error writeError(int code, const QString &path, const QString &what)
+{
+    return platform::Error::withDescription(
+        platform::POSIXErrorDomain, code, u"The file “%1” could not be saved."_s.arg(path), what + u": "_s + QString::fromLocal8Bit(std::strerror(code)))
+        .withUserInfoValue(platform::Error::FilePathKey, path);
+}
+
+/** The permissions of a new file under the process's umask, which the kernel reports (setting it to read it would race). */
+mode_t newFileMode()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (status.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = status.readAll().split('\n');
+        for (const QByteArray &line : lines) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(0666 & ~mask);
+            }
+        }
+    }
+    return 0644;
+}
+
+/**
+ * Writes a new library file at `path`, a name nothing holds: the bytes go to a temporary beside it, are flushed
+ * to disk and the temporary is renamed to the name without ever replacing what might have come there meanwhile.
+ * The folder is not flushed: the batch flushes each folder once, after all its files. Readers and a crash see the
+ * whole file or none.
+ */
+std::optional<platform::Error> writeNewFile(const QString &path, const QByteArray &bytes, mode_t mode)
+{
+    const QByteArray destination = QFile::encodeName(path);
+    const QFileInfo info(path);
+    QByteArray temporary = QFile::encodeName(info.path() + u"/."_s + info.fileName() + u".XXXXXX"_s);
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return writeError(errno, path, u"Could not create a temporary file"_s);
+    const auto fail = [&](int code, const QString &what) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return writeError(code, path, what);
+    };
+    const char *data = bytes.constData();
+    qsizetype remaining = bytes.size();
+    while (remaining > 0) {
+        const ssize_t written = ::write(fd, data, size_t(remaining));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno, u"Could not write"_s);
+        }
+        data += written;
+        remaining -= written;
+    }
+    if (::fchmod(fd, mode) != 0)
+        return fail(errno, u"Could not set the permissions"_s);
+    if (::fsync(fd) != 0)
+        return fail(errno, u"Could not flush to disk"_s);
+    if (::close(fd) != 0) {
+        const int code = errno;
+        ::unlink(temporary.constData());
+        return writeError(code, path, u"Could not close"_s);
+    }
+    if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, destination.constData(), RENAME_NOREPLACE) != 0) {
+        const int code = errno;
+        ::unlink(temporary.constData());
+        return writeError(code, path, u"Could not give the file its name"_s);
+    }
+    return std::nullopt;
+}
+
+/** Flushes a folder's entries to disk: the renames of the files written into it. */
+std::optional<platform::Error> syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return writeError(errno, folder, u"Could not open the folder"_s);
+    if (::fsync(fd) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return writeError(code, folder, u"Could not flush the folder to disk"_s);
+    }
+    ::close(fd);
+    return std::nullopt;
+}
+
+/** A puzzle of the batch written into the library. */
+struct WrittenPuzzle
+{
+    std::shared_ptr<CrosswordPuzzle> puzzle;
+    std::shared_ptr<PuzzleSource> source;
+    QUrl url;
+    QString folderKey;
+};
+
+} // namespace
+
+QList<PuzzleArchive::FilingResult> PuzzleArchive::savePuzzles(const QList<PuzzleData> &puzzles)
+{
+    QList<FilingResult> results(puzzles.size());
+    if (puzzles.isEmpty())
+        return results;
+    performWithExclusiveAccess(exclusiveAccessTimeout, [&](const QUrl &libraryFolder, const QUrl &) { fileBatchBody(puzzles, results, libraryFolder); });
+    return results;
+}
+
+void PuzzleArchive::fileBatchBody(const QList<PuzzleData> &puzzles, QList<FilingResult> &results, const QUrl &libraryFolder)
+{
+    const platform::Date now = platform::Date::now();
+    const std::shared_ptr<PuzzleDatabase> database = puzzleDatabase();
+    // Read once for the batch rather than once per file.
+    const mode_t mode = newFileMode();
+
+    QHash<QString, BatchFolder> folders;
+    QHash<const PuzzleSource *, std::shared_ptr<PuzzleLibraryLayout::FileNamer>> namers;
+    QList<WrittenPuzzle> written;
+    QList<PuzzleRecord> keptRecords;
+    // (source, day) of every puzzle filed or found: no longer a missing day.
+    QList<std::pair<std::shared_ptr<PuzzleSource>, KTCalendarDate>> foundDays;
+
+    for (qsizetype i = 0; i < puzzles.size(); ++i) {
+        const PuzzleData &puzzleData = puzzles[i];
+        try {
+            if (!puzzleData.puzzleSource)
+                throw PuzzleArchiveError(PuzzleArchiveError::Case::invalidConfiguration);
+            const PuzzleSource &source = *puzzleData.puzzleSource;
+            const QString folderKey = source.sourceName();
+            if (!folders.contains(folderKey)) {
+                // The folder's one-time repairs of earlier versions' files run before this batch's files are there.
+                maintainSourceFolderIfNeeded(source);
+                folders.insert(folderKey, BatchFolder {sourceFolderURL(source.sourceName(), libraryFolder, true), {}, {}, false});
+            }
+            BatchFolder &folder = folders[folderKey];
+
+            auto namer = namers.find(&source);
+            if (namer == namers.end())
+                namer = namers.insert(
+                    &source, std::make_shared<PuzzleLibraryLayout::FileNamer>(source, CrosswordFormat::vantrel, PuzzleLibraryLayout::standardDateFormat));
+            const QString standardName = (*namer)->fileName(puzzleData.date);
+            const std::optional<QUrl> standardURL = PuzzleLibraryLayout::urlInside(folder.url, {standardName});
+            if (!standardURL)
+                throw PuzzleArchiveError(PuzzleArchiveError::Case::invalidConfiguration);
+
+            // The bytes to write and the puzzle they hold, read once as the file will be read: native bytes
+            // only when they read as a native document, so that an error page is never filed as a puzzle.
+            const QString uti = puzzleData.format.uti();
+            QByteArray bytes;
+            std::shared_ptr<CrosswordPuzzle> puzzle;
+            if (CrosswordFormat::isVantrelUTI(uti)) {
+                try {
+                    puzzle = CrosswordPuzzle::fromLocalURL(*standardURL, puzzleData.rawData);
+                } catch (...) {
+                    throw CrosswordPuzzleError(CrosswordPuzzleError::Code::invalidPuzzleDataError);
+                }
+                bytes = puzzleData.rawData;
+            } else {
+                bytes = CrosswordPuzzleDocument::vantrelDataRepresentation(*CrosswordPuzzle::fromData(puzzleData.rawData, uti));
+                puzzle = CrosswordPuzzle::fromLocalURL(*standardURL, bytes);
+            }
+            const QString hash = puzzle->contentHash();
+            const KTCalendarDate day(puzzleData.date.secondsSinceReferenceDate);
+
+            // The same puzzle given twice: filed once.
+            if (const auto filed = folder.urlByHash.constFind(hash); filed != folder.urlByHash.cend()) {
+                results[i].url = *filed;
+                continue;
+            }
+            // A file of the standard name holding this very puzzle stays, with its progress, as filing one keeps it.
+            const bool standardNameFree = !folder.hashByName.contains(standardName) && !occupied(standardURL->toLocalFile());
+            if (!standardNameFree && !folder.hashByName.contains(standardName)) {
+                std::shared_ptr<CrosswordPuzzle> existing;
+                try {
+                    existing = CrosswordPuzzle::fromLocalURL(*standardURL);
+                } catch (...) {
+                }
+                if (existing && existing->contentHash() == hash) {
+                    keptRecords.append(recordOf(*existing, source, standardName, now));
+                    foundDays.append({puzzleData.puzzleSource, day});
+                    folder.urlByHash.insert(hash, *standardURL);
+                    results[i].url = *standardURL;
+                    continue;
+                }
+            }
+            const std::optional<QUrl> url = standardNameFree ? standardURL : PuzzleLibraryLayout::urlInside(folder.url, {freeName(folder, standardName)});
+            if (!url)
+                throw PuzzleArchiveError(PuzzleArchiveError::Case::invalidConfiguration);
+
+            // Flushed to disk, but the folder entry only once the whole batch is written.
+            const QString path = url->toLocalFile();
+            std::optional<platform::Error> error = LibraryFiles::injectedWriteFailure(path);
+            if (!error)
+                error = writeNewFile(path, bytes, mode);
+            if (error) {
+                qCWarning(lcVantrelFoundation).noquote() << u"Failed to write puzzle library file "_s + path + u": "_s + error->localizedDescription();
+                throw platform::ErrorException(*error);
+            }
+            puzzle->setLocalPuzzleURL(*url);
+            folder.hashByName.insert(url->fileName(), hash);
+            folder.urlByHash.insert(hash, *url);
+            folder.written = true;
+            written.append(WrittenPuzzle {puzzle, puzzleData.puzzleSource, *url, folderKey});
+            foundDays.append({puzzleData.puzzleSource, day});
+            results[i].url = url;
+        } catch (...) {
+            results[i].error = std::current_exception();
+        }
+    }
+
+    // The new folder entries reach the disk before the rows that name them.
+    for (const BatchFolder &folder : std::as_const(folders)) {
+        if (!folder.written)
+            continue;
+        if (const auto error = syncFolder(folder.url.toLocalFile()))
+            qCWarning(lcVantrelFoundation).noquote() << u"Failed to flush the puzzle folder "_s + folder.url.toLocalFile() + u": "_s
+                    + error->localizedDescription();
+    }
+
+    if (database && (!written.isEmpty() || !keptRecords.isEmpty())) {
+        QList<PuzzleRecord> filedRecords;
+        filedRecords.reserve(written.size());
+        for (const WrittenPuzzle &entry : std::as_const(written))
+            filedRecords.append(recordOf(*entry.puzzle, *entry.source, entry.url.fileName(), now));
+        QList<std::pair<QString, qint64>> days;
+        days.reserve(foundDays.size());
+        for (const auto &[source, day] : std::as_const(foundDays))
+            days.append({source->uniqueIdentifier(), day.dayOfCommonEra()});
+        try {
+            database->recordFiledPuzzles(filedRecords, keptRecords, days);
+            qCInfo(lcVantrelFoundation).noquote() << u"Inserted "_s + QString::number(filedRecords.size()) + u" puzzles into database"_s;
+            if (const auto coordinator = cloudCoordinator()) {
+                for (qsizetype i = 0; i < written.size(); ++i)
+                    coordinator->uploadPuzzleIfEnabled(filedRecords[i], written[i].url);
+            }
+        } catch (const PuzzleDatabaseError &error) {
+            // The files stay without rows, as a failed insert leaves one filed puzzle; opening them records them.
+            qCWarning(lcVantrelFoundation).noquote() << u"Failed to insert puzzle into database: "_s + error.description();
+        }
+    }
+
+    // The folder indexes, each changed once: the infos come from the puzzles read above and the files' dates.
+    QHash<QString, QList<std::pair<QString, std::optional<PuzzleInfo>>>> indexed;
+    QHash<QString, std::shared_ptr<PuzzleSource>> sourceOfFolder;
+    for (const WrittenPuzzle &entry : std::as_const(written)) {
+        std::optional<PuzzleInfo> info;
+        const auto attributes = ktSimpleAttributesDictionaryAtPath(entry.url.toLocalFile());
+        if (attributes && attributes->contains(KTFileCreationDateAttribute)) {
+            PuzzleInfo made;
+            made.localFileName = entry.url.fileName();
+            made.title = entry.puzzle->title();
+            made.publicationDate = entry.puzzle->publicationDate();
+            made.downloadDate = attributes->value(KTFileCreationDateAttribute).value<platform::Date>();
+            made.completionProgress = entry.puzzle->completionProgress();
+            if (attributes->contains(KTFileModificationDateAttribute))
+                made.contentModificationDate = attributes->value(KTFileModificationDateAttribute).value<platform::Date>();
+            info = made;
+        }
+        indexed[entry.folderKey].append({entry.url.fileName(), info});
+        sourceOfFolder.insert(entry.folderKey, entry.source);
+    }
+    for (auto it = indexed.cbegin(); it != indexed.cend(); ++it) {
+        PuzzleLibraryLayout::recordFirstStandardFilenameDate(*sourceOfFolder.value(it.key()));
+        updateFolderIndex(QFileInfo(folders.value(it.key()).url.toLocalFile()).absoluteFilePath(), it.value(), libraryFolder);
+    }
+
+    // The folders' missing-day records, each written once.
+    QHash<QString, std::pair<std::shared_ptr<PuzzleSource>, QList<KTCalendarDate>>> daysBySource;
+    for (const auto &[source, day] : std::as_const(foundDays)) {
+        auto &entry = daysBySource[source->uniqueIdentifier()];
+        entry.first = source;
+        entry.second.append(day);
+    }
+    for (const auto &[source, days] : std::as_const(daysBySource)) {
+        auto infos = missingPuzzleInfos(*source);
+        if (!infos)
+            continue;
+        for (const KTCalendarDate &day : days)
+            infos->remove(QString::number(day.dayOfCommonEra()));
+        onStateQueue([&] { m_cachedMissingPuzzleInfos.insert(source->uniqueIdentifier(), *infos); });
+        try {
+            writeMissingPuzzleFile(*source, *infos, libraryFolder);
+        } catch (...) {
+        }
+    }
+
+    if (!written.isEmpty())
+        platform::NotificationCenter::defaultCenter().post(archiveDidChangeNotification, static_cast<const void *>(this));
+}
