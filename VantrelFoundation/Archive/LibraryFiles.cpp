@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <mutex>
@@ -55,17 +56,23 @@ std::optional<QByteArray> LibraryFiles::readFile(const QString &path)
     return bytes;
 }
 
-QString LibraryFiles::freeFileName(const QString &folderPath, const QString &name)
+QString LibraryFiles::freeFileName(const QString &folderPath, const QString &name, const std::function<bool(const QString &)> &alsoTaken)
 {
-    if (!QFileInfo::exists(folderPath + u'/' + name) && !QFileInfo(folderPath + u'/' + name).isSymLink())
+    // One lstat a name: a link leading nowhere counts as taken (a write would follow it out of the folder).
+    const auto taken = [&](const QString &candidate) {
+        struct stat status
+        {
+        };
+        return (alsoTaken && alsoTaken(candidate)) || ::lstat(QFile::encodeName(folderPath + u'/' + candidate).constData(), &status) == 0;
+    };
+    if (!taken(name))
         return name;
     const QFileInfo info(name);
     const QString base = info.completeBaseName();
     const QString extension = info.suffix();
     for (int number = 2;; ++number) {
         const QString candidate = base + u' ' + QString::number(number) + (extension.isEmpty() ? QString() : u'.' + extension);
-        const QString path = folderPath + u'/' + candidate;
-        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        if (!taken(candidate))
             return candidate;
     }
 }

@@ -19,8 +19,11 @@ namespace LibraryFiles
 VANTRELFOUNDATION_EXPORT std::optional<QStringList> listFolder(const QString &folderPath);
 /** The file's bytes, or nothing when it cannot be read. */
 VANTRELFOUNDATION_EXPORT std::optional<QByteArray> readFile(const QString &path);
-/** `name` when nothing of that name is in the folder, else the first free "<base> 2.<ext>", "<base> 3.<ext>", …. */
-VANTRELFOUNDATION_EXPORT QString freeFileName(const QString &folderPath, const QString &name);
+/**
+ * `name` when nothing of that name is in the folder (not even a link leading nowhere) and `alsoTaken` does not
+ * claim it, else the first free "<base> 2.<ext>", "<base> 3.<ext>", ….
+ */
+VANTRELFOUNDATION_EXPORT QString freeFileName(const QString &folderPath, const QString &name, const std::function<bool(const QString &)> &alsoTaken = {});
 
 /** Makes every library file write fail with the hook's error for the paths it answers one for (tests only). */
 VANTRELFOUNDATION_EXPORT void setWriteFailureForTesting(std::function<std::optional<platform::Error>(const QString &path)> hook);

@@ -3,6 +3,8 @@
 
 #include "PuzzleArchive.h"
 
+#include <VantrelFoundation/Archive/FiledPuzzleRecord_p.h>
+
 #include <VantrelFoundation/Archive/LibraryFiles.h>
 #include <VantrelFoundation/Archive/PuzzleArchiveError.h>
 #include <VantrelFoundation/Archive/PuzzleData.h>
@@ -23,44 +25,10 @@
 #include <QFileInfo>
 #include <QSet>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 using namespace Qt::StringLiterals;
 
 namespace
 {
-
-PuzzleRecord recordOf(const CrosswordPuzzle &puzzle, const PuzzleSource &source, const QString &fileName, platform::Date now)
-{
-    PuzzleRecord record;
-    record.contentHash = puzzle.contentHash();
-    record.sourceID = source.uniqueIdentifier();
-    record.title = puzzle.title();
-    record.author = puzzle.author();
-    record.copyright = puzzle.copyright();
-    if (puzzle.publicationDate())
-        record.publishDate = puzzle.publicationDate()->dayOfCommonEra();
-    record.dateAdded = now;
-    record.localFileName = fileName;
-    record.percentComplete = puzzle.completionProgress();
-    record.isCompleted = record.percentComplete >= 1.0;
-    record.lastModifiedDate = now;
-    return record;
-}
-
-/** Something is at `path`: a file, a folder, or a link, even one that leads nowhere (a write would follow it out). */
-bool occupied(const QString &path)
-{
-    struct stat status
-    {
-    };
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
-}
 
 /** One source folder of the batch: what the batch gave out in it. */
 struct BatchFolder
@@ -72,110 +40,6 @@ struct BatchFolder
     QHash<QString, QUrl> urlByHash;
     bool written = false;
 };
-
-/** The first of `name`, "<base> 2.<ext>", "<base> 3.<ext>", … that is neither on disk nor given out in the batch. */
-QString freeName(const BatchFolder &folder, const QString &name)
-{
-    const QString folderPath = folder.url.toLocalFile();
-    if (!folder.hashByName.contains(name) && !occupied(folderPath + u'/' + name))
-        return name;
-    const QFileInfo info(name);
-    const QString base = info.completeBaseName();
-    const QString extension = info.suffix();
-    for (int number = 2;; ++number) {
-        const QString candidate = base + u' ' + QString::number(number) + (extension.isEmpty() ? QString() : u'.' + extension);
-        if (!folder.hashByName.contains(candidate) && !occupied(folderPath + u'/' + candidate))
-            return candidate;
-    }
-}
-
-platform::Error writeError(int code, const QString &path, const QString &what)
-{
-    return platform::Error::withDescription(
-        platform::POSIXErrorDomain, code, u"The file “%1” could not be saved."_s.arg(path), what + u": "_s + QString::fromLocal8Bit(std::strerror(code)))
-        .withUserInfoValue(platform::Error::FilePathKey, path);
-}
-
-/** The permissions of a new file under the process's umask, which the kernel reports (setting it to read it would race). */
-mode_t newFileMode()
-{
-    QFile status(u"/proc/self/status"_s);
-    if (status.open(QIODevice::ReadOnly)) {
-        const QList<QByteArray> lines = status.readAll().split('\n');
-        for (const QByteArray &line : lines) {
-            if (line.startsWith("Umask:")) {
-                bool ok = false;
-                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-                if (ok)
-                    return mode_t(0666 & ~mask);
-            }
-        }
-    }
-    return 0644;
-}
-
-/**
- * Writes a new library file at `path`, a name nothing holds: the bytes go to a temporary beside it, are flushed
- * to disk and the temporary is renamed to the name without ever replacing what might have come there meanwhile.
- * The folder is not flushed: the batch flushes each folder once, after all its files. Readers and a crash see the
- * whole file or none.
- */
-std::optional<platform::Error> writeNewFile(const QString &path, const QByteArray &bytes, mode_t mode)
-{
-    const QByteArray destination = QFile::encodeName(path);
-    const QFileInfo info(path);
-    QByteArray temporary = QFile::encodeName(info.path() + u"/."_s + info.fileName() + u".XXXXXX"_s);
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return writeError(errno, path, u"Could not create a temporary file"_s);
-    const auto fail = [&](int code, const QString &what) {
-        ::close(fd);
-        ::unlink(temporary.constData());
-        return writeError(code, path, what);
-    };
-    const char *data = bytes.constData();
-    qsizetype remaining = bytes.size();
-    while (remaining > 0) {
-        const ssize_t written = ::write(fd, data, size_t(remaining));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno, u"Could not write"_s);
-        }
-        data += written;
-        remaining -= written;
-    }
-    if (::fchmod(fd, mode) != 0)
-        return fail(errno, u"Could not set the permissions"_s);
-    if (::fsync(fd) != 0)
-        return fail(errno, u"Could not flush to disk"_s);
-    if (::close(fd) != 0) {
-        const int code = errno;
-        ::unlink(temporary.constData());
-        return writeError(code, path, u"Could not close"_s);
-    }
-    if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, destination.constData(), RENAME_NOREPLACE) != 0) {
-        const int code = errno;
-        ::unlink(temporary.constData());
-        return writeError(code, path, u"Could not give the file its name"_s);
-    }
-    return std::nullopt;
-}
-
-/** Flushes a folder's entries to disk: the renames of the files written into it. */
-std::optional<platform::Error> syncFolder(const QString &folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return writeError(errno, folder, u"Could not open the folder"_s);
-    if (::fsync(fd) != 0) {
-        const int code = errno;
-        ::close(fd);
-        return writeError(code, folder, u"Could not flush the folder to disk"_s);
-    }
-    ::close(fd);
-    return std::nullopt;
-}
 
 /** A puzzle of the batch written into the library. */
 struct WrittenPuzzle
@@ -201,8 +65,6 @@ void PuzzleArchive::fileBatchBody(const QList<PuzzleData> &puzzles, QList<Filing
 {
     const platform::Date now = platform::Date::now();
     const std::shared_ptr<PuzzleDatabase> database = puzzleDatabase();
-    // Read once for the batch rather than once per file.
-    const mode_t mode = newFileMode();
 
     QHash<QString, BatchFolder> folders;
     QHash<const PuzzleSource *, std::shared_ptr<PuzzleLibraryLayout::FileNamer>> namers;
@@ -259,7 +121,9 @@ void PuzzleArchive::fileBatchBody(const QList<PuzzleData> &puzzles, QList<Filing
                 continue;
             }
             // A file of the standard name holding this very puzzle stays, with its progress, as filing one keeps it.
-            const bool standardNameFree = !folder.hashByName.contains(standardName) && !occupied(standardURL->toLocalFile());
+            const auto givenOut = [&folder](const QString &name) { return folder.hashByName.contains(name); };
+            const QString freeName = LibraryFiles::freeFileName(folder.url.toLocalFile(), standardName, givenOut);
+            const bool standardNameFree = freeName == standardName;
             if (!standardNameFree && !folder.hashByName.contains(standardName)) {
                 std::shared_ptr<CrosswordPuzzle> existing;
                 try {
@@ -267,14 +131,14 @@ void PuzzleArchive::fileBatchBody(const QList<PuzzleData> &puzzles, QList<Filing
                 } catch (...) {
                 }
                 if (existing && existing->contentHash() == hash) {
-                    keptRecords.append(recordOf(*existing, source, standardName, now));
+                    keptRecords.append(filedPuzzleRecord(*existing, source, standardName, now));
                     foundDays.append({puzzleData.puzzleSource, day});
                     folder.urlByHash.insert(hash, *standardURL);
                     results[i].url = *standardURL;
                     continue;
                 }
             }
-            const std::optional<QUrl> url = standardNameFree ? standardURL : PuzzleLibraryLayout::urlInside(folder.url, {freeName(folder, standardName)});
+            const std::optional<QUrl> url = standardNameFree ? standardURL : PuzzleLibraryLayout::urlInside(folder.url, {freeName});
             if (!url)
                 throw PuzzleArchiveError(PuzzleArchiveError::Case::invalidConfiguration);
 
@@ -282,7 +146,7 @@ void PuzzleArchive::fileBatchBody(const QList<PuzzleData> &puzzles, QList<Filing
             const QString path = url->toLocalFile();
             std::optional<platform::Error> error = LibraryFiles::injectedWriteFailure(path);
             if (!error)
-                error = writeNewFile(path, bytes, mode);
+                error = platform::writeNewFileAtomically(QFile::encodeName(path).toStdString(), bytes);
             if (error) {
                 qCWarning(lcVantrelFoundation).noquote() << u"Failed to write puzzle library file "_s + path + u": "_s + error->localizedDescription();
                 throw platform::ErrorException(*error);
@@ -303,7 +167,7 @@ void PuzzleArchive::fileBatchBody(const QList<PuzzleData> &puzzles, QList<Filing
     for (const BatchFolder &folder : std::as_const(folders)) {
         if (!folder.written)
             continue;
-        if (const auto error = syncFolder(folder.url.toLocalFile()))
+        if (const auto error = platform::syncFolder(QFile::encodeName(folder.url.toLocalFile()).toStdString()))
             qCWarning(lcVantrelFoundation).noquote() << u"Failed to flush the puzzle folder "_s + folder.url.toLocalFile() + u": "_s
                     + error->localizedDescription();
     }
@@ -312,7 +176,7 @@ void PuzzleArchive::fileBatchBody(const QList<PuzzleData> &puzzles, QList<Filing
         QList<PuzzleRecord> filedRecords;
         filedRecords.reserve(written.size());
         for (const WrittenPuzzle &entry : std::as_const(written))
-            filedRecords.append(recordOf(*entry.puzzle, *entry.source, entry.url.fileName(), now));
+            filedRecords.append(filedPuzzleRecord(*entry.puzzle, *entry.source, entry.url.fileName(), now));
         QList<std::pair<QString, qint64>> days;
         days.reserve(foundDays.size());
         for (const auto &[source, day] : std::as_const(foundDays))

@@ -3,6 +3,8 @@
 
 #include "PuzzleArchive.h"
 
+#include <VantrelFoundation/Archive/FiledPuzzleRecord_p.h>
+
 #include <VantrelFoundation/Archive/LibraryFiles.h>
 #include <VantrelFoundation/Archive/PuzzleArchiveError.h>
 #include <VantrelFoundation/Archive/PuzzleData.h>
@@ -27,25 +29,6 @@ namespace
 {
 
 constexpr double timeout = PuzzleArchive::exclusiveAccessTimeout;
-
-PuzzleRecord recordOf(const CrosswordPuzzle &puzzle, const PuzzleSource &source, const QString &fileName)
-{
-    const platform::Date now = platform::Date::now();
-    PuzzleRecord record;
-    record.contentHash = puzzle.contentHash();
-    record.sourceID = source.uniqueIdentifier();
-    record.title = puzzle.title();
-    record.author = puzzle.author();
-    record.copyright = puzzle.copyright();
-    if (puzzle.publicationDate())
-        record.publishDate = puzzle.publicationDate()->dayOfCommonEra();
-    record.dateAdded = now;
-    record.localFileName = fileName;
-    record.percentComplete = puzzle.completionProgress();
-    record.isCompleted = record.percentComplete >= 1.0;
-    record.lastModifiedDate = now;
-    return record;
-}
 
 QString describe(const std::exception &error)
 {
@@ -109,7 +92,7 @@ QUrl PuzzleArchive::fileSaveBody(const PuzzleData &puzzleData, const QUrl &libra
         if (existing && existing->contentHash() == puzzle->contentHash()) {
             if (database) {
                 try {
-                    database->insertPuzzleIfAbsent(recordOf(*existing, source, standardName));
+                    database->insertPuzzleIfAbsent(filedPuzzleRecord(*existing, source, standardName, platform::Date::now()));
                     database->updatePuzzleFileLocation(existing->contentHash(), source.uniqueIdentifier(), standardName);
                 } catch (const PuzzleDatabaseError &error) {
                     qCWarning(lcVantrelFoundation).noquote() << u"Failed to insert puzzle into database: "_s + error.description();
@@ -133,7 +116,7 @@ QUrl PuzzleArchive::fileSaveBody(const PuzzleData &puzzleData, const QUrl &libra
             if (!written)
                 throw CrosswordPuzzleError(CrosswordPuzzleError::Code::invalidPuzzleDataError);
             const auto filed = CrosswordPuzzle::fromLocalURL(fileURL, *written);
-            const PuzzleRecord record = recordOf(*filed, source, fileURL.fileName());
+            const PuzzleRecord record = filedPuzzleRecord(*filed, source, fileURL.fileName(), platform::Date::now());
             database->insertPuzzle(record);
             qCInfo(lcVantrelFoundation).noquote() << u"Inserted puzzle into database: '"_s + record.title + u"' (hash: "_s + record.contentHash.left(8)
                     + u"..., publishDate: "_s + (record.publishDate ? QString::number(*record.publishDate) : u"nil"_s) + u")"_s;
@@ -219,4 +202,22 @@ std::optional<QUrl> PuzzleArchive::existingPuzzleURL(const QByteArray &data, con
         }
     });
     return result;
+}
+
+PuzzleRecord filedPuzzleRecord(const CrosswordPuzzle &puzzle, const PuzzleSource &source, const QString &fileName, platform::Date now)
+{
+    PuzzleRecord record;
+    record.contentHash = puzzle.contentHash();
+    record.sourceID = source.uniqueIdentifier();
+    record.title = puzzle.title();
+    record.author = puzzle.author();
+    record.copyright = puzzle.copyright();
+    if (puzzle.publicationDate())
+        record.publishDate = puzzle.publicationDate()->dayOfCommonEra();
+    record.dateAdded = now;
+    record.localFileName = fileName;
+    record.percentComplete = puzzle.completionProgress();
+    record.isCompleted = record.percentComplete >= 1.0;
+    record.lastModifiedDate = now;
+    return record;
 }

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -100,6 +101,51 @@ std::optional<std::filesystem::path> resolveLinks(const std::filesystem::path &p
     return std::nullopt;
 }
 
+enum class Replacing {
+    allowed,
+    never,
+};
+
+// Writes `contents` to a flushed temporary beside `destination` and renames it there; on failure the temporary
+// is gone and `destination` untouched. Errors name `path`, the name the caller was given.
+std::optional<Error> writeThroughTemporary(const std::filesystem::path &path, const std::filesystem::path &destination, const std::filesystem::path &folder,
+    const QByteArray &contents, mode_t mode, Replacing replacing)
+{
+    // Built by appending rather than with operator+, which GCC 12 at -O3 mistakes for an overflowing copy.
+    std::string temporaryName(1, '.');
+    temporaryName.append(destination.filename().string());
+    temporaryName.append(".XXXXXX");
+    std::string temporary = (folder / temporaryName).string();
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return posixError(errno, path, u"Could not create a temporary file"_s);
+
+    const auto fail = [&](int code, const QString &what) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return posixError(code, path, what);
+    };
+    if (!writeAll(fd, contents))
+        return fail(errno, u"Could not write"_s);
+    if (::fchmod(fd, mode) != 0)
+        return fail(errno, u"Could not set the permissions"_s);
+    if (::fsync(fd) != 0)
+        return fail(errno, u"Could not flush to disk"_s);
+    if (::close(fd) != 0) {
+        const int code = errno;
+        ::unlink(temporary.c_str());
+        return posixError(code, path, u"Could not close"_s);
+    }
+    const int renamed = replacing == Replacing::allowed ? ::rename(temporary.c_str(), destination.c_str())
+                                                        : ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE);
+    if (renamed != 0) {
+        const int code = errno;
+        ::unlink(temporary.c_str());
+        return posixError(code, path, replacing == Replacing::allowed ? u"Could not replace the file"_s : u"Could not give the file its name"_s);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<Error> writeFileAtomically(const std::filesystem::path &path, const QByteArray &contents, std::optional<std::filesystem::perms> permissions)
@@ -129,42 +175,32 @@ std::optional<Error> writeFileAtomically(const std::filesystem::path &path, cons
     // The temporary goes beside the real file, so the rename stays within one file system and replaces the
     // file rather than the link that led to it.
     const std::filesystem::path folder = destination.has_parent_path() ? destination.parent_path() : std::filesystem::path(".");
-    // Built by appending rather than with operator+, which GCC 12 at -O3 mistakes for an overflowing copy.
-    std::string temporaryName(1, '.');
-    temporaryName.append(destination.filename().string());
-    temporaryName.append(".XXXXXX");
-    std::string temporary = (folder / temporaryName).string();
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return posixError(errno, path, u"Could not create a temporary file"_s);
-
-    const auto fail = [&](int code, const QString &what) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return posixError(code, path, what);
-    };
-    if (!writeAll(fd, contents))
-        return fail(errno, u"Could not write"_s);
-    if (::fchmod(fd, mode) != 0)
-        return fail(errno, u"Could not set the permissions"_s);
-    if (::fsync(fd) != 0)
-        return fail(errno, u"Could not flush to disk"_s);
-    if (::close(fd) != 0) {
-        const int code = errno;
-        ::unlink(temporary.c_str());
-        return posixError(code, path, u"Could not close"_s);
-    }
-    if (::rename(temporary.c_str(), destination.c_str()) != 0) {
-        const int code = errno;
-        ::unlink(temporary.c_str());
-        return posixError(code, path, u"Could not replace the file"_s);
-    }
+    if (auto error = writeThroughTemporary(path, destination, folder, contents, mode, Replacing::allowed))
+        return error;
     // The rename itself is only durable once the folder is flushed too; failing here does not undo it.
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
+    (void)syncFolder(folder);
+    return std::nullopt;
+}
+
+std::optional<Error> writeNewFileAtomically(const std::filesystem::path &path, const QByteArray &contents)
+{
+    if (path.empty() || !path.has_filename())
+        return posixError(EINVAL, path, u"No file name"_s);
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    return writeThroughTemporary(path, path, folder, contents, 0666 & ~currentUmask(), Replacing::never);
+}
+
+std::optional<Error> syncFolder(const std::filesystem::path &folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return posixError(errno, folder, u"Could not open the folder"_s);
+    if (::fsync(fd) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return posixError(code, folder, u"Could not flush the folder to disk"_s);
     }
+    ::close(fd);
     return std::nullopt;
 }
 

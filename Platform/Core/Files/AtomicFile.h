@@ -36,4 +36,15 @@ inline const QString POSIXErrorDomain = QStringLiteral("NSPOSIXErrorDomain");
 [[nodiscard]] PLATFORMCORE_EXPORT std::optional<Error> writeFileAtomically(
     const std::filesystem::path &path, const QByteArray &contents, std::optional<std::filesystem::perms> permissions = std::nullopt);
 
+/**
+ * Writes \a contents as a new file at \a path through a flushed temporary as writeFileAtomically() does, for one
+ * who writes many files into a folder: nothing at the name is ever replaced (a name taken meanwhile fails with
+ * EEXIST; a link there is not followed), the file gets the usual permissions for the umask, and the folder is
+ * not flushed: syncFolder() does that once after all of them.
+ */
+[[nodiscard]] PLATFORMCORE_EXPORT std::optional<Error> writeNewFileAtomically(const std::filesystem::path &path, const QByteArray &contents);
+
+/** Flushes \a folder's entries (the names renamed into it) to disk. */
+[[nodiscard]] PLATFORMCORE_EXPORT std::optional<Error> syncFolder(const std::filesystem::path &folder);
+
 } // namespace platform
