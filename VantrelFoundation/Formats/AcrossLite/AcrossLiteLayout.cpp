@@ -176,7 +176,8 @@ constexpr std::array<char16_t, 32> s_windows1252High = {
     0x0178,
 };
 
-/** The byte of a character in the legacy encoding, or 0 when it has none (NUL has none either: it ends a string). */
+} // namespace
+
 char legacyByte(char16_t unicode)
 {
     if (unicode >= 0xA0 && unicode <= 0xFF)
@@ -191,8 +192,6 @@ char legacyByte(char16_t unicode)
     }
     return 0;
 }
-
-} // namespace
 
 bool hasLegacyByte(QChar character)
 {

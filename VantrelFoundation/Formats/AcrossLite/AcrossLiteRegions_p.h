@@ -85,6 +85,8 @@ std::optional<QString> decodeText(QByteArrayView bytes, bool utf8);
  * as the same bytes; nothing when some character has no byte there.
  */
 std::optional<QByteArray> encodeLegacyText(QStringView text);
+/** The byte of a character in that encoding, or 0 when it has none (NUL has none either: it ends a string). */
+char legacyByte(char16_t unicode);
 /** Whether encodeLegacyText() has a byte for the character. */
 bool hasLegacyByte(QChar character);
 
