@@ -365,14 +365,14 @@ void AcrossLiteDecoder::writeToPuzzle(CrosswordPuzzle &puzzle) const
     }
 
     if (const acrosslite::SectionView *flags = regions.section(SectionType::cellState)) {
+        // Every square the section covers gets its attributes and its mark, black ones too, written in place as
+        // with the squares above (notifications are off).
         const qsizetype count = std::min<qsizetype>(flags->content.size(), squares);
         for (qsizetype i = 0; i < count; ++i) {
             const quint8 flag = quint8(flags->content[i]);
-            const GridPosition position = GridPosition::fromCellOffset(i, width);
             PuzzleCellAttributes attributes = isBlackAt(i) ? PuzzleCellAttributes::black : PuzzleCellAttributes::white;
             if (flag & 0x80)
                 attributes.insert(PuzzleCellAttributes::circled);
-            puzzle.setCellAttributes(attributes, position);
             PuzzleCellState mark = PuzzleCellState::none;
             if (flag & 0x40)
                 mark = PuzzleCellState::markedRevealed;
@@ -380,8 +380,12 @@ void AcrossLiteDecoder::writeToPuzzle(CrosswordPuzzle &puzzle) const
                 mark = PuzzleCellState::markedIncorrect;
             else if (flag & 0x10)
                 mark = PuzzleCellState::markedCorrected;
-            puzzle.setCellStatus(mark, position);
+            CrosswordPuzzle::Square &square = puzzle.m_squares[size_t(i)];
+            square.attributes = attributes;
+            square.status = mark;
+            square.present |= CrosswordPuzzle::Square::HasAttributes | CrosswordPuzzle::Square::HasStatus;
         }
+        puzzle.forgetContent();
     }
 
     if (const acrosslite::SectionView *timer = regions.section(SectionType::timer)) {

@@ -22,8 +22,17 @@ bool hasMagicAt(QByteArrayView data, qsizetype offset)
 
 bool isAscii(QByteArrayView bytes)
 {
-    for (const char c : bytes) {
-        if (uchar(c) >= 0x80)
+    // Eight bytes at a time: every string of every file read is looked at here.
+    const char *p = bytes.data();
+    const char *const end = p + bytes.size();
+    for (; end - p >= 8; p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, sizeof(word));
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; p != end; ++p) {
+        if (uchar(*p) >= 0x80)
             return false;
     }
     return true;
