@@ -69,6 +69,23 @@ qsizetype characterCount(const QString &text)
     return FormatText::characterCount(text);
 }
 
+/** A character a grid shows as itself. */
+bool isPlainGridCharacter(QChar character)
+{
+    return isLatin1(character) && character != u'.' && character != u':' && character != u'-';
+}
+
+/**
+ * Whether a white square is the usual one, which needs nothing in the rebus sections: no answer or one answer of
+ * one character the grid shows, and no entry or an entry of one such character.
+ */
+bool isPlainSquare(const QStringList &answers, const QString &entry)
+{
+    const bool plainAnswer
+        = answers.isEmpty() || (answers.size() == 1 && answers.constFirst().size() == 1 && isPlainGridCharacter(answers.constFirst().front()));
+    return plainAnswer && (entry.isEmpty() || (entry.size() == 1 && isPlainGridCharacter(entry.front())));
+}
+
 /** What one square contributes to a grid and to the rebus sections. */
 struct SquareText
 {
@@ -194,13 +211,17 @@ Plan makePlan(const CrosswordPuzzle &puzzle, QByteArrayView importedFile)
             const qsizetype index = row * plan.width + column;
             const auto &square = AcrossLiteSquares::at(puzzle, column, row);
             const PuzzleCellAttributes attributes = square.attributes;
+            const QStringList &answers = square.answers;
+            const QString &entry = square.entry;
             if (!attributes.contains(PuzzleCellAttributes::white)) {
                 // "." as nearly every writer has it, diagramless puzzles included, unless the file read used ":".
                 solutionBytes[index] = blockMark(blockMarks.solution, index);
                 fillBytes[index] = blockMark(blockMarks.fill, index);
+            } else if (isPlainSquare(answers, entry)) {
+                solutionBytes[index] = answers.isEmpty() ? '-' : char(answers.constFirst().front().unicode());
+                fillBytes[index] = entry.isEmpty() ? '-' : char(entry.front().unicode());
             } else {
                 static const QString none;
-                const QStringList &answers = square.answers;
                 const QString *longAnswer = nullptr;
                 for (const QString &answer : answers) {
                     if (characterCount(answer) > 1) {
@@ -217,7 +238,6 @@ Plan makePlan(const CrosswordPuzzle &puzzle, QByteArrayView importedFile)
                 if (solution.rebus)
                     plan.solutionRebus.append({index, withoutNuls(*solution.rebus)});
 
-                const QString &entry = square.entry;
                 const SquareText fill = squareText(entry, characterCount(entry) > 1 ? &entry : nullptr);
                 fillBytes[index] = fill.gridByte;
                 if (fill.rebus)
@@ -305,6 +325,9 @@ qsizetype appendEncoded(QByteArray &out, QStringView text, StringEncoding encodi
     uchar *p = begin;
     const char16_t *u = text.utf16();
     const char16_t *const end = u + text.size();
+    // Most text is ASCII, which every encoding here writes as it is.
+    while (u != end && *u < 0x80 && *u != 0)
+        *p++ = uchar(*u++);
     bool fits = true;
     switch (encoding) {
     case StringEncoding::utf8:
