@@ -207,19 +207,6 @@ bool hasLegacyByte(QChar character)
     return character.unicode() == 0 || legacyByte(character.unicode()) != 0;
 }
 
-std::optional<QByteArray> encodeLegacyText(QStringView text)
-{
-    QByteArray bytes(text.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t unicode = text[i].unicode();
-        const char byte = legacyByte(unicode);
-        if (byte == 0 && unicode != 0)
-            return std::nullopt;
-        bytes[i] = byte;
-    }
-    return bytes;
-}
-
 std::optional<QString> decodeText(QByteArrayView bytes, bool utf8)
 {
     // Plain ASCII reads the same in both encodings.
