@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QString>
 
+#include <optional>
+
 namespace
 {
 
@@ -50,6 +52,40 @@ void BM_AcrossLiteWrite(benchmark::State &state)
         benchmark::DoNotOptimize(AcrossLiteEncoder::acrossLiteDataRepresentation(*puzzle));
 }
 BENCHMARK(BM_AcrossLiteWrite);
+
+// A 21 × 21 Sunday with rebus squares, circles and shading: the NYT JSON fixture as the Across Lite file the
+// program writes from it (the .puz fixtures hold no 21 × 21 rebus puzzle). Empty without the fixtures.
+QByteArray sundayRebusAcrossLite()
+{
+    const std::optional<QByteArray> data = NYTJSONReader::acrossLiteDataFromNYTJSONData(fixture("nyt-json/lin313__crosswords_2023_02_12.json"));
+    return data.value_or(QByteArray());
+}
+
+void BM_AcrossLiteRead21x21Rebus(benchmark::State &state)
+{
+    const QByteArray data = sundayRebusAcrossLite();
+    if (data.isEmpty()) {
+        state.SkipWithError("fixtures not found");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AcrossLiteDecoder::make(data)->puzzle());
+    state.SetBytesProcessed(state.iterations() * data.size());
+}
+BENCHMARK(BM_AcrossLiteRead21x21Rebus);
+
+void BM_AcrossLiteWrite21x21Rebus(benchmark::State &state)
+{
+    const QByteArray data = sundayRebusAcrossLite();
+    if (data.isEmpty()) {
+        state.SkipWithError("fixtures not found");
+        return;
+    }
+    const auto puzzle = AcrossLiteDecoder::make(data)->puzzle();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AcrossLiteEncoder::acrossLiteDataRepresentation(*puzzle));
+}
+BENCHMARK(BM_AcrossLiteWrite21x21Rebus);
 
 void BM_NYTJSONRead(benchmark::State &state)
 {

@@ -292,24 +292,6 @@ CrosswordPuzzle::AnswerListMap CrosswordPuzzle::puzzleSpecifiedAnswers() const
     return tableOf<QStringList>(Square::HasAnswers, [](const Square &square) { return square.answers; });
 }
 
-namespace crosswordpuzzle
-{
-
-bool isRealAnswerList(const QStringList &answers)
-{
-    // A lone "X" is a placeholder some sources put in every square, and a lone blank is what a puzzle of
-    // blank squares gives each one: a grid of either carries no real answers.
-    if (answers.size() != 1)
-        return answers.size() >= 2;
-    const QString &answer = answers.constFirst();
-    if (answer.size() == 1)
-        return answer.front() != u'X' && !answer.front().isSpace();
-    // Longer texts are never the placeholder; an empty one is blank.
-    return !trimmed(answer).isEmpty();
-}
-
-} // namespace crosswordpuzzle
-
 void CrosswordPuzzle::storePuzzleSpecifiedAnswers(GridPosition position, QStringList answers)
 {
     Square &square = slot(position);
@@ -335,8 +317,9 @@ QStringList CrosswordPuzzle::puzzleSpecifiedAnswers(GridPosition position) const
 void CrosswordPuzzle::updateHasPuzzleSpecifiedAnswers()
 {
     m_realAnswerListCount = 0;
+    // An empty list, as every square of a new puzzle has, is never a real one.
     for (const Square &square : m_squares) {
-        if ((square.present & Square::HasAnswers) && crosswordpuzzle::isRealAnswerList(square.answers))
+        if ((square.present & Square::HasAnswers) && !square.answers.isEmpty() && crosswordpuzzle::isRealAnswerList(square.answers))
             ++m_realAnswerListCount;
     }
     for (const Square &square : m_outsideSquares) {

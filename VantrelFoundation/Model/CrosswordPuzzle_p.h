@@ -19,8 +19,20 @@ bool equalIgnoringCaseAndDiacritics(const QString &entry, const QString &answer)
 
 /**
  * Whether a square's accepted answers are real ones: two or more texts, or one that is neither blank nor the
- * placeholder "X". A grid of placeholders or blanks carries no answers anyone could be judged against.
+ * placeholder "X". A grid of placeholders or blanks carries no answers anyone could be judged against. Inline:
+ * every square is asked whenever a puzzle is read.
  */
-bool isRealAnswerList(const QStringList &answers);
+inline bool isRealAnswerList(const QStringList &answers)
+{
+    // A lone "X" is a placeholder some sources put in every square, and a lone blank is what a puzzle of
+    // blank squares gives each one: a grid of either carries no real answers.
+    if (answers.size() != 1)
+        return answers.size() >= 2;
+    const QString &answer = answers.constFirst();
+    if (answer.size() == 1)
+        return answer.front() != u'X' && !answer.front().isSpace();
+    // Longer texts are never the placeholder; an empty one is blank.
+    return !trimmed(answer).isEmpty();
+}
 
 } // namespace crosswordpuzzle

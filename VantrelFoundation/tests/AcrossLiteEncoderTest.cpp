@@ -224,6 +224,44 @@ TEST(AcrossLiteEncoderTest, NulsInTextsDoNotShiftTheStrings)
     EXPECT_EQ(read->author(), u"Author"_s);
 }
 
+// A string is written in the file's encoding without its NULs, or as no bytes at all when it has no form there
+// (a lone surrogate); the checksums follow the bytes written.
+struct StringBytesCase
+{
+    const char *name;
+    QString title;
+    QByteArray version;
+    QByteArray bytes;
+};
+
+class AcrossLiteStringBytesTest : public testing::TestWithParam<StringBytesCase>
+{
+};
+
+TEST_P(AcrossLiteStringBytesTest, WritesTheTextsBytesOrNone)
+{
+    auto puzzle = smallPuzzle();
+    puzzle->setTitle(GetParam().title);
+    const QByteArray data = AcrossLiteEncoder::acrossLiteDataRepresentation(*puzzle);
+    expectValidChecksums(data);
+    const AcrossLiteLayout layout = *AcrossLiteLayout::parse(data);
+    EXPECT_EQ(data.sliced(24, 3), GetParam().version);
+    EXPECT_EQ(layout.strings.title, GetParam().bytes);
+    EXPECT_EQ(layout.strings.author, "Author"_ba);
+    // The copyright sign is one byte in ISO Latin-1 and two in UTF-8.
+    EXPECT_EQ(layout.strings.copyright, GetParam().version == "2.0"_ba ? "\xC2\xA9"_ba : "\xA9"_ba);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, AcrossLiteStringBytesTest,
+    testing::Values(StringBytesCase {"Ascii", u"Plain"_s, "1.4", "Plain"}, StringBytesCase {"Latin1", u"Café"_s, "1.4", "Caf\xE9"},
+        StringBytesCase {"NulInLatin1", u"a"_s + QChar(0) + u"b"_s, "1.4", "ab"}, StringBytesCase {"TwoBytes", u"Ωmega"_s, "2.0", "\xCE\xA9mega"},
+        StringBytesCase {"ThreeBytes", u"5 €"_s, "2.0", "5 \xE2\x82\xAC"}, StringBytesCase {"SurrogatePair", u"😀!"_s, "2.0", "\xF0\x9F\x98\x80!"},
+        StringBytesCase {"NulInsideAPair", QString(QChar(0xD83D)) + QChar(0) + QChar(0xDE00), "2.0", "\xF0\x9F\x98\x80"},
+        StringBytesCase {"LoneHighSurrogate", u"x"_s + QChar(0xD83D), "2.0", ""},
+        StringBytesCase {"LoneLowSurrogate", QString(QChar(0xDE00)) + u"x"_s, "2.0", ""},
+        StringBytesCase {"ReversedPair", QString(QChar(0xDE00)) + QChar(0xD83D), "2.0", ""}),
+    [](const testing::TestParamInfo<StringBytesCase> &info) { return std::string(info.param.name); });
+
 // Every publisher's file read, written and read again gives the same puzzle, and writing is then stable.
 class AcrossLiteFixtureRoundTripTest : public testing::TestWithParam<std::filesystem::path>
 {

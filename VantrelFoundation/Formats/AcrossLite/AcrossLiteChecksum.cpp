@@ -27,25 +27,6 @@ std::pair<quint16, quint16> AcrossLiteChecksum::checksums(QByteArrayView region,
     return {a, b};
 }
 
-std::pair<quint16, quint16> AcrossLiteChecksum::textChecksums(const Strings &strings, quint16 first, quint16 second)
-{
-    std::pair<quint16, quint16> values {first, second};
-    const auto add = [&values](QByteArrayView bytes) { values = checksums(bytes, values.first, values.second); };
-    const auto withTerminator = [&add](const QByteArray &bytes) {
-        if (bytes.isEmpty())
-            return;
-        add(bytes);
-        add(QByteArrayView("\0", 1));
-    };
-    withTerminator(strings.title);
-    withTerminator(strings.author);
-    withTerminator(strings.copyright);
-    for (const QByteArray &clue : strings.clues)
-        add(clue);
-    withTerminator(strings.notes);
-    return values;
-}
-
 quint16 AcrossLiteChecksum::textChecksum(const Strings &strings, quint16 start)
 {
     // A NUL is counted only after a non-empty string; clue texts never count theirs.

@@ -37,8 +37,6 @@ public:
     static quint16 checksum(QByteArrayView region, quint16 start = 0);
     /** checksum() of one region from two starting values at once (the file's running checksum and the region's own). */
     static std::pair<quint16, quint16> checksums(QByteArrayView region, quint16 first, quint16 second);
-    /** textChecksum() from two starting values at once. */
-    static std::pair<quint16, quint16> textChecksums(const Strings &strings, quint16 first, quint16 second);
 
     /**
      * The strings region: title, author and copyright each with its NUL when not empty, every clue text

@@ -300,23 +300,25 @@ void AcrossLiteDecoder::writeToPuzzle(CrosswordPuzzle &puzzle) const
 
     // Only white squares carry attributes; black ones have none unless the flags below give them some. The
     // squares are written in place: this runs for every file read.
-    for (CrosswordPuzzle::Square &square : puzzle.m_squares) {
-        square.attributes = PuzzleCellAttributes::black;
-        square.present &= ~CrosswordPuzzle::Square::HasAttributes;
-    }
     const GridTexts &texts = gridTexts();
     constexpr quint8 filled = CrosswordPuzzle::Square::HasAttributes | CrosswordPuzzle::Square::HasAnswers | CrosswordPuzzle::Square::HasEntry;
     for (qint64 row = 0; row < m_height; ++row) {
         for (qint64 column = 0; column < width; ++column) {
             const qint64 index = row * width + column;
             const quint8 cell = cells[size_t(index)];
-            if (cell & Black)
-                continue;
-            const GridPosition position {column, row};
             CrosswordPuzzle::Square &square = puzzle.m_squares[size_t(index)];
+            if (cell & Black) {
+                square.attributes = PuzzleCellAttributes::black;
+                square.present &= ~CrosswordPuzzle::Square::HasAttributes;
+                continue;
+            }
+            const GridPosition position {column, row};
             square.attributes = PuzzleCellAttributes::white;
             square.answers = texts.answers[uchar(solution[index])];
-            square.entry = texts.entry[uchar(fill[index])];
+            // An empty square of a new puzzle already holds the null text of an empty fill square.
+            const QString &entry = texts.entry[uchar(fill[index])];
+            if (!entry.isNull() || !square.entry.isNull())
+                square.entry = entry;
             square.gridLetter = 0;
             square.present |= filled;
             const bool across = cell & StartsAcross;
@@ -338,9 +340,12 @@ void AcrossLiteDecoder::writeToPuzzle(CrosswordPuzzle &puzzle) const
         const QMap<qint64, QString> answers = multiAnswerHash(decodeSectionText(rebusTable->content, utf8));
         const qsizetype count = std::min<qsizetype>(rebusIndex->content.size(), squares);
         for (qsizetype i = 0; i < count; ++i) {
+            // Most squares have no rebus answer: only the others are looked up.
             const quint8 byte = quint8(rebusIndex->content[i]);
+            if (byte == 0)
+                continue;
             const auto answer = answers.constFind(qint64(byte) - 1);
-            if (byte == 0 || answer == answers.constEnd())
+            if (answer == answers.constEnd())
                 continue;
             const GridPosition position = GridPosition::fromCellOffset(i, width);
             puzzle.setPuzzleSpecifiedAnswers({rebusText(*answer, solution[i])}, position);
@@ -365,14 +370,14 @@ void AcrossLiteDecoder::writeToPuzzle(CrosswordPuzzle &puzzle) const
     }
 
     if (const acrosslite::SectionView *flags = regions.section(SectionType::cellState)) {
+        // Every square the section covers gets its attributes and its mark, black ones too, written in place as
+        // with the squares above (notifications are off).
         const qsizetype count = std::min<qsizetype>(flags->content.size(), squares);
         for (qsizetype i = 0; i < count; ++i) {
             const quint8 flag = quint8(flags->content[i]);
-            const GridPosition position = GridPosition::fromCellOffset(i, width);
             PuzzleCellAttributes attributes = isBlackAt(i) ? PuzzleCellAttributes::black : PuzzleCellAttributes::white;
             if (flag & 0x80)
                 attributes.insert(PuzzleCellAttributes::circled);
-            puzzle.setCellAttributes(attributes, position);
             PuzzleCellState mark = PuzzleCellState::none;
             if (flag & 0x40)
                 mark = PuzzleCellState::markedRevealed;
@@ -380,8 +385,12 @@ void AcrossLiteDecoder::writeToPuzzle(CrosswordPuzzle &puzzle) const
                 mark = PuzzleCellState::markedIncorrect;
             else if (flag & 0x10)
                 mark = PuzzleCellState::markedCorrected;
-            puzzle.setCellStatus(mark, position);
+            CrosswordPuzzle::Square &square = puzzle.m_squares[size_t(i)];
+            square.attributes = attributes;
+            square.status = mark;
+            square.present |= CrosswordPuzzle::Square::HasAttributes | CrosswordPuzzle::Square::HasStatus;
         }
+        puzzle.forgetContent();
     }
 
     if (const acrosslite::SectionView *timer = regions.section(SectionType::timer)) {

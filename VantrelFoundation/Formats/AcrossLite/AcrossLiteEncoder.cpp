@@ -69,6 +69,23 @@ qsizetype characterCount(const QString &text)
     return FormatText::characterCount(text);
 }
 
+/** A character a grid shows as itself. */
+bool isPlainGridCharacter(QChar character)
+{
+    return isLatin1(character) && character != u'.' && character != u':' && character != u'-';
+}
+
+/**
+ * Whether a white square is the usual one, which needs nothing in the rebus sections: no answer or one answer of
+ * one character the grid shows, and no entry or an entry of one such character.
+ */
+bool isPlainSquare(const QStringList &answers, const QString &entry)
+{
+    const bool plainAnswer
+        = answers.isEmpty() || (answers.size() == 1 && answers.constFirst().size() == 1 && isPlainGridCharacter(answers.constFirst().front()));
+    return plainAnswer && (entry.isEmpty() || (entry.size() == 1 && isPlainGridCharacter(entry.front())));
+}
+
 /** What one square contributes to a grid and to the rebus sections. */
 struct SquareText
 {
@@ -78,12 +95,13 @@ struct SquareText
 
 /**
  * The grid byte and rebus text of a square's text. `rebusCandidate` is the text the rebus section would
- * hold for a multi-character square (the first long answer for solutions, the entry for fills).
+ * hold for a multi-character square (the first long answer for solutions, the entry for fills), or null.
  */
-SquareText squareText(const QString &first, const std::optional<QString> &rebusCandidate)
+SquareText squareText(const QString &first, const QString *rebusCandidate)
 {
     SquareText result;
-    result.rebus = rebusCandidate;
+    if (rebusCandidate)
+        result.rebus = *rebusCandidate;
     if (first.isEmpty())
         return result;
     const QChar lead = first.front();
@@ -111,7 +129,8 @@ struct Plan
     QList<std::pair<qsizetype, QString>> solutionRebus;
     QList<std::pair<qsizetype, QString>> userRebus;
     std::optional<QByteArray> flags;
-    QStringList clueTexts;
+    /** The clue texts in writing order, as many as clueCount; null for a clue with no text there. */
+    std::vector<const QString *> clueTexts;
     qsizetype clueCount = 0;
 };
 
@@ -126,30 +145,41 @@ struct BlockMarks
     QByteArrayView fill;
 };
 
-BlockMarks blockMarksOfImportedFile(const CrosswordPuzzle &puzzle, qint64 width, qint64 height)
+/** The Across Lite file the puzzle was read from, from its header on; empty when it came from elsewhere. */
+QByteArrayView importedAcrossLiteFile(const CrosswordPuzzle &puzzle)
 {
+    static const QStringList acrossLiteUTIs = CrosswordFormat(CrosswordFormat::acrossLite).utis();
     const std::optional<QByteArray> &data = puzzle.importedPuzzleData();
-    if (!data || !puzzle.importedPuzzleUTI() || !CrosswordFormat(CrosswordFormat::acrossLite).utis().contains(*puzzle.importedPuzzleUTI()))
+    if (!data || !puzzle.importedPuzzleUTI() || !acrossLiteUTIs.contains(*puzzle.importedPuzzleUTI()))
         return {};
     const std::optional<qsizetype> header = AcrossLiteLayout::headerOffset(*data);
-    const qsizetype squares = width * height;
-    if (!header || data->size() < *header + AcrossLiteHeader::Size + 2 * squares)
+    if (!header)
         return {};
-    const QByteArrayView file = QByteArrayView(*data).sliced(*header);
+    return QByteArrayView(*data).sliced(*header);
+}
+
+BlockMarks blockMarksOfImportedFile(QByteArrayView file, qint64 width, qint64 height)
+{
+    const qsizetype squares = width * height;
+    if (file.isEmpty() || file.size() < AcrossLiteHeader::Size + 2 * squares)
+        return {};
     if (uchar(file[AcrossLiteHeader::offset(AcrossLiteHeaderField::width)]) != width
         || uchar(file[AcrossLiteHeader::offset(AcrossLiteHeaderField::height)]) != height)
         return {};
     return {file.sliced(AcrossLiteHeader::Size, squares), file.sliced(AcrossLiteHeader::Size + squares, squares)};
 }
 
-Plan makePlan(const CrosswordPuzzle &puzzle)
+Plan makePlan(const CrosswordPuzzle &puzzle, QByteArrayView importedFile)
 {
     Plan plan;
     plan.width = std::clamp<qint64>(puzzle.gridWidth(), 0, s_maximumDimension);
     plan.height = std::clamp<qint64>(puzzle.gridHeight(), 0, s_maximumDimension);
     const qsizetype squares = plan.width * plan.height;
-    plan.solution.reserve(squares);
-    plan.fill.reserve(squares);
+    // Written square by square in place: every export and every upload writes each square.
+    plan.solution = QByteArray(squares, Qt::Uninitialized);
+    plan.fill = QByteArray(squares, Qt::Uninitialized);
+    char *solutionBytes = plan.solution.data();
+    char *fillBytes = plan.fill.data();
 
     // The first clue of each direction whose word starts on a square, by the square's index.
     std::vector<const QString *> acrossStarts(size_t(squares), nullptr);
@@ -168,9 +198,10 @@ Plan makePlan(const CrosswordPuzzle &puzzle)
     };
     noteStarts(puzzle.acrossClues(), acrossStarts);
     noteStarts(puzzle.downClues(), downStarts);
-    plan.clueTexts.reserve(puzzle.acrossClues().size() + puzzle.downClues().size());
+    plan.clueCount = std::min<qsizetype>(puzzle.acrossClues().size() + puzzle.downClues().size(), s_maximumClueCount);
+    plan.clueTexts.reserve(size_t(plan.clueCount));
 
-    const BlockMarks blockMarks = blockMarksOfImportedFile(puzzle, plan.width, plan.height);
+    const BlockMarks blockMarks = blockMarksOfImportedFile(importedFile, plan.width, plan.height);
     const auto blockMark = [&](QByteArrayView marks, qsizetype index) {
         const char mark = marks.isEmpty() ? '.' : marks[index];
         return mark == '.' || mark == ':' || mark == '-' ? mark : '.';
@@ -178,20 +209,23 @@ Plan makePlan(const CrosswordPuzzle &puzzle)
     for (qint64 row = 0; row < plan.height; ++row) {
         for (qint64 column = 0; column < plan.width; ++column) {
             const qsizetype index = row * plan.width + column;
-            // Read in place: every export and every upload writes each square.
             const auto &square = AcrossLiteSquares::at(puzzle, column, row);
             const PuzzleCellAttributes attributes = square.attributes;
+            const QStringList &answers = square.answers;
+            const QString &entry = square.entry;
             if (!attributes.contains(PuzzleCellAttributes::white)) {
                 // "." as nearly every writer has it, diagramless puzzles included, unless the file read used ":".
-                plan.solution.append(blockMark(blockMarks.solution, index));
-                plan.fill.append(blockMark(blockMarks.fill, index));
+                solutionBytes[index] = blockMark(blockMarks.solution, index);
+                fillBytes[index] = blockMark(blockMarks.fill, index);
+            } else if (isPlainSquare(answers, entry)) {
+                solutionBytes[index] = answers.isEmpty() ? '-' : char(answers.constFirst().front().unicode());
+                fillBytes[index] = entry.isEmpty() ? '-' : char(entry.front().unicode());
             } else {
                 static const QString none;
-                const QStringList &answers = square.answers;
-                std::optional<QString> longAnswer;
+                const QString *longAnswer = nullptr;
                 for (const QString &answer : answers) {
                     if (characterCount(answer) > 1) {
-                        longAnswer = answer;
+                        longAnswer = &answer;
                         break;
                     }
                 }
@@ -200,21 +234,20 @@ Plan makePlan(const CrosswordPuzzle &puzzle)
                 // chose differently from the answer's first letter.
                 if (solution.rebus && square.gridLetter != 0 && square.gridLetter <= 0xFF)
                     solution.gridByte = char(square.gridLetter);
-                plan.solution.append(solution.gridByte);
+                solutionBytes[index] = solution.gridByte;
                 if (solution.rebus)
                     plan.solutionRebus.append({index, withoutNuls(*solution.rebus)});
 
-                const QString &entry = square.entry;
-                const SquareText fill = squareText(entry, characterCount(entry) > 1 ? std::optional<QString>(entry) : std::nullopt);
-                plan.fill.append(fill.gridByte);
+                const SquareText fill = squareText(entry, characterCount(entry) > 1 ? &entry : nullptr);
+                fillBytes[index] = fill.gridByte;
                 if (fill.rebus)
                     plan.userRebus.append({index, withoutNuls(*fill.rebus)});
             }
 
             if (const QString *text = acrossStarts[size_t(index)])
-                plan.clueTexts.append(*text);
+                plan.clueTexts.push_back(text);
             if (const QString *text = downStarts[size_t(index)])
-                plan.clueTexts.append(*text);
+                plan.clueTexts.push_back(text);
 
             quint8 flag = 0;
             if (attributes.contains(PuzzleCellAttributes::circled) || attributes.contains(PuzzleCellAttributes::shaded))
@@ -234,21 +267,16 @@ Plan makePlan(const CrosswordPuzzle &puzzle)
         }
     }
 
-    plan.clueCount = std::min<qsizetype>(puzzle.acrossClues().size() + puzzle.downClues().size(), s_maximumClueCount);
-    plan.clueTexts.resize(plan.clueCount);
+    plan.clueTexts.resize(size_t(plan.clueCount), nullptr);
     return plan;
 }
 
 /** Whether the puzzle came from an Across Lite file, and whether its strings were UTF-8 (version 2.0 and above). */
-std::optional<bool> acrossLiteFileUsedUTF8(const CrosswordPuzzle &puzzle)
+std::optional<bool> acrossLiteFileUsedUTF8(QByteArrayView importedFile)
 {
-    const std::optional<QByteArray> &data = puzzle.importedPuzzleData();
-    if (!data || !puzzle.importedPuzzleUTI() || !CrosswordFormat(CrosswordFormat::acrossLite).utis().contains(*puzzle.importedPuzzleUTI()))
+    if (importedFile.isEmpty())
         return std::nullopt;
-    const std::optional<qsizetype> header = AcrossLiteLayout::headerOffset(*data);
-    if (!header)
-        return std::nullopt;
-    return AcrossLiteHeader::usesUTF8Strings(QByteArrayView(*data).sliced(*header));
+    return AcrossLiteHeader::usesUTF8Strings(importedFile);
 }
 
 /**
@@ -259,9 +287,9 @@ std::optional<bool> acrossLiteFileUsedUTF8(const CrosswordPuzzle &puzzle)
  */
 enum class StringEncoding { utf8, latin1, windows1252 };
 
-StringEncoding stringEncodingOf(const CrosswordPuzzle &puzzle, const Plan &plan)
+StringEncoding stringEncodingOf(const CrosswordPuzzle &puzzle, const Plan &plan, QByteArrayView importedFile)
 {
-    const std::optional<bool> fileUsedUTF8 = acrossLiteFileUsedUTF8(puzzle);
+    const std::optional<bool> fileUsedUTF8 = acrossLiteFileUsedUTF8(importedFile);
     if (fileUsedUTF8 && *fileUsedUTF8)
         return StringEncoding::utf8;
     const bool windows1252 = fileUsedUTF8.has_value();
@@ -283,26 +311,97 @@ StringEncoding stringEncodingOf(const CrosswordPuzzle &puzzle, const Plan &plan)
     return windows1252 ? StringEncoding::windows1252 : StringEncoding::latin1;
 }
 
-/** The text in the file's encoding; no bytes when it does not fit (a lone surrogate in UTF-8, say). */
-QByteArray encoded(const QString &text, StringEncoding encoding)
+/**
+ * Appends the text in the file's encoding, without its NULs (one would end the string early and shift everything
+ * after it), and answers how many bytes it took; nothing when the text does not fit (a lone surrogate in UTF-8, a
+ * character the legacy encoding lacks). Converted straight into the file in one pass: every string of every
+ * file written goes through here.
+ */
+qsizetype appendEncoded(QByteArray &out, QStringView text, StringEncoding encoding)
 {
-    const QString clean = withoutNuls(text);
-    // Qt's own conversions are exact for text that fits, and need no converter.
+    const qsizetype start = out.size();
+    out.resize(start + text.size() * (encoding == StringEncoding::utf8 ? 3 : 1));
+    uchar *const begin = reinterpret_cast<uchar *>(out.data()) + start;
+    uchar *p = begin;
+    const char16_t *u = text.utf16();
+    const char16_t *const end = u + text.size();
+    // Most text is ASCII, which every encoding here writes as it is.
+    while (u != end && *u < 0x80 && *u != 0)
+        *p++ = uchar(*u++);
+    bool fits = true;
     switch (encoding) {
     case StringEncoding::utf8:
-        return QStringView(clean).isValidUtf16() ? clean.toUtf8() : QByteArray();
+        for (; u != end; ++u) {
+            const char16_t c = *u;
+            if (c < 0x80) {
+                if (c != 0)
+                    *p++ = uchar(c);
+            } else if (c < 0x800) {
+                *p++ = uchar(0xC0 | (c >> 6));
+                *p++ = uchar(0x80 | (c & 0x3F));
+            } else if (!QChar::isSurrogate(c)) {
+                *p++ = uchar(0xE0 | (c >> 12));
+                *p++ = uchar(0x80 | ((c >> 6) & 0x3F));
+                *p++ = uchar(0x80 | (c & 0x3F));
+            } else {
+                // Only a whole pair is text; NULs between its halves go before it is judged, as they go from the file.
+                const char16_t *low = u + 1;
+                while (low != end && *low == 0)
+                    ++low;
+                if (!QChar::isHighSurrogate(c) || low == end || !QChar::isLowSurrogate(*low)) {
+                    fits = false;
+                    break;
+                }
+                const char32_t ucs4 = QChar::surrogateToUcs4(c, *low);
+                *p++ = uchar(0xF0 | (ucs4 >> 18));
+                *p++ = uchar(0x80 | ((ucs4 >> 12) & 0x3F));
+                *p++ = uchar(0x80 | ((ucs4 >> 6) & 0x3F));
+                *p++ = uchar(0x80 | (ucs4 & 0x3F));
+                u = low;
+            }
+        }
+        break;
     case StringEncoding::windows1252:
-        return acrosslite::encodeLegacyText(clean).value_or(QByteArray());
+        for (; u != end; ++u) {
+            if (*u == 0)
+                continue;
+            const char byte = acrosslite::legacyByte(*u);
+            if (byte == 0) {
+                fits = false;
+                break;
+            }
+            *p++ = uchar(byte);
+        }
+        break;
     case StringEncoding::latin1:
+        for (; u != end; ++u) {
+            if (*u > 0xFF) {
+                fits = false;
+                break;
+            }
+            if (*u != 0)
+                *p++ = uchar(*u);
+        }
         break;
     }
-    return std::all_of(clean.cbegin(), clean.cend(), [](QChar c) { return isLatin1(c); }) ? clean.toLatin1() : QByteArray();
+    const qsizetype length = fits ? qsizetype(p - begin) : 0;
+    out.resize(start + length);
+    return length;
 }
 
-void appendSection(QByteArray &data, SectionType type, const QByteArray &content)
+/** A section record: the tag, the content's length and checksum, the content and a NUL; left out when too long. */
+void appendSection(QByteArray &data, SectionType type, QByteArrayView content)
 {
-    if (const std::optional<QByteArray> record = AcrossLiteOptionalSection::encode(type, content))
-        data.append(*record);
+    if (content.size() > AcrossLiteOptionalSection::MaximumContentLength)
+        return;
+    const quint16 length = quint16(content.size());
+    const quint16 sum = AcrossLiteChecksum::checksum(content);
+    for (const QChar c : AcrossLiteOptionalSection::tag(type))
+        data.append(char(c.unicode()));
+    data.append(char(length & 0xFF)).append(char(length >> 8));
+    data.append(char(sum & 0xFF)).append(char(sum >> 8));
+    data.append(content);
+    data.append('\0');
 }
 
 } // namespace
@@ -321,19 +420,30 @@ QByteArray AcrossLiteEncoder::acrossLiteDataRepresentation(const CrosswordPuzzle
 
 TextEncoding AcrossLiteEncoder::stringEncoding() const
 {
-    if (!m_usesUTF8)
-        m_usesUTF8 = stringEncodingOf(*m_puzzle, makePlan(*m_puzzle)) == StringEncoding::utf8;
+    if (!m_usesUTF8) {
+        const QByteArrayView importedFile = importedAcrossLiteFile(*m_puzzle);
+        m_usesUTF8 = stringEncodingOf(*m_puzzle, makePlan(*m_puzzle, importedFile), importedFile) == StringEncoding::utf8;
+    }
     return *m_usesUTF8 ? TextEncoding::UTF8 : TextEncoding::ISOLatin1;
 }
 
 QByteArray AcrossLiteEncoder::acrossLiteData() const
 {
     const CrosswordPuzzle &puzzle = *m_puzzle;
-    const Plan plan = makePlan(puzzle);
-    const StringEncoding encoding = stringEncodingOf(puzzle, plan);
+    const QByteArrayView importedFile = importedAcrossLiteFile(puzzle);
+    const Plan plan = makePlan(puzzle, importedFile);
+    const StringEncoding encoding = stringEncodingOf(puzzle, plan, importedFile);
     m_usesUTF8 = encoding == StringEncoding::utf8;
 
     QByteArray data(AcrossLiteHeader::Size, '\0');
+    // Room for the grids, the strings at their longest and the usual sections, so that the file is not moved
+    // while it grows.
+    qsizetype textUnits = puzzle.title().size() + puzzle.author().size() + puzzle.copyright().size() + puzzle.puzzleNotes().size();
+    for (const QString *text : plan.clueTexts)
+        textUnits += text ? text->size() : 0;
+    const qsizetype squares = plan.solution.size();
+    data.reserve(AcrossLiteHeader::Size + 2 * squares + (encoding == StringEncoding::utf8 ? 3 : 1) * textUnits + qsizetype(plan.clueTexts.size()) + 4
+        + 3 * squares + 64);
     data.replace(AcrossLiteHeader::offset(AcrossLiteHeaderField::magic), 11, AcrossLiteHeader::Magic);
     data.replace(AcrossLiteHeader::offset(AcrossLiteHeaderField::version), 3, *m_usesUTF8 ? "2.0" : "1.4");
     AcrossLiteHeader::write(quint16(plan.width), AcrossLiteHeaderField::width, data);
@@ -355,26 +465,28 @@ QByteArray AcrossLiteEncoder::acrossLiteData() const
         break;
     }
 
-    AcrossLiteChecksum::Strings strings;
-    strings.title = encoded(puzzle.title(), encoding);
-    strings.author = encoded(puzzle.author(), encoding);
-    strings.copyright = encoded(puzzle.copyright(), encoding);
-    strings.clues.reserve(plan.clueTexts.size());
-    for (const QString &text : plan.clueTexts)
-        strings.clues.append(encoded(text, encoding));
-    strings.notes = encoded(puzzle.puzzleNotes(), encoding);
-
-    qsizetype textSize = strings.title.size() + strings.author.size() + strings.copyright.size() + strings.notes.size() + 4;
-    for (const QByteArray &clue : std::as_const(strings.clues))
-        textSize += clue.size() + 1;
-    data.reserve(data.size() + plan.solution.size() + plan.fill.size() + textSize + 8 * plan.solution.size());
     data.append(plan.solution);
     data.append(plan.fill);
-    for (const QByteArray *bytes : {&strings.title, &strings.author, &strings.copyright})
-        data.append(*bytes).append('\0');
-    for (const QByteArray &clue : std::as_const(strings.clues))
-        data.append(clue).append('\0');
-    data.append(strings.notes).append('\0');
+    // Each string where it went in the file, for the checksums.
+    struct Span
+    {
+        qsizetype offset = 0;
+        qsizetype length = 0;
+    };
+    const auto appendString = [&data, encoding](QStringView text) {
+        const qsizetype offset = data.size();
+        const qsizetype length = appendEncoded(data, text, encoding);
+        data.append('\0');
+        return Span {offset, length};
+    };
+    const Span title = appendString(puzzle.title());
+    const Span author = appendString(puzzle.author());
+    const Span copyright = appendString(puzzle.copyright());
+    std::vector<Span> clues;
+    clues.reserve(plan.clueTexts.size());
+    for (const QString *text : plan.clueTexts)
+        clues.push_back(appendString(text ? QStringView(*text) : QStringView()));
+    const Span notes = appendString(puzzle.puzzleNotes());
 
     if (!plan.solutionRebus.isEmpty()) {
         QByteArray table;
@@ -389,7 +501,9 @@ QByteArray AcrossLiteEncoder::acrossLiteData() const
                 if (keys.size() >= s_maximumRebusKey)
                     continue;
                 const int next = int(keys.size()) + 1;
-                table.append(encoded(QString::asprintf("%2d:", next) + answer + u';', encoding));
+                // The key right-aligned in two characters, as "%2d" has it.
+                const QString entry = (next < 10 ? u" "_s : QString()) + QString::number(next) + u':' + answer + u';';
+                appendEncoded(table, entry, encoding);
                 key = keys.insert(answer, next);
             }
             index[square] = char(*key + 1);
@@ -398,12 +512,15 @@ QByteArray AcrossLiteEncoder::acrossLiteData() const
         appendSection(data, SectionType::puzzleMultiIndex, index);
     }
     if (!plan.userRebus.isEmpty()) {
-        QList<QString> entries(plan.width * plan.height);
+        std::vector<const QString *> entries(size_t(plan.width * plan.height), nullptr);
         for (const auto &[square, entry] : plan.userRebus)
-            entries[square] = entry;
+            entries[size_t(square)] = &entry;
         QByteArray content;
-        for (const QString &entry : std::as_const(entries))
-            content.append(encoded(entry, encoding)).append('\0');
+        for (const QString *entry : entries) {
+            if (entry)
+                appendEncoded(content, *entry, encoding);
+            content.append('\0');
+        }
         appendSection(data, SectionType::userMulti, content);
     }
     if (plan.flags)
@@ -413,18 +530,31 @@ QByteArray AcrossLiteEncoder::acrossLiteData() const
     // A file that came with a timer keeps it, running or stopped as it was, even at zero seconds.
     if (hasElapsed || puzzle.storedTimerState()) {
         const qint64 seconds = hasElapsed ? qint64(std::min(elapsed, 1e15)) : 0;
-        appendSection(data, SectionType::timer, QByteArray::number(seconds) + ',' + QByteArray::number(puzzle.storedTimerState().value_or(0)));
+        const QByteArray timer = QByteArray::number(seconds) + ',' + QByteArray::number(puzzle.storedTimerState().value_or(0));
+        appendSection(data, SectionType::timer, timer);
     }
 
     // The checksums cover the strings exactly as written, so validating readers agree with them.
     // The file checksum runs on from the board description through both grids and the strings, while each of
     // those regions also has a checksum of its own: both come from one pass over each region.
-    const QByteArrayView cib = QByteArrayView(data).sliced(AcrossLiteHeader::offset(AcrossLiteHeaderField::cib), 8);
-    const quint16 cibChecksum = AcrossLiteChecksum::checksum(cib);
-    AcrossLiteHeader::write(cibChecksum, AcrossLiteHeaderField::cibChecksum, data);
+    const QByteArrayView file(data);
+    const quint16 cibChecksum = AcrossLiteChecksum::checksum(file.sliced(AcrossLiteHeader::offset(AcrossLiteHeaderField::cib), 8));
     const auto [afterSolution, solutionChecksum] = AcrossLiteChecksum::checksums(plan.solution, cibChecksum, 0);
     const auto [afterFill, fillChecksum] = AcrossLiteChecksum::checksums(plan.fill, afterSolution, 0);
-    const auto [fileChecksum, textChecksum] = AcrossLiteChecksum::textChecksums(strings, afterFill, 0);
+    // The text region: title, author, copyright and notes each with its NUL when not empty, clue texts without.
+    std::pair<quint16, quint16> text {afterFill, 0};
+    const auto addToText = [&file, &text](Span span, bool withNul) {
+        if (span.length > 0)
+            text = AcrossLiteChecksum::checksums(file.sliced(span.offset, span.length + (withNul ? 1 : 0)), text.first, text.second);
+    };
+    addToText(title, true);
+    addToText(author, true);
+    addToText(copyright, true);
+    for (const Span &clue : clues)
+        addToText(clue, false);
+    addToText(notes, true);
+    const auto [fileChecksum, textChecksum] = text;
+    AcrossLiteHeader::write(cibChecksum, AcrossLiteHeaderField::cibChecksum, data);
     AcrossLiteHeader::write(fileChecksum, AcrossLiteHeaderField::fileChecksum, data);
     const auto masked = AcrossLiteChecksum::maskedChecksums(cibChecksum, solutionChecksum, fillChecksum, textChecksum);
     data.replace(AcrossLiteHeader::offset(AcrossLiteHeaderField::maskedChecksums), 8, reinterpret_cast<const char *>(masked.data()), 8);

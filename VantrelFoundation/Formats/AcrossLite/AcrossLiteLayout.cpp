@@ -22,8 +22,17 @@ bool hasMagicAt(QByteArrayView data, qsizetype offset)
 
 bool isAscii(QByteArrayView bytes)
 {
-    for (const char c : bytes) {
-        if (uchar(c) >= 0x80)
+    // Eight bytes at a time: every string of every file read is looked at here.
+    const char *p = bytes.data();
+    const char *const end = p + bytes.size();
+    for (; end - p >= 8; p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, sizeof(word));
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; p != end; ++p) {
+        if (uchar(*p) >= 0x80)
             return false;
     }
     return true;
@@ -176,7 +185,8 @@ constexpr std::array<char16_t, 32> s_windows1252High = {
     0x0178,
 };
 
-/** The byte of a character in the legacy encoding, or 0 when it has none (NUL has none either: it ends a string). */
+} // namespace
+
 char legacyByte(char16_t unicode)
 {
     if (unicode >= 0xA0 && unicode <= 0xFF)
@@ -192,24 +202,9 @@ char legacyByte(char16_t unicode)
     return 0;
 }
 
-} // namespace
-
 bool hasLegacyByte(QChar character)
 {
     return character.unicode() == 0 || legacyByte(character.unicode()) != 0;
-}
-
-std::optional<QByteArray> encodeLegacyText(QStringView text)
-{
-    QByteArray bytes(text.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t unicode = text[i].unicode();
-        const char byte = legacyByte(unicode);
-        if (byte == 0 && unicode != 0)
-            return std::nullopt;
-        bytes[i] = byte;
-    }
-    return bytes;
 }
 
 std::optional<QString> decodeText(QByteArrayView bytes, bool utf8)

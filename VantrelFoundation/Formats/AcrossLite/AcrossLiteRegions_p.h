@@ -81,11 +81,11 @@ std::optional<AcrossLiteOptionalSection::SectionType> sectionTypeForTag(QByteArr
 std::optional<QString> decodeText(QByteArrayView bytes, bool utf8);
 
 /**
- * The bytes of text in the encoding decodeText() reads without UTF-8, so that a string read is written back
- * as the same bytes; nothing when some character has no byte there.
+ * The byte of a character in the encoding decodeText() reads without UTF-8, so that a string read is written
+ * back as the same bytes; 0 when it has none (NUL has none either: it ends a string).
  */
-std::optional<QByteArray> encodeLegacyText(QStringView text);
-/** Whether encodeLegacyText() has a byte for the character. */
+char legacyByte(char16_t unicode);
+/** Whether the character can be written in that encoding (NUL counts: writing leaves it out). */
 bool hasLegacyByte(QChar character);
 
 } // namespace acrosslite
