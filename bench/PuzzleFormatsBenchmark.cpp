@@ -24,34 +24,11 @@ QByteArray fixture(const char *relativePath)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The largest .puz fixture: a 20 × 21 Sunday in version 2.0 with long notes and a timer.
-const char *const s_largestAcrossLite = "puz/crossyourheart__wp210620.puz";
-
-void BM_AcrossLiteRead(benchmark::State &state)
+// The largest .puz fixture: a 20 × 21 Sunday in version 2.0 with long notes and a timer. Empty without the fixtures.
+QByteArray sundayAcrossLite()
 {
-    const QByteArray data = fixture(s_largestAcrossLite);
-    if (data.isEmpty()) {
-        state.SkipWithError("fixtures not found");
-        return;
-    }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(AcrossLiteDecoder::make(data)->puzzle());
-    state.SetBytesProcessed(state.iterations() * data.size());
+    return fixture("puz/crossyourheart__wp210620.puz");
 }
-BENCHMARK(BM_AcrossLiteRead);
-
-void BM_AcrossLiteWrite(benchmark::State &state)
-{
-    const QByteArray data = fixture(s_largestAcrossLite);
-    if (data.isEmpty()) {
-        state.SkipWithError("fixtures not found");
-        return;
-    }
-    const auto puzzle = AcrossLiteDecoder::make(data)->puzzle();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(AcrossLiteEncoder::acrossLiteDataRepresentation(*puzzle));
-}
-BENCHMARK(BM_AcrossLiteWrite);
 
 // A 21 × 21 Sunday with rebus squares, circles and shading: the NYT JSON fixture as the Across Lite file the
 // program writes from it (the .puz fixtures hold no 21 × 21 rebus puzzle). Empty without the fixtures.
@@ -61,9 +38,9 @@ QByteArray sundayRebusAcrossLite()
     return data.value_or(QByteArray());
 }
 
-void BM_AcrossLiteRead21x21Rebus(benchmark::State &state)
+void BM_AcrossLiteRead(benchmark::State &state, QByteArray (*acrossLiteFile)())
 {
-    const QByteArray data = sundayRebusAcrossLite();
+    const QByteArray data = acrossLiteFile();
     if (data.isEmpty()) {
         state.SkipWithError("fixtures not found");
         return;
@@ -72,11 +49,12 @@ void BM_AcrossLiteRead21x21Rebus(benchmark::State &state)
         benchmark::DoNotOptimize(AcrossLiteDecoder::make(data)->puzzle());
     state.SetBytesProcessed(state.iterations() * data.size());
 }
-BENCHMARK(BM_AcrossLiteRead21x21Rebus);
+BENCHMARK_CAPTURE(BM_AcrossLiteRead, Sunday20x21, sundayAcrossLite);
+BENCHMARK_CAPTURE(BM_AcrossLiteRead, Rebus21x21, sundayRebusAcrossLite);
 
-void BM_AcrossLiteWrite21x21Rebus(benchmark::State &state)
+void BM_AcrossLiteWrite(benchmark::State &state, QByteArray (*acrossLiteFile)())
 {
-    const QByteArray data = sundayRebusAcrossLite();
+    const QByteArray data = acrossLiteFile();
     if (data.isEmpty()) {
         state.SkipWithError("fixtures not found");
         return;
@@ -85,7 +63,8 @@ void BM_AcrossLiteWrite21x21Rebus(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(AcrossLiteEncoder::acrossLiteDataRepresentation(*puzzle));
 }
-BENCHMARK(BM_AcrossLiteWrite21x21Rebus);
+BENCHMARK_CAPTURE(BM_AcrossLiteWrite, Sunday20x21, sundayAcrossLite);
+BENCHMARK_CAPTURE(BM_AcrossLiteWrite, Rebus21x21, sundayRebusAcrossLite);
 
 void BM_NYTJSONRead(benchmark::State &state)
 {
