@@ -108,16 +108,12 @@ std::optional<platform::Error> PreviewViewController::showPreviewOfFileAtURL(con
     setPreferredContentSize(PageSize);
     const PuzzlePrintConfig config = previewPrintConfig();
 
-    std::shared_ptr<CrosswordPuzzle> puzzle;
-    QString reason;
-    try {
-        puzzle = CrosswordPuzzle::fromLocalURL(url, std::nullopt);
-    } catch (...) {
-        // The reader's reason ("the file is truncated") says more to whoever reads the failure than the sentence.
-        reason = CrosswordPuzzleError::platformErrorOf(std::current_exception()).localizedFailureReason();
-        puzzle.reset();
-    }
+    platform::Error readError;
+    const std::shared_ptr<CrosswordPuzzle> puzzle
+        = CrosswordPuzzleError::nullOnError([&] { return CrosswordPuzzle::fromLocalURL(url, std::nullopt); }, &readError);
     if (!puzzle) {
+        // The reader's reason ("the file is truncated") says more to whoever reads the failure than the sentence.
+        const QString reason = readError.localizedFailureReason();
         platform::Error error = ktSimpleErrorWithDescription(VantrelPreviewLocalizedString(u"Failed to load puzzle data for preview"_s));
         return reason.isEmpty() ? error : error.withUserInfoValue(platform::Error::LocalizedFailureReasonKey, reason);
     }

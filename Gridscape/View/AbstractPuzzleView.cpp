@@ -50,6 +50,7 @@ AbstractPuzzleView::AbstractPuzzleView(QWidget *parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false);
+    setAccessibleName(puzzleGridLabel());
     registerCommands();
     m_finishedInitialization = true;
     m_controller->refitFontIfCellSizeChanged();

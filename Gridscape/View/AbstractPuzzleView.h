@@ -255,8 +255,6 @@ public:
     void accessibilitySelectCellElement(const std::shared_ptr<PuzzleCellUIElement> &cell);
     std::shared_ptr<PuzzleWordUIElement> explicitlySelectedAccessibilityWord() const { return m_explicitlySelectedAccessibilityWord.lock(); }
     std::optional<QAccessible::Role> accessibilityContainerRole() const override;
-    /** puzzleGridLabel(). */
-    QString accessibilityContainerLabel() const override;
     /** The view's own action: "Change puzzle focus direction". */
     QList<std::shared_ptr<platform::AccessibilityCustomAction>> accessibilityCustomActions() const override;
     /** The localized "Change puzzle focus direction". */

@@ -89,11 +89,6 @@ QList<std::shared_ptr<platform::AccessibilityElement>> AbstractPuzzleView::selec
     return {};
 }
 
-QString AbstractPuzzleView::accessibilityContainerLabel() const
-{
-    return puzzleGridLabel();
-}
-
 std::optional<QAccessible::Role> AbstractPuzzleView::accessibilityContainerRole() const
 {
     return QAccessible::Grouping;

@@ -7,6 +7,7 @@
 #include <Platform/Core/Dates/Date.h>
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
@@ -382,43 +383,50 @@ quint64 KTFileSize(const QString &path)
     return attributes ? quint64(attributes->value(KTFileSizeAttribute).toLongLong()) : 0;
 }
 
-std::optional<QByteArray> ktContentsOfRegularFile(const QString &path, qsizetype maximumSize)
+std::variant<QByteArray, KTRegularFileFailure> ktReadRegularFile(const QString &path, qsizetype limit, const std::function<bool(qint64 size)> &acceptsSize)
 {
-    if (path.isEmpty() || maximumSize < 0)
-        return std::nullopt;
+    if (path.isEmpty() || limit < 0)
+        return KTRegularFileFailure::unreadable;
     // Opened without waiting, so that a FIFO does not block for a writer.
     const int descriptor = ::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
-        return std::nullopt;
+        return KTRegularFileFailure::unreadable;
+    const auto closer = qScopeGuard([descriptor] { ::close(descriptor); });
     struct stat status
     {
     };
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > maximumSize) {
-        ::close(descriptor);
-        return std::nullopt;
-    }
-    // One byte past the bound is enough to tell a file that grew too large while it was read.
-    QByteArray data(qsizetype(status.st_size), Qt::Uninitialized);
+    if (::fstat(descriptor, &status) != 0)
+        return KTRegularFileFailure::unreadable;
+    if (!S_ISREG(status.st_mode))
+        return KTRegularFileFailure::notRegularFile;
+    if (acceptsSize && !acceptsSize(qint64(status.st_size)))
+        return KTRegularFileFailure::sizeRefused;
+    QByteArray data(qsizetype(std::min<qint64>(status.st_size, qint64(limit) + 1)), Qt::Uninitialized);
     qsizetype length = 0;
-    bool failed = false;
     while (true) {
         if (length == data.size()) {
-            if (data.size() > maximumSize)
+            if (data.size() > limit)
                 break;
-            data.resize(std::min(maximumSize + 1, std::max<qsizetype>(data.size() * 2, 4096)));
+            data.resize(std::min(limit + 1, std::max<qsizetype>(data.size() * 2, 4096)));
         }
         const ssize_t count = ::read(descriptor, data.data() + length, size_t(data.size() - length));
         if (count < 0 && errno == EINTR)
             continue;
-        if (count <= 0) {
-            failed = count < 0;
+        if (count < 0)
+            return KTRegularFileFailure::unreadable;
+        if (count == 0)
             break;
-        }
         length += qsizetype(count);
     }
-    ::close(descriptor);
-    if (failed || length > maximumSize)
-        return std::nullopt;
     data.truncate(length);
     return data;
+}
+
+std::optional<QByteArray> ktContentsOfRegularFile(const QString &path, qsizetype maximumSize)
+{
+    auto read = ktReadRegularFile(path, maximumSize, [maximumSize](qint64 size) { return size <= maximumSize; });
+    QByteArray *data = std::get_if<QByteArray>(&read);
+    if (!data || data->size() > maximumSize)
+        return std::nullopt;
+    return std::move(*data);
 }

@@ -8,7 +8,9 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
+#include <variant>
 
 /**
  * Simple file operations: each reports success as a Boolean or returns an optional value and never hands
@@ -99,4 +101,17 @@ KTFOUNDATION_EXPORT quint64 KTFileSize(const QString &path);
  * holds more than \a maximumSize bytes (also when it grows past them while it is read).
  */
 KTFOUNDATION_EXPORT std::optional<QByteArray> ktContentsOfRegularFile(const QString &path, qsizetype maximumSize);
+/** Why ktReadRegularFile() read nothing. */
+enum class KTRegularFileFailure {
+    unreadable,
+    notRegularFile,
+    sizeRefused,
+};
+/**
+ * What ktContentsOfRegularFile() reads it by: at most \a limit + 1 bytes of the regular file at \a path (one more
+ * than the limit tells a file that grew past it while it was read). \a acceptsSize, when given, is asked about the
+ * size the file had when it was opened before anything is read; it may refuse (false) or throw.
+ */
+KTFOUNDATION_EXPORT std::variant<QByteArray, KTRegularFileFailure> ktReadRegularFile(
+    const QString &path, qsizetype limit, const std::function<bool(qint64 size)> &acceptsSize = {});
 /** @} */

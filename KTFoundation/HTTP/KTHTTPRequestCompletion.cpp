@@ -139,7 +139,6 @@ void KTHTTPRequest::restartRequest()
 
 void KTHTTPRequest::callCompletionHandler()
 {
-    setHTTPStatusErrorIfNeeded(*this);
     platform::MainQueue::async([self = shared_from_this(), handler = m_completionHandler] {
         if (handler)
             handler();

@@ -631,12 +631,13 @@ void URLSessionDataTaskPrivate::handleRedirect(const HTTPURLResponse &answer, co
             // A 307 or 308 sends the body again as it was: it goes to no other server than the one it was meant for,
             // and the redirect itself is the answer.
             const int status = answer.statusCode();
-            if ((status == 307 || status == 308) && next->httpBody() && !next->httpBody()->isEmpty() && !isSameOrigin(from, next->url())) {
+            const bool sameOrigin = isSameOrigin(from, next->url());
+            if ((status == 307 || status == 308) && next->httpBody() && !next->httpBody()->isEmpty() && !sameOrigin) {
                 task->d->finish(body, answer, std::nullopt);
                 return;
             }
             ++task->d->redirects;
-            if (!isSameOrigin(task->d->currentRequest.url(), next->url()))
+            if (!sameOrigin)
                 task->d->credential.reset();
             task->d->currentRequest = *next;
             task->d->startAttempt();

@@ -138,20 +138,17 @@ int main(int argc, char **argv)
     // Qt reads no arguments of ours.
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
-    std::optional<QApplication> application;
-    {
-        // Starting up, Qt looks for a sandbox's marker in the runtime folder, and without XDG_RUNTIME_DIR it would
-        // make one of its own under the temporary folder: a folder the program leaves behind. With a temporary
-        // folder that is a device (a missing one would become "/"), that fallback finds nothing and makes nothing.
-        const QByteArray temporary = qgetenv("TMPDIR");
-        const bool hadTemporary = qEnvironmentVariableIsSet("TMPDIR");
-        ::setenv("TMPDIR", "/dev/null", 1);
-        application.emplace(qtArgc, qtArgv);
-        if (hadTemporary)
-            ::setenv("TMPDIR", temporary.constData(), 1);
-        else
-            ::unsetenv("TMPDIR");
-    }
+    // Starting up, Qt looks for a sandbox's marker in the runtime folder, and without XDG_RUNTIME_DIR it would make
+    // one of its own under the temporary folder: a folder the program leaves behind. With a temporary folder that is
+    // a device (a missing one would become "/"), that fallback finds nothing and makes nothing.
+    const QByteArray temporary = qgetenv("TMPDIR");
+    const bool hadTemporary = qEnvironmentVariableIsSet("TMPDIR");
+    ::setenv("TMPDIR", "/dev/null", 1);
+    QApplication application(qtArgc, qtArgv);
+    if (hadTemporary)
+        ::setenv("TMPDIR", temporary.constData(), 1);
+    else
+        ::unsetenv("TMPDIR");
 
     // Registered defaults only: the user's own Vantrel colours are not read.
     platform::UserDefaults::setStandardBundleIdentifier(u"com.fenwary.vantrel.preview"_s);

@@ -71,7 +71,6 @@ const QString OpenAsNewAction = u"openAsNew:"_s;
 const QString PerformCloseAction = u"performClose:"_s;
 const QString PerformMiniaturizeAction = u"performMiniaturize:"_s;
 const QString TerminateAction = u"terminate:"_s;
-const QString OpenDocumentAction = u"openDocument:"_s;
 const QString CheckForUpdateAction = u"checkForUpdate:"_s;
 const QString ShowNetworkLogAction = u"showNetworkLog:"_s;
 
@@ -477,11 +476,8 @@ void AppDelegate::showWelcomeWindow()
 
 void AppDelegate::showAddPuzzleSourceSheet()
 {
-    auto &preferences = PreferenceWindowController::sharedInstance();
-    (void)preferences.window();
-    preferences.selectSourcesTab();
-    preferences.showWindow();
-    preferences.showAddHTTPSourcePanel();
+    performAction(ShowSourcesPreferencesAction, nullptr);
+    PreferenceWindowController::sharedInstance().showAddHTTPSourcePanel();
 }
 
 void AppDelegate::runWelcomeWindow(WelcomeWindowController &controller)

@@ -44,14 +44,19 @@ bool SingleInstance::peerIsThisUser(qintptr descriptor)
     return credentials.uid == ::getuid();
 }
 
+std::optional<bool> SingleInstance::listenerIsThisUsers(const QString &path, int timeoutMilliseconds)
+{
+    QLocalSocket probe;
+    probe.connectToServer(path);
+    if (!probe.waitForConnected(timeoutMilliseconds))
+        return std::nullopt;
+    return peerIsThisUser(probe.socketDescriptor());
+}
+
 bool SingleInstance::isAnotherLaunchRunning(int timeoutMilliseconds)
 {
     const QString path = socketPath();
-    if (path.isEmpty())
-        return false;
-    QLocalSocket probe;
-    probe.connectToServer(path);
-    return probe.waitForConnected(timeoutMilliseconds) && peerIsThisUser(probe.socketDescriptor());
+    return !path.isEmpty() && listenerIsThisUsers(path, timeoutMilliseconds).value_or(false);
 }
 
 bool SingleInstance::forward(const LaunchRequest &request, int timeoutMilliseconds)
@@ -87,14 +92,10 @@ bool SingleInstance::listen()
     // A launch of this user answers: it runs, and keeps the socket. Nobody: whatever is there was left by a
     // crashed launch. Anybody else has no business there and is replaced. (Listening with access options
     // replaces an existing socket file, so the check comes first.)
-    {
-        QLocalSocket probe;
-        probe.connectToServer(path);
-        if (probe.waitForConnected(500)) {
-            if (peerIsThisUser(probe.socketDescriptor()))
-                return false;
-            qCWarning(lcSingleInstance).noquote() << u"Replacing a listener of another user on "_s + path;
-        }
+    if (const std::optional<bool> thisUsers = listenerIsThisUsers(path, 500)) {
+        if (*thisUsers)
+            return false;
+        qCWarning(lcSingleInstance).noquote() << u"Replacing a listener of another user on "_s + path;
     }
     QLocalServer::removeServer(path);
     auto *server = new QLocalServer(this);

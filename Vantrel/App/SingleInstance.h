@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 class QLocalServer;
 class QLocalSocket;
@@ -42,6 +43,8 @@ public:
     void setRequestHandler(std::function<void(const LaunchRequest &request)> handler);
 
 private:
+    /** Who listens on \a path: nothing when nobody answers in time, else whether it is a launch of this user. */
+    static std::optional<bool> listenerIsThisUsers(const QString &path, int timeoutMilliseconds);
     void receive(QLocalSocket *socket);
     QPointer<QLocalServer> m_server;
     std::function<void(const LaunchRequest &)> m_handler;

@@ -64,19 +64,7 @@ TEST(ProgramSyncDiagnostics, PrintsTheReportWithoutADisplayAndNeverMakesOrChange
 {
     ProgramHome home;
     const QString databasePath = home.filePath(u"XDG_DATA_HOME/Vantrel/Puzzles.db"_s);
-    const auto diagnose = [&] {
-        QProcess process;
-        QProcessEnvironment environment = home.environment();
-        for (const QString &variable : {u"QT_QPA_PLATFORM"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s})
-            environment.remove(variable);
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(home.filePath(QString()));
-        process.start(QStringLiteral(VANTREL_PROGRAM), {u"--sync-diagnostics"_s});
-        EXPECT_TRUE(process.waitForFinished(RunTimeoutMilliseconds));
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().right(4000).toStdString();
-        return QString::fromUtf8(process.readAllStandardOutput());
-    };
+    const auto diagnose = [&] { return home.syncDiagnostics(true); };
 
     const QString empty = diagnose();
     EXPECT_TRUE(empty.startsWith(u"Vantrel Sync Diagnostics\nGenerated: "_s)) << empty.toStdString();

@@ -263,20 +263,6 @@ TEST_F(ProgramSync, APuzzleOpenedFromOutsideTheLibraryReachesTheOtherComputerWit
     EXPECT_EQ(CrosswordPuzzle::fromLocalURL(QUrl::fromLocalFile(filed.first()))->contentHash(), hash);
 }
 
-/** What `vantrel --sync-diagnostics` printed in `home`; its standard error and console go to `errors`. */
-QString diagnose(const ProgramHome &home, QByteArray *errors)
-{
-    QProcess process;
-    process.setProcessEnvironment(home.environment());
-    process.setWorkingDirectory(home.filePath(QString()));
-    process.start(QStringLiteral(VANTREL_PROGRAM), {u"--sync-diagnostics"_s});
-    EXPECT_TRUE(process.waitForFinished(vantrel::test::RunTimeoutMilliseconds));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().right(4000).toStdString();
-    *errors = process.readAllStandardError() + home.consoleLog();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 // The diagnostics report with a sync server configured: it makes its own store on the main thread, reads the password
 // before it asks for the sync database, and says what the server answered; beside a running Vantrel that syncs, it
 // says that syncing runs.
@@ -327,7 +313,7 @@ TEST(ProgramSyncDiagnostics, ReportsTheConfiguredServerAsItAnswers)
             ASSERT_TRUE(output.contains("typed 1\n")) << output.toStdString();
         }
         QByteArray errors;
-        const QString report = diagnose(home, &errors);
+        const QString report = home.syncDiagnostics(false, &errors);
         if (row.besideARunningVantrel) {
             running.kill();
             running.waitForFinished();

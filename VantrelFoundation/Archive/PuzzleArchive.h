@@ -537,6 +537,10 @@ private:
     std::optional<QUrl> searchPuzzleFile(const PuzzleSource &source, const KTCalendarDate &date);
     QUrl fileSaveBody(const PuzzleData &puzzleData, const QUrl &libraryFolder);
     void fileBatchBody(const QList<PuzzleData> &puzzles, QList<FilingResult> &results, const QUrl &libraryFolder);
+    /** The index entry of `puzzle`, read from the file `fileName` with `attributes`; nothing without a creation date. */
+    static std::optional<PuzzleInfo> puzzleInfoOf(const CrosswordPuzzle &puzzle, const QString &fileName, const QVariantMap &attributes);
+    /** Forgets `days` in the folder's missing-day records (the database's rows are the caller's). */
+    void forgetMissingDays(const PuzzleSource &source, const QList<KTCalendarDate> &days);
     /** Puts the files of one folder (name, info; no info removes the name) into its index and cache, and queues its write. */
     void updateFolderIndex(const QString &fileFolder, const QList<std::pair<QString, std::optional<PuzzleInfo>>> &files, const QUrl &libraryFolder);
     std::optional<QString> sourceIDForFolderName(const QString &folderName) const;

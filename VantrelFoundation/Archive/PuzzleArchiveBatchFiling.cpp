@@ -198,19 +198,8 @@ void PuzzleArchive::fileBatchBody(const QList<PuzzleData> &puzzles, QList<Filing
     QHash<QString, QList<std::pair<QString, std::optional<PuzzleInfo>>>> indexed;
     QHash<QString, std::shared_ptr<PuzzleSource>> sourceOfFolder;
     for (const WrittenPuzzle &entry : std::as_const(written)) {
-        std::optional<PuzzleInfo> info;
         const auto attributes = ktSimpleAttributesDictionaryAtPath(entry.url.toLocalFile());
-        if (attributes && attributes->contains(KTFileCreationDateAttribute)) {
-            PuzzleInfo made;
-            made.localFileName = entry.url.fileName();
-            made.title = entry.puzzle->title();
-            made.publicationDate = entry.puzzle->publicationDate();
-            made.downloadDate = attributes->value(KTFileCreationDateAttribute).value<platform::Date>();
-            made.completionProgress = entry.puzzle->completionProgress();
-            if (attributes->contains(KTFileModificationDateAttribute))
-                made.contentModificationDate = attributes->value(KTFileModificationDateAttribute).value<platform::Date>();
-            info = made;
-        }
+        const std::optional<PuzzleInfo> info = attributes ? puzzleInfoOf(*entry.puzzle, entry.url.fileName(), *attributes) : std::nullopt;
         indexed[entry.folderKey].append({entry.url.fileName(), info});
         sourceOfFolder.insert(entry.folderKey, entry.source);
     }
@@ -226,18 +215,8 @@ void PuzzleArchive::fileBatchBody(const QList<PuzzleData> &puzzles, QList<Filing
         entry.first = source;
         entry.second.append(day);
     }
-    for (const auto &[source, days] : std::as_const(daysBySource)) {
-        auto infos = missingPuzzleInfos(*source);
-        if (!infos)
-            continue;
-        for (const KTCalendarDate &day : days)
-            infos->remove(QString::number(day.dayOfCommonEra()));
-        onStateQueue([&] { m_cachedMissingPuzzleInfos.insert(source->uniqueIdentifier(), *infos); });
-        try {
-            writeMissingPuzzleFile(*source, *infos, libraryFolder);
-        } catch (...) {
-        }
-    }
+    for (const auto &[source, days] : std::as_const(daysBySource))
+        forgetMissingDays(*source, days);
 
     if (!written.isEmpty())
         platform::NotificationCenter::defaultCenter().post(archiveDidChangeNotification, static_cast<const void *>(this));

@@ -253,6 +253,22 @@ std::optional<PuzzleIndex> PuzzleArchive::cachedPuzzleIndex(const PuzzleSource &
     return index;
 }
 
+std::optional<PuzzleInfo> PuzzleArchive::puzzleInfoOf(const CrosswordPuzzle &puzzle, const QString &fileName, const QVariantMap &attributes)
+{
+    if (!attributes.contains(KTFileCreationDateAttribute))
+        return std::nullopt;
+    PuzzleInfo made;
+    made.localFileName = fileName;
+    made.title = puzzle.title();
+    made.publicationDate = puzzle.publicationDate();
+    // A file is "downloaded" when it was made.
+    made.downloadDate = attributes.value(KTFileCreationDateAttribute).value<platform::Date>();
+    made.completionProgress = puzzle.completionProgress();
+    if (attributes.contains(KTFileModificationDateAttribute))
+        made.contentModificationDate = attributes.value(KTFileModificationDateAttribute).value<platform::Date>();
+    return made;
+}
+
 std::optional<PuzzleInfo> PuzzleArchive::makePuzzleInfo(const QUrl &fileURL, const PuzzleInfo *previous, const std::optional<platform::TimeZone> &timeZone)
 {
     std::optional<PuzzleInfo> info;
@@ -262,7 +278,6 @@ std::optional<PuzzleInfo> PuzzleArchive::makePuzzleInfo(const QUrl &fileURL, con
         const auto attributes = ktSimpleAttributesDictionaryAtPath(fileURL.toLocalFile());
         if (!attributes || !attributes->contains(KTFileCreationDateAttribute))
             return;
-        const platform::Date creationDate = attributes->value(KTFileCreationDateAttribute).value<platform::Date>();
         std::optional<platform::Date> modificationDate;
         if (attributes->contains(KTFileModificationDateAttribute))
             modificationDate = attributes->value(KTFileModificationDateAttribute).value<platform::Date>();
@@ -272,17 +287,9 @@ std::optional<PuzzleInfo> PuzzleArchive::makePuzzleInfo(const QUrl &fileURL, con
         }
         try {
             const std::shared_ptr<CrosswordPuzzle> puzzle = CrosswordPuzzle::fromLocalURL(fileURL, timeZone);
-            puzzle->setDownloadDate(creationDate);
             if (!puzzle->localPuzzleURL())
                 return;
-            PuzzleInfo made;
-            made.localFileName = puzzle->localPuzzleURL()->fileName();
-            made.title = puzzle->title();
-            made.publicationDate = puzzle->publicationDate();
-            made.downloadDate = puzzle->downloadDate().value_or(platform::Date::now());
-            made.completionProgress = puzzle->completionProgress();
-            made.contentModificationDate = modificationDate;
-            info = made;
+            info = puzzleInfoOf(*puzzle, puzzle->localPuzzleURL()->fileName(), *attributes);
         } catch (const std::exception &) {
             // Not a puzzle this version reads: no entry.
         }

@@ -281,18 +281,25 @@ void PuzzleArchive::recordMissingPuzzle(const std::shared_ptr<PuzzleSource> &sou
     }
 }
 
+void PuzzleArchive::forgetMissingDays(const PuzzleSource &source, const QList<KTCalendarDate> &days)
+{
+    auto infos = missingPuzzleInfos(source);
+    if (!infos)
+        return;
+    for (const KTCalendarDate &day : days)
+        infos->remove(dayKey(day));
+    onStateQueue([&] { m_cachedMissingPuzzleInfos.insert(source.uniqueIdentifier(), *infos); });
+    try {
+        performWithExclusiveAccess(timeout, [&](const QUrl &libraryFolder, const QUrl &) { writeMissingPuzzleFile(source, *infos, libraryFolder); });
+    } catch (...) {
+    }
+}
+
 void PuzzleArchive::clearMissingPuzzle(const PuzzleSource &source, const KTCalendarDate &date)
 {
     // The database row goes in every case: a day whose puzzle was just filed is no longer missing, whether
     // or not the folder ever had a records file.
-    if (auto infos = missingPuzzleInfos(source)) {
-        infos->remove(dayKey(date));
-        onStateQueue([&] { m_cachedMissingPuzzleInfos.insert(source.uniqueIdentifier(), *infos); });
-        try {
-            performWithExclusiveAccess(timeout, [&](const QUrl &libraryFolder, const QUrl &) { writeMissingPuzzleFile(source, *infos, libraryFolder); });
-        } catch (...) {
-        }
-    }
+    forgetMissingDays(source, {date});
     if (const auto database = puzzleDatabase()) {
         try {
             database->deleteMissingPuzzle(source.uniqueIdentifier(), date.dayOfCommonEra());

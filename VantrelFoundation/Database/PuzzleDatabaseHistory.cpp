@@ -262,10 +262,8 @@ void PuzzleDatabase::appendPendingSteps(const QString &puzzleContentHash, qsizet
 
 void PuzzleDatabase::excludeAllPendingStepsFromSync()
 {
-    onQueue([&] {
-        execute(
-            connection(), u"UPDATE Step SET uploadState = "_s + code(StepUploadState::excluded) + u" WHERE uploadState = "_s + code(StepUploadState::pending));
-    });
+    // Step identifiers start at 1.
+    excludePendingStepsFromSync(0);
 }
 
 void PuzzleDatabase::deleteHistory(const QList<qint64> &stepIDs, const QStringList &sessionIDs)

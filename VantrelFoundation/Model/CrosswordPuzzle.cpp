@@ -10,6 +10,7 @@
 #include "SolvingStepDelegate.h"
 
 #include <KTFoundation/Errors/KTDecodingError.h>
+#include <KTFoundation/Files/KTFileOperations.h>
 #include <KTFoundation/Strings/KTStringSearch.h>
 #include <KTFoundation/Strings/KTStringUtilities.h>
 
@@ -19,14 +20,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -197,47 +192,21 @@ std::shared_ptr<CrosswordPuzzle> CrosswordPuzzle::fromAcrossLiteData(const QByte
 namespace
 {
 
-// Reads at most `limit` bytes of a local file, one byte more when `oneMore` (so that a reader can tell a file past
-// its limit), or throws with the reason. Opened without waiting, so that a FIFO does not block for a writer, and
-// judged by what was opened, not by the name: a device or a FIFO behind a puzzle's name would be read without end.
+// Reads at most `limit` bytes of a local file and one more (so that a reader can tell a file past its limit), or
+// throws with the reason: a device or a FIFO behind a puzzle's name would be read without end.
 QByteArray readLocalFile(const QUrl &url, qsizetype limit, bool checkSize)
 {
     if (!url.isLocalFile())
         throwInvalidData(QStringLiteral("the file cannot be read"));
-    const int descriptor = ::open(QFile::encodeName(url.toLocalFile()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        throwInvalidData(QStringLiteral("the file cannot be read"));
-    const auto closer = qScopeGuard([descriptor] { ::close(descriptor); });
-    struct stat status
-    {
-    };
-    if (::fstat(descriptor, &status) != 0)
-        throwInvalidData(QStringLiteral("the file cannot be read"));
-    if (!S_ISREG(status.st_mode))
-        throwInvalidData(QStringLiteral("it is not a regular file"));
-    const qint64 size = std::min<qint64>(status.st_size, std::numeric_limits<qsizetype>::max());
-    if (checkSize)
-        PuzzleDataLimits::checkDataSize(qsizetype(size));
-    // A file growing while it is read is cut one byte past the limit, which the readers refuse.
-    QByteArray data(qsizetype(std::min<qint64>(size, limit + 1)), Qt::Uninitialized);
-    qsizetype length = 0;
-    while (true) {
-        if (length == data.size()) {
-            if (data.size() > limit)
-                break;
-            data.resize(std::min(limit + 1, std::max<qsizetype>(data.size() * 2, 4096)));
-        }
-        const ssize_t count = ::read(descriptor, data.data() + length, size_t(data.size() - length));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            throwInvalidData(QStringLiteral("the file cannot be read"));
-        if (count == 0)
-            break;
-        length += qsizetype(count);
-    }
-    data.truncate(length);
-    return data;
+    auto read = ktReadRegularFile(url.toLocalFile(), limit, [checkSize](qint64 size) {
+        if (checkSize)
+            PuzzleDataLimits::checkDataSize(qsizetype(std::min<qint64>(size, std::numeric_limits<qsizetype>::max())));
+        return true;
+    });
+    if (const auto *failure = std::get_if<KTRegularFileFailure>(&read))
+        throwInvalidData(
+            *failure == KTRegularFileFailure::notRegularFile ? QStringLiteral("it is not a regular file") : QStringLiteral("the file cannot be read"));
+    return std::get<QByteArray>(std::move(read));
 }
 
 std::optional<PuzzleReaderRegistry::Format> formatOfNameOrContents(const QString &fileName, const QByteArray &data)

@@ -317,9 +317,8 @@ QStringList CrosswordPuzzle::puzzleSpecifiedAnswers(GridPosition position) const
 void CrosswordPuzzle::updateHasPuzzleSpecifiedAnswers()
 {
     m_realAnswerListCount = 0;
-    // An empty list, as every square of a new puzzle has, is never a real one.
     for (const Square &square : m_squares) {
-        if ((square.present & Square::HasAnswers) && !square.answers.isEmpty() && crosswordpuzzle::isRealAnswerList(square.answers))
+        if ((square.present & Square::HasAnswers) && crosswordpuzzle::isRealAnswerList(square.answers))
             ++m_realAnswerListCount;
     }
     for (const Square &square : m_outsideSquares) {

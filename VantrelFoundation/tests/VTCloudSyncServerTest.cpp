@@ -24,6 +24,16 @@ using Work = VTCloudSyncCoordinator::RetryableWork;
 namespace
 {
 
+/** The library's row of `puzzle`, filed as `fileName` in the folder of the source `sourceID`. */
+PuzzleRecord rowOf(const CrosswordPuzzle &puzzle, const QString &fileName, const QString &sourceID = u"daily-id"_s)
+{
+    PuzzleRecord row = PuzzleDatabaseTesting::puzzle('a', sourceID);
+    row.contentHash = puzzle.contentHash();
+    row.title = puzzle.title();
+    row.localFileName = fileName;
+    return row;
+}
+
 class SyncServer : public CloudSyncTesting::CouchServerTest<CloudSyncTesting::SyncLibraryTest>
 {
 protected:
@@ -352,13 +362,6 @@ TEST_F(SyncServer, PuzzlesFiledOnAnotherComputerKeepThisOnesFileAndRowOrGoBeside
     const auto shared = smallPuzzle(u"Shared"_s, 2026, 3, 5);
     const auto theirs = smallPuzzle(u"Theirs"_s, 2026, 3, 6, u"WXYZ"_s);
     const auto ours = smallPuzzle(u"Ours"_s, 2026, 3, 6, u"QRST"_s);
-    const auto rowOf = [](const CrosswordPuzzle &puzzle, const QString &fileName) {
-        PuzzleRecord row = PuzzleDatabaseTesting::puzzle('a', u"daily-id"_s);
-        row.contentHash = puzzle.contentHash();
-        row.title = puzzle.title();
-        row.localFileName = fileName;
-        return row;
-    };
     const QString sharedName = u"Daily (3-5-26).vantrel"_s;
 
     // The other computer filed "Shared" and "Theirs" (under the name this one gives "Ours") and sent them up.
@@ -511,18 +514,11 @@ TEST_F(SyncServer, APuzzleThatCannotBeWrittenHereIsPassedOverAndComesAgainAtTheN
     m_archive->registerSource(daily());
     const auto blocked = smallPuzzle(u"Blocked"_s, 2026, 3, 5);
     const auto open = smallPuzzle(u"Open"_s, 2026, 3, 6, u"WXYZ"_s);
-    const auto rowOf = [](const CrosswordPuzzle &puzzle, const QString &sourceID, const QString &fileName) {
-        PuzzleRecord row = PuzzleDatabaseTesting::puzzle('a', sourceID);
-        row.contentHash = puzzle.contentHash();
-        row.title = puzzle.title();
-        row.localFileName = fileName;
-        return row;
-    };
     // This computer files both, solves a square of each and sends everything up.
     ASSERT_TRUE(writeBytes(folderPath(u"Daily/Blocked.vantrel"_s), nativeBytes(*blocked)));
     ASSERT_TRUE(writeBytes(folderPath(u"SOURCE-1/Open.vantrel"_s), nativeBytes(*open)));
-    db().insertPuzzle(rowOf(*blocked, u"daily-id"_s, u"Blocked.vantrel"_s));
-    db().insertPuzzle(rowOf(*open, u"SOURCE-1"_s, u"Open.vantrel"_s));
+    db().insertPuzzle(rowOf(*blocked, u"Blocked.vantrel"_s));
+    db().insertPuzzle(rowOf(*open, u"Open.vantrel"_s, u"SOURCE-1"_s));
     for (const auto &[session, hash] : {std::pair {u"b"_s, blocked->contentHash()}, std::pair {u"o"_s, open->contentHash()}}) {
         db().insertSession(
             SessionRecord {session, hash, platform::Date::fromSecondsSinceReferenceDate(1000), platform::Date::fromSecondsSinceReferenceDate(1000), 5});

@@ -80,32 +80,31 @@ void PuzzleAggregator::prepareAuthentication(const std::shared_ptr<PuzzleDownloa
         username = defaults.stringForKey(*credentials->usernameDefaultsKey);
     }
     // What the main thread's objects hold moves on to the main thread, so none of them is let go on the queue.
-    keyringQueue().async(
-        [weakSelf = weak_from_this(), downloader, handler = std::move(handler), newYorkTimes, credentials, legacyKey, legacyToken, username]() mutable {
-            StoredSignIn stored;
-            stored.username = username;
-            bool legacyMoved = false;
-            if (newYorkTimes) {
-                const QString account = credentials->fixedAccountName.value_or(QString());
-                stored.token = KTKeychain::secureStringForItemName(credentials->keychainItemName, account);
-                // Earlier versions kept the cookie in the user defaults: it moves into the keyring on first use, and
-                // the old copy goes only once the keyring gives the cookie back (a refused write reports nothing).
-                if (!stored.token && legacyToken) {
-                    stored.token = legacyToken;
-                    KTKeychain::setSecureString(legacyToken, credentials->keychainItemName, account);
-                    legacyMoved = KTKeychain::secureStringForItemName(credentials->keychainItemName, account) == legacyToken;
-                }
-            } else if (username) {
-                stored.password = credentials->storedPassword(*username);
+    keyringQueue().async([weakSelf = weak_from_this(), downloader, handler = std::move(handler), newYorkTimes, credentials, legacyKey, legacyToken,
+                             username]() mutable {
+        StoredSignIn stored;
+        stored.username = username;
+        bool legacyMoved = false;
+        if (newYorkTimes) {
+            const QString account = credentials->fixedAccountName.value_or(QString());
+            stored.token = KTKeychain::secureStringForItemName(credentials->keychainItemName, account);
+            // Earlier versions kept the cookie in the user defaults: it moves into the keyring on first use, and
+            // the old copy goes only once the keyring has taken the cookie.
+            if (!stored.token && legacyToken) {
+                stored.token = legacyToken;
+                legacyMoved = KTKeychain::setSecureBytes(legacyToken->toUtf8(), credentials->keychainItemName, account, KTKeychainStoreFileBased, std::nullopt);
             }
-            platform::MainQueue::async(
-                [weakSelf = std::move(weakSelf), downloader = std::move(downloader), handler = std::move(handler), stored, legacyKey, legacyMoved] {
-                    if (legacyMoved)
-                        platform::UserDefaults::standard().removeObject(*legacyKey);
-                    if (const auto self = weakSelf.lock())
-                        handler(self->makeAuthentication(downloader, stored));
-                });
-        });
+        } else if (username) {
+            stored.password = credentials->storedPassword(*username);
+        }
+        platform::MainQueue::async(
+            [weakSelf = std::move(weakSelf), downloader = std::move(downloader), handler = std::move(handler), stored, legacyKey, legacyMoved] {
+                if (legacyMoved)
+                    platform::UserDefaults::standard().removeObject(*legacyKey);
+                if (const auto self = weakSelf.lock())
+                    handler(self->makeAuthentication(downloader, stored));
+            });
+    });
 }
 
 std::shared_ptr<KTAuthentication> PuzzleAggregator::makeAuthentication(const std::shared_ptr<PuzzleDownloader> &downloader, const StoredSignIn &stored)

@@ -116,6 +116,31 @@ public:
         return run;
     }
 
+    /**
+     * What `vantrel --sync-diagnostics` printed in this home, run without a display when \a withoutDisplay; its
+     * standard error and the console go to \a errors when given.
+     */
+    QString syncDiagnostics(bool withoutDisplay = false, QByteArray *errors = nullptr) const
+    {
+        using namespace Qt::StringLiterals;
+        QProcess process;
+        QProcessEnvironment environment = m_environment;
+        if (withoutDisplay) {
+            for (const QString &variable : {u"QT_QPA_PLATFORM"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s})
+                environment.remove(variable);
+        }
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(m_home.path());
+        process.start(QStringLiteral(VANTREL_PROGRAM), {u"--sync-diagnostics"_s});
+        EXPECT_TRUE(process.waitForFinished(RunTimeoutMilliseconds));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        const QByteArray standardError = process.readAllStandardError();
+        EXPECT_EQ(process.exitCode(), 0) << standardError.right(4000).toStdString();
+        if (errors)
+            *errors = standardError + consoleLog();
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+
     /** Runs the program until it ends by itself (through the hook's Quit); answers what its windows showed. */
     QJsonArray runAndReport(const QStringList &arguments, const QString &letters = {}) const
     {

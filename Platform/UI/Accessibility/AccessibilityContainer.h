@@ -4,7 +4,6 @@
 
 #include <QAccessible>
 #include <QList>
-#include <QString>
 
 #include <memory>
 #include <optional>
@@ -22,6 +21,8 @@ class AccessibilityCustomAction;
 class PLATFORMUI_EXPORT AccessibilityContainer
 {
 public:
+    /** The container's interfaces are made by the layer's factory, which is there from now on. */
+    AccessibilityContainer();
     virtual ~AccessibilityContainer();
     /** The elements directly inside the view, in reading order. */
     virtual QList<std::shared_ptr<AccessibilityElement>> accessibilityElements() const = 0;
@@ -29,11 +30,6 @@ public:
     virtual QList<std::shared_ptr<AccessibilityElement>> selectedAccessibilityElements() const { return {}; }
     /** Named actions the view itself offers, after the widget's own (through QAccessibleActionInterface). */
     virtual QList<std::shared_ptr<AccessibilityCustomAction>> accessibilityCustomActions() const { return {}; }
-    /**
-     * The view's accessible name; the widget's own when empty. (Answered when asked: setting the widget's name
-     * while it is being built would make Qt build the view's interface before the container's factory is there.)
-     */
-    virtual QString accessibilityContainerLabel() const { return {}; }
     /** The view's role; Qt's role for the widget when nothing is given. */
     virtual std::optional<QAccessible::Role> accessibilityContainerRole() const { return std::nullopt; }
 };

@@ -10,6 +10,12 @@
 namespace platform
 {
 
+AccessibilityContainer::AccessibilityContainer()
+{
+    // A view that names itself while it is being built makes Qt build its interface then.
+    detail::installAccessibilityFactory();
+}
+
 AccessibilityContainer::~AccessibilityContainer() = default;
 
 AccessibilityCustomAction::AccessibilityCustomAction(QString name, Handler handler)

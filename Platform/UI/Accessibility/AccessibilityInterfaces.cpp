@@ -352,15 +352,6 @@ QAccessible::Role ContainerViewInterface::role() const
     return QAccessibleWidget::role();
 }
 
-QString ContainerViewInterface::text(QAccessible::Text type) const
-{
-    if (const auto *container = dynamic_cast<const AccessibilityContainer *>(widget()); container && type == QAccessible::Name) {
-        if (const QString label = container->accessibilityContainerLabel(); !label.isEmpty())
-            return label;
-    }
-    return QAccessibleWidget::text(type);
-}
-
 QStringList ContainerViewInterface::actionNames() const
 {
     QStringList names = QAccessibleWidget::actionNames();

@@ -76,7 +76,6 @@ public:
     QAccessibleInterface *childAt(int x, int y) const override;
     QAccessibleInterface *focusChild() const override;
     QAccessible::Role role() const override;
-    QString text(QAccessible::Text type) const override;
     QStringList actionNames() const override;
     void doAction(const QString &actionName) override;
 };

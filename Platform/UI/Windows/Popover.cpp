@@ -14,7 +14,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <vector>
 
 #include <xcb/xcb.h>
 
@@ -38,12 +37,6 @@ constexpr Qt::WindowFlags focusedFlags = Qt::Popup | Qt::FramelessWindowHint | Q
 // activates.
 constexpr Qt::WindowFlags unfocusedFlags = Qt::ToolTip | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint | Qt::WindowDoesNotAcceptFocus;
 constexpr Qt::WindowFlags detachedFlags = Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
-
-std::vector<Popover *> &livePopovers()
-{
-    static std::vector<Popover *> popovers;
-    return popovers;
-}
 
 // A popover that takes the keyboard grabs it on X11 until it closes; keys typed while the program is still busy
 // with the key that closed it reach the X server before the grab ends, so they are reported for the popover's
@@ -79,8 +72,9 @@ quint32 Popover::windowForKeysOfClosedPopover(quint32 window)
     const QWindowList windows = QGuiApplication::allWindows();
     if (std::any_of(windows.begin(), windows.end(), [window](QWindow *w) { return w->handle() && quint32(w->winId()) == window; }))
         return 0;
-    for (Popover *popover : livePopovers()) {
-        if (popover->m_shown || popover->m_keyboardWindow != window || !popover->m_positioningView)
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *popover = dynamic_cast<Popover *>(widget);
+        if (!popover || popover->m_shown || popover->m_keyboardWindow != window || !popover->m_positioningView)
             continue;
         QWidget *owner = popover->m_positioningView->window();
         if (!owner->isVisible() || !owner->internalWinId())
@@ -97,7 +91,6 @@ Popover::Popover(QWidget *parent)
     // Its interface (inside the application's tree) comes from the factory, which must be there before a name
     // set on it makes Qt build one.
     detail::installAccessibilityFactory();
-    livePopovers().push_back(this);
     // Installing it again moves it to the front of the application's list: one entry, whichever the application.
     static ClosedPopoverKeyFilter keyFilter;
     if (qApp && QGuiApplication::platformName() == u"xcb")
@@ -107,7 +100,6 @@ Popover::Popover(QWidget *parent)
 Popover::~Popover()
 {
     watchClicksOutside(false);
-    std::erase(livePopovers(), this);
 }
 
 Qt::WindowFlags Popover::attachedFlags() const

@@ -29,20 +29,29 @@ std::pair<quint16, quint16> AcrossLiteChecksum::checksums(QByteArrayView region,
 
 quint16 AcrossLiteChecksum::textChecksum(const Strings &strings, quint16 start)
 {
+    const QList<QByteArrayView> clues(strings.clues.cbegin(), strings.clues.cend());
+    return textChecksums(strings.title, strings.author, strings.copyright, clues, strings.notes, start, 0).first;
+}
+
+std::pair<quint16, quint16> AcrossLiteChecksum::textChecksums(QByteArrayView title, QByteArrayView author, QByteArrayView copyright,
+    const QList<QByteArrayView> &clues, QByteArrayView notes, quint16 first, quint16 second)
+{
+    std::pair<quint16, quint16> sums {first, second};
     // A NUL is counted only after a non-empty string; clue texts never count theirs.
-    const auto withTerminator = [](const QByteArray &bytes, quint16 value) {
+    const auto add = [&sums](QByteArrayView bytes, bool withTerminator) {
         if (bytes.isEmpty())
-            return value;
-        value = checksum(bytes, value);
-        return checksum(QByteArrayView("\0", 1), value);
+            return;
+        sums = checksums(bytes, sums.first, sums.second);
+        if (withTerminator)
+            sums = checksums(QByteArrayView("\0", 1), sums.first, sums.second);
     };
-    quint16 value = start;
-    value = withTerminator(strings.title, value);
-    value = withTerminator(strings.author, value);
-    value = withTerminator(strings.copyright, value);
-    for (const QByteArray &clue : strings.clues)
-        value = checksum(clue, value);
-    return withTerminator(strings.notes, value);
+    add(title, true);
+    add(author, true);
+    add(copyright, true);
+    for (const QByteArrayView clue : clues)
+        add(clue, false);
+    add(notes, true);
+    return sums;
 }
 
 quint16 AcrossLiteChecksum::fileChecksum(QByteArrayView cib, QByteArrayView solution, QByteArrayView fill, const Strings &strings)

@@ -43,6 +43,9 @@ public:
      * without its NUL, then the notes with its NUL when not empty.
      */
     static quint16 textChecksum(const Strings &strings, quint16 start = 0);
+    /** textChecksum() from two starting values at once, over the strings where they are (a written file's, say). */
+    static std::pair<quint16, quint16> textChecksums(QByteArrayView title, QByteArrayView author, QByteArrayView copyright, const QList<QByteArrayView> &clues,
+        QByteArrayView notes, quint16 first, quint16 second);
 
     /** The file checksum: the board description's, continued over both grids and the strings region. */
     static quint16 fileChecksum(QByteArrayView cib, QByteArrayView solution, QByteArrayView fill, const Strings &strings);

@@ -113,7 +113,7 @@ SquareText squareText(const QString &first, const QString *rebusCandidate)
         else if (!isLatin1(lead))
             result.rebus = first;
     }
-    const bool gridCanShow = isLatin1(lead) && lead != u'.' && lead != u':' && lead != u'-';
+    const bool gridCanShow = isPlainGridCharacter(lead);
     // Without a rebus text to restore it, a square that the grid cannot show stays unknown ("-").
     result.gridByte = gridCanShow ? char(lead.unicode()) : '-';
     return result;
@@ -389,21 +389,6 @@ qsizetype appendEncoded(QByteArray &out, QStringView text, StringEncoding encodi
     return length;
 }
 
-/** A section record: the tag, the content's length and checksum, the content and a NUL; left out when too long. */
-void appendSection(QByteArray &data, SectionType type, QByteArrayView content)
-{
-    if (content.size() > AcrossLiteOptionalSection::MaximumContentLength)
-        return;
-    const quint16 length = quint16(content.size());
-    const quint16 sum = AcrossLiteChecksum::checksum(content);
-    for (const QChar c : AcrossLiteOptionalSection::tag(type))
-        data.append(char(c.unicode()));
-    data.append(char(length & 0xFF)).append(char(length >> 8));
-    data.append(char(sum & 0xFF)).append(char(sum >> 8));
-    data.append(content);
-    data.append('\0');
-}
-
 } // namespace
 
 AcrossLiteEncoder::AcrossLiteEncoder(std::shared_ptr<const CrosswordPuzzle> puzzle)
@@ -508,8 +493,8 @@ QByteArray AcrossLiteEncoder::acrossLiteData() const
             }
             index[square] = char(*key + 1);
         }
-        appendSection(data, SectionType::puzzleMulti, table);
-        appendSection(data, SectionType::puzzleMultiIndex, index);
+        AcrossLiteOptionalSection::appendRecord(data, SectionType::puzzleMulti, table);
+        AcrossLiteOptionalSection::appendRecord(data, SectionType::puzzleMultiIndex, index);
     }
     if (!plan.userRebus.isEmpty()) {
         std::vector<const QString *> entries(size_t(plan.width * plan.height), nullptr);
@@ -521,17 +506,17 @@ QByteArray AcrossLiteEncoder::acrossLiteData() const
                 appendEncoded(content, *entry, encoding);
             content.append('\0');
         }
-        appendSection(data, SectionType::userMulti, content);
+        AcrossLiteOptionalSection::appendRecord(data, SectionType::userMulti, content);
     }
     if (plan.flags)
-        appendSection(data, SectionType::cellState, *plan.flags);
+        AcrossLiteOptionalSection::appendRecord(data, SectionType::cellState, *plan.flags);
     const double elapsed = puzzle.elapsedSolvingTime();
     const bool hasElapsed = std::isfinite(elapsed) && elapsed > 0;
     // A file that came with a timer keeps it, running or stopped as it was, even at zero seconds.
     if (hasElapsed || puzzle.storedTimerState()) {
         const qint64 seconds = hasElapsed ? qint64(std::min(elapsed, 1e15)) : 0;
         const QByteArray timer = QByteArray::number(seconds) + ',' + QByteArray::number(puzzle.storedTimerState().value_or(0));
-        appendSection(data, SectionType::timer, timer);
+        AcrossLiteOptionalSection::appendRecord(data, SectionType::timer, timer);
     }
 
     // The checksums cover the strings exactly as written, so validating readers agree with them.
@@ -541,19 +526,13 @@ QByteArray AcrossLiteEncoder::acrossLiteData() const
     const quint16 cibChecksum = AcrossLiteChecksum::checksum(file.sliced(AcrossLiteHeader::offset(AcrossLiteHeaderField::cib), 8));
     const auto [afterSolution, solutionChecksum] = AcrossLiteChecksum::checksums(plan.solution, cibChecksum, 0);
     const auto [afterFill, fillChecksum] = AcrossLiteChecksum::checksums(plan.fill, afterSolution, 0);
-    // The text region: title, author, copyright and notes each with its NUL when not empty, clue texts without.
-    std::pair<quint16, quint16> text {afterFill, 0};
-    const auto addToText = [&file, &text](Span span, bool withNul) {
-        if (span.length > 0)
-            text = AcrossLiteChecksum::checksums(file.sliced(span.offset, span.length + (withNul ? 1 : 0)), text.first, text.second);
-    };
-    addToText(title, true);
-    addToText(author, true);
-    addToText(copyright, true);
+    const auto written = [&file](Span span) { return file.sliced(span.offset, span.length); };
+    QList<QByteArrayView> clueTexts;
+    clueTexts.reserve(clues.size());
     for (const Span &clue : clues)
-        addToText(clue, false);
-    addToText(notes, true);
-    const auto [fileChecksum, textChecksum] = text;
+        clueTexts.append(written(clue));
+    const auto [fileChecksum, textChecksum]
+        = AcrossLiteChecksum::textChecksums(written(title), written(author), written(copyright), clueTexts, written(notes), afterFill, 0);
     AcrossLiteHeader::write(cibChecksum, AcrossLiteHeaderField::cibChecksum, data);
     AcrossLiteHeader::write(fileChecksum, AcrossLiteHeaderField::fileChecksum, data);
     const auto masked = AcrossLiteChecksum::maskedChecksums(cibChecksum, solutionChecksum, fillChecksum, textChecksum);

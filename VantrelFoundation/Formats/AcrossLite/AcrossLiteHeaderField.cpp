@@ -5,7 +5,6 @@
 #include <Platform/Core/Text/TextConverter.h>
 
 #include <algorithm>
-#include <array>
 
 namespace
 {
@@ -86,17 +85,6 @@ double AcrossLiteHeader::version(QByteArrayView data)
     if (data.size() <= range.offset)
         return fallback;
     const QByteArrayView bytes = data.sliced(range.offset, std::min(range.length, data.size() - range.offset));
-    // Nearly every file has a digit, a point, a digit and a NUL: their numbers are read once, the same way.
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    if (bytes.size() == 4 && isDigit(bytes[0]) && bytes[1] == '.' && isDigit(bytes[2]) && bytes[3] == '\0') {
-        static const std::array<double, 100> versions = [] {
-            std::array<double, 100> numbers {};
-            for (int i = 0; i < 100; ++i)
-                numbers[size_t(i)] = *AcrossLiteNumber::parse(QString::number(i / 10) + u'.' + QString::number(i % 10));
-            return numbers;
-        }();
-        return versions[size_t((bytes[0] - '0') * 10 + (bytes[2] - '0'))];
-    }
     // The version text is nearly always plain ASCII, which needs no converter.
     const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
     const std::optional<QString> text

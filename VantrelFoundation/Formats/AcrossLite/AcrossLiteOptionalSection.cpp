@@ -46,15 +46,23 @@ std::optional<AcrossLiteOptionalSection> AcrossLiteOptionalSection::make(const Q
 
 std::optional<QByteArray> AcrossLiteOptionalSection::encode(SectionType type, const QByteArray &content)
 {
-    if (content.size() > MaximumContentLength)
+    QByteArray record;
+    if (!appendRecord(record, type, content))
         return std::nullopt;
+    return record;
+}
+
+bool AcrossLiteOptionalSection::appendRecord(QByteArray &data, SectionType type, QByteArrayView content)
+{
+    if (content.size() > MaximumContentLength)
+        return false;
     const quint16 length = quint16(content.size());
     const quint16 sum = AcrossLiteChecksum::checksum(content);
-    QByteArray record = tag(type).toLatin1();
-    record.reserve(record.size() + 4 + content.size() + 1);
-    record.append(char(length & 0xFF)).append(char(length >> 8));
-    record.append(char(sum & 0xFF)).append(char(sum >> 8));
-    record.append(content);
-    record.append('\0');
-    return record;
+    data.reserve(data.size() + 4 + 4 + content.size() + 1);
+    data.append(tag(type).toLatin1());
+    data.append(char(length & 0xFF)).append(char(length >> 8));
+    data.append(char(sum & 0xFF)).append(char(sum >> 8));
+    data.append(content);
+    data.append('\0');
+    return true;
 }

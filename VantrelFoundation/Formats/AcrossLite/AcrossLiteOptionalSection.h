@@ -46,6 +46,8 @@ struct VANTRELFOUNDATION_EXPORT AcrossLiteOptionalSection
 
     /** The record as written in a file, or nothing when the content is longer than 65535 bytes. */
     [[nodiscard]] static std::optional<QByteArray> encode(SectionType type, const QByteArray &content);
+    /** Appends that record to `data`; nothing, and false, when the content is too long. */
+    static bool appendRecord(QByteArray &data, SectionType type, QByteArrayView content);
 
     bool operator==(const AcrossLiteOptionalSection &) const = default;
 };
