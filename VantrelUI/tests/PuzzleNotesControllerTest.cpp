@@ -56,6 +56,17 @@ protected:
         QApplication::processEvents();
     }
 
+    /** Opens `notes` on an empty grid (on the text's page when `textPage`); answers where the keyboard is then. */
+    QWidget *openTakingTheKeyboard(PuzzleNotesController &notes, bool textPage)
+    {
+        grid->clear();
+        open(notes);
+        if (textPage)
+            notes.switchToNoteTab();
+        QApplication::processEvents();
+        return QApplication::focusWidget();
+    }
+
     QWidget *window = nullptr; // owned by the window controller
     QLineEdit *grid = nullptr;
     std::unique_ptr<PuzzleWindowStandIn> windowController;
@@ -125,14 +136,9 @@ TEST_F(NotesPopover, TheFirstLetterReachesTheGridWithOrWithoutShiftOnEitherPage)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        grid->clear();
         PuzzleNotesController notes(u"A theme in the circles."_s);
-        open(notes);
-        if (c.notesPage)
-            notes.switchToNoteTab();
-        QApplication::processEvents();
         // Where the keyboard is while the popover shows.
-        QWidget *focused = QApplication::focusWidget();
+        QWidget *focused = openTakingTheKeyboard(notes, c.notesPage);
         ASSERT_NE(focused, nullptr);
         ASSERT_NE(focused, grid);
         // As the window system gives a key: Shift held, the capital in its text.
@@ -173,13 +179,8 @@ TEST_F(NotesPopover, ACommandKeyReachesTheWindowsMenuUnlessTheNotesTextTakesIt)
         SCOPED_TRACE(c.name);
         settingsOpened = 0;
         QApplication::setActiveWindow(c.windowWasActive ? window : nullptr);
-        grid->clear();
         PuzzleNotesController notes(u"A theme in the circles."_s);
-        open(notes);
-        if (c.notesPage)
-            notes.switchToNoteTab();
-        QApplication::processEvents();
-        QWidget *focused = QApplication::focusWidget();
+        QWidget *focused = openTakingTheKeyboard(notes, c.notesPage);
         ASSERT_NE(focused, nullptr);
         ASSERT_NE(focused, grid);
         QTest::keyClick(focused, c.key.key(), c.key.keyboardModifiers());
