@@ -407,7 +407,10 @@ BENCHMARK(BM_UploadThousandPuzzleLibrary)->UseManualTime()->Iterations(3)->Unit(
 
 // ---- Down --------------------------------------------------------------------------------------------------------
 
-/** A fresh library's first fetch of the server's database; answers the wall time. */
+/**
+ * A fresh library's first fetch of the server's database; answers the wall time. Reports the coordinator's own time
+ * and this process's processor time (every thread) during the fetch, a record.
+ */
 double fetchIntoEmptyLibrary(benchmark::State &state, const char *ownTimeName, int records, const std::function<void(Library &)> &check)
 {
     state.PauseTiming();
@@ -416,10 +419,12 @@ double fetchIntoEmptyLibrary(benchmark::State &state, const char *ownTimeName, i
     state.ResumeTiming();
     QElapsedTimer elapsed;
     elapsed.start();
+    const double startMicros = vantrel::bench::processMicros();
     // The fetch runs on the coordinator's own queue.
     const QFuture<VTCloudCoordinator::RemoteFetchResult> fetch = library->coordinator().fetchRemoteChanges();
     driveUntil(library->store(), [&] { return fetch.isFinished(); });
     const double seconds = double(elapsed.nsecsElapsed()) / 1e9;
+    state.counters["cpu_ms_per_record"] = (vantrel::bench::processMicros() - startMicros) / 1000.0 / records;
     state.SetIterationTime(seconds);
     reportOwnTime(state, ownTimeName, seconds, library->store(), records);
     state.PauseTiming();
@@ -457,24 +462,25 @@ void BM_FetchThousandSteps(benchmark::State &state)
 }
 BENCHMARK(BM_FetchThousandSteps)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-void BM_FetchHundredPuzzles(benchmark::State &state)
+// A first fetch of a library of puzzles filed elsewhere.
+void BM_FetchPuzzles(benchmark::State &state)
 {
-    constexpr int Puzzles = 100;
+    const int puzzles = int(state.range(0));
     emptyServerDatabase();
     {
         Library elsewhere;
-        for (int n = 0; n < Puzzles; ++n)
+        for (int n = 0; n < puzzles; ++n)
             elsewhere.file(*puzzleNumber(100 + n), u"Elsewhere "_s + QString::number(n) + u".vantrel"_s);
         elsewhere.uploadEverything();
     }
     for (auto _ : state) {
-        fetchIntoEmptyLibrary(state, "own_us_per_puzzle", Puzzles, [&](Library &library) {
-            if (QDir(library.folderPath(SourceID)).entryList(QDir::Files).size() != Puzzles)
+        fetchIntoEmptyLibrary(state, "own_us_per_puzzle", puzzles, [&](Library &library) {
+            if (QDir(library.folderPath(SourceID)).entryList(QDir::Files).size() != puzzles)
                 state.SkipWithError("the puzzles were not filed");
         });
     }
 }
-BENCHMARK(BM_FetchHundredPuzzles)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FetchPuzzles)->Arg(100)->Arg(1000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

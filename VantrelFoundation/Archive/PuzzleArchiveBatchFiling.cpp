@@ -38,7 +38,6 @@ struct BatchFolder
     QHash<QString, QString> hashByName;
     /** The file of each puzzle of this batch, by content hash. */
     QHash<QString, QUrl> urlByHash;
-    bool written = false;
 };
 
 /** A puzzle of the batch written into the library. */
@@ -48,6 +47,14 @@ struct WrittenPuzzle
     std::shared_ptr<PuzzleSource> source;
     QUrl url;
     QString folderKey;
+};
+
+/** The day of a puzzle the batch filed or found filed, and its file. */
+struct FoundDay
+{
+    std::shared_ptr<PuzzleSource> source;
+    KTCalendarDate day;
+    QUrl url;
 };
 
 } // namespace
@@ -69,9 +76,10 @@ void PuzzleArchive::fileBatchBody(const QList<PuzzleData> &puzzles, QList<Filing
     QHash<QString, BatchFolder> folders;
     QHash<const PuzzleSource *, std::shared_ptr<PuzzleLibraryLayout::FileNamer>> namers;
     QList<WrittenPuzzle> written;
+    platform::NewFileBatch files;
     QList<PuzzleRecord> keptRecords;
-    // (source, day) of every puzzle filed or found: no longer a missing day.
-    QList<std::pair<std::shared_ptr<PuzzleSource>, KTCalendarDate>> foundDays;
+    // Every puzzle filed or found: its day is no longer a missing day.
+    QList<FoundDay> foundDays;
 
     for (qsizetype i = 0; i < puzzles.size(); ++i) {
         const PuzzleData &puzzleData = puzzles[i];
@@ -83,7 +91,7 @@ void PuzzleArchive::fileBatchBody(const QList<PuzzleData> &puzzles, QList<Filing
             if (!folders.contains(folderKey)) {
                 // The folder's one-time repairs of earlier versions' files run before this batch's files are there.
                 maintainSourceFolderIfNeeded(source);
-                folders.insert(folderKey, BatchFolder {sourceFolderURL(source.sourceName(), libraryFolder, true), {}, {}, false});
+                folders.insert(folderKey, BatchFolder {sourceFolderURL(source.sourceName(), libraryFolder, true), {}, {}});
             }
             BatchFolder &folder = folders[folderKey];
 
@@ -132,7 +140,7 @@ void PuzzleArchive::fileBatchBody(const QList<PuzzleData> &puzzles, QList<Filing
                 }
                 if (existing && existing->contentHash() == hash) {
                     keptRecords.append(filedPuzzleRecord(*existing, source, standardName, now));
-                    foundDays.append({puzzleData.puzzleSource, day});
+                    foundDays.append({puzzleData.puzzleSource, day, *standardURL});
                     folder.urlByHash.insert(hash, *standardURL);
                     results[i].url = *standardURL;
                     continue;
@@ -142,11 +150,11 @@ void PuzzleArchive::fileBatchBody(const QList<PuzzleData> &puzzles, QList<Filing
             if (!url)
                 throw PuzzleArchiveError(PuzzleArchiveError::Case::invalidConfiguration);
 
-            // Flushed to disk, but the folder entry only once the whole batch is written.
+            // Written now; flushed and named with the rest of the batch.
             const QString path = url->toLocalFile();
             std::optional<platform::Error> error = LibraryFiles::injectedWriteFailure(path);
             if (!error)
-                error = platform::writeNewFileAtomically(QFile::encodeName(path).toStdString(), bytes);
+                error = files.add(QFile::encodeName(path).toStdString(), bytes);
             if (error) {
                 qCWarning(lcVantrelFoundation).noquote() << u"Failed to write puzzle library file "_s + path + u": "_s + error->localizedDescription();
                 throw platform::ErrorException(*error);
@@ -154,22 +162,38 @@ void PuzzleArchive::fileBatchBody(const QList<PuzzleData> &puzzles, QList<Filing
             puzzle->setLocalPuzzleURL(*url);
             folder.hashByName.insert(url->fileName(), hash);
             folder.urlByHash.insert(hash, *url);
-            folder.written = true;
             written.append(WrittenPuzzle {puzzle, puzzleData.puzzleSource, *url, folderKey});
-            foundDays.append({puzzleData.puzzleSource, day});
+            foundDays.append({puzzleData.puzzleSource, day, *url});
             results[i].url = url;
         } catch (...) {
             results[i].error = std::current_exception();
         }
     }
 
-    // The new folder entries reach the disk before the rows that name them.
-    for (const BatchFolder &folder : std::as_const(folders)) {
-        if (!folder.written)
+    // The files and their folder entries reach the disk before the rows that name them. A file that could not be
+    // flushed or named leaves its puzzle (and the same puzzle given again) unfiled.
+    const platform::NewFileBatch::Committed committed = files.commit();
+    for (const platform::Error &error : committed.folderFailures)
+        qCWarning(lcVantrelFoundation).noquote() << u"Failed to flush the puzzle folder "_s + error.userInfo().value(platform::Error::FilePathKey).toString()
+                + u": "_s + error.localizedDescription();
+    QSet<QUrl> unnamed;
+    for (std::size_t i = 0; i < committed.files.size(); ++i) {
+        const std::optional<platform::Error> &error = committed.files[i];
+        if (!error)
             continue;
-        if (const auto error = platform::syncFolder(QFile::encodeName(folder.url.toLocalFile()).toStdString()))
-            qCWarning(lcVantrelFoundation).noquote() << u"Failed to flush the puzzle folder "_s + folder.url.toLocalFile() + u": "_s
-                    + error->localizedDescription();
+        qCWarning(lcVantrelFoundation).noquote() << u"Failed to write puzzle library file "_s + written[qsizetype(i)].url.toLocalFile() + u": "_s
+                + error->localizedDescription();
+        unnamed.insert(written[qsizetype(i)].url);
+        for (FilingResult &result : results) {
+            if (result.url == written[qsizetype(i)].url) {
+                result.url.reset();
+                result.error = std::make_exception_ptr(platform::ErrorException(*error));
+            }
+        }
+    }
+    if (!unnamed.isEmpty()) {
+        written.removeIf([&](const WrittenPuzzle &entry) { return unnamed.contains(entry.url); });
+        foundDays.removeIf([&](const FoundDay &found) { return unnamed.contains(found.url); });
     }
 
     if (database && (!written.isEmpty() || !keptRecords.isEmpty())) {
@@ -179,7 +203,7 @@ void PuzzleArchive::fileBatchBody(const QList<PuzzleData> &puzzles, QList<Filing
             filedRecords.append(filedPuzzleRecord(*entry.puzzle, *entry.source, entry.url.fileName(), now));
         QList<std::pair<QString, qint64>> days;
         days.reserve(foundDays.size());
-        for (const auto &[source, day] : std::as_const(foundDays))
+        for (const auto &[source, day, url] : std::as_const(foundDays))
             days.append({source->uniqueIdentifier(), day.dayOfCommonEra()});
         try {
             database->recordFiledPuzzles(filedRecords, keptRecords, days);
@@ -210,7 +234,7 @@ void PuzzleArchive::fileBatchBody(const QList<PuzzleData> &puzzles, QList<Filing
 
     // The folders' missing-day records, each written once.
     QHash<QString, std::pair<std::shared_ptr<PuzzleSource>, QList<KTCalendarDate>>> daysBySource;
-    for (const auto &[source, day] : std::as_const(foundDays)) {
+    for (const auto &[source, day, url] : std::as_const(foundDays)) {
         auto &entry = daysBySource[source->uniqueIdentifier()];
         entry.first = source;
         entry.second.append(day);

@@ -240,12 +240,16 @@ public:
         failed,
     };
     /**
-     * Files a remote Puzzle record into the library and `database`; an existing file is never replaced. notWritten
-     * when the file could not be written (a folder that cannot be written to, a full disk): the puzzle is noted and
-     * passed over, so that the rest of the changes is stored, and fetched again at the next start. failed when the
-     * row could not be stored, so the caller receives the record again. Blocks.
+     * Files remote Puzzle records (a page of them) into the library and `database`, answering for each, in order,
+     * what became of it; an existing file is never replaced. notWritten when the file could not be written (a
+     * folder that cannot be written to, a full disk): the puzzle is noted and passed over, so that the rest of the
+     * changes is stored, and fetched again at the next start. failed when the row could not be stored, so the
+     * caller receives the record again. The files are flushed to disk together and named under one claim on the
+     * library. Blocks.
      */
-    virtual RemotePuzzleOutcome applyRemotePuzzleRecord(const platform::CloudRecord &record, PuzzleDatabase &database);
+    virtual QList<RemotePuzzleOutcome> applyRemotePuzzleRecords(const QList<platform::CloudRecord> &records, PuzzleDatabase &database);
+    /** applyRemotePuzzleRecords() for one record. */
+    RemotePuzzleOutcome applyRemotePuzzleRecord(const platform::CloudRecord &record, PuzzleDatabase &database);
     /** Brings steps just stored from other computers into an open document, or else into the puzzle's file. Blocks. */
     virtual void replayNewRemoteSteps(const QList<StepRecord> &steps, PuzzleDatabase &database);
     /** @} */

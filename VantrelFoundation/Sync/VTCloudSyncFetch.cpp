@@ -309,14 +309,26 @@ VTCloudSyncCoordinator::FetchPassOutcome VTCloudSyncCoordinator::performFetchRem
             return failure(error);
         }
 
-        // The records in the order of the feed: a puzzle is filed before the sessions and steps that follow it.
+        // The page's puzzles are filed together, in the order of the feed, before the sessions and steps that
+        // follow them are stored.
         RemoteChangeBatch batch(database);
+        QList<platform::CloudRecord> puzzleRecords;
         for (const platform::CloudRecord &record : std::as_const(page.changedRecords)) {
             if (isStopped())
                 return {Kind::failed};
             const QString &type = record.recordType();
-            if (type == u"Puzzle"_s) {
-                switch (applyRemotePuzzleRecord(record, *database)) {
+            if (type == u"Puzzle"_s)
+                puzzleRecords.append(record);
+            else if (type == u"Session"_s)
+                collectSessionRecord(record, batch);
+            else if (type == u"Step"_s)
+                collectStepRecord(record, batch);
+        }
+        if (!puzzleRecords.isEmpty()) {
+            if (isStopped())
+                return {Kind::failed};
+            for (const RemotePuzzleOutcome outcome : applyRemotePuzzleRecords(puzzleRecords, *database)) {
+                switch (outcome) {
                 case RemotePuzzleOutcome::applied:
                     ++batch.downloadedPuzzleCount;
                     break;
@@ -327,10 +339,6 @@ VTCloudSyncCoordinator::FetchPassOutcome VTCloudSyncCoordinator::performFetchRem
                     batch.puzzleNotStored = true;
                     break;
                 }
-            } else if (type == u"Session"_s) {
-                collectSessionRecord(record, batch);
-            } else if (type == u"Step"_s) {
-                collectStepRecord(record, batch);
             }
         }
         if (!storeFetchedPage(batch)) {
@@ -550,6 +558,7 @@ VTCloudSyncCoordinator::MissingPuzzlesResult VTCloudSyncCoordinator::fetchMissin
     }
     qint64 applied = 0;
     qint64 failures = 0;
+    QList<platform::CloudRecord> fetched;
     for (const platform::CloudRecordResult &result : std::as_const(results)) {
         if (result.error) {
             if (isUnknownItem(*result.error))
@@ -564,9 +573,11 @@ VTCloudSyncCoordinator::MissingPuzzlesResult VTCloudSyncCoordinator::fetchMissin
             }
             continue;
         }
-        if (!result.record)
-            continue;
-        switch (applyRemotePuzzleRecord(*result.record, database)) {
+        if (result.record)
+            fetched.append(*result.record);
+    }
+    for (const RemotePuzzleOutcome outcome : applyRemotePuzzleRecords(fetched, database)) {
+        switch (outcome) {
         case RemotePuzzleOutcome::applied:
             ++applied;
             break;

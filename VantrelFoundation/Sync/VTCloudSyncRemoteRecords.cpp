@@ -22,6 +22,7 @@
 
 #include <Platform/Core/Dispatch/MainQueue.h>
 #include <Platform/Core/Files/AtomicFile.h>
+#include <Platform/Core/Files/FileCoordinator.h>
 #include <Platform/Core/Notifications/NotificationCenter.h>
 
 #include <QDir>
@@ -309,103 +310,241 @@ void writeSessionsIntoFile(const PuzzleArchive &archive, const QUrl &fileURL, co
 
 VTCloudSyncCoordinator::RemotePuzzleOutcome VTCloudSyncCoordinator::applyRemotePuzzleRecord(const platform::CloudRecord &record, PuzzleDatabase &database)
 {
+    return applyRemotePuzzleRecords({record}, database).value(0, RemotePuzzleOutcome::failed);
+}
+
+QList<VTCloudSyncCoordinator::RemotePuzzleOutcome> VTCloudSyncCoordinator::applyRemotePuzzleRecords(
+    const QList<platform::CloudRecord> &records, PuzzleDatabase &database)
+{
+    QList<RemotePuzzleOutcome> outcomes(records.size(), RemotePuzzleOutcome::failed);
     const std::shared_ptr<PuzzleArchive> archive = this->archive();
     if (!archive)
-        return RemotePuzzleOutcome::failed;
-    const QString recordName = record.recordID().recordName;
+        return outcomes;
 
-    // A record that carries no puzzle is passed over without counting: there is nothing to file.
-    const std::optional<QByteArray> bytes = assetBytes(record);
-    if (!bytes)
-        return RemotePuzzleOutcome::skipped;
-
-    // A record without a place in this library is passed over and counted; the place is found by the rule
-    // localFileURL() finds files by, and nothing from the record may leave the library or name its own files.
-    const auto skip = [&](const QString &reason) {
+    /** A record whose puzzle is to be filed, once it has read as one. */
+    struct Arrival
+    {
+        qsizetype index = 0;
+        QString recordName;
+        QString source;
+        QString folderName;
+        QUrl folder;
+        QString fileName;
+        QByteArray bytes;
+        std::shared_ptr<CrosswordPuzzle> puzzle;
+        QString contentHash;
+        /** Its file in the library: found there, or written for it. */
+        std::optional<QUrl> placed;
+        /** Written into the batch under this name, to be named at its commit. */
+        std::optional<QUrl> pending;
+        /** An earlier arrival of the page with the same puzzle, whose file it shares. */
+        std::optional<qsizetype> sameAs;
+    };
+    QList<Arrival> arrivals;
+    const auto skip = [](const QString &recordName, const QString &reason) {
         qCInfo(lcVantrelFoundation).noquote() << u"Skipped remote puzzle "_s + shortened(recordName) + u": "_s + reason;
         CloudSyncActivityLog::shared().recordSkippedRemotePuzzle();
         return RemotePuzzleOutcome::skipped;
     };
-    const QString sourceValue = record.stringValue(u"sourceID"_s).value_or(QString());
-    if (sourceValue.isEmpty())
-        return skip(u"it names no source"_s);
-    const QString source = archive->canonicalSourceID(sourceValue);
-    const QString fileName = record.stringValue(u"localFileName"_s).value_or(QString());
-    if (!isRemotePuzzleFileName(fileName))
-        return skip(u"its file name cannot be used"_s);
-    QString folderName;
-    if (const std::optional<QString> sourceName = archive->sourceFolderName(source))
-        folderName = PuzzleLibraryLayout::safePathComponent(*sourceName);
-    else if (isPlainPathComponent(source) && PuzzleLibraryLayout::safePathComponent(source) == source)
-        folderName = source;
-    else
-        return skip(u"its source cannot name a folder"_s);
-    const std::optional<QUrl> folder = PuzzleLibraryLayout::urlInside(archive->localSolvingFolder(), {folderName});
-    const std::optional<QUrl> fileURL = PuzzleLibraryLayout::urlInside(archive->localSolvingFolder(), {folderName, fileName});
-    if (!folder || !fileURL)
-        return skip(u"its place leaves the library"_s);
 
-    // Only bytes that read as a puzzle of the format the name says are filed: anything else would sit in the
-    // library under a puzzle's name for ever, since an existing file is never replaced.
-    std::shared_ptr<CrosswordPuzzle> puzzle;
-    try {
-        puzzle = CrosswordPuzzle::fromLocalURL(*fileURL, *bytes);
-    } catch (const std::exception &error) {
-        qCInfo(lcVantrelFoundation).noquote() << u"Skipped remote puzzle "_s + shortened(recordName) + u": its data is not a puzzle ("_s
-                + QString::fromUtf8(error.what()) + u")"_s;
-        return RemotePuzzleOutcome::skipped;
-    }
-    const QString contentHash = puzzle->contentHash();
+    for (qsizetype index = 0; index < records.size(); ++index) {
+        const platform::CloudRecord &record = records[index];
+        const QString recordName = record.recordID().recordName;
 
-    try {
-        const std::optional<PuzzleRecord> existing = database.getPuzzle(contentHash);
-        // The puzzle's file may be here already, under its own row's name (filed beside another file earlier).
-        std::optional<QUrl> placed;
-        if (existing) {
-            if (const std::optional<QUrl> url = archive->localFileURL(*existing); url && holdsPuzzle(*url, contentHash))
-                placed = url;
+        // A record that carries no puzzle is passed over without counting: there is nothing to file.
+        std::optional<QByteArray> bytes = assetBytes(record);
+        if (!bytes) {
+            outcomes[index] = RemotePuzzleOutcome::skipped;
+            continue;
         }
-        if (!placed) {
-            QDir().mkpath(folder->toLocalFile());
-            const FiledFile filed = fileRemotePuzzle(*archive, *folder, fileName, *bytes, contentHash);
-            if (isErrno(filed.error, ENAMETOOLONG))
-                return skip(u"its file name is too long for this library"_s);
-            if (!filed.url) {
-                const QString reason = filed.error ? filed.error->localizedDescription() : QString();
-                qCWarning(lcVantrelFoundation).noquote() << u"Failed to file remote puzzle "_s + shortened(contentHash) + u": "_s + reason;
-                notePuzzleNotWritten(contentHash, folderName + u'/' + fileName, reason, database);
-                return RemotePuzzleOutcome::notWritten;
+
+        // A record without a place in this library is passed over and counted; the place is found by the rule
+        // localFileURL() finds files by, and nothing from the record may leave the library or name its own files.
+        const QString sourceValue = record.stringValue(u"sourceID"_s).value_or(QString());
+        if (sourceValue.isEmpty()) {
+            outcomes[index] = skip(recordName, u"it names no source"_s);
+            continue;
+        }
+        const QString source = archive->canonicalSourceID(sourceValue);
+        const QString fileName = record.stringValue(u"localFileName"_s).value_or(QString());
+        if (!isRemotePuzzleFileName(fileName)) {
+            outcomes[index] = skip(recordName, u"its file name cannot be used"_s);
+            continue;
+        }
+        QString folderName;
+        if (const std::optional<QString> sourceName = archive->sourceFolderName(source))
+            folderName = PuzzleLibraryLayout::safePathComponent(*sourceName);
+        else if (isPlainPathComponent(source) && PuzzleLibraryLayout::safePathComponent(source) == source)
+            folderName = source;
+        else {
+            outcomes[index] = skip(recordName, u"its source cannot name a folder"_s);
+            continue;
+        }
+        const std::optional<QUrl> folder = PuzzleLibraryLayout::urlInside(archive->localSolvingFolder(), {folderName});
+        const std::optional<QUrl> fileURL = PuzzleLibraryLayout::urlInside(archive->localSolvingFolder(), {folderName, fileName});
+        if (!folder || !fileURL) {
+            outcomes[index] = skip(recordName, u"its place leaves the library"_s);
+            continue;
+        }
+
+        // Only bytes that read as a puzzle of the format the name says are filed: anything else would sit in the
+        // library under a puzzle's name for ever, since an existing file is never replaced.
+        std::shared_ptr<CrosswordPuzzle> puzzle;
+        try {
+            puzzle = CrosswordPuzzle::fromLocalURL(*fileURL, *bytes);
+        } catch (const std::exception &error) {
+            qCInfo(lcVantrelFoundation).noquote() << u"Skipped remote puzzle "_s + shortened(recordName) + u": its data is not a puzzle ("_s
+                    + QString::fromUtf8(error.what()) + u")"_s;
+            outcomes[index] = RemotePuzzleOutcome::skipped;
+            continue;
+        }
+        Arrival arrival {index, recordName, source, folderName, *folder, fileName, std::move(*bytes), puzzle, puzzle->contentHash(), {}, {}, {}};
+        try {
+            // The puzzle's file may be here already, under its own row's name (filed beside another file earlier).
+            if (const std::optional<PuzzleRecord> existing = database.getPuzzle(arrival.contentHash)) {
+                if (const std::optional<QUrl> url = archive->localFileURL(*existing); url && holdsPuzzle(*url, arrival.contentHash))
+                    arrival.placed = url;
             }
-            placed = filed.url;
+        } catch (const PuzzleDatabaseError &error) {
+            qCWarning(lcVantrelFoundation).noquote() << u"Failed to record remote puzzle "_s + shortened(arrival.contentHash) + u": "_s + error.description();
+            continue;
         }
-
-        if (existing) {
-            database.updatePuzzleFileLocation(contentHash, source, placed->fileName());
-        } else {
-            const platform::Date now = platform::Date::now();
-            PuzzleRecord row;
-            row.contentHash = contentHash;
-            row.sourceID = source;
-            row.title = record.stringValue(u"title"_s).value_or(QString());
-            row.author = record.stringValue(u"author"_s).value_or(QString());
-            row.copyright = record.stringValue(u"copyright"_s).value_or(QString());
-            row.publishDate
-                = puzzle->publicationDate() ? std::optional<qint64>(puzzle->publicationDate()->dayOfCommonEra()) : record.integerValue(u"publishDate"_s);
-            row.dateAdded = now;
-            row.localFileName = placed->fileName();
-            row.percentComplete = record.doubleValue(u"percentComplete"_s).value_or(0.0);
-            row.isCompleted = record.boolValue(u"isCompleted"_s).value_or(false);
-            row.lastModifiedDate = now;
-            database.insertPuzzle(row);
-        }
-        database.updateSyncStatus(contentHash, record.recordChangeTag());
-        CloudSyncActivityLog::shared().forgetPuzzleNotes(contentHash);
-        qCInfo(lcVantrelFoundation).noquote() << u"Applied remote puzzle "_s + shortened(contentHash) + u" as "_s + folderName + u'/' + placed->fileName();
-    } catch (const PuzzleDatabaseError &error) {
-        qCWarning(lcVantrelFoundation).noquote() << u"Failed to record remote puzzle "_s + shortened(contentHash) + u": "_s + error.description();
-        return RemotePuzzleOutcome::failed;
+        arrivals.append(std::move(arrival));
     }
-    return RemotePuzzleOutcome::applied;
+
+    // The files the page brings are written together, flushed to disk once, and named under one short claim on the
+    // library: a first fetch of thousands of puzzles costs a few flushes a page rather than two a puzzle. Each takes
+    // the record's name or, when something else has it, the first free numbered name beside it, as filing one does.
+    platform::NewFileBatch files;
+    QList<qsizetype> pendingArrivals;
+    QHash<QUrl, QSet<QString>> namesGivenOut;
+    const auto notWritten = [&](Arrival &arrival, const std::optional<platform::Error> &error) {
+        if (isErrno(error, ENAMETOOLONG)) {
+            outcomes[arrival.index] = skip(arrival.recordName, u"its file name is too long for this library"_s);
+            return;
+        }
+        const QString reason = error ? error->localizedDescription() : QString();
+        qCWarning(lcVantrelFoundation).noquote() << u"Failed to file remote puzzle "_s + shortened(arrival.contentHash) + u": "_s + reason;
+        notePuzzleNotWritten(arrival.contentHash, arrival.folderName + u'/' + arrival.fileName, reason, database);
+        outcomes[arrival.index] = RemotePuzzleOutcome::notWritten;
+    };
+    for (qsizetype a = 0; a < arrivals.size(); ++a) {
+        Arrival &arrival = arrivals[a];
+        if (arrival.placed)
+            continue;
+        for (qsizetype earlier = 0; earlier < a && !arrival.sameAs; ++earlier) {
+            if (arrivals[earlier].contentHash == arrival.contentHash && (arrivals[earlier].placed || arrivals[earlier].pending))
+                arrival.sameAs = earlier;
+        }
+        if (arrival.sameAs)
+            continue;
+        QDir().mkpath(arrival.folder.toLocalFile());
+        const QString folderPath = arrival.folder.toLocalFile();
+        const QSet<QString> &givenOut = namesGivenOut[arrival.folder];
+        const QString name = LibraryFiles::freeFileName(folderPath, arrival.fileName, [&givenOut](const QString &taken) { return givenOut.contains(taken); });
+        // A file of the record's name holding this very puzzle is its file, kept with its progress.
+        if (name != arrival.fileName && !givenOut.contains(arrival.fileName)) {
+            if (const std::optional<QUrl> url = PuzzleLibraryLayout::urlInside(arrival.folder, {arrival.fileName});
+                url && holdsPuzzle(*url, arrival.contentHash)) {
+                arrival.placed = url;
+                continue;
+            }
+        }
+        const std::optional<QUrl> url = PuzzleLibraryLayout::urlInside(arrival.folder, {name});
+        if (!url) {
+            notWritten(arrival, platform::Error::withDescription(platform::POSIXErrorDomain, EINVAL, u"The file name leaves the library."_s));
+            continue;
+        }
+        const QString path = url->toLocalFile();
+        std::optional<platform::Error> error = LibraryFiles::injectedWriteFailure(path);
+        if (!error)
+            error = files.add(QFile::encodeName(path).toStdString(), arrival.bytes);
+        if (error) {
+            notWritten(arrival, error);
+            continue;
+        }
+        namesGivenOut[arrival.folder].insert(name);
+        arrival.pending = url;
+        pendingArrivals.append(a);
+    }
+
+    if (!pendingArrivals.isEmpty()) {
+        files.flush();
+        std::optional<platform::NewFileBatch::Committed> committed;
+        std::optional<platform::Error> claimFailure;
+        try {
+            archive->performWithExclusiveAccess(PuzzleArchive::exclusiveAccessTimeout, [&](const QUrl &, const QUrl &) { committed = files.commit(); });
+        } catch (const platform::ErrorException &error) {
+            claimFailure = error.error();
+        } catch (const std::exception &error) {
+            claimFailure = platform::Error::withDescription(platform::FileCoordinator::ErrorDomain, 0, QString::fromUtf8(error.what()));
+        }
+        for (const platform::Error &error : committed ? committed->folderFailures : std::vector<platform::Error> {})
+            qCWarning(lcVantrelFoundation).noquote() << u"Failed to flush the puzzle folder "_s
+                    + error.userInfo().value(platform::Error::FilePathKey).toString() + u": "_s + error.localizedDescription();
+        for (qsizetype p = 0; p < pendingArrivals.size(); ++p) {
+            Arrival &arrival = arrivals[pendingArrivals[p]];
+            const std::optional<platform::Error> error = committed ? committed->files[size_t(p)] : claimFailure;
+            if (!error) {
+                arrival.placed = arrival.pending;
+                continue;
+            }
+            qCWarning(lcVantrelFoundation).noquote() << u"Failed to write puzzle library file "_s + arrival.pending->toLocalFile() + u": "_s
+                    + error->localizedDescription();
+            // A name taken meanwhile: filed alone, beside whatever took it.
+            if (isErrno(error, EEXIST)) {
+                const FiledFile filed = fileRemotePuzzle(*archive, arrival.folder, arrival.fileName, arrival.bytes, arrival.contentHash);
+                if (filed.url) {
+                    arrival.placed = filed.url;
+                    continue;
+                }
+                notWritten(arrival, filed.error);
+                continue;
+            }
+            notWritten(arrival, error);
+        }
+    }
+
+    // The rows, record by record as the feed gives them.
+    for (Arrival &arrival : arrivals) {
+        if (arrival.sameAs)
+            arrival.placed = arrivals[*arrival.sameAs].placed;
+        if (!arrival.placed) {
+            if (arrival.sameAs && outcomes[arrivals[*arrival.sameAs].index] != RemotePuzzleOutcome::failed)
+                outcomes[arrival.index] = outcomes[arrivals[*arrival.sameAs].index];
+            continue;
+        }
+        const platform::CloudRecord &record = records[arrival.index];
+        try {
+            if (database.getPuzzle(arrival.contentHash)) {
+                database.updatePuzzleFileLocation(arrival.contentHash, arrival.source, arrival.placed->fileName());
+            } else {
+                const platform::Date now = platform::Date::now();
+                PuzzleRecord row;
+                row.contentHash = arrival.contentHash;
+                row.sourceID = arrival.source;
+                row.title = record.stringValue(u"title"_s).value_or(QString());
+                row.author = record.stringValue(u"author"_s).value_or(QString());
+                row.copyright = record.stringValue(u"copyright"_s).value_or(QString());
+                row.publishDate = arrival.puzzle->publicationDate() ? std::optional<qint64>(arrival.puzzle->publicationDate()->dayOfCommonEra())
+                                                                    : record.integerValue(u"publishDate"_s);
+                row.dateAdded = now;
+                row.localFileName = arrival.placed->fileName();
+                row.percentComplete = record.doubleValue(u"percentComplete"_s).value_or(0.0);
+                row.isCompleted = record.boolValue(u"isCompleted"_s).value_or(false);
+                row.lastModifiedDate = now;
+                database.insertPuzzle(row);
+            }
+            database.updateSyncStatus(arrival.contentHash, record.recordChangeTag());
+            CloudSyncActivityLog::shared().forgetPuzzleNotes(arrival.contentHash);
+            qCInfo(lcVantrelFoundation).noquote() << u"Applied remote puzzle "_s + shortened(arrival.contentHash) + u" as "_s + arrival.folderName + u'/'
+                    + arrival.placed->fileName();
+            outcomes[arrival.index] = RemotePuzzleOutcome::applied;
+        } catch (const PuzzleDatabaseError &error) {
+            qCWarning(lcVantrelFoundation).noquote() << u"Failed to record remote puzzle "_s + shortened(arrival.contentHash) + u": "_s + error.description();
+        }
+    }
+    return outcomes;
 }
 
 void VTCloudSyncCoordinator::replayNewRemoteSteps(const QList<StepRecord> &steps, PuzzleDatabase &database)

@@ -30,7 +30,15 @@ public:
         return coordinator;
     }
 
-    RemotePuzzleOutcome applyRemotePuzzleRecord(const platform::CloudRecord &record, PuzzleDatabase &database) override
+    QList<RemotePuzzleOutcome> applyRemotePuzzleRecords(const QList<platform::CloudRecord> &records, PuzzleDatabase &database) override
+    {
+        QList<RemotePuzzleOutcome> outcomes;
+        for (const platform::CloudRecord &record : records)
+            outcomes.append(applyOne(record, database));
+        return outcomes;
+    }
+
+    RemotePuzzleOutcome applyOne(const platform::CloudRecord &record, PuzzleDatabase &database)
     {
         const QString name = record.recordID().recordName;
         {

@@ -352,4 +352,94 @@ TEST_F(RemotePuzzles, AFailedWriteIsPassedOverAFailedInsertAnswersFailedAndTheNe
     EXPECT_TRUE(CloudSyncActivityLog::shared().state().remotePuzzlesNotWritten.isEmpty()) << "the note goes once it is written";
 }
 
+// ---- A page of records filed together --------------------------------------------------------------------------
+
+/** A record of a page: a small puzzle of March 2026 (or bytes that are no puzzle) under a file name. */
+struct PagePuzzle
+{
+    QString title;
+    QString answers;
+    QString fileName;
+    bool damaged = false;
+};
+
+struct PageCase
+{
+    std::string name;
+    /** Files in the Daily folder before the page arrives: name and the puzzle each holds. */
+    QList<PagePuzzle> onDisk;
+    QList<PagePuzzle> page;
+    /** Writing a file of this name fails. */
+    QString failingName;
+    QList<Outcome> outcomes;
+    /** For each record of the page, the file its row names; empty for none. */
+    QStringList rowFiles;
+    /** Every file of the Daily folder afterwards, with the title of the puzzle it holds. */
+    QMap<QString, QString> folder;
+};
+
+void PrintTo(const PageCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const QString day5 = u"Daily (3-5-26).vantrel"_s;
+const QString day5Beside = u"Daily (3-5-26) 2.vantrel"_s;
+const QString day6 = u"Daily (3-6-26).vantrel"_s;
+const QString day7 = u"Daily (3-7-26).vantrel"_s;
+
+const QList<PageCase> pageCases {
+    {"NewPuzzles", {}, {{u"Mon"_s, u"ABCD"_s, day5}, {u"Tue"_s, u"EFGH"_s, day6}, {u"Wed"_s, u"IJKL"_s, day7}}, {},
+        {Outcome::applied, Outcome::applied, Outcome::applied}, {day5, day6, day7}, {{day5, u"Mon"_s}, {day6, u"Tue"_s}, {day7, u"Wed"_s}}},
+    {"TwoPuzzlesNamingOneFile", {}, {{u"Mon"_s, u"ABCD"_s, day5}, {u"Other"_s, u"EFGH"_s, day5}}, {}, {Outcome::applied, Outcome::applied}, {day5, day5Beside},
+        {{day5, u"Mon"_s}, {day5Beside, u"Other"_s}}},
+    {"OnePuzzleTwice", {}, {{u"Mon"_s, u"ABCD"_s, day5}, {u"Mon"_s, u"ABCD"_s, day5}}, {}, {Outcome::applied, Outcome::applied}, {day5, day5},
+        {{day5, u"Mon"_s}}},
+    {"ANameTakenByAnotherPuzzleAndOneByThisPuzzle", {{u"Local"_s, u"WXYZ"_s, day5}, {u"Tue"_s, u"EFGH"_s, day6}},
+        {{u"Mon"_s, u"ABCD"_s, day5}, {u"Tue"_s, u"EFGH"_s, day6}}, {}, {Outcome::applied, Outcome::applied}, {day5Beside, day6},
+        {{day5, u"Local"_s}, {day5Beside, u"Mon"_s}, {day6, u"Tue"_s}}},
+    {"NoPuzzleInTheMiddle", {}, {{u"Mon"_s, u"ABCD"_s, day5}, {u"Bad"_s, u"ABCD"_s, day6, true}, {u"Wed"_s, u"IJKL"_s, day7}}, {},
+        {Outcome::applied, Outcome::skipped, Outcome::applied}, {day5, QString(), day7}, {{day5, u"Mon"_s}, {day7, u"Wed"_s}}},
+    {"AFailedWriteInTheMiddle", {}, {{u"Mon"_s, u"ABCD"_s, day5}, {u"Tue"_s, u"EFGH"_s, day6}, {u"Wed"_s, u"IJKL"_s, day7}}, day6,
+        {Outcome::applied, Outcome::notWritten, Outcome::applied}, {day5, QString(), day7}, {{day5, u"Mon"_s}, {day7, u"Wed"_s}}},
+};
+
+class RemotePuzzlePages : public RemotePuzzles, public ::testing::WithParamInterface<PageCase>
+{
+};
+
+TEST_P(RemotePuzzlePages, EachRecordIsFiledAsFilingItAloneWould)
+{
+    const PageCase &row = GetParam();
+    const auto puzzleOf = [](const PagePuzzle &entry) { return smallPuzzle(entry.title, 2026, 3, 5, entry.answers); };
+    for (const PagePuzzle &entry : row.onDisk)
+        writeFile(u"Daily/"_s + entry.fileName, nativeBytes(*puzzleOf(entry)));
+    QList<platform::CloudRecord> page;
+    for (const PagePuzzle &entry : row.page)
+        page.append(record(*puzzleOf(entry), u"daily-id"_s, entry.fileName, entry.damaged ? std::optional<QByteArray>("<html>Gone</html>") : std::nullopt));
+    if (!row.failingName.isEmpty()) {
+        LibraryFiles::setWriteFailureForTesting([name = row.failingName](const QString &path) -> std::optional<platform::Error> {
+            if (!path.endsWith(u'/' + name))
+                return std::nullopt;
+            return platform::Error::withDescription(platform::POSIXErrorDomain, ENOSPC, u"No space left on device"_s);
+        });
+    }
+
+    const QList<Outcome> outcomes = m_coordinator->applyRemotePuzzleRecords(page, db());
+    LibraryFiles::setWriteFailureForTesting({});
+
+    EXPECT_EQ(outcomes, row.outcomes);
+    for (qsizetype i = 0; i < row.page.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::optional<PuzzleRecord> stored = row.page[i].damaged ? std::nullopt : db().getPuzzle(puzzleOf(row.page[i])->contentHash());
+        EXPECT_EQ(stored ? stored->localFileName : QString(), row.rowFiles[i]);
+    }
+    QMap<QString, QString> folder;
+    for (const QString &name : QDir(folderPath(u"Daily"_s)).entryList(QDir::Files | QDir::Hidden))
+        folder.insert(name, CrosswordPuzzle::fromLocalURL(QUrl::fromLocalFile(folderPath(u"Daily/"_s + name)))->title());
+    EXPECT_EQ(folder, row.folder) << "whole puzzles only, no temporary left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, RemotePuzzlePages, ::testing::ValuesIn(pageCases), [](const auto &info) { return info.param.name; });
+
 } // namespace RemotePuzzleTesting

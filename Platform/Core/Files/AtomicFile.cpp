@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -106,16 +107,16 @@ enum class Replacing {
     never,
 };
 
-// Writes `contents` to a flushed temporary beside `destination` and renames it there; on failure the temporary
-// is gone and `destination` untouched. Errors name `path`, the name the caller was given.
-std::optional<Error> writeThroughTemporary(const std::filesystem::path &path, const std::filesystem::path &destination, const std::filesystem::path &folder,
-    const QByteArray &contents, mode_t mode, Replacing replacing)
+// Writes `contents` to a new temporary beside `destination` in `folder`, named `temporary` on return, flushed to
+// disk when `flush`; on failure nothing is left. Errors name `path`, the name the caller was given.
+std::optional<Error> writeTemporary(const std::filesystem::path &path, const std::filesystem::path &destination, const std::filesystem::path &folder,
+    const QByteArray &contents, mode_t mode, bool flush, std::string &temporary)
 {
     // Built by appending rather than with operator+, which GCC 12 at -O3 mistakes for an overflowing copy.
     std::string temporaryName(1, '.');
     temporaryName.append(destination.filename().string());
     temporaryName.append(".XXXXXX");
-    std::string temporary = (folder / temporaryName).string();
+    temporary = (folder / temporaryName).string();
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return posixError(errno, path, u"Could not create a temporary file"_s);
@@ -129,13 +130,20 @@ std::optional<Error> writeThroughTemporary(const std::filesystem::path &path, co
         return fail(errno, u"Could not write"_s);
     if (::fchmod(fd, mode) != 0)
         return fail(errno, u"Could not set the permissions"_s);
-    if (::fsync(fd) != 0)
+    if (flush && ::fsync(fd) != 0)
         return fail(errno, u"Could not flush to disk"_s);
     if (::close(fd) != 0) {
         const int code = errno;
         ::unlink(temporary.c_str());
         return posixError(code, path, u"Could not close"_s);
     }
+    return std::nullopt;
+}
+
+// Gives the temporary its name; on failure the temporary is gone and `destination` untouched.
+std::optional<Error> renameTemporary(
+    const std::filesystem::path &path, const std::string &temporary, const std::filesystem::path &destination, Replacing replacing)
+{
     const int renamed = replacing == Replacing::allowed ? ::rename(temporary.c_str(), destination.c_str())
                                                         : ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE);
     if (renamed != 0) {
@@ -143,6 +151,21 @@ std::optional<Error> writeThroughTemporary(const std::filesystem::path &path, co
         ::unlink(temporary.c_str());
         return posixError(code, path, replacing == Replacing::allowed ? u"Could not replace the file"_s : u"Could not give the file its name"_s);
     }
+    return std::nullopt;
+}
+
+// Flushes `folder`'s entries (the names renamed into it) to disk.
+std::optional<Error> syncFolder(const std::filesystem::path &folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return posixError(errno, folder, u"Could not open the folder"_s);
+    if (::fsync(fd) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return posixError(code, folder, u"Could not flush the folder to disk"_s);
+    }
+    ::close(fd);
     return std::nullopt;
 }
 
@@ -175,33 +198,118 @@ std::optional<Error> writeFileAtomically(const std::filesystem::path &path, cons
     // The temporary goes beside the real file, so the rename stays within one file system and replaces the
     // file rather than the link that led to it.
     const std::filesystem::path folder = destination.has_parent_path() ? destination.parent_path() : std::filesystem::path(".");
-    if (auto error = writeThroughTemporary(path, destination, folder, contents, mode, Replacing::allowed))
+    std::string temporary;
+    if (auto error = writeTemporary(path, destination, folder, contents, mode, true, temporary))
+        return error;
+    if (auto error = renameTemporary(path, temporary, destination, Replacing::allowed))
         return error;
     // The rename itself is only durable once the folder is flushed too; failing here does not undo it.
     (void)syncFolder(folder);
     return std::nullopt;
 }
 
-std::optional<Error> writeNewFileAtomically(const std::filesystem::path &path, const QByteArray &contents)
+struct NewFileBatch::File
+{
+    std::filesystem::path path;
+    std::string temporary;
+    bool flushed = false;
+    /** Why the file cannot be named: its flush failed. */
+    std::optional<Error> failure;
+
+    std::filesystem::path folder() const { return path.has_parent_path() ? path.parent_path() : std::filesystem::path("."); }
+};
+
+NewFileBatch::NewFileBatch() = default;
+
+NewFileBatch::~NewFileBatch()
+{
+    for (const File &file : m_files)
+        ::unlink(file.temporary.c_str());
+}
+
+std::optional<Error> NewFileBatch::add(const std::filesystem::path &path, const QByteArray &contents)
 {
     if (path.empty() || !path.has_filename())
         return posixError(EINVAL, path, u"No file name"_s);
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    return writeThroughTemporary(path, path, folder, contents, 0666 & ~currentUmask(), Replacing::never);
+    if (!m_mode)
+        m_mode = 0666 & ~currentUmask();
+    File file {path, {}, false, std::nullopt};
+    if (auto error = writeTemporary(path, path, file.folder(), contents, mode_t(*m_mode), false, file.temporary))
+        return error;
+    m_files.push_back(std::move(file));
+    return std::nullopt;
 }
 
-std::optional<Error> syncFolder(const std::filesystem::path &folder)
+void NewFileBatch::flush()
 {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return posixError(errno, folder, u"Could not open the folder"_s);
-    if (::fsync(fd) != 0) {
-        const int code = errno;
-        ::close(fd);
-        return posixError(code, folder, u"Could not flush the folder to disk"_s);
+    // One flush of each file system the files lie on, through any folder of it, rather than one a file.
+    struct Device
+    {
+        dev_t device;
+        std::optional<Error> failure;
+    };
+    std::vector<Device> devices;
+    std::vector<std::pair<std::filesystem::path, std::optional<std::size_t>>> folders;
+    for (File &file : m_files) {
+        if (file.flushed || file.failure)
+            continue;
+        const std::filesystem::path folder = file.folder();
+        auto known = std::find_if(folders.begin(), folders.end(), [&](const auto &entry) { return entry.first == folder; });
+        if (known == folders.end()) {
+            std::optional<std::size_t> deviceIndex;
+            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            struct stat status
+            {
+            };
+            if (fd < 0 || ::fstat(fd, &status) != 0) {
+                devices.push_back(Device {0, posixError(errno, folder, u"Could not open the folder"_s)});
+                deviceIndex = devices.size() - 1;
+            } else {
+                auto device
+                    = std::find_if(devices.begin(), devices.end(), [&](const Device &entry) { return !entry.failure && entry.device == status.st_dev; });
+                if (device == devices.end()) {
+                    std::optional<Error> failure;
+                    if (::syncfs(fd) != 0)
+                        failure = posixError(errno, folder, u"Could not flush to disk"_s);
+                    device = devices.insert(devices.end(), Device {status.st_dev, failure});
+                }
+                deviceIndex = std::size_t(device - devices.begin());
+            }
+            if (fd >= 0)
+                ::close(fd);
+            known = folders.insert(folders.end(), {folder, deviceIndex});
+        }
+        if (const std::optional<Error> &failure = devices[*known->second].failure)
+            file.failure = posixError(failure->code(), file.path, u"Could not flush to disk"_s);
+        file.flushed = true;
     }
-    ::close(fd);
-    return std::nullopt;
+}
+
+NewFileBatch::Committed NewFileBatch::commit()
+{
+    // Every name leads to a file whose bytes are on disk already, so none ever leads to a file cut short.
+    flush();
+    std::vector<File> files;
+    files.swap(m_files);
+    Committed committed;
+    committed.files.reserve(files.size());
+    std::vector<std::filesystem::path> named;
+    for (const File &file : files) {
+        if (file.failure) {
+            ::unlink(file.temporary.c_str());
+            committed.files.push_back(file.failure);
+            continue;
+        }
+        committed.files.push_back(renameTemporary(file.path, file.temporary, file.path, Replacing::never));
+        if (!committed.files.back() && std::find(named.begin(), named.end(), file.folder()) == named.end())
+            named.push_back(file.folder());
+    }
+    // The new names are durable once their folders are flushed.
+    for (const std::filesystem::path &folder : named) {
+        if (auto error = syncFolder(folder))
+            committed.folderFailures.push_back(*error);
+    }
+    return committed;
 }
 
 } // namespace platform

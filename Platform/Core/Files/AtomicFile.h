@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 namespace platform
 {
@@ -37,14 +38,47 @@ inline const QString POSIXErrorDomain = QStringLiteral("NSPOSIXErrorDomain");
     const std::filesystem::path &path, const QByteArray &contents, std::optional<std::filesystem::perms> permissions = std::nullopt);
 
 /**
- * Writes \a contents as a new file at \a path through a flushed temporary as writeFileAtomically() does, for one
- * who writes many files into a folder: nothing at the name is ever replaced (a name taken meanwhile fails with
- * EEXIST; a link there is not followed), the file gets the usual permissions for the umask, and the folder is
- * not flushed: syncFolder() does that once after all of them.
+ * Many new files written as one piece of work, for one who files hundreds at once: each file goes to a temporary
+ * beside its name at add(), and commit() makes them all durable together with one flush of each file system
+ * (rather than one a file) before any gets its name, then names them, then flushes each folder once. A crash or a
+ * kill before commit() has named a file leaves at most a hidden temporary beside it ("." + its name + a suffix),
+ * never a file cut short under its name. Nothing at a name is ever replaced and no link there is followed: a name
+ * taken meanwhile fails with EEXIST. The files get the usual permissions for the umask. Temporaries not yet named
+ * are removed with the batch.
  */
-[[nodiscard]] PLATFORMCORE_EXPORT std::optional<Error> writeNewFileAtomically(const std::filesystem::path &path, const QByteArray &contents);
+class PLATFORMCORE_EXPORT NewFileBatch
+{
+public:
+    NewFileBatch();
+    ~NewFileBatch();
+    NewFileBatch(const NewFileBatch &) = delete;
+    NewFileBatch &operator=(const NewFileBatch &) = delete;
 
-/** Flushes \a folder's entries (the names renamed into it) to disk. */
-[[nodiscard]] PLATFORMCORE_EXPORT std::optional<Error> syncFolder(const std::filesystem::path &folder);
+    /**
+     * Writes \a contents to a temporary to be named \a path at commit(). Returns the error that left nothing
+     * (domain POSIXErrorDomain, the path under Error::FilePathKey); the folder must exist.
+     */
+    [[nodiscard]] std::optional<Error> add(const std::filesystem::path &path, const QByteArray &contents);
+
+    struct Committed
+    {
+        /** In the order added: nothing for a file that has its name on disk, else why it has none. */
+        std::vector<std::optional<Error>> files;
+        /** Folders whose new names may not have reached the disk. */
+        std::vector<Error> folderFailures;
+    };
+    /**
+     * Makes the bytes of every file added so far durable, without naming any: one who must hold a claim while
+     * the files get their names can flush first and keep the claim short. commit() does it when not done.
+     */
+    void flush();
+    /** Flushes and names every file added since the last commit (see the class). */
+    Committed commit();
+
+private:
+    struct File;
+    std::vector<File> m_files;
+    std::optional<unsigned> m_mode;
+};
 
 } // namespace platform

@@ -154,4 +154,56 @@ TEST_F(AtomicFileTest, AHardLinkedFileIsReplacedUnderTheNameWritten)
     EXPECT_EQ(fs::hard_link_count(path), 1u);
 }
 
+// Files written by the hundred: none has its name before the batch is committed, then each has it and its bytes,
+// and nothing at a name is replaced or followed.
+TEST_F(AtomicFileTest, ABatchNamesItsFilesAtCommitAndNeverReplacesOne)
+{
+    fs::create_directory(folder() / "one");
+    fs::create_directory(folder() / "two");
+    const fs::path taken = folder() / "one" / "taken.txt";
+    const fs::path linked = folder() / "two" / "linked.txt";
+    const fs::path linkTarget = folder() / "target.txt";
+    platform::NewFileBatch batch;
+    for (const char *name : {"one/a.txt", "one/taken.txt", "two/b.txt", "two/linked.txt"})
+        ASSERT_FALSE(batch.add(folder() / name, QByteArray("bytes of ") + name));
+    ASSERT_TRUE(batch.add(folder() / "missing" / "c.txt", "no folder")) << "a missing folder fails at once";
+    EXPECT_EQ(QDir(QString::fromStdString((folder() / "one").string())).entryList(QDir::Files), QStringList {}) << "only hidden temporaries yet";
+
+    // Taken meanwhile, by a file and by a link to a file not there.
+    ASSERT_FALSE(platform::writeFileAtomically(taken, "someone else's"));
+    fs::create_symlink(linkTarget, linked);
+    const platform::NewFileBatch::Committed committed = batch.commit();
+
+    ASSERT_EQ(committed.files.size(), 4u);
+    EXPECT_FALSE(committed.files[0]);
+    ASSERT_TRUE(committed.files[1]);
+    EXPECT_EQ(committed.files[1]->code(), EEXIST);
+    EXPECT_EQ(committed.files[1]->userInfo().value(platform::Error::FilePathKey).toString(), QString::fromStdString(taken.string()));
+    EXPECT_FALSE(committed.files[2]);
+    ASSERT_TRUE(committed.files[3]);
+    EXPECT_EQ(committed.files[3]->code(), EEXIST);
+    EXPECT_TRUE(committed.folderFailures.empty());
+
+    EXPECT_EQ(read(folder() / "one" / "a.txt"), "bytes of one/a.txt");
+    EXPECT_EQ(read(folder() / "two" / "b.txt"), "bytes of two/b.txt");
+    EXPECT_EQ(read(taken), "someone else's");
+    EXPECT_TRUE(fs::is_symlink(linked));
+    EXPECT_FALSE(fs::exists(linkTarget));
+    const fs::perms usual = fs::status(folder() / "one" / "a.txt").permissions() & fs::perms::all;
+    EXPECT_EQ(usual, fs::status(taken).permissions() & fs::perms::all) << "the umask's permissions, not a temporary's";
+    const auto allEntries = [](const fs::path &path) {
+        // Broken links too, which QDir lists only as system files.
+        return QDir(QString::fromStdString(path.string())).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    EXPECT_EQ(allEntries(folder() / "one"), (QStringList {u"a.txt"_s, u"taken.txt"_s})) << "no temporary left";
+    EXPECT_EQ(allEntries(folder() / "two"), (QStringList {u"b.txt"_s, u"linked.txt"_s}));
+
+    // A batch given up before its commit leaves nothing.
+    {
+        platform::NewFileBatch abandoned;
+        ASSERT_FALSE(abandoned.add(folder() / "one" / "never.txt", "never"));
+    }
+    EXPECT_EQ(allEntries(folder() / "one"), (QStringList {u"a.txt"_s, u"taken.txt"_s}));
+}
+
 } // namespace
