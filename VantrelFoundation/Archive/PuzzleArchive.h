@@ -395,8 +395,9 @@ public:
     };
     /**
      * Files puzzles as savePuzzle() files each, answering for each in their order, as one piece of work: one
-     * claim on the library, each puzzle read once, each file flushed to disk but each folder once for the batch,
-     * the rows (and the missing-day records cleared) in one transaction after that, each folder's index updated
+     * claim on the library, each puzzle read once, the files' bytes flushed to disk together before any gets its
+     * name and each folder flushed once after that, the rows (and the missing-day records cleared) in one
+     * transaction after that, each folder's index updated
      * once and one "PuzzleArchiveDidChange" for the batch. A puzzle that fails (bytes that do not read, a write
      * that fails) is left out with its error; the others are filed. A file of the standard name that holds the
      * same puzzle is kept as savePuzzle() keeps it; a name taken on disk or earlier in the batch by another puzzle
