@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -240,47 +241,87 @@ std::optional<Error> NewFileBatch::add(const std::filesystem::path &path, const 
     return std::nullopt;
 }
 
+namespace
+{
+
+// File systems whose syncfs() writes back every file's data and waits for it. Elsewhere (FUSE, network file
+// systems) it may flush nothing, and each file is flushed on its own.
+bool flushesWholeFileSystem(const struct statfs &system)
+{
+    constexpr unsigned long ext = 0xEF53;
+    constexpr unsigned long xfs = 0x58465342;
+    constexpr unsigned long btrfs = 0x9123683E;
+    constexpr unsigned long tmpfs = 0x01021994;
+    constexpr unsigned long f2fs = 0xF2F52010;
+    const auto type = static_cast<unsigned long>(system.f_type);
+    return type == ext || type == xfs || type == btrfs || type == tmpfs || type == f2fs;
+}
+
+std::optional<Error> flushFile(const std::string &path, const std::filesystem::path &name)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return posixError(errno, name, u"Could not flush to disk"_s);
+    const int flushed = ::fsync(fd);
+    const int code = errno;
+    ::close(fd);
+    return flushed == 0 ? std::nullopt : std::optional<Error>(posixError(code, name, u"Could not flush to disk"_s));
+}
+
+} // namespace
+
 void NewFileBatch::flush()
 {
     // One flush of each file system the files lie on, through any folder of it, rather than one a file.
     struct Device
     {
-        dev_t device;
+        dev_t device = 0;
+        bool wholeSystem = false;
         std::optional<Error> failure;
     };
     std::vector<Device> devices;
-    std::vector<std::pair<std::filesystem::path, std::optional<std::size_t>>> folders;
+    const auto deviceOf = [&devices](const std::filesystem::path &folder) -> std::size_t {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat status
+        {
+        };
+        struct statfs system
+        {
+        };
+        if (fd < 0 || ::fstat(fd, &status) != 0 || ::fstatfs(fd, &system) != 0) {
+            const int code = errno;
+            if (fd >= 0)
+                ::close(fd);
+            devices.push_back(Device {0, false, posixError(code, folder, u"Could not open the folder"_s)});
+            return devices.size() - 1;
+        }
+        for (std::size_t i = 0; i < devices.size(); ++i) {
+            if (!devices[i].failure && devices[i].device == status.st_dev) {
+                ::close(fd);
+                return i;
+            }
+        }
+        Device device {status.st_dev, flushesWholeFileSystem(system), std::nullopt};
+        if (device.wholeSystem && ::syncfs(fd) != 0)
+            device.failure = posixError(errno, folder, u"Could not flush to disk"_s);
+        ::close(fd);
+        devices.push_back(std::move(device));
+        return devices.size() - 1;
+    };
+
+    std::vector<std::pair<std::filesystem::path, std::size_t>> folders;
     for (File &file : m_files) {
         if (file.flushed || file.failure)
             continue;
         const std::filesystem::path folder = file.folder();
         auto known = std::find_if(folders.begin(), folders.end(), [&](const auto &entry) { return entry.first == folder; });
-        if (known == folders.end()) {
-            std::optional<std::size_t> deviceIndex;
-            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            struct stat status
-            {
-            };
-            if (fd < 0 || ::fstat(fd, &status) != 0) {
-                devices.push_back(Device {0, posixError(errno, folder, u"Could not open the folder"_s)});
-                deviceIndex = devices.size() - 1;
-            } else {
-                auto device
-                    = std::find_if(devices.begin(), devices.end(), [&](const Device &entry) { return !entry.failure && entry.device == status.st_dev; });
-                if (device == devices.end()) {
-                    std::optional<Error> failure;
-                    if (::syncfs(fd) != 0)
-                        failure = posixError(errno, folder, u"Could not flush to disk"_s);
-                    device = devices.insert(devices.end(), Device {status.st_dev, failure});
-                }
-                deviceIndex = std::size_t(device - devices.begin());
-            }
-            if (fd >= 0)
-                ::close(fd);
-            known = folders.insert(folders.end(), {folder, deviceIndex});
-        }
-        if (const std::optional<Error> &failure = devices[*known->second].failure)
-            file.failure = posixError(failure->code(), file.path, u"Could not flush to disk"_s);
+        if (known == folders.end())
+            known = folders.insert(folders.end(), {folder, deviceOf(folder)});
+        const Device &device = devices[known->second];
+        if (device.failure)
+            file.failure = posixError(device.failure->code(), file.path, u"Could not flush to disk"_s);
+        else if (!device.wholeSystem)
+            file.failure = flushFile(file.temporary, file.path);
         file.flushed = true;
     }
 }
