@@ -121,9 +121,12 @@ CrosswordPuzzle::CrosswordPuzzle(GridSize size)
     , m_title(defaultTexts().title)
     , m_copyright(defaultTexts().copyright)
 {
-    m_notificationsEnabled = false;
-    m_squares.resize(size_t(size.width > 0 && size.height > 0 ? size.width * size.height : 0));
-    setAllSquaresToWhite();
+    // What setAllSquaresToWhite() leaves, made in one pass: every reader makes a new puzzle. No square has a
+    // real answer list, so the count stays 0.
+    Square white;
+    white.attributes = PuzzleCellAttributes::white;
+    white.present = Square::HasAttributes | Square::HasEntry | Square::HasAnswers;
+    m_squares.assign(size_t(size.width > 0 && size.height > 0 ? size.width * size.height : 0), white);
     m_notificationsEnabled = true;
 }
 

@@ -5,6 +5,8 @@
 #include "PuzzleClue.h"
 #include "PuzzleWord.h"
 
+#include <algorithm>
+
 void CrosswordPuzzle::setAcrossClues(ClueList clues)
 {
     m_acrossClues = std::move(clues);
@@ -44,26 +46,50 @@ const CrosswordPuzzle::ClueList &CrosswordPuzzle::clues(PuzzleFocusDirection dir
 void CrosswordPuzzle::updateCachedClueInformation()
 {
     qint64 highest = 0;
-    QHash<qint64, GridPosition> locations;
-    locations.reserve(m_acrossClues.size() + m_downClues.size());
+    std::vector<std::pair<qint64, GridPosition>> locations;
+    locations.reserve(size_t(m_acrossClues.size() + m_downClues.size()));
+    // Where the down clues start in the table, and whether each list's numbers ascend, as they do in nearly
+    // every puzzle: then one merge sorts the table.
+    size_t downStart = 0;
+    bool ascending = true;
     for (const ClueList *list : {&m_acrossClues, &m_downClues}) {
+        downStart = locations.size();
         for (const auto &clue : *list) {
             if (!clue)
                 continue;
             highest = std::max(highest, clue->number() + 1);
-            // A later clue with the same number replaces the earlier one: a number with both an across and a
-            // down clue maps to the down clue's square (both start there in consistent data).
-            if (clue->gridWord())
-                locations.insert(clue->number() + 1, clue->gridWord()->startingSquare());
+            if (!clue->gridWord())
+                continue;
+            if (locations.size() > downStart && locations.back().first > clue->number() + 1)
+                ascending = false;
+            locations.emplace_back(clue->number() + 1, clue->gridWord()->startingSquare());
         }
     }
+    // Both sorts are stable, so clues with one number stay in list order, across before down.
+    const auto byNumber = [](const auto &a, const auto &b) { return a.first < b.first; };
+    if (ascending)
+        std::inplace_merge(locations.begin(), locations.begin() + qsizetype(downStart), locations.end(), byNumber);
+    else
+        std::stable_sort(locations.begin(), locations.end(), byNumber);
+    // A later clue with the same number replaces the earlier one: a number with both an across and a down
+    // clue maps to the down clue's square (both start there in consistent data).
+    auto kept = locations.begin();
+    for (auto it = locations.begin(); it != locations.end(); ++it) {
+        if (kept != locations.begin() && std::prev(kept)->first == it->first)
+            *std::prev(kept) = *it;
+        else
+            *kept++ = *it;
+    }
+    locations.erase(kept, locations.end());
     m_highestClueNumber = highest;
     m_clueLocationsByNumber = std::move(locations);
 }
 
 GridPosition CrosswordPuzzle::clueLocation(qint64 clueNumber) const
 {
-    return m_clueLocationsByNumber.value(clueNumber, GridPosition {0, 0});
+    const auto it = std::lower_bound(m_clueLocationsByNumber.cbegin(), m_clueLocationsByNumber.cend(), clueNumber,
+        [](const std::pair<qint64, GridPosition> &entry, qint64 number) { return entry.first < number; });
+    return it != m_clueLocationsByNumber.cend() && it->first == clueNumber ? it->second : GridPosition {0, 0};
 }
 
 qint64 CrosswordPuzzle::clueNumber(GridPosition position) const

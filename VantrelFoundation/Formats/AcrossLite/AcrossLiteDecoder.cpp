@@ -8,6 +8,7 @@
 #include <VantrelFoundation/Formats/ClueBlock_p.h>
 #include <VantrelFoundation/Formats/Registry/CrosswordFormat.h>
 #include <VantrelFoundation/Model/CrosswordPuzzle.h>
+#include <VantrelFoundation/Model/CrosswordPuzzle_p.h>
 #include <VantrelFoundation/Model/PuzzleClue.h>
 #include <VantrelFoundation/Model/PuzzleDataLimits.h>
 #include <VantrelFoundation/Model/PuzzleWord.h>
@@ -42,6 +43,8 @@ struct GridTexts
     /** As entries are stored: trimmed, so a blank is no entry. */
     std::array<QString, 256> entry;
     std::array<QStringList, 256> answers;
+    /** Whether the list counts as real answers (CrosswordPuzzle's count of them). */
+    std::array<bool, 256> realAnswers;
 
     // The lists point into this very object.
     GridTexts(const GridTexts &) = delete;
@@ -54,6 +57,7 @@ struct GridTexts
             text[size_t(byte)] = byte == s_unknownSquare ? QString() : QString(QChar(char16_t(byte)));
             entry[size_t(byte)] = QChar(char16_t(byte)).isSpace() ? QString() : text[size_t(byte)];
             answers[size_t(byte)] = QStringList(QArrayDataPointer<QString>::fromRawData(&text[size_t(byte)], 1));
+            realAnswers[size_t(byte)] = crosswordpuzzle::isRealAnswerList(answers[size_t(byte)]);
         }
     }
 };
@@ -302,6 +306,8 @@ void AcrossLiteDecoder::writeToPuzzle(CrosswordPuzzle &puzzle) const
     // squares are written in place: this runs for every file read.
     const GridTexts &texts = gridTexts();
     constexpr quint8 filled = CrosswordPuzzle::Square::HasAttributes | CrosswordPuzzle::Square::HasAnswers | CrosswordPuzzle::Square::HasEntry;
+    // The puzzle's count of real answer lists, taken here rather than in a second pass over the squares.
+    qint64 realAnswerLists = 0;
     for (qint64 row = 0; row < m_height; ++row) {
         for (qint64 column = 0; column < width; ++column) {
             const qint64 index = row * width + column;
@@ -310,11 +316,14 @@ void AcrossLiteDecoder::writeToPuzzle(CrosswordPuzzle &puzzle) const
             if (cell & Black) {
                 square.attributes = PuzzleCellAttributes::black;
                 square.present &= ~CrosswordPuzzle::Square::HasAttributes;
+                if ((square.present & CrosswordPuzzle::Square::HasAnswers) && crosswordpuzzle::isRealAnswerList(square.answers))
+                    ++realAnswerLists;
                 continue;
             }
             const GridPosition position {column, row};
             square.attributes = PuzzleCellAttributes::white;
             square.answers = texts.answers[uchar(solution[index])];
+            realAnswerLists += texts.realAnswers[uchar(solution[index])];
             // An empty square of a new puzzle already holds the null text of an empty fill square.
             const QString &entry = texts.entry[uchar(fill[index])];
             if (!entry.isNull() || !square.entry.isNull())
@@ -331,7 +340,12 @@ void AcrossLiteDecoder::writeToPuzzle(CrosswordPuzzle &puzzle) const
                 addClue(position, PuzzleFocusDirection::down);
         }
     }
-    puzzle.updateHasPuzzleSpecifiedAnswers();
+    for (const CrosswordPuzzle::Square &square : std::as_const(puzzle.m_outsideSquares)) {
+        if ((square.present & CrosswordPuzzle::Square::HasAnswers) && crosswordpuzzle::isRealAnswerList(square.answers))
+            ++realAnswerLists;
+    }
+    puzzle.m_realAnswerListCount = realAnswerLists;
+    puzzle.m_hasPuzzleSpecifiedAnswers = realAnswerLists > 0;
     puzzle.forgetContent();
 
     const acrosslite::SectionView *rebusTable = regions.section(SectionType::puzzleMulti);
