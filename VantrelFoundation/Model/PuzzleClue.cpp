@@ -93,8 +93,8 @@ QColor controlTextColor()
 
 } // namespace
 
-PuzzleClue::PuzzleClue(const QString &clueText, std::optional<QString> htmlText, qint64 number, std::shared_ptr<const PuzzleWord> gridWord)
-    : PuzzleClue(DecodedTag {}, crosswordpuzzle::trimmed(clueText), std::move(htmlText), number, std::move(gridWord))
+PuzzleClue::PuzzleClue(QString clueText, std::optional<QString> htmlText, qint64 number, std::shared_ptr<const PuzzleWord> gridWord)
+    : PuzzleClue(DecodedTag {}, crosswordpuzzle::trimmed(std::move(clueText)), std::move(htmlText), number, std::move(gridWord))
 {
 }
 

@@ -286,6 +286,10 @@ void AcrossLiteDecoder::writeToPuzzle(CrosswordPuzzle &puzzle) const
     const std::shared_ptr<CrosswordPuzzle> container = puzzle.weak_from_this().lock();
     static const QString containerKey = u"allClues"_s;
     formats::ClueMaker clueMaker(acrossCount + downCount);
+    qsizetype clueTextUnits = 0;
+    for (const QByteArrayView text : regions.clues)
+        clueTextUnits += text.size() + 1;
+    formats::TextBlock clueTexts(clueTextUnits);
     CrosswordPuzzle::ClueList acrossClues;
     CrosswordPuzzle::ClueList downClues;
     acrossClues.reserve(acrossCount);
@@ -294,9 +298,13 @@ void AcrossLiteDecoder::writeToPuzzle(CrosswordPuzzle &puzzle) const
     const auto addClue = [&](GridPosition start, PuzzleFocusDirection direction) {
         CrosswordPuzzle::ClueList &list = direction == PuzzleFocusDirection::across ? acrossClues : downClues;
         const size_t textIndex = size_t(acrossClues.size() + downClues.size());
-        const QString text = textIndex < regions.clues.size() ? decode(regions.clues[textIndex]) : QString();
-        auto clue
-            = clueMaker.make(text, std::nullopt, clueNumber - 1, start, wordLength(start.column, start.row, direction), direction, clueNumber, list.size());
+        QString text;
+        if (textIndex < regions.clues.size()) {
+            std::optional<QString> ascii = clueTexts.ascii(regions.clues[textIndex]);
+            text = ascii ? std::move(*ascii) : decode(regions.clues[textIndex]);
+        }
+        auto clue = clueMaker.make(
+            std::move(text), std::nullopt, clueNumber - 1, start, wordLength(start.column, start.row, direction), direction, clueNumber, list.size());
         if (container)
             clue->setObjectContainer(container, containerKey, KTContainment::toMany);
         list.append(std::move(clue));
