@@ -311,17 +311,20 @@ StringEncoding stringEncodingOf(const CrosswordPuzzle &puzzle, const Plan &plan,
     return windows1252 ? StringEncoding::windows1252 : StringEncoding::latin1;
 }
 
-/**
- * Appends the text in the file's encoding, without its NULs (one would end the string early and shift everything
- * after it), and answers how many bytes it took; nothing when the text does not fit (a lone surrogate in UTF-8, a
- * character the legacy encoding lacks). Converted straight into the file in one pass: every string of every
- * file written goes through here.
- */
-qsizetype appendEncoded(QByteArray &out, QStringView text, StringEncoding encoding)
+/** The most bytes encodeInto() writes for one UTF-16 unit. */
+qsizetype bytesPerUnit(StringEncoding encoding)
 {
-    const qsizetype start = out.size();
-    out.resize(start + text.size() * (encoding == StringEncoding::utf8 ? 3 : 1));
-    uchar *const begin = reinterpret_cast<uchar *>(out.data()) + start;
+    return encoding == StringEncoding::utf8 ? 3 : 1;
+}
+
+/**
+ * Writes the text in the file's encoding at `begin`, which has room for bytesPerUnit() bytes per unit, without its
+ * NULs (one would end the string early and shift everything after it), and answers how many bytes it took; 0 when
+ * the text does not fit (a lone surrogate in UTF-8, a character the legacy encoding lacks). Converted straight
+ * into the file in one pass: every string of every file written goes through here.
+ */
+qsizetype encodeInto(uchar *const begin, QStringView text, StringEncoding encoding)
+{
     uchar *p = begin;
     const char16_t *u = text.utf16();
     const char16_t *const end = u + text.size();
@@ -384,7 +387,15 @@ qsizetype appendEncoded(QByteArray &out, QStringView text, StringEncoding encodi
         }
         break;
     }
-    const qsizetype length = fits ? qsizetype(p - begin) : 0;
+    return fits ? qsizetype(p - begin) : 0;
+}
+
+/** encodeInto() at the end of `out`. */
+qsizetype appendEncoded(QByteArray &out, QStringView text, StringEncoding encoding)
+{
+    const qsizetype start = out.size();
+    out.resize(start + text.size() * bytesPerUnit(encoding));
+    const qsizetype length = encodeInto(reinterpret_cast<uchar *>(out.data()) + start, text, encoding);
     out.resize(start + length);
     return length;
 }
@@ -458,11 +469,16 @@ QByteArray AcrossLiteEncoder::acrossLiteData() const
         qsizetype offset = 0;
         qsizetype length = 0;
     };
-    const auto appendString = [&data, encoding](QStringView text) {
-        const qsizetype offset = data.size();
-        const qsizetype length = appendEncoded(data, text, encoding);
-        data.append('\0');
-        return Span {offset, length};
+    // The strings go straight into room made once for all of them at their longest, then the file is cut to what
+    // they took: a resize or two per string cost more than encoding it.
+    qsizetype end = data.size();
+    data.resize(end + textUnits * bytesPerUnit(encoding) + 4 + qsizetype(plan.clueTexts.size()));
+    uchar *const bytes = reinterpret_cast<uchar *>(data.data());
+    const auto appendString = [bytes, &end, encoding](QStringView text) {
+        const Span span {end, encodeInto(bytes + end, text, encoding)};
+        bytes[end + span.length] = 0;
+        end += span.length + 1;
+        return span;
     };
     const Span title = appendString(puzzle.title());
     const Span author = appendString(puzzle.author());
@@ -472,6 +488,7 @@ QByteArray AcrossLiteEncoder::acrossLiteData() const
     for (const QString *text : plan.clueTexts)
         clues.push_back(appendString(text ? QStringView(*text) : QStringView()));
     const Span notes = appendString(puzzle.puzzleNotes());
+    data.resize(end);
 
     if (!plan.solutionRebus.isEmpty()) {
         QByteArray table;
