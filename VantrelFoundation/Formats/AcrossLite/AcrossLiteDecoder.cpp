@@ -274,11 +274,17 @@ void AcrossLiteDecoder::writeToPuzzle(CrosswordPuzzle &puzzle) const
             }
         }
     }
-    const auto wordLength = [&](qint64 column, qint64 row, PuzzleFocusDirection direction) {
+    // Walked through a pointer into the cells, one step a square: every clue of every file read measures its word.
+    const quint8 *const cellBytes = cells.data();
+    const auto wordLength = [cellBytes, width, height = m_height](qint64 column, qint64 row, PuzzleFocusDirection direction) {
+        const bool across = direction == PuzzleFocusDirection::across;
+        const qint64 step = across ? 1 : width;
+        const qint64 room = across ? width - column : height - row;
+        const quint8 *cell = cellBytes + row * width + column;
         qint64 length = 0;
-        while (column < width && row < m_height && !isBlackAt(row * width + column)) {
+        while (length < room && !(*cell & Black)) {
             ++length;
-            (direction == PuzzleFocusDirection::across ? column : row) += 1;
+            cell += step;
         }
         return length;
     };
