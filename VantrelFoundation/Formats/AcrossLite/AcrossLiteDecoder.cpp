@@ -296,24 +296,28 @@ void AcrossLiteDecoder::writeToPuzzle(CrosswordPuzzle &puzzle) const
     for (const QByteArrayView text : regions.clues)
         clueTextUnits += text.size() + 1;
     formats::TextBlock clueTexts(clueTextUnits);
-    CrosswordPuzzle::ClueList acrossClues;
-    CrosswordPuzzle::ClueList downClues;
-    acrossClues.reserve(acrossCount);
-    downClues.reserve(downCount);
+    // The lists are made at their final sizes and filled in place: the counts are known from the grid.
+    CrosswordPuzzle::ClueList acrossClues(acrossCount);
+    CrosswordPuzzle::ClueList downClues(downCount);
+    std::shared_ptr<PuzzleClue> *const acrossSlots = acrossClues.data();
+    std::shared_ptr<PuzzleClue> *const downSlots = downClues.data();
+    qsizetype acrossMade = 0;
+    qsizetype downMade = 0;
     qint64 clueNumber = 0;
     const auto addClue = [&](GridPosition start, PuzzleFocusDirection direction) {
-        CrosswordPuzzle::ClueList &list = direction == PuzzleFocusDirection::across ? acrossClues : downClues;
-        const size_t textIndex = size_t(acrossClues.size() + downClues.size());
+        const bool across = direction == PuzzleFocusDirection::across;
+        const qsizetype index = across ? acrossMade++ : downMade++;
+        const size_t textIndex = size_t(acrossMade + downMade - 1);
         QString text;
         if (textIndex < regions.clues.size()) {
             std::optional<QString> ascii = clueTexts.ascii(regions.clues[textIndex]);
             text = ascii ? std::move(*ascii) : decode(regions.clues[textIndex]);
         }
         auto clue = clueMaker.make(
-            std::move(text), std::nullopt, clueNumber - 1, start, wordLength(start.column, start.row, direction), direction, clueNumber, list.size());
+            std::move(text), std::nullopt, clueNumber - 1, start, wordLength(start.column, start.row, direction), direction, clueNumber, index);
         if (container)
             clue->setObjectContainer(container, containerKey, KTContainment::toMany);
-        list.append(std::move(clue));
+        (across ? acrossSlots : downSlots)[index] = std::move(clue);
     };
 
     // Only white squares carry attributes; black ones have none unless the flags below give them some. The
