@@ -121,12 +121,13 @@ CrosswordPuzzle::CrosswordPuzzle(GridSize size)
     , m_title(defaultTexts().title)
     , m_copyright(defaultTexts().copyright)
 {
-    // What setAllSquaresToWhite() leaves, made in one pass: every reader makes a new puzzle. No square has a
-    // real answer list, so the count stays 0.
-    Square white;
-    white.attributes = PuzzleCellAttributes::white;
-    white.present = Square::HasAttributes | Square::HasEntry | Square::HasAnswers;
-    m_squares.assign(size_t(size.width > 0 && size.height > 0 ? size.width * size.height : 0), white);
+    // What setAllSquaresToWhite() leaves, made in one pass: every reader makes a new puzzle. Empty squares are
+    // made as a block, then given their two bytes; no square has a real answer list, so the count stays 0.
+    m_squares.resize(size_t(size.width > 0 && size.height > 0 ? size.width * size.height : 0));
+    for (Square &square : m_squares) {
+        square.attributes = PuzzleCellAttributes::white;
+        square.present = Square::HasAttributes | Square::HasEntry | Square::HasAnswers;
+    }
     m_notificationsEnabled = true;
 }
 
