@@ -36,8 +36,9 @@ public:
     ObjectBlock &operator=(const ObjectBlock &) = delete;
     ~ObjectBlock()
     {
+        // Each object is exactly a T: a direct call, not one through the virtual table.
         for (qsizetype i = m_size; i > 0; --i)
-            m_objects[i - 1].~T();
+            m_objects[i - 1].T::~T();
         ::operator delete(m_objects, std::align_val_t(alignof(T)));
     }
 
