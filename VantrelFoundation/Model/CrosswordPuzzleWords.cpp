@@ -46,41 +46,47 @@ const CrosswordPuzzle::ClueList &CrosswordPuzzle::clues(PuzzleFocusDirection dir
 void CrosswordPuzzle::updateCachedClueInformation()
 {
     qint64 highest = 0;
-    std::vector<std::pair<qint64, GridPosition>> locations;
-    locations.reserve(size_t(m_acrossClues.size() + m_downClues.size()));
-    // Where the down clues start in the table, and whether each list's numbers ascend, as they do in nearly
-    // every puzzle: then one merge sorts the table.
+    std::vector<std::pair<qint64, GridPosition>> starts;
+    starts.reserve(size_t(m_acrossClues.size() + m_downClues.size()));
+    // Where the down clues start in the list, and whether each list's numbers ascend, as they do in nearly every
+    // puzzle: then one merge sorts them.
     size_t downStart = 0;
     bool ascending = true;
     for (const ClueList *list : {&m_acrossClues, &m_downClues}) {
-        downStart = locations.size();
+        downStart = starts.size();
         for (const auto &clue : *list) {
             if (!clue)
                 continue;
             highest = std::max(highest, clue->number() + 1);
             if (!clue->gridWord())
                 continue;
-            if (locations.size() > downStart && locations.back().first > clue->number() + 1)
+            if (starts.size() > downStart && starts.back().first > clue->number() + 1)
                 ascending = false;
-            locations.emplace_back(clue->number() + 1, clue->gridWord()->startingSquare());
+            starts.emplace_back(clue->number() + 1, clue->gridWord()->startingSquare());
         }
     }
-    // Both sorts are stable, so clues with one number stay in list order, across before down.
-    const auto byNumber = [](const auto &a, const auto &b) { return a.first < b.first; };
-    if (ascending)
-        std::inplace_merge(locations.begin(), locations.begin() + qsizetype(downStart), locations.end(), byNumber);
-    else
-        std::stable_sort(locations.begin(), locations.end(), byNumber);
-    // A later clue with the same number replaces the earlier one: a number with both an across and a down
-    // clue maps to the down clue's square (both start there in consistent data).
-    auto kept = locations.begin();
-    for (auto it = locations.begin(); it != locations.end(); ++it) {
-        if (kept != locations.begin() && std::prev(kept)->first == it->first)
-            *std::prev(kept) = *it;
+    std::vector<std::pair<qint64, GridPosition>> locations;
+    locations.reserve(starts.size());
+    // A later clue with the same number replaces the earlier one: a number with both an across and a down clue
+    // maps to the down clue's square (both start there in consistent data).
+    const auto keep = [&locations](const std::pair<qint64, GridPosition> &entry) {
+        if (!locations.empty() && locations.back().first == entry.first)
+            locations.back() = entry;
         else
-            *kept++ = *it;
+            locations.push_back(entry);
+    };
+    // Both orders are stable, so clues with one number stay in list order, across before down.
+    if (ascending) {
+        auto across = starts.cbegin();
+        const auto acrossEnd = starts.cbegin() + qsizetype(downStart);
+        auto down = acrossEnd;
+        while (across != acrossEnd || down != starts.cend())
+            keep(down == starts.cend() || (across != acrossEnd && across->first <= down->first) ? *across++ : *down++);
+    } else {
+        std::stable_sort(starts.begin(), starts.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (const auto &entry : std::as_const(starts))
+            keep(entry);
     }
-    locations.erase(kept, locations.end());
     m_highestClueNumber = highest;
     m_clueLocationsByNumber = std::move(locations);
 }
