@@ -83,23 +83,26 @@ public:
         const qsizetype size = bytes.size();
         if (size == 0 || m_block.size() - m_used <= size)
             return std::nullopt;
-        // Checked first, eight bytes at a time, so that the copy below is one the compiler vectorises.
+        // Checked and copied in one pass, eight bytes at a time (a copy the compiler makes with vector moves). A
+        // text found not to be ASCII leaves what it wrote in room no text owns yet.
         const char *const data = bytes.data();
+        QString::DataPointer &block = m_block.data_ptr();
+        char16_t *const start = block.data() + m_used;
         qsizetype i = 0;
         for (; size - i >= 8; i += 8) {
             quint64 word;
             std::memcpy(&word, data + i, sizeof(word));
             if (word & 0x8080808080808080ULL)
                 return std::nullopt;
+            for (qsizetype k = 0; k < 8; ++k)
+                start[i + k] = uchar(data[i + k]);
         }
         for (; i < size; ++i) {
-            if (uchar(data[i]) >= 0x80)
+            const uchar byte = uchar(data[i]);
+            if (byte >= 0x80)
                 return std::nullopt;
+            start[i] = byte;
         }
-        QString::DataPointer &block = m_block.data_ptr();
-        char16_t *const start = block.data() + m_used;
-        for (i = 0; i < size; ++i)
-            start[i] = uchar(data[i]);
         // Every QString's characters end in a NUL, which utf16() and friends hand out as they are.
         start[size] = u'\0';
         m_used += size + 1;

@@ -128,16 +128,17 @@ TEST(AcrossLiteDecoderTest, NumbersWordsInReadingOrderAndTakesClueTextsInThatOrd
 
 TEST(AcrossLiteDecoderTest, ClueTextsStayWholeAfterThePuzzleAndChangeOneByOne)
 {
-    // Plain, to be trimmed, Windows-1252 and empty texts: the reader keeps its ASCII clue texts together.
+    // Plain, Windows-1252 past its first eight bytes, to be trimmed and empty texts: the reader keeps its ASCII
+    // clue texts together.
     AcrossLiteTestFile file;
     file.width = 3;
     file.height = 3;
     file.solution = "ABCD.EFGH";
-    file.strings = {"T", "A", "C", "1 across", " 1 down\t",
-        "caf\xe9 \x93"
-        "au lait\x94",
-        "", "Notes"};
-    const QStringList expected {u"1 across"_s, u"1 down"_s, u"caf\u00e9 \u201cau lait\u201d"_s, QString()};
+    file.strings = {"T", "A", "C", "1 across",
+        "Au lait: caf\xe9 \x93"
+        "cr\xe8me\x94",
+        " 2 down\t", "", "Notes"};
+    const QStringList expected {u"1 across"_s, u"Au lait: caf\u00e9 \u201ccr\u00e8me\u201d"_s, u"2 down"_s, QString()};
     QStringList texts;
     {
         const auto puzzle = read(file.bytes());
@@ -152,9 +153,9 @@ TEST(AcrossLiteDecoderTest, ClueTextsStayWholeAfterThePuzzleAndChangeOneByOne)
     // Changing one text leaves the others as they were, and so does growing the last one holding its characters.
     QString alone = texts[0];
     texts[0].append(u" and more"_s);
-    texts[1][0] = u'2';
+    texts[2][0] = u'3';
     alone.append(u"!!"_s);
-    EXPECT_EQ(texts, (QStringList {u"1 across and more"_s, u"2 down"_s, expected[2], expected[3]}));
+    EXPECT_EQ(texts, (QStringList {u"1 across and more"_s, expected[1], u"3 down"_s, expected[3]}));
     EXPECT_EQ(alone, u"1 across!!"_s);
 }
 
