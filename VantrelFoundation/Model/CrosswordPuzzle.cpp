@@ -121,9 +121,13 @@ CrosswordPuzzle::CrosswordPuzzle(GridSize size)
     , m_title(defaultTexts().title)
     , m_copyright(defaultTexts().copyright)
 {
-    m_notificationsEnabled = false;
+    // What setAllSquaresToWhite() leaves, made in one pass: every reader makes a new puzzle. Empty squares are
+    // made as a block, then given their two bytes; no square has a real answer list, so the count stays 0.
     m_squares.resize(size_t(size.width > 0 && size.height > 0 ? size.width * size.height : 0));
-    setAllSquaresToWhite();
+    for (Square &square : m_squares) {
+        square.attributes = PuzzleCellAttributes::white;
+        square.present = Square::HasAttributes | Square::HasEntry | Square::HasAnswers;
+    }
     m_notificationsEnabled = true;
 }
 

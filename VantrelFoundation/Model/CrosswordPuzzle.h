@@ -602,7 +602,9 @@ private:
     std::optional<qint64> m_storedTimerState;
     bool m_isDiagramless = false;
     qint64 m_highestClueNumber = 0;
-    QHash<qint64, GridPosition> m_clueLocationsByNumber;
+    // The starting square of each displayed clue number, sorted by number: built for every puzzle read, where a
+    // hash table cost more than the clues' own numbering.
+    std::vector<std::pair<qint64, GridPosition>> m_clueLocationsByNumber;
     SolvingHistory m_solvingHistory;
     bool m_notificationsEnabled = false;
     // The squares of the grid by cell offset, and the squares outside it that were given something.

@@ -5,6 +5,8 @@
 #include "PuzzleClue.h"
 #include "PuzzleWord.h"
 
+#include <algorithm>
+
 void CrosswordPuzzle::setAcrossClues(ClueList clues)
 {
     m_acrossClues = std::move(clues);
@@ -44,18 +46,46 @@ const CrosswordPuzzle::ClueList &CrosswordPuzzle::clues(PuzzleFocusDirection dir
 void CrosswordPuzzle::updateCachedClueInformation()
 {
     qint64 highest = 0;
-    QHash<qint64, GridPosition> locations;
-    locations.reserve(m_acrossClues.size() + m_downClues.size());
+    std::vector<std::pair<qint64, GridPosition>> starts;
+    starts.reserve(size_t(m_acrossClues.size() + m_downClues.size()));
+    // Where the down clues start in the list, and whether each list's numbers ascend, as they do in nearly every
+    // puzzle: then one merge sorts them.
+    size_t downStart = 0;
+    bool ascending = true;
     for (const ClueList *list : {&m_acrossClues, &m_downClues}) {
+        downStart = starts.size();
         for (const auto &clue : *list) {
             if (!clue)
                 continue;
             highest = std::max(highest, clue->number() + 1);
-            // A later clue with the same number replaces the earlier one: a number with both an across and a
-            // down clue maps to the down clue's square (both start there in consistent data).
-            if (clue->gridWord())
-                locations.insert(clue->number() + 1, clue->gridWord()->startingSquare());
+            if (!clue->gridWord())
+                continue;
+            if (starts.size() > downStart && starts.back().first > clue->number() + 1)
+                ascending = false;
+            starts.emplace_back(clue->number() + 1, clue->gridWord()->startingSquare());
         }
+    }
+    std::vector<std::pair<qint64, GridPosition>> locations;
+    locations.reserve(starts.size());
+    // A later clue with the same number replaces the earlier one: a number with both an across and a down clue
+    // maps to the down clue's square (both start there in consistent data).
+    const auto keep = [&locations](const std::pair<qint64, GridPosition> &entry) {
+        if (!locations.empty() && locations.back().first == entry.first)
+            locations.back() = entry;
+        else
+            locations.push_back(entry);
+    };
+    // Both orders are stable, so clues with one number stay in list order, across before down.
+    if (ascending) {
+        auto across = starts.cbegin();
+        const auto acrossEnd = starts.cbegin() + qsizetype(downStart);
+        auto down = acrossEnd;
+        while (across != acrossEnd || down != starts.cend())
+            keep(down == starts.cend() || (across != acrossEnd && across->first <= down->first) ? *across++ : *down++);
+    } else {
+        std::stable_sort(starts.begin(), starts.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (const auto &entry : std::as_const(starts))
+            keep(entry);
     }
     m_highestClueNumber = highest;
     m_clueLocationsByNumber = std::move(locations);
@@ -63,7 +93,9 @@ void CrosswordPuzzle::updateCachedClueInformation()
 
 GridPosition CrosswordPuzzle::clueLocation(qint64 clueNumber) const
 {
-    return m_clueLocationsByNumber.value(clueNumber, GridPosition {0, 0});
+    const auto it = std::lower_bound(m_clueLocationsByNumber.cbegin(), m_clueLocationsByNumber.cend(), clueNumber,
+        [](const std::pair<qint64, GridPosition> &entry, qint64 number) { return entry.first < number; });
+    return it != m_clueLocationsByNumber.cend() && it->first == clueNumber ? it->second : GridPosition {0, 0};
 }
 
 qint64 CrosswordPuzzle::clueNumber(GridPosition position) const

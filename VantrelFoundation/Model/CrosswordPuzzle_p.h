@@ -5,11 +5,23 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 namespace crosswordpuzzle
 {
 
 /** The text without white space and line ends at either end. */
 QString trimmed(const QString &text);
+/** trimmed() of a text the caller gives up: most are trimmed already and come back as they are, without a copy. */
+inline QString trimmed(QString &&text)
+{
+    // QChar::isSpace covers what the kit trims (the separators, tab, the line ends and U+0085). Read through a
+    // const reference: the non-const front() would detach a text that shares its characters.
+    const QString &read = text;
+    if (read.isEmpty() || (!read.front().isSpace() && !read.back().isSpace()))
+        return std::move(text);
+    return trimmed(std::as_const(text));
+}
 
 /**
  * Whether `entry` and `answer`, both already trimmed, are equal ignoring letter case and diacritics over the

@@ -58,7 +58,7 @@ public:
     };
 
     /** `clueText` is stored trimmed of white space and newlines; `number` is zero-based. */
-    PuzzleClue(const QString &clueText, std::optional<QString> htmlText, qint64 number, std::shared_ptr<const PuzzleWord> gridWord);
+    PuzzleClue(QString clueText, std::optional<QString> htmlText, qint64 number, std::shared_ptr<const PuzzleWord> gridWord);
     ~PuzzleClue() override;
 
     const QString &text() const { return m_text; }

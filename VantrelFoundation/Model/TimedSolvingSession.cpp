@@ -2,15 +2,36 @@
 
 #include <VantrelFoundation/Model/JsonCoding.h>
 
-#include <QUuid>
+#include <QRandomGenerator>
 
+#include <array>
 #include <cmath>
 
 using namespace ModelJson;
 
 QString makeSolvingSessionID()
 {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    // A random (version 4) UUID in upper case, as QUuid writes one. The bits come from Qt's global generator,
+    // seeded once from the system's: QUuid::createUuid() asks the system's generator each time, which cost more
+    // than the rest of making a puzzle, and every puzzle made or read starts a session. An ID has to be unique,
+    // not secret.
+    std::array<quint32, 4> words;
+    QRandomGenerator::global()->fillRange(words.data(), qsizetype(words.size()));
+    std::array<uchar, 16> bytes;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uchar(words[i / 4] >> (8 * (i % 4)));
+    bytes[6] = uchar((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = uchar((bytes[8] & 0x3F) | 0x80);
+    static constexpr char16_t digits[] = u"0123456789ABCDEF";
+    QString id(36, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(id.data());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            *out++ = u'-';
+        *out++ = digits[bytes[i] >> 4];
+        *out++ = digits[bytes[i] & 0x0F];
+    }
+    return id;
 }
 
 TimedSolvingSession::TimedSolvingSession(platform::Date startDate, QString sessionID)

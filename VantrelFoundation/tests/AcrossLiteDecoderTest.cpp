@@ -126,6 +126,39 @@ TEST(AcrossLiteDecoderTest, NumbersWordsInReadingOrderAndTakesClueTextsInThatOrd
     EXPECT_EQ(puzzle->puzzleSpecifiedAnswers({1, 0}), (QStringList {u"B"_s}));
 }
 
+TEST(AcrossLiteDecoderTest, ClueTextsStayWholeAfterThePuzzleAndChangeOneByOne)
+{
+    // Plain, Windows-1252 past its first eight bytes, to be trimmed and empty texts: the reader keeps its ASCII
+    // clue texts together.
+    AcrossLiteTestFile file;
+    file.width = 3;
+    file.height = 3;
+    file.solution = "ABCD.EFGH";
+    file.strings = {"T", "A", "C", "1 across",
+        "Au lait: caf\xe9 \x93"
+        "cr\xe8me\x94",
+        " 2 down\t", "", "Notes"};
+    const QStringList expected {u"1 across"_s, u"Au lait: caf\u00e9 \u201ccr\u00e8me\u201d"_s, u"2 down"_s, QString()};
+    QStringList texts;
+    {
+        const auto puzzle = read(file.bytes());
+        texts = clueTexts(puzzle->acrossClues()) + clueTexts(puzzle->downClues());
+        // Across 1 and 3, then down 1 and 2.
+        std::swap(texts[1], texts[2]);
+        std::swap(texts[2], texts[3]);
+    }
+    ASSERT_EQ(texts, expected);
+    for (const QString &text : std::as_const(texts))
+        EXPECT_EQ(text.utf16()[text.size()], u'\0') << text.toStdString();
+    // Changing one text leaves the others as they were, and so does growing the last one holding its characters.
+    QString alone = texts[0];
+    texts[0].append(u" and more"_s);
+    texts[2][0] = u'3';
+    alone.append(u"!!"_s);
+    EXPECT_EQ(texts, (QStringList {u"1 across and more"_s, expected[1], u"3 down"_s, expected[3]}));
+    EXPECT_EQ(alone, u"1 across!!"_s);
+}
+
 TEST(AcrossLiteDecoderTest, TruncatedDataReadsAsEmptyValues)
 {
     AcrossLiteTestFile file;

@@ -92,6 +92,45 @@ TEST(AcrossLiteEncoderTest, WritesTheGridsStringsAndHeader)
     expectValidChecksums(data);
 }
 
+TEST(AcrossLiteEncoderTest, ClueTextsGoInTheOrderOfTheSquaresTheirWordsStartOn)
+{
+    // Each clue: its text and the square its word starts on, in a 3 × 3 grid. The file takes, square by square,
+    // the first across clue starting there, then the first down clue; none starting off the grid.
+    struct Clue
+    {
+        const char *text;
+        GridPosition start;
+    };
+    struct Row
+    {
+        const char *name;
+        QList<Clue> across;
+        QList<Clue> down;
+        QList<QByteArray> expected;
+    };
+    const QList<Row> rows {
+        {"InOrder", {{"A1", {0, 0}}, {"A4", {0, 1}}}, {{"D1", {0, 0}}, {"D2", {1, 0}}}, {"A1", "D1", "D2", "A4"}},
+        {"AcrossReversed", {{"A4", {0, 1}}, {"A1", {0, 0}}}, {{"D1", {0, 0}}, {"D2", {1, 0}}}, {"A1", "D1", "D2", "A4"}},
+        {"DownReversed", {{"A1", {0, 0}}}, {{"D3", {2, 0}}, {"D1", {0, 0}}}, {"A1", "D1", "D3"}},
+        {"TwoOnOneSquare", {{"A1", {0, 0}}, {"again", {0, 0}}, {"A7", {0, 2}}}, {{"D2", {1, 0}}}, {"A1", "D2", "A7", ""}},
+        {"OffTheGrid", {{"A1", {0, 0}}, {"off", {5, 0}}}, {{"off", {0, -1}}, {"D2", {1, 0}}}, {"A1", "D2", "", ""}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto puzzle = CrosswordPuzzle::make(GridSize {3, 3});
+        const auto clues = [](const QList<Clue> &list, PuzzleFocusDirection direction) {
+            CrosswordPuzzle::ClueList made;
+            for (const Clue &clue : list) {
+                const auto word = std::make_shared<const PuzzleWord>(clue.start, 1, direction, made.size() + 1, made.size());
+                made.append(std::make_shared<PuzzleClue>(QString::fromLatin1(clue.text), std::nullopt, made.size(), word));
+            }
+            return made;
+        };
+        puzzle->setClues(clues(row.across, PuzzleFocusDirection::across), clues(row.down, PuzzleFocusDirection::down));
+        EXPECT_EQ(write(*puzzle).strings.clues, row.expected);
+    }
+}
+
 TEST(AcrossLiteEncoderTest, TextsOutsideLatin1MakeAVersionTwoFile)
 {
     auto puzzle = smallPuzzle();

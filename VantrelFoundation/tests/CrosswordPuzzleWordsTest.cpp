@@ -102,3 +102,42 @@ TEST(CrosswordPuzzleWordsTest, DamagedClueIndexesNeitherHangNorCrash)
     EXPECT_EQ(puzzle->previousWord(negative), puzzle->acrossClues().constFirst()->gridWord());
     EXPECT_EQ(puzzle->nextWord(negative), puzzle->acrossClues().constFirst()->gridWord());
 }
+
+TEST(CrosswordPuzzleWordsTest, EachNumberLocatesTheLastClueWithItInAcrossThenDownOrder)
+{
+    // Each clue: stored number and start. The lists need not be in order, nor consistent with each other.
+    struct Clue
+    {
+        qint64 number;
+        GridPosition start;
+    };
+    struct Row
+    {
+        const char *name;
+        QList<Clue> across;
+        QList<Clue> down;
+        QList<std::pair<qint64, GridPosition>> expected;
+    };
+    const QList<Row> rows {
+        {"InOrderDownWinsATie", {{0, {0, 0}}, {3, {0, 1}}}, {{0, {2, 2}}, {1, {1, 0}}}, {{1, {2, 2}}, {2, {1, 0}}, {4, {0, 1}}, {3, {0, 0}}}},
+        {"ListsOutOfOrder", {{4, {4, 0}}, {0, {0, 0}}, {2, {2, 0}}}, {{1, {1, 0}}, {0, {0, 4}}}, {{1, {0, 4}}, {2, {1, 0}}, {3, {2, 0}}, {5, {4, 0}}}},
+        {"OneNumberTwiceInAList", {{0, {0, 0}}, {0, {1, 1}}}, {}, {{1, {1, 1}}}},
+        {"NegativeAndHugeNumbers", {{-6, {1, 0}}, {999999999999, {2, 0}}}, {{-6, {3, 0}}}, {{-5, {3, 0}}, {1000000000000, {2, 0}}, {0, {0, 0}}}},
+        {"OnlyDown", {}, {{2, {2, 0}}, {1, {1, 0}}}, {{2, {1, 0}}, {3, {2, 0}}, {1, {0, 0}}}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto puzzle = CrosswordPuzzle::make(GridSize {5, 5});
+        const auto clues = [](const QList<Clue> &list, Direction direction) {
+            CrosswordPuzzle::ClueList made;
+            for (const Clue &clue : list)
+                made.append(makeClue(u"c"_s, clue.number, clue.start, 1, direction, made.size()));
+            // A missing clue is passed over.
+            made.append(nullptr);
+            return made;
+        };
+        puzzle->setClues(clues(row.across, Direction::across), clues(row.down, Direction::down));
+        for (const auto &[number, start] : row.expected)
+            EXPECT_EQ(puzzle->clueLocation(number), start) << number;
+    }
+}

@@ -7,6 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QRegularExpression>
+#include <QSet>
+#include <QUuid>
+
 using Json = nlohmann::ordered_json;
 using Action = SolvingStep::Action;
 using platform::Date;
@@ -293,4 +297,20 @@ TEST_F(SolvingHistoryTest, ReconcileSessionLeavesMatchingSessionsAlone)
     EXPECT_FALSE(history.reconcileSession(QStringLiteral("A"), {}));
     EXPECT_FALSE(history.reconcileSession(QStringLiteral("B"), {row(a, S + 10.0)}));
     EXPECT_EQ(history, original);
+}
+
+TEST(SolvingSessionIDTest, NewSessionsTakeDistinctRandomUUIDsInUpperCase)
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$"));
+    QSet<QString> seen;
+    for (int i = 0; i < 1000; ++i) {
+        const QString id = makeSolvingSessionID();
+        ASSERT_TRUE(form.match(id).hasMatch()) << id.toStdString();
+        const QUuid uuid = QUuid::fromString(id);
+        EXPECT_EQ(uuid.version(), QUuid::Random);
+        EXPECT_EQ(uuid.variant(), QUuid::DCE);
+        EXPECT_EQ(uuid.toString(QUuid::WithoutBraces).toUpper(), id);
+        seen.insert(id);
+    }
+    EXPECT_EQ(seen.size(), 1000);
 }

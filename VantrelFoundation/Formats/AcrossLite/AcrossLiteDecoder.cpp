@@ -8,6 +8,7 @@
 #include <VantrelFoundation/Formats/ClueBlock_p.h>
 #include <VantrelFoundation/Formats/Registry/CrosswordFormat.h>
 #include <VantrelFoundation/Model/CrosswordPuzzle.h>
+#include <VantrelFoundation/Model/CrosswordPuzzle_p.h>
 #include <VantrelFoundation/Model/PuzzleClue.h>
 #include <VantrelFoundation/Model/PuzzleDataLimits.h>
 #include <VantrelFoundation/Model/PuzzleWord.h>
@@ -42,6 +43,8 @@ struct GridTexts
     /** As entries are stored: trimmed, so a blank is no entry. */
     std::array<QString, 256> entry;
     std::array<QStringList, 256> answers;
+    /** Whether the list counts as real answers (CrosswordPuzzle's count of them). */
+    std::array<bool, 256> realAnswers;
 
     // The lists point into this very object.
     GridTexts(const GridTexts &) = delete;
@@ -54,6 +57,7 @@ struct GridTexts
             text[size_t(byte)] = byte == s_unknownSquare ? QString() : QString(QChar(char16_t(byte)));
             entry[size_t(byte)] = QChar(char16_t(byte)).isSpace() ? QString() : text[size_t(byte)];
             answers[size_t(byte)] = QStringList(QArrayDataPointer<QString>::fromRawData(&text[size_t(byte)], 1));
+            realAnswers[size_t(byte)] = crosswordpuzzle::isRealAnswerList(answers[size_t(byte)]);
         }
     }
 };
@@ -270,11 +274,17 @@ void AcrossLiteDecoder::writeToPuzzle(CrosswordPuzzle &puzzle) const
             }
         }
     }
-    const auto wordLength = [&](qint64 column, qint64 row, PuzzleFocusDirection direction) {
+    // Walked through a pointer into the cells, one step a square: every clue of every file read measures its word.
+    const quint8 *const cellBytes = cells.data();
+    const auto wordLength = [cellBytes, width, height = m_height](qint64 column, qint64 row, PuzzleFocusDirection direction) {
+        const bool across = direction == PuzzleFocusDirection::across;
+        const qint64 step = across ? 1 : width;
+        const qint64 room = across ? width - column : height - row;
+        const quint8 *cell = cellBytes + row * width + column;
         qint64 length = 0;
-        while (column < width && row < m_height && !isBlackAt(row * width + column)) {
+        while (length < room && !(*cell & Black)) {
             ++length;
-            (direction == PuzzleFocusDirection::across ? column : row) += 1;
+            cell += step;
         }
         return length;
     };
@@ -282,26 +292,40 @@ void AcrossLiteDecoder::writeToPuzzle(CrosswordPuzzle &puzzle) const
     const std::shared_ptr<CrosswordPuzzle> container = puzzle.weak_from_this().lock();
     static const QString containerKey = u"allClues"_s;
     formats::ClueMaker clueMaker(acrossCount + downCount);
-    CrosswordPuzzle::ClueList acrossClues;
-    CrosswordPuzzle::ClueList downClues;
-    acrossClues.reserve(acrossCount);
-    downClues.reserve(downCount);
+    qsizetype clueTextUnits = 0;
+    for (const QByteArrayView text : regions.clues)
+        clueTextUnits += text.size() + 1;
+    formats::TextBlock clueTexts(clueTextUnits);
+    // The lists are made at their final sizes and filled in place: the counts are known from the grid.
+    CrosswordPuzzle::ClueList acrossClues(acrossCount);
+    CrosswordPuzzle::ClueList downClues(downCount);
+    std::shared_ptr<PuzzleClue> *const acrossSlots = acrossClues.data();
+    std::shared_ptr<PuzzleClue> *const downSlots = downClues.data();
+    qsizetype acrossMade = 0;
+    qsizetype downMade = 0;
     qint64 clueNumber = 0;
     const auto addClue = [&](GridPosition start, PuzzleFocusDirection direction) {
-        CrosswordPuzzle::ClueList &list = direction == PuzzleFocusDirection::across ? acrossClues : downClues;
-        const size_t textIndex = size_t(acrossClues.size() + downClues.size());
-        const QString text = textIndex < regions.clues.size() ? decode(regions.clues[textIndex]) : QString();
-        auto clue
-            = clueMaker.make(text, std::nullopt, clueNumber - 1, start, wordLength(start.column, start.row, direction), direction, clueNumber, list.size());
+        const bool across = direction == PuzzleFocusDirection::across;
+        const qsizetype index = across ? acrossMade++ : downMade++;
+        const size_t textIndex = size_t(acrossMade + downMade - 1);
+        QString text;
+        if (textIndex < regions.clues.size()) {
+            std::optional<QString> ascii = clueTexts.ascii(regions.clues[textIndex]);
+            text = ascii ? std::move(*ascii) : decode(regions.clues[textIndex]);
+        }
+        auto clue = clueMaker.make(
+            std::move(text), std::nullopt, clueNumber - 1, start, wordLength(start.column, start.row, direction), direction, clueNumber, index);
         if (container)
             clue->setObjectContainer(container, containerKey, KTContainment::toMany);
-        list.append(std::move(clue));
+        (across ? acrossSlots : downSlots)[index] = std::move(clue);
     };
 
     // Only white squares carry attributes; black ones have none unless the flags below give them some. The
     // squares are written in place: this runs for every file read.
     const GridTexts &texts = gridTexts();
     constexpr quint8 filled = CrosswordPuzzle::Square::HasAttributes | CrosswordPuzzle::Square::HasAnswers | CrosswordPuzzle::Square::HasEntry;
+    // The puzzle's count of real answer lists, taken here rather than in a second pass over the squares.
+    qint64 realAnswerLists = 0;
     for (qint64 row = 0; row < m_height; ++row) {
         for (qint64 column = 0; column < width; ++column) {
             const qint64 index = row * width + column;
@@ -310,11 +334,14 @@ void AcrossLiteDecoder::writeToPuzzle(CrosswordPuzzle &puzzle) const
             if (cell & Black) {
                 square.attributes = PuzzleCellAttributes::black;
                 square.present &= ~CrosswordPuzzle::Square::HasAttributes;
+                if ((square.present & CrosswordPuzzle::Square::HasAnswers) && crosswordpuzzle::isRealAnswerList(square.answers))
+                    ++realAnswerLists;
                 continue;
             }
             const GridPosition position {column, row};
             square.attributes = PuzzleCellAttributes::white;
             square.answers = texts.answers[uchar(solution[index])];
+            realAnswerLists += texts.realAnswers[uchar(solution[index])];
             // An empty square of a new puzzle already holds the null text of an empty fill square.
             const QString &entry = texts.entry[uchar(fill[index])];
             if (!entry.isNull() || !square.entry.isNull())
@@ -331,7 +358,12 @@ void AcrossLiteDecoder::writeToPuzzle(CrosswordPuzzle &puzzle) const
                 addClue(position, PuzzleFocusDirection::down);
         }
     }
-    puzzle.updateHasPuzzleSpecifiedAnswers();
+    for (const CrosswordPuzzle::Square &square : std::as_const(puzzle.m_outsideSquares)) {
+        if ((square.present & CrosswordPuzzle::Square::HasAnswers) && crosswordpuzzle::isRealAnswerList(square.answers))
+            ++realAnswerLists;
+    }
+    puzzle.m_realAnswerListCount = realAnswerLists;
+    puzzle.m_hasPuzzleSpecifiedAnswers = realAnswerLists > 0;
     puzzle.forgetContent();
 
     const acrosslite::SectionView *rebusTable = regions.section(SectionType::puzzleMulti);

@@ -169,6 +169,82 @@ BlockMarks blockMarksOfImportedFile(QByteArrayView file, qint64 width, qint64 he
     return {file.sliced(AcrossLiteHeader::Size, squares), file.sliced(AcrossLiteHeader::Size + squares, squares)};
 }
 
+/**
+ * Adds the clue texts in the order the file has them: by the square each word starts on, across before down,
+ * only the first clue of a direction starting on a square, and none starting off the grid.
+ */
+void addClueTexts(Plan &plan, const CrosswordPuzzle::ClueList &acrossClues, const CrosswordPuzzle::ClueList &downClues)
+{
+    // The square index a clue's word starts on, or -1.
+    const auto startIndex = [&plan](const std::shared_ptr<PuzzleClue> &clue) -> qint64 {
+        if (!clue || !clue->gridWord())
+            return -1;
+        const GridPosition start = clue->gridWord()->startingSquare();
+        if (start.column < 0 || start.row < 0 || start.column >= plan.width || start.row >= plan.height)
+            return -1;
+        return start.row * plan.width + start.column;
+    };
+    const auto strictlyAscending = [&startIndex](const CrosswordPuzzle::ClueList &clues) {
+        qint64 last = -1;
+        for (const auto &clue : clues) {
+            const qint64 index = startIndex(clue);
+            if (index < 0)
+                continue;
+            if (index <= last)
+                return false;
+            last = index;
+        }
+        return true;
+    };
+    if (strictlyAscending(acrossClues) && strictlyAscending(downClues)) {
+        // Each list in the order of its squares, as nearly every puzzle has them: one merge gives the order.
+        auto across = acrossClues.cbegin();
+        auto down = downClues.cbegin();
+        qint64 acrossIndex = -1;
+        qint64 downIndex = -1;
+        const auto advance = [&startIndex](auto &it, auto end, qint64 &index) {
+            for (; it != end; ++it) {
+                if ((index = startIndex(*it)) >= 0)
+                    return;
+            }
+            index = -1;
+        };
+        advance(across, acrossClues.cend(), acrossIndex);
+        advance(down, downClues.cend(), downIndex);
+        while (acrossIndex >= 0 || downIndex >= 0) {
+            if (acrossIndex >= 0 && (downIndex < 0 || acrossIndex <= downIndex)) {
+                plan.clueTexts.push_back(&(*across)->text());
+                ++across;
+                advance(across, acrossClues.cend(), acrossIndex);
+            } else {
+                plan.clueTexts.push_back(&(*down)->text());
+                ++down;
+                advance(down, downClues.cend(), downIndex);
+            }
+        }
+        return;
+    }
+    // Otherwise the first clue of each direction whose word starts on a square, by the square's index.
+    const qsizetype squares = plan.width * plan.height;
+    std::vector<const QString *> acrossStarts(size_t(squares), nullptr);
+    std::vector<const QString *> downStarts(size_t(squares), nullptr);
+    const auto noteStarts = [&startIndex](const CrosswordPuzzle::ClueList &clues, std::vector<const QString *> &starts) {
+        for (const auto &clue : clues) {
+            const qint64 index = startIndex(clue);
+            if (index >= 0 && !starts[size_t(index)])
+                starts[size_t(index)] = &clue->text();
+        }
+    };
+    noteStarts(acrossClues, acrossStarts);
+    noteStarts(downClues, downStarts);
+    for (qsizetype index = 0; index < squares; ++index) {
+        if (const QString *text = acrossStarts[size_t(index)])
+            plan.clueTexts.push_back(text);
+        if (const QString *text = downStarts[size_t(index)])
+            plan.clueTexts.push_back(text);
+    }
+}
+
 Plan makePlan(const CrosswordPuzzle &puzzle, QByteArrayView importedFile)
 {
     Plan plan;
@@ -181,25 +257,9 @@ Plan makePlan(const CrosswordPuzzle &puzzle, QByteArrayView importedFile)
     char *solutionBytes = plan.solution.data();
     char *fillBytes = plan.fill.data();
 
-    // The first clue of each direction whose word starts on a square, by the square's index.
-    std::vector<const QString *> acrossStarts(size_t(squares), nullptr);
-    std::vector<const QString *> downStarts(size_t(squares), nullptr);
-    const auto noteStarts = [&plan](const CrosswordPuzzle::ClueList &clues, std::vector<const QString *> &starts) {
-        for (const auto &clue : clues) {
-            if (!clue || !clue->gridWord())
-                continue;
-            const GridPosition start = clue->gridWord()->startingSquare();
-            if (start.column < 0 || start.row < 0 || start.column >= plan.width || start.row >= plan.height)
-                continue;
-            const qint64 index = start.row * plan.width + start.column;
-            if (!starts[size_t(index)])
-                starts[size_t(index)] = &clue->text();
-        }
-    };
-    noteStarts(puzzle.acrossClues(), acrossStarts);
-    noteStarts(puzzle.downClues(), downStarts);
     plan.clueCount = std::min<qsizetype>(puzzle.acrossClues().size() + puzzle.downClues().size(), s_maximumClueCount);
     plan.clueTexts.reserve(size_t(plan.clueCount));
+    addClueTexts(plan, puzzle.acrossClues(), puzzle.downClues());
 
     const BlockMarks blockMarks = blockMarksOfImportedFile(importedFile, plan.width, plan.height);
     const auto blockMark = [&](QByteArrayView marks, qsizetype index) {
@@ -243,11 +303,6 @@ Plan makePlan(const CrosswordPuzzle &puzzle, QByteArrayView importedFile)
                 if (fill.rebus)
                     plan.userRebus.append({index, withoutNuls(*fill.rebus)});
             }
-
-            if (const QString *text = acrossStarts[size_t(index)])
-                plan.clueTexts.push_back(text);
-            if (const QString *text = downStarts[size_t(index)])
-                plan.clueTexts.push_back(text);
 
             quint8 flag = 0;
             if (attributes.contains(PuzzleCellAttributes::circled) || attributes.contains(PuzzleCellAttributes::shaded))
@@ -311,17 +366,20 @@ StringEncoding stringEncodingOf(const CrosswordPuzzle &puzzle, const Plan &plan,
     return windows1252 ? StringEncoding::windows1252 : StringEncoding::latin1;
 }
 
-/**
- * Appends the text in the file's encoding, without its NULs (one would end the string early and shift everything
- * after it), and answers how many bytes it took; nothing when the text does not fit (a lone surrogate in UTF-8, a
- * character the legacy encoding lacks). Converted straight into the file in one pass: every string of every
- * file written goes through here.
- */
-qsizetype appendEncoded(QByteArray &out, QStringView text, StringEncoding encoding)
+/** The most bytes encodeInto() writes for one UTF-16 unit. */
+qsizetype bytesPerUnit(StringEncoding encoding)
 {
-    const qsizetype start = out.size();
-    out.resize(start + text.size() * (encoding == StringEncoding::utf8 ? 3 : 1));
-    uchar *const begin = reinterpret_cast<uchar *>(out.data()) + start;
+    return encoding == StringEncoding::utf8 ? 3 : 1;
+}
+
+/**
+ * Writes the text in the file's encoding at `begin`, which has room for bytesPerUnit() bytes per unit, without its
+ * NULs (one would end the string early and shift everything after it), and answers how many bytes it took; 0 when
+ * the text does not fit (a lone surrogate in UTF-8, a character the legacy encoding lacks). Converted straight
+ * into the file in one pass: every string of every file written goes through here.
+ */
+qsizetype encodeInto(uchar *const begin, QStringView text, StringEncoding encoding)
+{
     uchar *p = begin;
     const char16_t *u = text.utf16();
     const char16_t *const end = u + text.size();
@@ -384,7 +442,15 @@ qsizetype appendEncoded(QByteArray &out, QStringView text, StringEncoding encodi
         }
         break;
     }
-    const qsizetype length = fits ? qsizetype(p - begin) : 0;
+    return fits ? qsizetype(p - begin) : 0;
+}
+
+/** encodeInto() at the end of `out`. */
+qsizetype appendEncoded(QByteArray &out, QStringView text, StringEncoding encoding)
+{
+    const qsizetype start = out.size();
+    out.resize(start + text.size() * bytesPerUnit(encoding));
+    const qsizetype length = encodeInto(reinterpret_cast<uchar *>(out.data()) + start, text, encoding);
     out.resize(start + length);
     return length;
 }
@@ -458,11 +524,16 @@ QByteArray AcrossLiteEncoder::acrossLiteData() const
         qsizetype offset = 0;
         qsizetype length = 0;
     };
-    const auto appendString = [&data, encoding](QStringView text) {
-        const qsizetype offset = data.size();
-        const qsizetype length = appendEncoded(data, text, encoding);
-        data.append('\0');
-        return Span {offset, length};
+    // The strings go straight into room made once for all of them at their longest, then the file is cut to what
+    // they took: a resize or two per string cost more than encoding it.
+    qsizetype end = data.size();
+    data.resize(end + textUnits * bytesPerUnit(encoding) + 4 + qsizetype(plan.clueTexts.size()));
+    uchar *const bytes = reinterpret_cast<uchar *>(data.data());
+    const auto appendString = [bytes, &end, encoding](QStringView text) {
+        const Span span {end, encodeInto(bytes + end, text, encoding)};
+        bytes[end + span.length] = 0;
+        end += span.length + 1;
+        return span;
     };
     const Span title = appendString(puzzle.title());
     const Span author = appendString(puzzle.author());
@@ -472,6 +543,7 @@ QByteArray AcrossLiteEncoder::acrossLiteData() const
     for (const QString *text : plan.clueTexts)
         clues.push_back(appendString(text ? QStringView(*text) : QStringView()));
     const Span notes = appendString(puzzle.puzzleNotes());
+    data.resize(end);
 
     if (!plan.solutionRebus.isEmpty()) {
         QByteArray table;
