@@ -11,6 +11,8 @@
 
 #include <Platform/UI/Appearance/Appearance.h>
 
+#include <tests/support/GridLineRuns.h>
+
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -174,29 +176,6 @@ TEST_F(PrintedGrid, ADiagramlessPuzzlePrintsNoNumbers)
 namespace
 {
 
-// The widths of the runs of pixel columns (vertical lines) or rows that are fully dark between \a first and
-// \a last across the lines.
-std::vector<int> darkRuns(const QImage &image, Qt::Orientation lines, int first, int last)
-{
-    const bool vertical = lines == Qt::Vertical;
-    std::vector<int> runs;
-    int run = 0;
-    for (int a = 0; a < (vertical ? image.width() : image.height()); ++a) {
-        bool dark = true;
-        for (int b = first; b <= last && dark; ++b)
-            dark = qGray(vertical ? image.pixel(a, b) : image.pixel(b, a)) <= 64;
-        if (dark) {
-            ++run;
-        } else if (run > 0) {
-            runs.push_back(run);
-            run = 0;
-        }
-    }
-    if (run > 0)
-        runs.push_back(run);
-    return runs;
-}
-
 class ThumbnailScales : public ::testing::TestWithParam<double>
 {
 };
@@ -230,7 +209,10 @@ TEST_P(ThumbnailScales, LinesFallOnWholePixelsOfOneWidthInsideAHeavierBorder)
         SCOPED_TRACE(vertical ? "lines between columns" : "lines between rows");
         // Along the lines from the first square to the last: no line may be paler or narrower anywhere.
         const double start = vertical ? pixels.top() : pixels.left();
-        const std::vector<int> whole = darkRuns(image, lines, int(std::ceil(start + square)), int(start + 14 * square));
+        const int first = int(std::ceil(start + square));
+        const int last = int(start + 14 * square);
+        const QRect band = vertical ? QRect(0, first, image.width(), last - first + 1) : QRect(first, 0, last - first + 1, image.height());
+        const std::vector<int> whole = vantrel::test::darkLineRuns(image, band, lines);
         ASSERT_EQ(whole.size(), 16u) << "every line a run of fully dark pixels, and the two borders";
         for (size_t i = 1; i + 1 < whole.size(); ++i)
             EXPECT_EQ(whole[i], whole[1]) << "line " << i;

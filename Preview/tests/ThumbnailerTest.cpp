@@ -16,6 +16,8 @@
 #include <VantrelFoundation/Model/PuzzleClue.h>
 #include <VantrelFoundation/Model/PuzzleWord.h>
 
+#include <tests/support/GridLineRuns.h>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -244,38 +246,6 @@ TEST_P(ThumbnailSizes, DrawsThePageWithTransparentCornersSquaresLettersAndHeader
 
 INSTANTIATE_TEST_SUITE_P(Pixels, ThumbnailSizes, ::testing::Values(128, 256, 512), [](const auto &info) { return std::to_string(info.param); });
 
-// The grid lines of a thumbnail across one axis: the runs of pixel columns (or rows) that are fully dark over the
-// grid's height, each a grid line or the border. A line drawn between two pixels is a pale pair and no run.
-std::vector<int> darkRunWidths(const QImage &image, const QRect &box, Qt::Orientation lines, int margin)
-{
-    constexpr int FullyDark = 64;
-    const bool vertical = lines == Qt::Vertical;
-    const int along = vertical ? box.width() : box.height();
-    const int across = vertical ? box.height() : box.width();
-    auto grey = [&](int a, int b) {
-        const QPoint pixel = vertical ? QPoint(box.left() + a, box.top() + b) : QPoint(box.left() + b, box.top() + a);
-        return qAlpha(image.pixel(pixel)) == 0 ? 255 : qGray(image.pixel(pixel));
-    };
-    std::vector<int> runs;
-    int run = 0;
-    for (int a = 0; a < along; ++a) {
-        // Letters and black squares darken parts of a column; only a line darkens (nearly) all of it.
-        int dark = 0;
-        for (int b = margin; b < across - margin; ++b)
-            dark += grey(a, b) <= FullyDark;
-        const bool line = dark >= (across - 2 * margin) * 95 / 100;
-        if (line) {
-            ++run;
-        } else if (run > 0) {
-            runs.push_back(run);
-            run = 0;
-        }
-    }
-    if (run > 0)
-        runs.push_back(run);
-    return runs;
-}
-
 struct GridThumbnail
 {
     const char *name;
@@ -332,7 +302,7 @@ TEST_P(ThumbnailGridLines, AreWholeDarkPixelsOfOneWidthInsideAHeavierBorder)
         SCOPED_TRACE(vertical ? "lines between columns" : "lines between rows");
         // Sampled away from the borders across the lines: half a square in.
         const int margin = int(std::ceil(vertical ? pixels.height() / param.rows / 2 : pixels.width() / param.columns / 2)) + 1;
-        const std::vector<int> runs = darkRunWidths(image, box, lines, margin);
+        const std::vector<int> runs = vantrel::test::darkLineRuns(image, box, lines, margin, 95);
         const int squares = vertical ? param.columns : param.rows;
         ASSERT_EQ(int(runs.size()), squares + 1) << "every line a run of fully dark pixels, and the two borders";
         const std::vector<int> inner(runs.begin() + 1, runs.end() - 1);

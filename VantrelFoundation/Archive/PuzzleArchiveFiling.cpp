@@ -204,11 +204,11 @@ std::optional<QUrl> PuzzleArchive::existingPuzzleURL(const QByteArray &data, con
     return result;
 }
 
-PuzzleRecord filedPuzzleRecord(const CrosswordPuzzle &puzzle, const PuzzleSource &source, const QString &fileName, platform::Date now)
+PuzzleRecord puzzleRecordOf(const CrosswordPuzzle &puzzle, std::optional<QString> sourceID, const QString &fileName, platform::Date now)
 {
     PuzzleRecord record;
     record.contentHash = puzzle.contentHash();
-    record.sourceID = source.uniqueIdentifier();
+    record.sourceID = std::move(sourceID);
     record.title = puzzle.title();
     record.author = puzzle.author();
     record.copyright = puzzle.copyright();
@@ -220,4 +220,9 @@ PuzzleRecord filedPuzzleRecord(const CrosswordPuzzle &puzzle, const PuzzleSource
     record.isCompleted = record.percentComplete >= 1.0;
     record.lastModifiedDate = now;
     return record;
+}
+
+PuzzleRecord filedPuzzleRecord(const CrosswordPuzzle &puzzle, const PuzzleSource &source, const QString &fileName, platform::Date now)
+{
+    return puzzleRecordOf(puzzle, source.uniqueIdentifier(), fileName, now);
 }

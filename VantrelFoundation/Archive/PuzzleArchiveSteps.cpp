@@ -3,6 +3,7 @@
 
 #include "PuzzleArchive.h"
 
+#include <VantrelFoundation/Archive/FiledPuzzleRecord_p.h>
 #include <VantrelFoundation/Archive/LibraryFiles.h>
 #include <VantrelFoundation/Archive/PuzzleLibraryLayout.h>
 #include <VantrelFoundation/Cloud/VTCloudCoordinator.h>
@@ -303,20 +304,8 @@ bool PuzzleArchive::ensurePuzzleRow(const CrosswordPuzzle &puzzle, const std::op
         }
         return true;
     }
-    const platform::Date now = platform::Date::now();
-    PuzzleRecord record;
-    record.contentHash = hash;
-    record.sourceID = location ? std::optional<QString>(location->first) : puzzle.puzzleSourceUniqueIdentifier();
-    record.title = puzzle.title();
-    record.author = puzzle.author();
-    record.copyright = puzzle.copyright();
-    if (puzzle.publicationDate())
-        record.publishDate = puzzle.publicationDate()->dayOfCommonEra();
-    record.dateAdded = now;
-    record.localFileName = location ? location->second : QString();
-    record.percentComplete = puzzle.completionProgress();
-    record.isCompleted = record.percentComplete >= 1.0;
-    record.lastModifiedDate = now;
+    const PuzzleRecord record = puzzleRecordOf(puzzle, location ? std::optional<QString>(location->first) : puzzle.puzzleSourceUniqueIdentifier(),
+        location ? location->second : QString(), platform::Date::now());
     try {
         if (database.insertPuzzleIfAbsent(record))
             qCInfo(lcVantrelFoundation).noquote() << u"Reconcile inserted missing Puzzle row for '"_s + record.title + u"' (hash: "_s + shortHash(hash)

@@ -94,13 +94,8 @@ QColor controlTextColor()
 } // namespace
 
 PuzzleClue::PuzzleClue(QString clueText, std::optional<QString> htmlText, qint64 number, std::shared_ptr<const PuzzleWord> gridWord)
-    : m_text(crosswordpuzzle::trimmed(std::move(clueText)))
-    , m_htmlText(std::move(htmlText))
-    , m_number(number)
-    , m_gridWord(std::move(gridWord))
+    : PuzzleClue(DecodedTag {}, crosswordpuzzle::trimmed(std::move(clueText)), std::move(htmlText), number, std::move(gridWord))
 {
-    // Made directly rather than through the decoding constructor: every clue of every file read is made here.
-    Q_ASSERT(m_gridWord);
 }
 
 PuzzleClue::PuzzleClue(DecodedTag, QString text, std::optional<QString> htmlText, qint64 number, std::shared_ptr<const PuzzleWord> gridWord)

@@ -428,18 +428,21 @@ QList<VTCloudSyncCoordinator::RemotePuzzleOutcome> VTCloudSyncCoordinator::apply
         notePuzzleNotWritten(arrival.contentHash, arrival.folderName + u'/' + arrival.fileName, reason, database);
         outcomes[arrival.index] = RemotePuzzleOutcome::notWritten;
     };
+    // An arrival of each puzzle that has a file or is given one: a later one of the same puzzle shares that file.
+    QHash<QString, qsizetype> withFile;
     for (qsizetype a = 0; a < arrivals.size(); ++a) {
         Arrival &arrival = arrivals[a];
-        if (arrival.placed)
+        if (arrival.placed) {
+            withFile.insert(arrival.contentHash, a);
             continue;
-        for (qsizetype earlier = 0; earlier < a && !arrival.sameAs; ++earlier) {
-            if (arrivals[earlier].contentHash == arrival.contentHash && (arrivals[earlier].placed || arrivals[earlier].pending))
-                arrival.sameAs = earlier;
         }
-        if (arrival.sameAs)
+        if (const auto earlier = withFile.constFind(arrival.contentHash); earlier != withFile.cend()) {
+            arrival.sameAs = *earlier;
             continue;
-        QDir().mkpath(arrival.folder.toLocalFile());
+        }
         const QString folderPath = arrival.folder.toLocalFile();
+        if (!namesGivenOut.contains(arrival.folder))
+            QDir().mkpath(folderPath);
         const QSet<QString> &givenOut = namesGivenOut[arrival.folder];
         const QString name = LibraryFiles::freeFileName(folderPath, arrival.fileName, [&givenOut](const QString &taken) { return givenOut.contains(taken); });
         // A file of the record's name holding this very puzzle is its file, kept with its progress.
@@ -447,6 +450,7 @@ QList<VTCloudSyncCoordinator::RemotePuzzleOutcome> VTCloudSyncCoordinator::apply
             if (const std::optional<QUrl> url = PuzzleLibraryLayout::urlInside(arrival.folder, {arrival.fileName});
                 url && holdsPuzzle(*url, arrival.contentHash)) {
                 arrival.placed = url;
+                withFile.insert(arrival.contentHash, a);
                 continue;
             }
         }
@@ -466,6 +470,7 @@ QList<VTCloudSyncCoordinator::RemotePuzzleOutcome> VTCloudSyncCoordinator::apply
         namesGivenOut[arrival.folder].insert(name);
         arrival.pending = url;
         pendingArrivals.append(a);
+        withFile.insert(arrival.contentHash, a);
     }
 
     if (!pendingArrivals.isEmpty()) {
