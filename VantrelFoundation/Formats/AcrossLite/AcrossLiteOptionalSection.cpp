@@ -47,6 +47,7 @@ std::optional<AcrossLiteOptionalSection> AcrossLiteOptionalSection::make(const Q
 std::optional<QByteArray> AcrossLiteOptionalSection::encode(SectionType type, const QByteArray &content)
 {
     QByteArray record;
+    record.reserve(4 + 4 + content.size() + 1);
     if (!appendRecord(record, type, content))
         return std::nullopt;
     return record;
@@ -58,7 +59,6 @@ bool AcrossLiteOptionalSection::appendRecord(QByteArray &data, SectionType type,
         return false;
     const quint16 length = quint16(content.size());
     const quint16 sum = AcrossLiteChecksum::checksum(content);
-    data.reserve(data.size() + 4 + 4 + content.size() + 1);
     data.append(tag(type).toLatin1());
     data.append(char(length & 0xFF)).append(char(length >> 8));
     data.append(char(sum & 0xFF)).append(char(sum >> 8));
